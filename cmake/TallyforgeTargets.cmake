@@ -1,0 +1,46 @@
+# Shared compile settings and the one-library-per-folder helper.
+
+set(TALLYFORGE_WARNINGS -Wall -Wextra -Wpedantic)
+if(TALLYFORGE_WERROR)
+  list(APPEND TALLYFORGE_WARNINGS -Werror)
+endif()
+
+if(TALLYFORGE_SANITIZE)
+  add_compile_options(-fsanitize=${TALLYFORGE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${TALLYFORGE_SANITIZE})
+endif()
+
+# tallyforge_library(<target> DEPS <libs...>)
+# Builds every .cpp/.c file of the calling folder (recursively) into one static library.
+# Include paths are rooted at src/, so code includes "model/records.h".
+function(tallyforge_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(NOT sources)
+    # A folder whose code has not landed yet still links for its dependants.
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+    return()
+  endif()
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(${target} PRIVATE ${TALLYFORGE_WARNINGS})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# tallyforge_test(<target> DEPS <libs...>)
+# One GoogleTest executable per test folder; every .cpp file of the folder is part of it.
+# Test names are prefixed with the target so `ctest -R` can pick a folder.
+function(tallyforge_test target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${target} ${sources})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_options(${target} PRIVATE ${TALLYFORGE_WARNINGS})
+  target_compile_definitions(${target} PRIVATE
+      TALLYFORGE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${target} TEST_PREFIX "${target}." DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,42 @@
+#include "model/records.h"
+
+#include <cstdio>
+
+namespace tallyforge {
+
+std::string_view rawValue(OutcomeStatus status) {
+    switch (status) {
+        case OutcomeStatus::ok: return "ok";
+        case OutcomeStatus::skipped: return "skipped";
+        case OutcomeStatus::failed: return "failed";
+    }
+    return "";
+}
+
+std::string MeasurementLine::cardValue() const {
+    constexpr std::string_view blanks = " \t\n\r\v\f";
+    const auto first = unit.find_first_not_of(blanks);
+    if (first == std::string::npos) return value;
+    const auto last = unit.find_last_not_of(blanks);
+    return value + " " + unit.substr(first, last - first + 1);
+}
+
+BenchmarkOutcome BenchmarkOutcome::skipped(std::string reason) {
+    return {OutcomeStatus::skipped, 0, {"Status", "Skipped", ""}, std::nullopt, 0, std::move(reason)};
+}
+
+BenchmarkOutcome BenchmarkOutcome::failed(std::string reason) {
+    return {OutcomeStatus::failed, 0, {"Status", "Failed", ""}, std::nullopt, 0, std::move(reason)};
+}
+
+std::string Uuid::text() const {
+    char buffer[37];
+    const auto& b = bytes;
+    std::snprintf(buffer, sizeof buffer,
+                  "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1],
+                  b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
+                  b[15]);
+    return buffer;
+}
+
+}  // namespace tallyforge

@@ -1,0 +1,53 @@
+#include "platform/parallel_for.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/processors.h"
+
+namespace tallyforge {
+namespace {
+
+// Arenas are costly to create; keep one per thread count for the life of the process.
+tbb::task_arena& arenaFor(int threads) {
+    static std::mutex mutex;
+    static std::map<int, std::unique_ptr<tbb::task_arena>> arenas;
+    std::lock_guard lock(mutex);
+    auto& arena = arenas[threads];
+    if (!arena) {
+        arena = std::make_unique<tbb::task_arena>(threads);
+        arena->initialize();
+    }
+    return *arena;
+}
+
+}  // namespace
+
+void parallelFor(std::int64_t count, const std::function<void(std::int64_t)>& body) {
+    parallelFor(count, activeProcessorCount(), body);
+}
+
+void parallelFor(std::int64_t count, int threads, const std::function<void(std::int64_t)>& body) {
+    if (count <= 0) return;
+    if (count == 1 || threads <= 1) {
+        for (std::int64_t i = 0; i < count; ++i) body(i);
+        return;
+    }
+    arenaFor(std::max(1, threads)).execute([&] {
+        tbb::parallel_for(
+            tbb::blocked_range<std::int64_t>(0, count, 1),
+            [&](const tbb::blocked_range<std::int64_t>& range) {
+                for (std::int64_t i = range.begin(); i != range.end(); ++i) body(i);
+            },
+            tbb::simple_partitioner());
+    });
+}
+
+}  // namespace tallyforge

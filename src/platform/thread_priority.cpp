@@ -1,0 +1,19 @@
+#include "platform/thread_priority.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace tallyforge {
+
+void lowerCurrentThreadPriority(int niceIncrement) {
+    const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, tid);
+    if (current == -1 && errno != 0) return;
+    setpriority(PRIO_PROCESS, tid, current + niceIncrement);
+}
+
+}  // namespace tallyforge

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 
 #include "platform/scheduler.h"
@@ -23,7 +25,7 @@ public:
     TimerHandle startOneShotTimer(std::chrono::nanoseconds delay, std::function<void()> fire) override {
         return queue_.startOneShotTimer(delay, std::move(fire));
     }
-    WallTime now() const override;
+    WallTime now() const override;  // safe from any thread
 
     // Runs what is posted now (and what that posts), without moving time.
     int runPosted() { return queue_.runPosted(); }
@@ -32,15 +34,17 @@ public:
     void advance(std::chrono::nanoseconds span);
     void advanceSeconds(double seconds) { advance(secondsToDuration(seconds)); }
     // Runs posted steps, waiting in real time for background threads to post more, until
-    // `done` holds or `realTimeout` passes. Virtual time does not move. Returns `done()`.
+    // `done` holds (checked after every step and at least every millisecond) or `realTimeout`
+    // passes. Virtual time does not move. Returns `done()`.
     bool runUntil(const std::function<bool()>& done,
                   std::chrono::milliseconds realTimeout = std::chrono::seconds(20));
     int activeTimerCount() const { return queue_.activeTimerCount(); }
-    std::chrono::nanoseconds elapsed() const { return virtualNow_; }
+    std::chrono::nanoseconds elapsed() const { return std::chrono::nanoseconds(virtualNow_.load()); }
 
 private:
     WallTime origin_;
-    std::chrono::nanoseconds virtualNow_{0};
+    // Atomic because background threads may stamp their results with now().
+    std::atomic<std::int64_t> virtualNow_{0};
     TimerQueue queue_;
 };
 

@@ -1,0 +1,423 @@
+#include "run/benchmark_store.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <utility>
+
+#include "model/text_rules.h"
+#include "platform/thread_priority.h"
+#include "run/accuracy.h"
+#include "run/run_log.h"
+
+namespace tallyforge {
+
+// One run: the sequence of benchmarks, and where it is in it. The run is cancelled by stop(),
+// but it only ends (and the store only accepts a new run) once the pass in flight returns.
+struct BenchmarkStore::RunTask {
+    std::vector<BenchmarkID> ids;
+    bool followsActiveTest = false;
+    int passes = 1;
+    bool accuracy = false;
+    bool cancelled = false;
+    std::size_t index = 0;
+
+    // Accuracy Mode pass loop of the current benchmark.
+    int passIndex = 1;
+    std::vector<BenchmarkOutcome> passOutcomes;
+
+    // The pass in flight: its number, where its outcome goes, and its thread. The thread is
+    // joined when its outcome arrives (it has posted and is returning) or when the store dies.
+    std::uint64_t passNumber = 0;
+    std::function<void(BenchmarkOutcome)> passDone;
+    std::jthread worker;
+};
+
+struct BenchmarkStore::ThermalTask {
+    std::uint64_t number = 0;
+    std::jthread thread;
+};
+
+namespace {
+
+constexpr double idleThermalInterval = 5.0;
+constexpr double runThermalInterval = 2.0;
+constexpr auto clockTick = std::chrono::milliseconds(250);
+
+// The store never sees an exception from a workload; a broken one becomes a failed outcome.
+BenchmarkOutcome invokeWorkload(const Workload& workload, std::stop_token stop) {
+    try {
+        return workload(std::move(stop));
+    } catch (const std::exception& error) {
+        return BenchmarkOutcome::failed(std::string("The benchmark stopped with an error: ") + error.what());
+    } catch (...) {
+        return BenchmarkOutcome::failed("The benchmark stopped with an unknown error.");
+    }
+}
+
+TestRunState stateFor(OutcomeStatus status) {
+    switch (status) {
+        case OutcomeStatus::ok: return TestRunState::done;
+        case OutcomeStatus::skipped: return TestRunState::skipped;
+        case OutcomeStatus::failed: return TestRunState::failed;
+    }
+    return TestRunState::failed;
+}
+
+std::string outcomeLogLine(BenchmarkID id, const BenchmarkOutcome& outcome) {
+    const std::string name(title(id));
+    switch (outcome.status) {
+        case OutcomeStatus::ok:
+            return name + ": " + scoreText(outcome.score) + " pts, " + outcome.primary.value + " " +
+                   outcome.primary.unit;
+        case OutcomeStatus::skipped: return name + ": unavailable";
+        case OutcomeStatus::failed: return name + ": failed";
+    }
+    return name;
+}
+
+}  // namespace
+
+BenchmarkStore::BenchmarkStore(Scheduler& scheduler, Clock& clock, WorkloadTable workloads,
+                               TemperatureReader temperatures)
+    : scheduler_(scheduler),
+      clock_(clock),
+      workloads_(std::move(workloads)),
+      temperatureReader_(std::move(temperatures)),
+      alive_(std::make_shared<BenchmarkStore*>(this)),
+      currentRunTick_(clock.now()) {
+    for (BenchmarkID id : allBenchmarkIDs) rows_[id] = BenchmarkRowState{};
+    logLines_.push_back("Tallyforge ready");
+    startThermalMonitor(idleThermalInterval);
+}
+
+BenchmarkStore::~BenchmarkStore() {
+    alive_.reset();  // steps still queued on the scheduler find the store gone
+    realtimeTimer_.reset();
+    thermalTimer_.reset();
+    if (task_) {
+        task_->cancelled = true;
+        if (task_->worker.joinable()) {
+            task_->worker.request_stop();
+            task_->worker.join();
+        }
+    }
+    if (thermalTask_ && thermalTask_->thread.joinable()) thermalTask_->thread.join();
+}
+
+int BenchmarkStore::addObserver(Observer observer) {
+    const int token = nextObserverToken_++;
+    observers_.emplace(token, std::move(observer));
+    return token;
+}
+
+void BenchmarkStore::removeObserver(int token) { observers_.erase(token); }
+
+void BenchmarkStore::notify(StoreChange change) {
+    // Copy, so an observer may add or remove observers while being called.
+    const auto observers = observers_;
+    for (const auto& [token, observer] : observers) observer(change);
+}
+
+int BenchmarkStore::completedCount() const { return tallyforge::completedCount(rows_); }
+
+double BenchmarkStore::totalScore() const { return tallyforge::totalScore(rows_); }
+
+double BenchmarkStore::currentRunElapsed() const {
+    if (!currentRunStartedAt_) return 0;
+    const double elapsed = std::chrono::duration<double>(currentRunTick_ - *currentRunStartedAt_).count();
+    return std::isfinite(elapsed) && elapsed >= 0 ? elapsed : 0;
+}
+
+double BenchmarkStore::currentRunProgress() const {
+    if (!(currentRunTargetSeconds_ > 0)) return 0;
+    return std::min(currentRunElapsed() / currentRunTargetSeconds_, 1.0);
+}
+
+void BenchmarkStore::setSelectedID(BenchmarkID id) {
+    selectedID_ = id;
+    notify(StoreChange::selection);
+}
+
+void BenchmarkStore::setAccuracyMode(bool on) {
+    accuracyMode_ = on;
+    notify(StoreChange::accuracyMode);
+}
+
+void BenchmarkStore::runAll() {
+    run(std::vector<BenchmarkID>(allBenchmarkIDs.begin(), allBenchmarkIDs.end()), true);
+}
+
+void BenchmarkStore::runSelected() { run({selectedID_}, false); }
+
+void BenchmarkStore::appendLog(const std::string& message) {
+    appendBounded(logLines_, stampedLogLine(clock_.now(), message));
+    notify(StoreChange::log);
+}
+
+// --- The run driver -------------------------------------------------------------------------
+
+void BenchmarkStore::run(std::vector<BenchmarkID> ids, bool followsActiveTest) {
+    if (task_ || ids.empty()) return;
+    auto task = std::make_shared<RunTask>();
+    task->ids = std::move(ids);
+    task->followsActiveTest = followsActiveTest;
+    task->accuracy = accuracyMode_;
+    task->passes = accuracyMode_ ? accuracyPassCount : 1;
+    task_ = task;
+    notify(StoreChange::runActive);
+    // The run itself starts as its own step on this thread, after the caller returns.
+    std::weak_ptr<BenchmarkStore*> alive = alive_;
+    scheduler_.post([alive, task] {
+        if (const auto store = alive.lock()) (*store)->beginRun(task);
+    });
+}
+
+void BenchmarkStore::beginRun(const std::shared_ptr<RunTask>& task) {
+    const std::string mode = task->accuracy ? "Accuracy Mode" : "Standard Mode";
+    activeRunStartedAt_ = clock_.now();
+    runSummary_.reset();
+    notify(StoreChange::summary);
+    peakCPU_ = temperatureSnapshot_.cpuCelsius;
+    peakGPU_ = temperatureSnapshot_.gpuCelsius;
+    startThermalMonitor(runThermalInterval);
+    if (task->ids.size() == 1) {
+        appendLog("Running " + std::string(title(task->ids.front())) + " (" + mode + ")");
+    } else {
+        appendLog("Running full suite (" + mode + ")");
+    }
+    startNextBenchmark(task);
+}
+
+void BenchmarkStore::startNextBenchmark(const std::shared_ptr<RunTask>& task) {
+    if (task->cancelled || task->index >= task->ids.size()) {
+        finishRun(task);
+        return;
+    }
+    const BenchmarkID id = task->ids[task->index];
+    if (task->followsActiveTest) {
+        selectedID_ = id;
+        notify(StoreChange::selection);
+    }
+    runningID_ = id;
+    notify(StoreChange::runningID);
+    if (auto row = rows_.find(id); row != rows_.end()) {
+        row->second = BenchmarkRowState{TestRunState::running, std::nullopt};
+        notify(StoreChange::rows);
+    }
+    startRealtimeClock(id, task->passes);
+    runBenchmark(task);
+}
+
+void BenchmarkStore::runBenchmark(const std::shared_ptr<RunTask>& task) {
+    const BenchmarkID id = task->ids[task->index];
+    if (task->passes < 2) {
+        runBenchmarkPass(task, id, [this, task](BenchmarkOutcome outcome) {
+            benchmarkReturned(task, std::move(outcome));
+        });
+        return;
+    }
+    appendLog(std::string(title(id)) + ": Accuracy Mode " + std::to_string(task->passes) + "x median");
+    task->passIndex = 1;
+    task->passOutcomes.clear();
+    task->passOutcomes.reserve(static_cast<std::size_t>(task->passes));
+    startAccuracyPass(task);
+}
+
+void BenchmarkStore::startAccuracyPass(const std::shared_ptr<RunTask>& task) {
+    if (task->cancelled) {
+        finishAccuracy(task);
+        return;
+    }
+    const BenchmarkID id = task->ids[task->index];
+    appendLog(std::string(title(id)) + ": pass " + std::to_string(task->passIndex) + "/" +
+              std::to_string(task->passes));
+    runBenchmarkPass(task, id, [this, task](BenchmarkOutcome outcome) {
+        accuracyPassReturned(task, std::move(outcome));
+    });
+}
+
+void BenchmarkStore::accuracyPassReturned(const std::shared_ptr<RunTask>& task, BenchmarkOutcome outcome) {
+    if (task->cancelled) {
+        finishAccuracy(task);
+        return;
+    }
+    if (outcome.status != OutcomeStatus::ok) {
+        benchmarkReturned(task, std::move(outcome));  // the remaining passes are not run
+        return;
+    }
+    task->passOutcomes.push_back(std::move(outcome));
+    if (task->passIndex >= task->passes) {
+        finishAccuracy(task);
+        return;
+    }
+    task->passIndex += 1;
+    startAccuracyPass(task);
+}
+
+void BenchmarkStore::finishAccuracy(const std::shared_ptr<RunTask>& task) {
+    if (static_cast<int>(task->passOutcomes.size()) == task->passes) {
+        benchmarkReturned(task, accuracyOutcome(task->passOutcomes));
+    } else {
+        benchmarkReturned(task, accuracyStoppedOutcome());
+    }
+}
+
+void BenchmarkStore::benchmarkReturned(const std::shared_ptr<RunTask>& task, BenchmarkOutcome outcome) {
+    if (task->cancelled) {
+        finishRun(task);  // the outcome of a stopped benchmark is dropped
+        return;
+    }
+    const BenchmarkID id = task->ids[task->index];
+    if (auto row = rows_.find(id); row != rows_.end()) {
+        row->second = BenchmarkRowState{stateFor(outcome.status), outcome};
+        notify(StoreChange::rows);
+    }
+    appendLog(outcomeLogLine(id, outcome));
+    task->index += 1;
+    startNextBenchmark(task);  // straight on, without returning to the loop in between
+}
+
+void BenchmarkStore::finishRun(const std::shared_ptr<RunTask>& task) {
+    runningID_.reset();
+    notify(StoreChange::runningID);
+    task_.reset();
+    workerTask_.reset();
+    stopRealtimeClock();
+    if (!task->cancelled) {
+        runSummary_ = makeRunSummary(runSummaryTitle(task->ids.size(), task->accuracy), task->ids, rows_,
+                                     {activeRunStartedAt_, peakCPU_, peakGPU_, clock_.now()});
+        notify(StoreChange::summary);
+        appendLog("Summary: " + std::to_string(runSummary_->completed) + "/" +
+                  std::to_string(task->ids.size()) + " complete, total " + scoreText(totalScore()) + " pts");
+    }
+    activeRunStartedAt_.reset();
+    startThermalMonitor(idleThermalInterval);
+    notify(StoreChange::runActive);
+    appendLog("Ready");
+}
+
+void BenchmarkStore::runBenchmarkPass(const std::shared_ptr<RunTask>& task, BenchmarkID id,
+                                      std::function<void(BenchmarkOutcome)> done) {
+    const std::uint64_t number = ++passCounter_;
+    task->passNumber = number;
+    task->passDone = std::move(done);
+    std::weak_ptr<BenchmarkStore*> alive = alive_;
+    Scheduler* scheduler = &scheduler_;
+    Workload workload = workloads_[id];
+    // The worker holds nothing of the store but the weak token: its outcome comes back as a step.
+    task->worker = std::jthread([alive, scheduler, number, workload = std::move(workload)](std::stop_token stop) {
+        BenchmarkOutcome outcome = invokeWorkload(workload, stop);
+        scheduler->post([alive, number, outcome = std::move(outcome)]() mutable {
+            if (const auto store = alive.lock()) (*store)->passReturned(number, std::move(outcome));
+        });
+    });
+    workerTask_ = task->worker.get_stop_source();
+}
+
+void BenchmarkStore::passReturned(std::uint64_t passNumber, BenchmarkOutcome outcome) {
+    if (!task_ || task_->passNumber != passNumber) return;
+    const std::shared_ptr<RunTask> task = task_;
+    if (task->worker.joinable()) task->worker.join();  // it has posted; it is returning now
+    workerTask_.reset();
+    auto done = std::move(task->passDone);
+    task->passDone = nullptr;
+    done(std::move(outcome));
+}
+
+void BenchmarkStore::stop() {
+    if (!task_ && !workerTask_ && !runningID_) return;
+    if (task_) task_->cancelled = true;
+    if (workerTask_) {
+        workerTask_->request_stop();
+        workerTask_.reset();
+    }
+    stopRealtimeClock();
+    activeRunStartedAt_.reset();
+    startThermalMonitor(idleThermalInterval);
+    if (runningID_) {
+        if (auto row = rows_.find(*runningID_); row != rows_.end()) {
+            row->second.state = TestRunState::idle;
+            notify(StoreChange::rows);
+        }
+        runningID_.reset();
+        notify(StoreChange::runningID);
+    }
+    appendLog("Run stopped");
+}
+
+// --- Live clock -----------------------------------------------------------------------------
+
+void BenchmarkStore::startRealtimeClock(BenchmarkID id, int passes) {
+    const WallTime now = clock_.now();
+    currentRunStartedAt_ = now;
+    currentRunTick_ = now;
+    currentRunTargetSeconds_ = static_cast<double>(targetSecondsPerPass(id) * std::max(1, passes));
+    visualLiveStats_.reset();
+    realtimeTimer_.reset();
+    std::weak_ptr<BenchmarkStore*> alive = alive_;
+    realtimeTimer_ = scheduler_.startRepeatingTimer(clockTick, [alive] {
+        if (const auto store = alive.lock()) {
+            (*store)->currentRunTick_ = (*store)->clock_.now();
+            (*store)->notify(StoreChange::clock);
+        }
+    });
+    notify(StoreChange::clock);
+}
+
+void BenchmarkStore::stopRealtimeClock() {
+    realtimeTimer_.reset();
+    currentRunStartedAt_.reset();
+    currentRunTargetSeconds_ = 0;
+    currentRunTick_ = clock_.now();
+    notify(StoreChange::clock);
+}
+
+// --- Thermal monitor ------------------------------------------------------------------------
+
+void BenchmarkStore::startThermalMonitor(double interval) {
+    refreshThermalSnapshot();
+    if (thermalTimer_ && std::abs(thermalMonitorInterval_ - interval) < 0.001) return;
+    thermalTimer_.reset();
+    thermalMonitorInterval_ = interval;
+    std::weak_ptr<BenchmarkStore*> alive = alive_;
+    thermalTimer_ = scheduler_.startRepeatingTimer(secondsToDuration(interval), [alive] {
+        if (const auto store = alive.lock()) (*store)->refreshThermalSnapshot();
+    });
+}
+
+void BenchmarkStore::refreshThermalSnapshot() {
+    if (thermalTask_) return;  // the reading in flight will do
+    auto reading = std::make_shared<ThermalTask>();
+    reading->number = ++readingCounter_;
+    thermalTask_ = reading;
+    std::weak_ptr<BenchmarkStore*> alive = alive_;
+    Scheduler* scheduler = &scheduler_;
+    Clock* clock = &clock_;
+    // The reading is stamped where it is taken; it is applied (or dropped, when the store is
+    // gone) on this thread.
+    reading->thread = std::jthread([alive, scheduler, clock, reader = temperatureReader_,
+                                    number = reading->number] {
+        lowerCurrentThreadPriority(10);
+        const TemperatureReading values = reader ? reader() : TemperatureReading{};
+        const TemperatureSnapshot snapshot{values.cpuCelsius, values.gpuCelsius, clock->now()};
+        scheduler->post([alive, number, snapshot] {
+            if (const auto store = alive.lock()) (*store)->applyThermalReading(number, snapshot);
+        });
+    });
+}
+
+void BenchmarkStore::applyThermalReading(std::uint64_t readingNumber, TemperatureSnapshot snapshot) {
+    if (!thermalTask_ || thermalTask_->number != readingNumber) return;
+    if (thermalTask_->thread.joinable()) thermalTask_->thread.join();
+    thermalTask_.reset();
+    temperatureSnapshot_ = snapshot;
+    if (runningID_) {
+        // Ties keep the new value; an absent peak takes the reading.
+        if (snapshot.cpuCelsius) peakCPU_ = std::max(peakCPU_.value_or(*snapshot.cpuCelsius), *snapshot.cpuCelsius);
+        if (snapshot.gpuCelsius) peakGPU_ = std::max(peakGPU_.value_or(*snapshot.gpuCelsius), *snapshot.gpuCelsius);
+    }
+    notify(StoreChange::temperatures);
+}
+
+}  // namespace tallyforge

@@ -1,0 +1,160 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/benchmark_id.h"
+#include "model/records.h"
+#include "platform/scheduler.h"
+#include "run/run_summary.h"
+#include "run/temperature_reader.h"
+#include "run/workload_table.h"
+
+namespace tallyforge {
+
+// What changed, so an observer can skip work; views may simply redraw from the state.
+enum class StoreChange {
+    rows,
+    selection,
+    runningID,
+    log,
+    clock,
+    temperatures,
+    summary,
+    accuracyMode,
+    runActive,
+};
+
+// The one run controller and the model of the main window. Everything here lives on the
+// scheduler's (user-interface) thread: views read the published state below and call the
+// operations; a pass runs on a background thread and comes back through Scheduler::post.
+class BenchmarkStore {
+public:
+    using Observer = std::function<void(StoreChange)>;
+
+    // Fills one idle row per benchmark, selects metalVisual, writes "Tallyforge ready" and starts
+    // the temperature monitor (5 s, first reading at once). The scheduler and clock must outlive
+    // the store.
+    BenchmarkStore(Scheduler& scheduler, Clock& clock, WorkloadTable workloads,
+                   TemperatureReader temperatures);
+    // Stops both timers, cancels every background task and waits for its thread to end.
+    ~BenchmarkStore();
+    BenchmarkStore(const BenchmarkStore&) = delete;
+    BenchmarkStore& operator=(const BenchmarkStore&) = delete;
+
+    // Called after every change of published state; returns a token for removeObserver.
+    int addObserver(Observer observer);
+    void removeObserver(int token);
+
+    // Published state.
+    const BenchmarkRows& rows() const { return rows_; }
+    BenchmarkID selectedID() const { return selectedID_; }
+    std::optional<BenchmarkID> runningID() const { return runningID_; }
+    const std::deque<std::string>& logLines() const { return logLines_; }
+    const std::optional<VisualBenchmarkRequest>& visualBenchmarkRequest() const { return visualRequest_; }
+    const std::optional<VisualBenchmarkLiveStats>& visualLiveStats() const { return visualLiveStats_; }
+    std::optional<WallTime> currentRunStartedAt() const { return currentRunStartedAt_; }
+    double currentRunTargetSeconds() const { return currentRunTargetSeconds_; }
+    WallTime currentRunTick() const { return currentRunTick_; }
+    const TemperatureSnapshot& temperatureSnapshot() const { return temperatureSnapshot_; }
+    const std::optional<RunSummary>& runSummary() const { return runSummary_; }
+    bool accuracyMode() const { return accuracyMode_; }
+    // A run is active (also while a stopped run is still unwinding); new runs are ignored.
+    bool isRunActive() const { return task_ != nullptr; }
+    // A temperature reading is on its way (readings never overlap).
+    bool isReadingTemperatures() const { return thermalTask_ != nullptr; }
+
+    // Derived values.
+    int completedCount() const;
+    double totalScore() const;
+    double currentRunElapsed() const;
+    double currentRunProgress() const;
+
+    // Set by the views at any time; a run reads accuracyMode once when it starts.
+    void setSelectedID(BenchmarkID id);
+    void setAccuracyMode(bool on);
+
+    // The whole suite in catalog order, the selection following the active benchmark.
+    void runAll();
+    // Only the selected benchmark.
+    void runSelected();
+    // Cancels the run in progress; the cancelled pass finishes in the background and is dropped.
+    void stop();
+
+    // Appends one "[HH:mm:ss] message" line, keeping the newest 14.
+    void appendLog(const std::string& message);
+
+private:
+    struct RunTask;
+    struct ThermalTask;
+
+    void run(std::vector<BenchmarkID> ids, bool followsActiveTest);
+    void beginRun(const std::shared_ptr<RunTask>& task);
+    void startNextBenchmark(const std::shared_ptr<RunTask>& task);
+    void runBenchmark(const std::shared_ptr<RunTask>& task);
+    void startAccuracyPass(const std::shared_ptr<RunTask>& task);
+    void accuracyPassReturned(const std::shared_ptr<RunTask>& task, BenchmarkOutcome outcome);
+    void finishAccuracy(const std::shared_ptr<RunTask>& task);
+    void benchmarkReturned(const std::shared_ptr<RunTask>& task, BenchmarkOutcome outcome);
+    void finishRun(const std::shared_ptr<RunTask>& task);
+
+    // Runs one pass of the benchmark on a worker thread; `done` runs on this thread afterwards.
+    void runBenchmarkPass(const std::shared_ptr<RunTask>& task, BenchmarkID id,
+                          std::function<void(BenchmarkOutcome)> done);
+    void passReturned(std::uint64_t passNumber, BenchmarkOutcome outcome);
+
+    void startRealtimeClock(BenchmarkID id, int passes);
+    void stopRealtimeClock();
+
+    void startThermalMonitor(double interval);
+    void refreshThermalSnapshot();
+    void applyThermalReading(std::uint64_t readingNumber, TemperatureSnapshot snapshot);
+
+    void notify(StoreChange change);
+
+    Scheduler& scheduler_;
+    Clock& clock_;
+    WorkloadTable workloads_;
+    TemperatureReader temperatureReader_;
+    // Callbacks that come back later hold a weak copy; it expires with the store.
+    std::shared_ptr<BenchmarkStore*> alive_;
+
+    std::map<int, Observer> observers_;
+    int nextObserverToken_ = 1;
+
+    // Published state, in the order the views know it.
+    BenchmarkRows rows_;
+    BenchmarkID selectedID_ = BenchmarkID::metalVisual;
+    std::optional<BenchmarkID> runningID_;
+    std::deque<std::string> logLines_;
+    std::optional<VisualBenchmarkRequest> visualRequest_;
+    std::optional<VisualBenchmarkLiveStats> visualLiveStats_;
+    std::optional<WallTime> currentRunStartedAt_;
+    double currentRunTargetSeconds_ = 0;
+    WallTime currentRunTick_;
+    TemperatureSnapshot temperatureSnapshot_ = TemperatureSnapshot::unavailable();
+    std::optional<RunSummary> runSummary_;
+    bool accuracyMode_ = false;
+
+    // Private state.
+    std::shared_ptr<RunTask> task_;
+    std::optional<std::stop_source> workerTask_;  // the pass in flight, until stop() cancels it
+    std::shared_ptr<ThermalTask> thermalTask_;
+    TimerHandle realtimeTimer_;
+    TimerHandle thermalTimer_;
+    double thermalMonitorInterval_ = 0;
+    std::optional<WallTime> activeRunStartedAt_;
+    std::optional<double> peakCPU_;
+    std::optional<double> peakGPU_;
+    std::uint64_t passCounter_ = 0;
+    std::uint64_t readingCounter_ = 0;
+};
+
+}  // namespace tallyforge

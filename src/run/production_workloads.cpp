@@ -1,0 +1,10 @@
+#include "run/workload_table.h"
+
+namespace tallyforge {
+
+WorkloadTable productionWorkloads() {
+    WorkloadTable table;
+    return table;
+}
+
+}  // namespace tallyforge

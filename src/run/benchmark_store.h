@@ -85,6 +85,8 @@ public:
     void runAll();
     // Only the selected benchmark.
     void runSelected();
+    // A list of benchmarks in the given order, the selection left alone (the headless runner).
+    void runBenchmarks(std::vector<BenchmarkID> ids) { run(std::move(ids), false); }
     // Cancels the run in progress; the cancelled pass finishes in the background and is dropped.
     void stop();
 

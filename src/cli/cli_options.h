@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "model/benchmark_id.h"
+
+namespace tallyforge::cli {
+
+struct ListCommand {};
+struct HelpCommand {};
+struct RunCommand {
+    bool all = false;
+    std::vector<BenchmarkID> ids;  // catalog order is not imposed: the user's order runs
+    bool accuracy = false;
+    std::optional<std::string> jsonPath;  // "-" is standard output
+};
+using Command = std::variant<ListCommand, HelpCommand, RunCommand>;
+
+// A command, or the message that explains what is wrong with the arguments.
+struct ParseResult {
+    std::optional<Command> command;
+    std::string error;
+};
+
+ParseResult parseArguments(const std::vector<std::string>& arguments);
+std::string usageText();
+// "cpuInteger, cpuFloating, ..." in catalog order.
+std::string validIDsText();
+
+}  // namespace tallyforge::cli

@@ -1,0 +1,148 @@
+#include "cli/cli_report.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "model/text_rules.h"
+
+namespace tallyforge::cli {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+json lineJSON(const MeasurementLine& line) {
+    return {{"label", line.label}, {"value", line.value}, {"unit", line.unit}};
+}
+
+json optionalNumber(const std::optional<double>& value) { return value ? json(*value) : json(nullptr); }
+
+std::string celsiusText(const std::optional<double>& value) {
+    return value ? BenchmarkRunner::format(*value, 1) + " °C" : "Unavailable";
+}
+
+// Display width of UTF-8 text (counts code points; the table holds no wide characters).
+std::size_t displayWidth(const std::string& text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+std::string alignedTable(const std::vector<std::vector<std::string>>& rows) {
+    std::vector<std::size_t> widths;
+    for (const auto& row : rows) {
+        widths.resize(std::max(widths.size(), row.size()), 0);
+        for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], displayWidth(row[c]));
+    }
+    std::string text;
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            line += row[c];
+            if (c + 1 < row.size()) line += std::string(widths[c] - displayWidth(row[c]) + 2, ' ');
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        text += line + "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string_view stateName(TestRunState state) {
+    switch (state) {
+        case TestRunState::idle: return "idle";
+        case TestRunState::running: return "running";
+        case TestRunState::done: return "done";
+        case TestRunState::skipped: return "skipped";
+        case TestRunState::failed: return "failed";
+    }
+    return "";
+}
+
+std::string isoTime(WallTime when) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+std::string listText() {
+    std::vector<std::vector<std::string>> rows;
+    for (BenchmarkID id : allBenchmarkIDs) {
+        rows.push_back({std::string(rawValue(id)), std::string(title(id)), std::string(rawValue(category(id))),
+                        std::to_string(targetSecondsPerPass(id)) + " s"});
+    }
+    return alignedTable(rows);
+}
+
+std::string outcomeTable(const BenchmarkRows& rows, const std::vector<BenchmarkID>& ids) {
+    std::vector<std::vector<std::string>> table{{"Benchmark", "Status", "Score", "Result", "Also", "Duration"}};
+    for (BenchmarkID id : ids) {
+        const auto found = rows.find(id);
+        const BenchmarkRowState row = found == rows.end() ? BenchmarkRowState{} : found->second;
+        std::vector<std::string> cells{std::string(title(id)), std::string(stateName(row.state))};
+        if (row.outcome) {
+            const auto& o = *row.outcome;
+            cells.push_back(o.status == OutcomeStatus::ok ? scoreText(o.score) + " pts" : "-");
+            cells.push_back(o.status == OutcomeStatus::ok ? o.primary.cardValue() : o.detail);
+            cells.push_back(o.secondary ? o.secondary->label + " " + o.secondary->cardValue() : "");
+            cells.push_back(BenchmarkRunner::format(o.duration, 1) + " s");
+        } else {
+            cells.insert(cells.end(), {"-", "", "", ""});
+        }
+        table.push_back(std::move(cells));
+    }
+    return alignedTable(table);
+}
+
+std::string temperatureText(const TemperatureSnapshot& snapshot) {
+    if (!snapshot.cpuCelsius && !snapshot.gpuCelsius) return "Temperatures: Unavailable";
+    return "Temperatures: CPU " + celsiusText(snapshot.cpuCelsius) + ", GPU " + celsiusText(snapshot.gpuCelsius);
+}
+
+std::string summaryText(const std::optional<RunSummary>& summary, double totalScore) {
+    if (!summary) return "No summary: the run was stopped.\n";
+    const auto& s = *summary;
+    return s.title + ": " + std::to_string(s.completed) + "/" + std::to_string(s.total) + " complete, " +
+           std::to_string(s.skipped) + " skipped, " + std::to_string(s.failed) + " failed; run score " +
+           scoreText(s.score) + " pts in " + BenchmarkRunner::format(s.duration, 1) + " s; peak CPU " +
+           celsiusText(s.peakCPU) + ", peak GPU " + celsiusText(s.peakGPU) + "\nTotal score: " +
+           scoreText(totalScore) + " pts\n";
+}
+
+nlohmann::ordered_json resultsJSON(const BenchmarkRows& rows, const std::vector<BenchmarkID>& ids,
+                 const std::optional<RunSummary>& summary, double totalScore) {
+    json results = json::array();
+    for (BenchmarkID id : ids) {
+        const auto found = rows.find(id);
+        const BenchmarkRowState row = found == rows.end() ? BenchmarkRowState{} : found->second;
+        json outcome = nullptr;
+        if (row.outcome) {
+            const auto& o = *row.outcome;
+            outcome = {{"status", std::string(rawValue(o.status))},
+                       {"score", o.score},
+                       {"primary", lineJSON(o.primary)},
+                       {"secondary", o.secondary ? lineJSON(*o.secondary) : json(nullptr)},
+                       {"duration", o.duration},
+                       {"detail", o.detail}};
+        }
+        results.push_back({{"id", std::string(rawValue(id))},
+                           {"title", std::string(title(id))},
+                           {"state", std::string(stateName(row.state))},
+                           {"outcome", outcome}});
+    }
+    json summaryJSON = nullptr;
+    if (summary) {
+        summaryJSON = {{"title", summary->title},       {"completed", summary->completed},
+                       {"skipped", summary->skipped},   {"failed", summary->failed},
+                       {"total", summary->total},       {"score", summary->score},
+                       {"duration", summary->duration}, {"peakCPU", optionalNumber(summary->peakCPU)},
+                       {"peakGPU", optionalNumber(summary->peakGPU)},
+                       {"finishedAt", isoTime(summary->finishedAt)}};
+    }
+    return {{"results", results}, {"summary", summaryJSON}, {"totalScore", totalScore}};
+}
+
+}  // namespace tallyforge::cli

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "subprocess.h"
+
+namespace tallyforge::testing {
+namespace {
+
+const std::string cli = TALLYFORGE_CLI_PATH;
+
+// A private temporary directory for the child, so scratch files it leaves behind are visible.
+class CLITest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        scratch = std::filesystem::temp_directory_path() / ("tallyforge-cli-test-" + std::to_string(getpid()) +
+                                                            "-" + info->name());
+        std::filesystem::remove_all(scratch);
+        std::filesystem::create_directories(scratch);
+    }
+    void TearDown() override { std::filesystem::remove_all(scratch); }
+
+    std::vector<std::string> leftovers() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(scratch)) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+    std::string tmpdir() const { return "TMPDIR=" + scratch.string(); }
+
+    std::filesystem::path scratch;
+};
+
+TEST_F(CLITest, RunsARealBenchmarkAndWritesItsJSON) {
+    const auto result = runProcess({cli, "run", "cpuInteger", "--json", "-"}, {tmpdir()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto report = nlohmann::json::parse(result.out);  // stdout holds the JSON alone
+    ASSERT_EQ(report["results"].size(), 1u);
+    const auto& row = report["results"][0];
+    EXPECT_EQ(row["id"], "cpuInteger");
+    EXPECT_EQ(row["title"], "CPU Single-Core");
+    EXPECT_EQ(row["state"], "done");
+    EXPECT_EQ(row["outcome"]["status"], "ok");
+    EXPECT_GT(row["outcome"]["score"].get<double>(), 0);
+    EXPECT_EQ(row["outcome"]["primary"]["unit"], "units/s");
+    EXPECT_GE(row["outcome"]["duration"].get<double>(), 15.0);
+    EXPECT_EQ(report["summary"]["title"], "Selected Test Summary");
+    EXPECT_EQ(report["summary"]["completed"], 1);
+    EXPECT_NEAR(report["totalScore"].get<double>(), row["outcome"]["score"].get<double>() / 13, 1e-6);
+
+    // The log went to stderr, stamped, in order.
+    const std::regex line(R"(\[\d\d:\d\d:\d\d\] )");
+    EXPECT_NE(result.err.find("Tallyforge ready\n"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(result.err, std::regex(R"(\[\d\d:\d\d:\d\d\] Running CPU Single-Core \(Standard Mode\)\n)"
+                                                         R"(\[\d\d:\d\d:\d\d\] CPU Single-Core: [0-9.]+ pts, [0-9.]+ units/s\n)"
+                                                         R"(\[\d\d:\d\d:\d\d\] Summary: 1/1 complete, total [0-9.]+ pts\n)"
+                                                         R"(\[\d\d:\d\d:\d\d\] Ready\n)")))
+        << result.err;
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(CLITest, InterruptStopsTheRunAndExits130) {
+    const auto json = scratch / "report.json";
+    const auto result = runProcess({cli, "run", "all", "--json", json.string()}, {tmpdir()},
+                                   [](const std::string& out, const std::string&) {
+                                       return out.find("Running full suite") != std::string::npos ? SIGINT : 0;
+                                   });
+    EXPECT_EQ(result.exitCode, 130) << result.out << result.err;
+    const auto stopped = result.out.find("] Run stopped\n");
+    ASSERT_NE(stopped, std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("] Ready\n", stopped), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("Summary:"), std::string::npos);
+    // The report of a stopped run is still written, whole, and nothing else is left behind.
+    EXPECT_EQ(leftovers(), std::vector<std::string>{"report.json"});
+    std::ifstream in(json);
+    const auto report = nlohmann::json::parse(in);
+    EXPECT_TRUE(report["summary"].is_null());
+    EXPECT_EQ(report["results"].size(), 13u);
+}
+
+TEST_F(CLITest, UsageErrorsExitTwoAndNameTheValidIDs) {
+    const auto result = runProcess({cli, "run", "cpuIntegr"}, {tmpdir()});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find("unknown benchmark id 'cpuIntegr'; valid ids are: cpuInteger,"), std::string::npos);
+    EXPECT_TRUE(result.out.empty());
+
+    const auto unwritable = runProcess({cli, "run", "cpuInteger", "--json", "/nonexistent-dir/r.json"}, {tmpdir()});
+    EXPECT_EQ(unwritable.exitCode, 2);
+    EXPECT_NE(unwritable.err.find("cannot write /nonexistent-dir/r.json: No such file or directory"),
+              std::string::npos)
+        << unwritable.err;
+    EXPECT_EQ(unwritable.out.find("Running"), std::string::npos);  // refused before running anything
+}
+
+TEST_F(CLITest, ListNamesEveryBenchmark) {
+    const auto result = runProcess({cli, "list"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.out.find("cpuInteger      CPU Single-Core   CPU     15 s\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("memoryStream    Memory Stream     System  12 s\n"), std::string::npos);
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 13);
+}
+
+}  // namespace
+}  // namespace tallyforge::testing

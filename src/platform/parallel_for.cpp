@@ -6,6 +6,9 @@
 #include <tbb/task_arena.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,6 +43,20 @@ void parallelFor(std::int64_t count, int threads, const std::function<void(std::
         for (std::int64_t i = 0; i < count; ++i) body(i);
         return;
     }
+#if defined(__SANITIZE_THREAD__)
+    // Debian's oneTBB is not instrumented, so ThreadSanitizer cannot see its task hand-off and
+    // would report every body as racing with its caller. Plain threads keep its reports real.
+    std::atomic<std::int64_t> next{0};
+    const auto work = [&] {
+        for (std::int64_t i = next++; i < count; i = next++) body(i);
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (std::int64_t t = 1; t < std::min<std::int64_t>(threads, count); ++t) helpers.emplace_back(work);
+        work();
+    }
+    return;
+#endif
     arenaFor(std::max(1, threads)).execute([&] {
         tbb::parallel_for(
             tbb::blocked_range<std::int64_t>(0, count, 1),

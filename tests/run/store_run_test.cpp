@@ -190,12 +190,13 @@ TEST_F(StoreTest, AccuracyModeRunsThreePassesAndReportsTheMedian) {
         return okOutcome(scores[i], std::to_string(i), "MPix/s", 2.0, "D.");
     });
     auto& s = makeStore();
+    double target = 0;
+    s.addObserver([&](StoreChange) { target = std::max(target, s.currentRunTargetSeconds()); });
     s.setAccuracyMode(true);
     s.setSelectedID(B::cineTile);
     s.runSelected();
-    loop.runPosted();
-    EXPECT_EQ(s.currentRunTargetSeconds(), 60);  // 20 s x 3 passes
     waitForRunEnd();
+    EXPECT_EQ(target, 60);  // 20 s x 3 passes
 
     EXPECT_EQ(messages(s), (Lines{"Tallyforge ready", "Running CPU Tile Render (Accuracy Mode)",
                                   "CPU Tile Render: Accuracy Mode 3x median", "CPU Tile Render: pass 1/3",

@@ -3,8 +3,15 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
+
+// The record crosses the C boundary by value; its layout is part of the interface.
+static_assert(offsetof(TallyforgeOpenCLResult, gflops) == 8);
+static_assert(offsetof(TallyforgeOpenCLResult, usedGPU) == 16);
+static_assert(offsetof(TallyforgeOpenCLResult, seconds) == 24);
+static_assert(offsetof(TallyforgeOpenCLResult, status) == 32);
 
 namespace tallyforge::native {
 

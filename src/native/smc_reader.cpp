@@ -1,11 +1,18 @@
 #include "native/smc_reader.h"
 
 #include <bit>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 
 #include "native/hwmon_smc_service.h"
+
+// The record crosses the C boundary by value; its layout is part of the interface.
+static_assert(sizeof(TallyforgeTemperatures) == 24);
+static_assert(offsetof(TallyforgeTemperatures, gpuCelsius) == 8);
+static_assert(offsetof(TallyforgeTemperatures, hasCPU) == 16);
+static_assert(offsetof(TallyforgeTemperatures, hasGPU) == 20);
 
 namespace tallyforge::native {
 

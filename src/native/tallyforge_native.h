@@ -1,0 +1,47 @@
+/* The C-linkage module: machine temperatures and the OpenCL compute benchmark.
+ *
+ * Both entries block the calling thread, keep no state between calls and never fail loudly:
+ * every failure is folded into the returned record. Call them from a worker thread, never from
+ * the user-interface thread. */
+#ifndef TALLYFORGE_NATIVE_H
+#define TALLYFORGE_NATIVE_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Hottest valid CPU and GPU readings in degrees Celsius. A value whose flag is 0 is absent
+ * (and reads 0). */
+typedef struct TallyforgeTemperatures {
+    double cpuCelsius;
+    double gpuCelsius;
+    int32_t hasCPU;
+    int32_t hasGPU;
+} TallyforgeTemperatures;
+
+/* Reads the temperature sensors once through the controller service; both flags 0 when the
+ * machine has none. Opens and closes its own connection on every call. */
+TallyforgeTemperatures TallyforgeReadTemperatures(void);
+
+/* status: 0 success; -1 no usable device; -2 host memory not available; -3 an OpenCL call
+ * failed. Every other field is 0 unless status is 0. */
+typedef struct TallyforgeOpenCLResult {
+    double score;   /* 120 x gflops */
+    double gflops;  /* credited floating-point rate */
+    double usedGPU; /* 1.0 when the device is a GPU, else 0.0 */
+    double seconds; /* measured time of the kernel loop */
+    int32_t status;
+} TallyforgeOpenCLResult;
+
+/* Runs the compute kernel over `count` float4 elements, `iterations` times per element, for
+ * `seconds` (values below 1, or not above 0 for seconds, are clamped to 1 / 1.0). Blocks for
+ * the whole time; it cannot be cancelled. */
+TallyforgeOpenCLResult TallyforgeRunOpenCL(int32_t count, int32_t iterations, double seconds);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TALLYFORGE_NATIVE_H */

@@ -1,0 +1,71 @@
+#pragma once
+
+// Read-only machine facts shown beside results: processor, cores, memory, GPU, OS version.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tallyforge::SystemSnapshot {
+
+struct Row {
+    std::string label;
+    std::string value;
+    bool operator==(const Row&) const = default;
+};
+
+enum class Architecture { arm64, x86_64 };
+
+// The architecture this program was built for.
+#if defined(__aarch64__)
+inline constexpr Architecture kBuildArchitecture = Architecture::arm64;
+#elif defined(__x86_64__)
+inline constexpr Architecture kBuildArchitecture = Architecture::x86_64;
+#else
+#error "Tallyforge builds for 64-bit ARM and x86-64 only"
+#endif
+
+// Where the facts come from. machineSources() reads this machine; tests point `root` at a
+// fixture tree and inject the rest. An empty provider counts as "not available".
+struct Sources {
+    std::string root = "/";  // prefix of /proc, /sys and /etc
+    Architecture architecture = kBuildArchitecture;
+    std::function<std::uint64_t()> physicalMemoryBytes;
+    std::function<int()> processorCount;
+    std::function<std::optional<std::string>()> gpuName;  // the default GPU device's name
+};
+
+Sources machineSources();
+
+// The six rows, in order, built from machineSources() on first use and never refreshed.
+// Safe to call from any thread.
+const std::vector<Row>& rows();
+std::vector<Row> makeRows(const Sources& sources);
+
+// The processor brand, else "Apple Silicon SoC" on ARM, else the machine model, else "Unknown CPU".
+std::string cpuName();
+std::string cpuName(const Sources& sources);
+
+// "<n> logical cores".
+std::string coreCountText();
+std::string coreCountText(int processors);
+
+// The value of a kernel parameter by its name, or "" when it cannot be read. This platform has
+// no such parameters; the two names the snapshot asks for map to their Linux sources:
+// "machdep.cpu.brand_string" to /proc/cpuinfo "model name" (x86-64) or the device-tree / DMI
+// model (ARM), "hw.model" to the DMI product name or the device-tree model. Every other name
+// is "".
+std::string sysctlString(std::string_view name);
+std::string sysctlString(std::string_view name, const Sources& sources);
+
+// "Apple Silicon (arm64)" or "Intel (x86_64)".
+std::string_view architectureText(Architecture architecture);
+// Bytes / 2^30 as "%.1f GB".
+std::string memoryText(std::uint64_t bytes);
+// PRETTY_NAME of <root>/etc/os-release (else <root>/usr/lib/os-release), else "Linux".
+std::string osVersionText(const std::string& root);
+
+}  // namespace tallyforge::SystemSnapshot

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/processors.h"
+#include "probes/system_snapshot.h"
+
+namespace tallyforge::SystemSnapshot {
+namespace {
+
+std::string fixture(const std::string& name) { return std::string(TALLYFORGE_TEST_DATA_DIR) + "/fixtures/" + name; }
+
+Sources fixtureSources(const std::string& name, Architecture architecture) {
+    Sources sources;
+    sources.root = fixture(name);
+    sources.architecture = architecture;
+    sources.physicalMemoryBytes = [] { return std::uint64_t{17179869184}; };
+    sources.processorCount = [] { return 8; };
+    sources.gpuName = [] { return std::optional<std::string>("llvmpipe (LLVM 15.0.6, 256 bits)"); };
+    return sources;
+}
+
+const std::string kFFFD = "\xEF\xBF\xBD";
+
+struct ParameterCase {
+    const char* name;
+    const char* tree;
+    Architecture architecture;
+    const char* parameter;
+    std::string value;
+};
+void PrintTo(const ParameterCase& c, std::ostream* os) { *os << c.name; }
+
+class SysctlStringTest : public testing::TestWithParam<ParameterCase> {};
+
+TEST_P(SysctlStringTest, MapsTheParameterToItsLinuxSource) {
+    const ParameterCase& c = GetParam();
+    EXPECT_EQ(sysctlString(c.parameter, fixtureSources(c.tree, c.architecture)), c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parameters, SysctlStringTest,
+    testing::Values(
+        ParameterCase{"brandFromCpuinfo", "intel", Architecture::x86_64, "machdep.cpu.brand_string",
+                      "Intel(R) Core(TM) i7-11700 @ 2.50GHz"},
+        ParameterCase{"modelFromDMI", "intel", Architecture::x86_64, "hw.model", "OptiPlex 7090"},
+        ParameterCase{"otherNamesAreEmpty", "intel", Architecture::x86_64, "kern.osrelease", ""},
+        ParameterCase{"brandKeepsItsBlanks", "blank-brand", Architecture::x86_64, "machdep.cpu.brand_string",
+                      "   \t "},
+        ParameterCase{"armBrandFromDeviceTree", "arm", Architecture::arm64, "machdep.cpu.brand_string",
+                      "Raspberry Pi 4 Model B Rev 1.4"},
+        ParameterCase{"armModelFromDeviceTree", "arm", Architecture::arm64, "hw.model",
+                      "Raspberry Pi 4 Model B Rev 1.4"},
+        ParameterCase{"x86BrandIgnoresDeviceTree", "arm", Architecture::x86_64, "machdep.cpu.brand_string", ""},
+        ParameterCase{"armBrandFromDMIRepaired", "arm-dmi", Architecture::arm64, "machdep.cpu.brand_string",
+                      "Caf" + kFFFD + " Box " + kFFFD},
+        ParameterCase{"nothingReadable", "bare", Architecture::x86_64, "hw.model", ""},
+        ParameterCase{"missingRoot", "no-such-tree", Architecture::arm64, "machdep.cpu.brand_string", ""}),
+    [](const testing::TestParamInfo<ParameterCase>& info) { return std::string(info.param.name); });
+
+struct NameCase {
+    const char* name;
+    const char* tree;
+    Architecture architecture;
+    const char* cpu;
+};
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+class CPUNameTest : public testing::TestWithParam<NameCase> {};
+
+TEST_P(CPUNameTest, FallsBackInOrder) {
+    const NameCase& c = GetParam();
+    EXPECT_EQ(cpuName(fixtureSources(c.tree, c.architecture)), c.cpu);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fallbacks, CPUNameTest,
+    testing::Values(NameCase{"brand", "intel", Architecture::x86_64, "Intel(R) Core(TM) i7-11700 @ 2.50GHz"},
+                    NameCase{"blankBrandOnX86UsesTheModel", "blank-brand", Architecture::x86_64, "Precision 3660"},
+                    NameCase{"blankBrandOnARMIsTheSoC", "arm-blank", Architecture::arm64, "Apple Silicon SoC"},
+                    NameCase{"deviceTreeBrandOnARM", "arm", Architecture::arm64, "Raspberry Pi 4 Model B Rev 1.4"},
+                    NameCase{"nothingOnX86", "bare", Architecture::x86_64, "Unknown CPU"},
+                    NameCase{"nothingOnARM", "bare", Architecture::arm64, "Apple Silicon SoC"}),
+    [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+
+TEST(SystemSnapshotTest, RowsInOrderWithEveryValueFromItsSource) {
+    const std::vector<Row> expected = {
+        {"Architecture", "Intel (x86_64)"},
+        {"CPU", "Intel(R) Core(TM) i7-11700 @ 2.50GHz"},
+        {"Cores", "8 logical cores"},
+        {"Memory", "16.0 GB"},
+        {"Metal GPU", "llvmpipe (LLVM 15.0.6, 256 bits)"},
+        {"macOS", "Debian GNU/Linux 12 (bookworm)"},
+    };
+    EXPECT_EQ(makeRows(fixtureSources("intel", Architecture::x86_64)), expected);
+}
+
+TEST(SystemSnapshotTest, MissingGPUAndARMBuild) {
+    Sources sources = fixtureSources("arm", Architecture::arm64);
+    sources.gpuName = [] { return std::optional<std::string>(); };
+    sources.physicalMemoryBytes = [] { return std::uint64_t{9126805504}; };  // 8.5 GiB
+    sources.processorCount = [] { return 4; };
+    const std::vector<Row> expected = {
+        {"Architecture", "Apple Silicon (arm64)"},
+        {"CPU", "Raspberry Pi 4 Model B Rev 1.4"},
+        {"Cores", "4 logical cores"},
+        {"Memory", "8.5 GB"},
+        {"Metal GPU", "Unavailable"},
+        {"macOS", "Debian \"Pi\" Edition \\ 12"},
+    };
+    EXPECT_EQ(makeRows(sources), expected);
+
+    sources.gpuName = nullptr;  // no GPU layer at all
+    EXPECT_EQ(makeRows(sources)[4].value, "Unavailable");
+}
+
+TEST(SystemSnapshotTest, TextFormats) {
+    EXPECT_EQ(coreCountText(10), "10 logical cores");
+    EXPECT_EQ(coreCountText(1), "1 logical cores");
+    EXPECT_EQ(memoryText(17179869184ull), "16.0 GB");
+    EXPECT_EQ(memoryText(9126805504ull), "8.5 GB");
+    EXPECT_EQ(memoryText(1073741823ull), "1.0 GB");
+    EXPECT_EQ(memoryText(68719476736ull * 4), "256.0 GB");
+}
+
+TEST(SystemSnapshotTest, OperatingSystemVersionText) {
+    EXPECT_EQ(osVersionText(fixture("intel")), "Debian GNU/Linux 12 (bookworm)");
+    EXPECT_EQ(osVersionText(fixture("blank-brand")), "Fedora Linux 40 (Workstation Edition)");
+    EXPECT_EQ(osVersionText(fixture("arm")), "Debian \"Pi\" Edition \\ 12");  // from /usr/lib
+    EXPECT_EQ(osVersionText(fixture("arm-dmi")), "Linux");  // /etc/os-release without PRETTY_NAME
+    EXPECT_EQ(osVersionText(fixture("bare")), "Linux");
+}
+
+TEST(SystemSnapshotTest, MachineRowsAreBuiltOnceFromThisMachine) {
+    const std::vector<Row>& first = rows();
+    EXPECT_EQ(&first, &rows());
+    ASSERT_EQ(first.size(), 6u);
+    const std::vector<std::string> labels = {"Architecture", "CPU", "Cores", "Memory", "Metal GPU", "macOS"};
+    for (std::size_t i = 0; i < labels.size(); ++i) EXPECT_EQ(first[i].label, labels[i]);
+    EXPECT_EQ(first[0].value, architectureText(kBuildArchitecture));
+    EXPECT_EQ(first[1].value, cpuName());
+    EXPECT_FALSE(first[1].value.empty());
+    EXPECT_EQ(first[2].value, std::to_string(activeProcessorCount()) + " logical cores");
+    EXPECT_EQ(coreCountText(), first[2].value);
+    const auto memory = static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) *
+                        static_cast<std::uint64_t>(sysconf(_SC_PAGE_SIZE));
+    EXPECT_EQ(first[3].value, memoryText(memory));
+    EXPECT_EQ(first[5].value, osVersionText("/"));
+}
+
+}  // namespace
+}  // namespace tallyforge::SystemSnapshot

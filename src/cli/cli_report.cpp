@@ -113,7 +113,8 @@ std::string summaryText(const std::optional<RunSummary>& summary, double totalSc
 }
 
 nlohmann::ordered_json resultsJSON(const BenchmarkRows& rows, const std::vector<BenchmarkID>& ids,
-                 const std::optional<RunSummary>& summary, double totalScore) {
+                                   const std::optional<RunSummary>& summary, double totalScore,
+                                   const std::vector<MachineRow>& machine) {
     json results = json::array();
     for (BenchmarkID id : ids) {
         const auto found = rows.find(id);
@@ -142,7 +143,9 @@ nlohmann::ordered_json resultsJSON(const BenchmarkRows& rows, const std::vector<
                        {"peakGPU", optionalNumber(summary->peakGPU)},
                        {"finishedAt", isoTime(summary->finishedAt)}};
     }
-    return {{"results", results}, {"summary", summaryJSON}, {"totalScore", totalScore}};
+    json machineJSON = json::array();
+    for (const auto& row : machine) machineJSON.push_back({{"label", row.label}, {"value", row.value}});
+    return {{"results", results}, {"summary", summaryJSON}, {"totalScore", totalScore}, {"machine", machineJSON}};
 }
 
 }  // namespace tallyforge::cli

@@ -22,9 +22,15 @@ std::string temperatureText(const TemperatureSnapshot& snapshot);
 // The summary of the run, or a note that there is none (a stopped run).
 std::string summaryText(const std::optional<RunSummary>& summary, double totalScore);
 
-// {"results": [...], "summary": null | {...}, "totalScore": number}
+struct MachineRow {
+    std::string label;
+    std::string value;
+};
+
+// {"results": [...], "summary": null | {...}, "totalScore": number, "machine": [{label, value}]}
 nlohmann::ordered_json resultsJSON(const BenchmarkRows& rows, const std::vector<BenchmarkID>& ids,
-                           const std::optional<RunSummary>& summary, double totalScore);
+                                   const std::optional<RunSummary>& summary, double totalScore,
+                                   const std::vector<MachineRow>& machine);
 
 std::string_view stateName(TestRunState state);
 // UTC, "2026-12-18T10:48:48Z".

@@ -17,6 +17,7 @@
 #include "cli/signal_watch.h"
 #include "platform/event_loop.h"
 #include "platform/uuid.h"
+#include "probes/system_snapshot.h"
 #include "run/benchmark_store.h"
 
 namespace tallyforge::cli {
@@ -135,7 +136,9 @@ int runBenchmarks(const RunCommand& command) {
     int status = interrupted ? interruptedExitCode : 0;
     if (json) {
         std::string error;
-        const auto report = resultsJSON(store->rows(), ids, store->runSummary(), store->totalScore());
+        std::vector<MachineRow> machine;
+        for (const auto& row : SystemSnapshot::rows()) machine.push_back({row.label, row.value});
+        const auto report = resultsJSON(store->rows(), ids, store->runSummary(), store->totalScore(), machine);
         if (!json->write(report.dump(2) + "\n", error)) {
             std::cerr << "tallyforge-cli: " << error << "\n";
             status = 1;

@@ -1,9 +1,22 @@
+#include "native/tallyforge_native.h"
+#include "run/opencl_outcome.h"
 #include "run/workload_table.h"
 
 namespace tallyforge {
+namespace {
+
+constexpr std::int32_t openCLElementCount = 2'097'152;
+constexpr std::int32_t openCLIterations = 256;
+constexpr double openCLTargetSeconds = 15.0;
+
+}  // namespace
 
 WorkloadTable productionWorkloads() {
     WorkloadTable table;
+    // The OpenCL entry cannot be cancelled; a stopped run drops what it returns.
+    table.set(BenchmarkID::openCLCompute, [](std::stop_token) {
+        return openCLOutcome(TallyforgeRunOpenCL(openCLElementCount, openCLIterations, openCLTargetSeconds));
+    });
     return table;
 }
 

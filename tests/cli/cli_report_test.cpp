@@ -16,7 +16,8 @@ TEST(ResultsJSONTest, CarriesRowsInRunOrderSummaryAndTotal) {
     const WallTime when = std::chrono::system_clock::from_time_t(1'800'000'000);
     const RunSummary summary{"Selected Test Summary", 1, 1, 0, 3, 1234.5, 20.0, 61.5, std::nullopt, when};
 
-    const auto report = resultsJSON(rows, {B::openCLCompute, B::memoryStream, B::cpuInteger}, summary, 94.96);
+    const auto report = resultsJSON(rows, {B::openCLCompute, B::memoryStream, B::cpuInteger}, summary, 94.96,
+                                    {{"Processor", "Xeon"}, {"Memory", "24.0 GB"}});
     EXPECT_EQ(report.dump(), R"({"results":[)"
                              R"({"id":"openCLCompute","title":"OpenCL Compute","state":"skipped","outcome":)"
                              R"({"status":"skipped","score":0.0,"primary":{"label":"Status","value":"Skipped","unit":""},)"
@@ -27,12 +28,13 @@ TEST(ResultsJSONTest, CarriesRowsInRunOrderSummaryAndTotal) {
                              R"({"id":"cpuInteger","title":"CPU Single-Core","state":"idle","outcome":null}],)"
                              R"("summary":{"title":"Selected Test Summary","completed":1,"skipped":1,"failed":0,)"
                              R"("total":3,"score":1234.5,"duration":20.0,"peakCPU":61.5,"peakGPU":null,)"
-                             R"("finishedAt":"2027-01-15T08:00:00Z"},"totalScore":94.96})");
+                             R"("finishedAt":"2027-01-15T08:00:00Z"},"totalScore":94.96,)"
+                             R"("machine":[{"label":"Processor","value":"Xeon"},{"label":"Memory","value":"24.0 GB"}]})");
 }
 
 TEST(ResultsJSONTest, StoppedRunHasNoSummary) {
-    const auto report = resultsJSON({}, {}, std::nullopt, 0);
-    EXPECT_EQ(report.dump(), R"({"results":[],"summary":null,"totalScore":0.0})");
+    const auto report = resultsJSON({}, {}, std::nullopt, 0, {});
+    EXPECT_EQ(report.dump(), R"({"results":[],"summary":null,"totalScore":0.0,"machine":[]})");
 }
 
 TEST(ReportTextTest, TemperaturesAndTable) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -170,9 +171,14 @@ TEST(SpirvFunctionNames, ListsDefinedFunctionsWithoutTheirMangling) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"main", "tally_fill"}));
     EXPECT_TRUE(spirvFunctionNames(std::vector<std::uint32_t>{1, 2, 3}).empty());
-    // A cut-off module yields what was read before the cut, never reads past the end.
-    const std::vector<std::uint32_t> head(words->begin(), words->begin() + 7);
-    EXPECT_NO_FATAL_FAILURE(spirvFunctionNames(head));
+    // A module cut anywhere, also inside an instruction, yields only names defined before the
+    // cut and is never read past its end (the sanitizer build would see that).
+    for (std::size_t length = 0; length < words->size(); ++length) {
+        const std::vector<std::uint32_t> head(words->begin(), words->begin() + length);
+        for (const std::string& name : spirvFunctionNames(head)) {
+            EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+        }
+    }
 }
 
 }  // namespace

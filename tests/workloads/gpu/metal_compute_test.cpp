@@ -132,7 +132,9 @@ TEST(MetalComputeRun, AStopEndsTheRunAfterTheDispatchInProgress) {
 }
 
 TEST(MetalComputeRun, RunsUntilTheTargetTimeAndCreditsEveryDispatch) {
-    const double target = gpu::sanitizedBuild() ? 0.1 : 0.25;
+    // Long enough for several dispatches however slow this machine is today.
+    const double single = runMetalCompute(neverStopped(), 0.0, 512).duration;
+    const double target = std::max(gpu::sanitizedBuild() ? 0.1 : 0.25, 3 * single);
     const BenchmarkOutcome outcome = runMetalCompute(neverStopped(), target, 512);
     ASSERT_EQ(outcome.status, OutcomeStatus::ok) << outcome.detail;
     EXPECT_GE(outcome.duration, target);

@@ -125,7 +125,9 @@ TEST(RawMetalDecodeRun, OneFrameGivesTheFullOutcome) {
 }
 
 TEST(RawMetalDecodeRun, RunsUntilTheTargetTimeAndAStopEndsItEarly) {
-    const double target = gpu::sanitizedBuild() ? 0.1 : 0.25;
+    // Long enough for several frames however slow this machine is today.
+    const double single = runRawMetalDecode(neverStopped(), 0.0, 64, 32).duration;
+    const double target = std::max(gpu::sanitizedBuild() ? 0.1 : 0.25, 3 * single);
     const BenchmarkOutcome timed = runRawMetalDecode(neverStopped(), target, 64, 32);
     ASSERT_EQ(timed.status, OutcomeStatus::ok) << timed.detail;
     EXPECT_GE(timed.duration, target);

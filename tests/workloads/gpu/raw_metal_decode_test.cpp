@@ -59,6 +59,20 @@ TEST(RawSyntheticFrame, MixesTheIndexWithItsShiftedTerm) {
               static_cast<std::uint16_t>((33'177'599u * 257u) ^ (33'177'599u >> 5) ^ 0x4A5Bu));
 }
 
+// Samples in shared memory, whole 32-bit words for the shader's paired reads (the unused half of
+// an odd frame's last word zero); pixels in GPU-private memory.
+TEST(RawDecodeSetup, HoldsTheFrameAndAPrivateOutput) {
+    auto setup = detail::prepareRawDecode(gpu::rawDecodeShaderText, 37, 23);
+    ASSERT_TRUE(setup) << setup.error().detail;
+    EXPECT_EQ(setup->input.kind(), gpu::MemoryKind::shared);
+    EXPECT_EQ(setup->input.length(), 1704u);
+    EXPECT_EQ(setup->output.kind(), gpu::MemoryKind::gpuPrivate);
+    EXPECT_EQ(setup->output.length(), 851u * 4);
+    const auto* samples = static_cast<const std::uint16_t*>(setup->input.contents());
+    for (std::uint32_t i = 0; i < 851; ++i) ASSERT_EQ(samples[i], rawSyntheticSample(i)) << i;
+    EXPECT_EQ(samples[851], 0);
+}
+
 struct FrameSize {
     std::uint32_t width;
     std::uint32_t height;

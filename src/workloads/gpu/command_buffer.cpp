@@ -1,0 +1,196 @@
+#include "workloads/gpu/command_buffer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "workloads/gpu/device.h"
+#include "workloads/gpu/device_core.h"
+
+namespace tallyforge::gpu {
+namespace {
+
+// A misuse of the encoder is a fault of the calling code, never of the machine.
+void require(bool condition, const char* what) {
+    if (condition) return;
+    std::fprintf(stderr, "GPU layer misuse: %s\n", what);
+    std::abort();
+}
+
+constexpr VkAccessFlags anyDeviceWrite = VK_ACCESS_SHADER_WRITE_BIT | VK_ACCESS_TRANSFER_WRITE_BIT;
+constexpr VkPipelineStageFlags computeAndTransfer =
+    VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_TRANSFER_BIT;
+
+void memoryBarrier(const DeviceCore& core, VkCommandBuffer commands, VkPipelineStageFlags destinationStages,
+                   VkAccessFlags destinationAccess) {
+    VkMemoryBarrier barrier{};
+    barrier.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
+    barrier.srcAccessMask = anyDeviceWrite;
+    barrier.dstAccessMask = destinationAccess;
+    core.fn.vkCmdPipelineBarrier(commands, computeAndTransfer, destinationStages, 0, 1, &barrier, 0,
+                                 nullptr, 0, nullptr);
+}
+
+}  // namespace
+
+void ComputeEncoder::orderAfterEarlierWrites() {
+    if (!pendingWrites_) return;
+    memoryBarrier(*core_, commands_, computeAndTransfer,
+                  VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT | VK_ACCESS_TRANSFER_READ_BIT |
+                      VK_ACCESS_TRANSFER_WRITE_BIT);
+    pendingWrites_ = false;
+}
+
+void ComputeEncoder::setPipeline(ComputePipeline& pipeline) {
+    require(pipeline.core_.get() == core_, "a pipeline of another device");
+    if (pipeline_ != &pipeline) setBound_ = false;
+    pipeline_ = &pipeline;
+    core_->fn.vkCmdBindPipeline(commands_, VK_PIPELINE_BIND_POINT_COMPUTE, pipeline.pipeline_.get());
+}
+
+void ComputeEncoder::setBuffer(const GpuBuffer& buffer, std::uint32_t index) {
+    require(pipeline_ != nullptr, "setBuffer before setPipeline");
+    require(index < pipeline_->interface_.storageBuffers, "a buffer index outside the interface");
+    require(buffer.handle() != VK_NULL_HANDLE, "an empty buffer");
+    if (pipeline_->bound_[index] == buffer.handle()) return;
+    require(!setBound_, "a buffer changed after a dispatch of the same encoder");
+    VkDescriptorBufferInfo info{buffer.handle(), 0, VK_WHOLE_SIZE};
+    VkWriteDescriptorSet write{};
+    write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+    write.dstSet = pipeline_->descriptorSet_;
+    write.dstBinding = index;
+    write.descriptorCount = 1;
+    write.descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+    write.pBufferInfo = &info;
+    core_->fn.vkUpdateDescriptorSets(core_->device.get(), 1, &write, 0, nullptr);
+    pipeline_->bound_[index] = buffer.handle();
+}
+
+void ComputeEncoder::setBytes(const void* bytes, std::uint32_t length) {
+    require(pipeline_ != nullptr, "setBytes before setPipeline");
+    require(length <= pipeline_->interface_.pushConstantBytes && length % 4 == 0,
+            "more bytes than the push-constant block holds");
+    if (length == 0) return;
+    core_->fn.vkCmdPushConstants(commands_, pipeline_->layout_.get(), VK_SHADER_STAGE_COMPUTE_BIT, 0,
+                                 length, bytes);
+}
+
+void ComputeEncoder::dispatchThreads(std::uint32_t threads) {
+    require(pipeline_ != nullptr, "dispatchThreads before setPipeline");
+    require(std::find(pipeline_->bound_.begin(), pipeline_->bound_.end(), VK_NULL_HANDLE) ==
+                pipeline_->bound_.end(),
+            "a dispatch with a buffer index left unset");
+    if (threads == 0) return;
+    orderAfterEarlierWrites();
+    if (!setBound_ && pipeline_->descriptorSet_ != VK_NULL_HANDLE) {
+        core_->fn.vkCmdBindDescriptorSets(commands_, VK_PIPELINE_BIND_POINT_COMPUTE,
+                                          pipeline_->layout_.get(), 0, 1, &pipeline_->descriptorSet_, 0,
+                                          nullptr);
+    }
+    setBound_ = true;
+    const std::uint64_t width = pipeline_->width_;
+    const std::uint64_t groups = (threads + width - 1) / width;
+    const std::uint64_t perLaunch = core_->limits.maxGroupCountX;
+    for (std::uint64_t base = 0; base < groups; base += perLaunch) {
+        const auto count = static_cast<std::uint32_t>(std::min(perLaunch, groups - base));
+        core_->fn.vkCmdDispatchBase(commands_, static_cast<std::uint32_t>(base), 0, 0, count, 1, 1);
+    }
+    pendingWrites_ = true;
+}
+
+void ComputeEncoder::copyBuffer(const GpuBuffer& source, const GpuBuffer& destination,
+                                std::uint64_t length) {
+    require(length <= source.length() && length <= destination.length(), "a copy past a buffer's end");
+    if (length == 0) return;
+    orderAfterEarlierWrites();
+    const VkBufferCopy region{0, 0, length};
+    core_->fn.vkCmdCopyBuffer(commands_, source.handle(), destination.handle(), 1, &region);
+    pendingWrites_ = true;
+}
+
+CommandBuffer::CommandBuffer(CommandBuffer&& other) noexcept
+    : core_(std::move(other.core_)),
+      commands_(std::exchange(other.commands_, VK_NULL_HANDLE)),
+      encoded_(other.encoded_),
+      committed_(other.committed_) {}
+
+CommandBuffer& CommandBuffer::operator=(CommandBuffer&& other) noexcept {
+    if (this != &other) {
+        reset();
+        core_ = std::move(other.core_);
+        commands_ = std::exchange(other.commands_, VK_NULL_HANDLE);
+        encoded_ = other.encoded_;
+        committed_ = other.committed_;
+    }
+    return *this;
+}
+
+CommandBuffer::~CommandBuffer() { reset(); }
+
+void CommandBuffer::reset() noexcept {
+    if (commands_ != VK_NULL_HANDLE) {
+        core_->fn.vkFreeCommandBuffers(core_->device.get(), core_->commandPool.get(), 1, &commands_);
+        commands_ = VK_NULL_HANDLE;
+    }
+    core_.reset();
+}
+
+ComputeEncoder CommandBuffer::computeEncoder() {
+    require(commands_ != VK_NULL_HANDLE && !committed_, "an encoder of a committed command buffer");
+    const bool afterEarlierWork = encoded_;
+    encoded_ = true;
+    return ComputeEncoder(core_.get(), commands_, afterEarlierWork);
+}
+
+Expected<void, GpuError> CommandBuffer::commitAndWait() {
+    require(commands_ != VK_NULL_HANDLE && !committed_, "a command buffer committed twice");
+    committed_ = true;
+    const DeviceCore& core = *core_;
+    // Device writes become visible to the processor only through a barrier to the host.
+    memoryBarrier(core, commands_, VK_PIPELINE_STAGE_HOST_BIT, VK_ACCESS_HOST_READ_BIT);
+    if (const VkResult result = core.fn.vkEndCommandBuffer(commands_); result != VK_SUCCESS) {
+        return unexpected(gpuError(GpuErrorKind::submission, "the commands could not be recorded", result));
+    }
+    const VkFence fence = core.fence.get();
+    if (const VkResult result = core.fn.vkResetFences(core.device.get(), 1, &fence); result != VK_SUCCESS) {
+        return unexpected(gpuError(GpuErrorKind::submission, "the fence could not be reset", result));
+    }
+    VkSubmitInfo submit{};
+    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    submit.commandBufferCount = 1;
+    submit.pCommandBuffers = &commands_;
+    if (const VkResult result = core.fn.vkQueueSubmit(core.queue, 1, &submit, fence); result != VK_SUCCESS) {
+        return unexpected(gpuError(GpuErrorKind::submission, "the commands could not be submitted", result));
+    }
+    if (const VkResult result = core.fn.vkWaitForFences(core.device.get(), 1, &fence, VK_TRUE, UINT64_MAX);
+        result != VK_SUCCESS) {
+        return unexpected(gpuError(GpuErrorKind::submission, "the device did not finish the commands", result));
+    }
+    return {};
+}
+
+Expected<CommandBuffer, GpuError> GpuDevice::makeCommandBuffer() const {
+    const DeviceCore& core = *core_;
+    VkCommandBufferAllocateInfo allocation{};
+    allocation.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
+    allocation.commandPool = core.commandPool.get();
+    allocation.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+    allocation.commandBufferCount = 1;
+    CommandBuffer buffer;
+    if (const VkResult result = core.fn.vkAllocateCommandBuffers(core.device.get(), &allocation, &buffer.commands_);
+        result != VK_SUCCESS) {
+        buffer.commands_ = VK_NULL_HANDLE;
+        return unexpected(gpuError(GpuErrorKind::commandBuffer, "no command buffer could be allocated", result));
+    }
+    buffer.core_ = core_;
+    VkCommandBufferBeginInfo begin{};
+    begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    if (const VkResult result = core.fn.vkBeginCommandBuffer(buffer.commands_, &begin); result != VK_SUCCESS) {
+        return unexpected(gpuError(GpuErrorKind::commandBuffer, "the command buffer could not begin", result));
+    }
+    return buffer;
+}
+
+}  // namespace tallyforge::gpu

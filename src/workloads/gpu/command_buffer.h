@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/expected.h"
+#include "workloads/gpu/compute_pipeline.h"
+#include "workloads/gpu/gpu_buffer.h"
+#include "workloads/gpu/gpu_error.h"
+
+namespace tallyforge::gpu {
+
+struct DeviceCore;
+
+// Records compute work into its command buffer. Commands run in the order they are recorded, each
+// seeing the memory writes of the ones before (a barrier separates them). Buffers are set before
+// the first dispatch of a pipeline in an encoder; changing one after that is a programmer error.
+class ComputeEncoder {
+public:
+    void setPipeline(ComputePipeline& pipeline);
+    // The buffer at `index`, a binding of the pipeline's interface.
+    void setBuffer(const GpuBuffer& buffer, std::uint32_t index);
+    // The pipeline's push-constant block, `length` bytes from offset 0.
+    void setBytes(const void* bytes, std::uint32_t length);
+    // A one-dimensional grid of `threads` invocations in whole groups of the pipeline's width;
+    // invocations past `threads` in the last group must do nothing (the shader checks). Split into
+    // several launches where the group count exceeds the device's limit, with ids continuing.
+    void dispatchThreads(std::uint32_t threads);
+    // Copies `length` bytes from the start of `source` to the start of `destination`.
+    void copyBuffer(const GpuBuffer& source, const GpuBuffer& destination, std::uint64_t length);
+
+private:
+    friend class CommandBuffer;
+    ComputeEncoder(const DeviceCore* core, VkCommandBuffer commands, bool afterEarlierWork)
+        : core_(core), commands_(commands), pendingWrites_(afterEarlierWork) {}
+    void orderAfterEarlierWrites();
+
+    const DeviceCore* core_;
+    VkCommandBuffer commands_;
+    ComputePipeline* pipeline_ = nullptr;
+    bool setBound_ = false;
+    bool pendingWrites_;
+};
+
+// One command buffer, recording from creation. commitAndWait() submits it once and returns when
+// the device has finished it; the buffer is freed when this object dies. The device runs one
+// submission at a time; command buffers are used from one thread.
+class CommandBuffer {
+public:
+    CommandBuffer() = default;
+    CommandBuffer(CommandBuffer&& other) noexcept;
+    CommandBuffer& operator=(CommandBuffer&& other) noexcept;
+    CommandBuffer(const CommandBuffer&) = delete;
+    CommandBuffer& operator=(const CommandBuffer&) = delete;
+    ~CommandBuffer();
+
+    // An encoder that appends to this buffer; encoders made later are ordered after it.
+    ComputeEncoder computeEncoder();
+    // Ends recording, submits, and waits without a time limit. Afterwards every write of the
+    // recorded work is visible through shared buffers' contents().
+    Expected<void, GpuError> commitAndWait();
+
+private:
+    friend class GpuDevice;
+    void reset() noexcept;
+
+    std::shared_ptr<const DeviceCore> core_;
+    VkCommandBuffer commands_ = VK_NULL_HANDLE;
+    bool encoded_ = false;
+    bool committed_ = false;
+};
+
+}  // namespace tallyforge::gpu

@@ -1,0 +1,39 @@
+#pragma once
+
+// The objects one open device is made of, shared (through shared_ptr) by everything created from
+// it, so no buffer or pipeline can outlive the device it belongs to. Not part of the public layer.
+#include <cstdint>
+#include <string>
+
+#include "workloads/gpu/device.h"
+#include "workloads/gpu/vulkan_functions.h"
+#include "workloads/gpu/vulkan_handle.h"
+
+namespace tallyforge::gpu {
+
+// Members in creation order, so they are destroyed in reverse: the loader is closed last.
+struct DeviceCore {
+    VulkanLibrary library;
+    InstanceFunctions instanceFunctions;
+    UniqueInstance instance;
+    VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;
+    std::string name;
+    ComputeLimits limits;
+    VkDeviceSize maxStorageBufferRange = 0;
+    std::uint32_t maxPushConstantsSize = 0;
+    VkPhysicalDeviceMemoryProperties memory{};
+    std::uint32_t queueFamily = 0;
+    UniqueDevice device;
+    DeviceFunctions fn;
+    VkQueue queue = VK_NULL_HANDLE;
+    UniqueCommandPool commandPool;
+    UniqueFence fence;  // the one submission in flight at a time
+
+    template <class Handle>
+    VulkanHandle<Handle> own(Handle handle,
+                             void(VKAPI_PTR* destroy)(VkDevice, Handle, const VkAllocationCallbacks*)) const {
+        return VulkanHandle<Handle>(handle, DeviceChildDestroyer<Handle>{device.get(), destroy});
+    }
+};
+
+}  // namespace tallyforge::gpu

@@ -1,0 +1,115 @@
+#include "workloads/gpu/metal_compute.h"
+
+#include <algorithm>
+#include <string>
+
+#include "model/text_rules.h"
+#include "platform/clock.h"
+#include "workloads/gpu/metal_compute_internal.h"
+#include "workloads/gpu/shader_texts.h"
+
+namespace tallyforge::BenchmarkRunner {
+namespace detail {
+namespace {
+
+constexpr const char* unavailable = "Metal is not available on this machine.";
+constexpr const char* failurePrefix = "Metal compute failed: ";
+constexpr const char* functionName = "tally_compute";
+
+}  // namespace
+
+std::array<float, 4> metalComputeInitialElement(std::uint32_t index) {
+    return {static_cast<float>(index % 251) * 0.001f, static_cast<float>(index % 193) * 0.002f,
+            static_cast<float>(index % 137) * 0.003f, 1.0f};
+}
+
+Expected<MetalComputeSetup, BenchmarkOutcome> prepareMetalCompute(std::string_view shaderText,
+                                                                  std::uint32_t elementCount,
+                                                                  const char* loaderName) {
+    auto device = gpu::GpuDevice::openDefault(loaderName);
+    if (!device) return unexpected(BenchmarkOutcome::skipped(unavailable));
+
+    auto library = device->makeLibrary(shaderText, gpu::ShaderStage::compute, functionName);
+    if (!library) return unexpected(BenchmarkOutcome::failed(failurePrefix + library.error().text()));
+    const auto function = library->function(functionName);
+    if (!function) return unexpected(BenchmarkOutcome::failed("Metal compute kernel was not found."));
+
+    const std::uint32_t width = gpu::threadgroupWidth(device->computeLimits());
+    auto pipeline = device->makeComputePipeline(
+        *function, {.storageBuffers = 1, .pushConstantBytes = sizeof(std::uint32_t)}, width);
+    if (!pipeline) return unexpected(BenchmarkOutcome::failed(failurePrefix + pipeline.error().text()));
+
+    const std::uint64_t bytes = std::uint64_t{elementCount} * 4 * sizeof(float);
+    auto values = device->makeBuffer(bytes, gpu::MemoryKind::shared);
+    if (!values) return unexpected(BenchmarkOutcome::failed("Metal could not allocate the buffer."));
+
+    auto* floats = static_cast<float*>(values->contents());
+    for (std::uint32_t i = 0; i < elementCount; ++i) {
+        const auto element = metalComputeInitialElement(i);
+        std::copy(element.begin(), element.end(), floats + std::size_t{i} * 4);
+    }
+    return MetalComputeSetup{std::move(*device), std::move(*pipeline), std::move(*values), elementCount};
+}
+
+void encodeMetalComputeDispatch(gpu::ComputeEncoder& encoder, MetalComputeSetup& setup,
+                                std::uint32_t iterations) {
+    encoder.setPipeline(setup.pipeline);
+    encoder.setBuffer(setup.values, 0);
+    encoder.setBytes(&iterations, sizeof iterations);
+    encoder.dispatchThreads(setup.elementCount);
+}
+
+BenchmarkOutcome runMetalComputeWith(std::stop_token stop, std::string_view shaderText,
+                                     double targetSeconds, std::uint32_t elementCount,
+                                     std::uint32_t iterations, const char* loaderName) {
+    auto setup = prepareMetalCompute(shaderText, elementCount, loaderName);
+    if (!setup) return setup.error();
+
+    const double start = monotonicSeconds();
+    std::int64_t dispatches = 0;
+    for (;;) {
+        auto commands = setup->device.makeCommandBuffer();
+        if (!commands) break;  // no command buffer ends the measurement; what finished counts
+        auto encoder = commands->computeEncoder();
+        encodeMetalComputeDispatch(encoder, *setup, iterations);
+        // Work the device failed to do is not a dispatch done.
+        if (auto done = commands->commitAndWait(); !done) {
+            return BenchmarkOutcome::failed(failurePrefix + done.error().text());
+        }
+        ++dispatches;
+        if (monotonicSeconds() - start >= targetSeconds) break;
+        if (stop.stop_requested()) break;
+    }
+    const double elapsed = monotonicSeconds() - start;
+    const double duration = elapsed <= 0.000001 ? 0.000001 : elapsed;
+
+    const double flopsPerDispatch = static_cast<double>(elementCount) * iterations *
+                                    metalComputeFlopsPerElementIteration;
+    const double gflops =
+        static_cast<double>(std::max<std::int64_t>(dispatches, 1)) * flopsPerDispatch / duration / 1e9;
+
+    const auto* floats = static_cast<const float*>(setup->values.contents());
+    float sum = floats[0];                                         // element 0, x
+    sum += floats[std::size_t{elementCount / 3} * 4 + 1];          // element count / 3, y
+    sum += floats[std::size_t{elementCount - 1} * 4 + 2];          // last element, z
+    const double checksum = sum;
+
+    BenchmarkOutcome outcome;
+    outcome.status = OutcomeStatus::ok;
+    outcome.score = gflops * metalComputeScoreMultiplier;
+    outcome.primary = {"Compute", format(gflops, 2), "GFLOPS"};
+    outcome.secondary = MeasurementLine{"Dispatches", std::to_string(dispatches), ""};
+    outcome.duration = duration;
+    outcome.detail = "Sustained Metal kernel over " + std::to_string(elementCount) +
+                     " float4 values, checksum " + format(checksum, 3) + ".";
+    return outcome;
+}
+
+}  // namespace detail
+
+BenchmarkOutcome runMetalCompute(std::stop_token stop, double targetSeconds, std::uint32_t elementCount) {
+    return detail::runMetalComputeWith(std::move(stop), gpu::computeShaderText, targetSeconds,
+                                       elementCount, detail::metalComputeIterations);
+}
+
+}  // namespace tallyforge::BenchmarkRunner

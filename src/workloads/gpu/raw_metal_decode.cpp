@@ -1,0 +1,113 @@
+#include "workloads/gpu/raw_metal_decode.h"
+
+#include <array>
+#include <limits>
+
+#include "model/text_rules.h"
+#include "platform/clock.h"
+#include "workloads/gpu/raw_metal_decode_internal.h"
+#include "workloads/gpu/shader_texts.h"
+
+namespace tallyforge::BenchmarkRunner {
+namespace detail {
+namespace {
+
+constexpr const char* unavailable = "Metal is not available on this machine.";
+constexpr const char* failurePrefix = "RAW Metal failed: ";
+constexpr const char* functionName = "raw_decode";
+constexpr const char* buffersRefused = "Metal could not allocate RAW buffers.";
+
+}  // namespace
+
+std::uint16_t rawSyntheticSample(std::uint32_t index) {
+    return static_cast<std::uint16_t>((index * 257u) ^ ((index >> 5) ^ 0x4A5Bu));
+}
+
+Expected<RawDecodeSetup, BenchmarkOutcome> prepareRawDecode(std::string_view shaderText,
+                                                            std::uint32_t width, std::uint32_t height,
+                                                            const char* loaderName) {
+    auto device = gpu::GpuDevice::openDefault(loaderName);
+    if (!device) return unexpected(BenchmarkOutcome::skipped(unavailable));
+
+    auto library = device->makeLibrary(shaderText, gpu::ShaderStage::compute, functionName);
+    if (!library) return unexpected(BenchmarkOutcome::failed(failurePrefix + library.error().text()));
+    const auto function = library->function(functionName);
+    if (!function) return unexpected(BenchmarkOutcome::failed("RAW Metal kernel was not found."));
+
+    const std::uint32_t groupWidth = gpu::threadgroupWidth(device->computeLimits());
+    auto pipeline = device->makeComputePipeline(
+        *function, {.storageBuffers = 2, .pushConstantBytes = 2 * sizeof(std::uint32_t)}, groupWidth);
+    if (!pipeline) return unexpected(BenchmarkOutcome::failed(failurePrefix + pipeline.error().text()));
+
+    // The shader's ids and sizes are 32-bit; a larger frame cannot be addressed.
+    const std::uint64_t count = std::uint64_t{width} * height;
+    if (count == 0 || count > std::numeric_limits<std::uint32_t>::max()) {
+        return unexpected(BenchmarkOutcome::failed(buffersRefused));
+    }
+    // The shader reads samples in 32-bit pairs, so the input holds whole words.
+    auto input = device->makeBuffer((count * sizeof(std::uint16_t) + 3) / 4 * 4, gpu::MemoryKind::shared);
+    if (!input) return unexpected(BenchmarkOutcome::failed(buffersRefused));
+    auto output = device->makeBuffer(count * sizeof(std::uint32_t), gpu::MemoryKind::gpuPrivate);
+    if (!output) return unexpected(BenchmarkOutcome::failed(buffersRefused));
+
+    auto* samples = static_cast<std::uint16_t*>(input->contents());
+    for (std::uint32_t i = 0; i < count; ++i) samples[i] = rawSyntheticSample(i);
+    if (count % 2 != 0) samples[count] = 0;  // the unused half of the last word
+
+    return RawDecodeSetup{std::move(*device), std::move(*pipeline), std::move(*input),
+                          std::move(*output), width, height};
+}
+
+void encodeRawDecodeFrame(gpu::ComputeEncoder& encoder, RawDecodeSetup& setup) {
+    const std::array<std::uint32_t, 2> size{setup.width, setup.height};
+    encoder.setPipeline(setup.pipeline);
+    encoder.setBuffer(setup.input, 0);
+    encoder.setBuffer(setup.output, 1);
+    encoder.setBytes(size.data(), sizeof size);
+    encoder.dispatchThreads(setup.width * setup.height);
+}
+
+BenchmarkOutcome runRawMetalDecodeWith(std::stop_token stop, std::string_view shaderText,
+                                       double targetSeconds, std::uint32_t width, std::uint32_t height,
+                                       const char* loaderName) {
+    auto setup = prepareRawDecode(shaderText, width, height, loaderName);
+    if (!setup) return setup.error();
+
+    const double start = monotonicSeconds();
+    std::int64_t frames = 0;
+    for (;;) {
+        auto commands = setup->device.makeCommandBuffer();
+        if (!commands) break;  // no command buffer ends the measurement; what finished counts
+        auto encoder = commands->computeEncoder();
+        encodeRawDecodeFrame(encoder, *setup);
+        // A frame the device failed to decode is not a frame done.
+        if (auto done = commands->commitAndWait(); !done) {
+            return BenchmarkOutcome::failed(failurePrefix + done.error().text());
+        }
+        ++frames;
+        if (monotonicSeconds() - start >= targetSeconds) break;
+        if (stop.stop_requested()) break;
+    }
+    const double elapsed = monotonicSeconds() - start;
+    const double duration = elapsed <= 0.000001 ? 0.000001 : elapsed;
+    const double fps = static_cast<double>(frames) / duration;
+
+    BenchmarkOutcome outcome;
+    outcome.status = OutcomeStatus::ok;
+    outcome.score = fps * rawMetalDecodeScoreMultiplier;
+    outcome.primary = {"Decode", format(fps, 2), "FPS"};
+    outcome.secondary = MeasurementLine{"Frame", "8K", "RAW"};
+    outcome.duration = duration;
+    outcome.detail = "Synthetic RAW Metal decode: 8K 16-bit Bayer, demosaic, and GPU color transform.";
+    return outcome;
+}
+
+}  // namespace detail
+
+BenchmarkOutcome runRawMetalDecode(std::stop_token stop, double targetSeconds, std::uint32_t width,
+                                   std::uint32_t height) {
+    return detail::runRawMetalDecodeWith(std::move(stop), gpu::rawDecodeShaderText, targetSeconds, width,
+                                         height);
+}
+
+}  // namespace tallyforge::BenchmarkRunner

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <stop_token>
+
+#include "model/records.h"
+
+namespace tallyforge::BenchmarkRunner {
+
+inline constexpr double rawMetalDecodeTargetSeconds = 18.0;
+inline constexpr std::uint32_t rawMetalDecodeWidth = 7680;
+inline constexpr std::uint32_t rawMetalDecodeHeight = 4320;
+
+// The "RAW Metal Decode" benchmark: one synthetic width x height 16-bit Bayer frame decoded on the
+// GPU again and again (demosaic, colour transform, gamma, packing into GPU-private memory) until
+// `targetSeconds` have passed or `stop` is requested (polled after each frame); at least one frame
+// runs. Skipped without a GPU device; never throws.
+BenchmarkOutcome runRawMetalDecode(std::stop_token stop, double targetSeconds = rawMetalDecodeTargetSeconds,
+                                   std::uint32_t width = rawMetalDecodeWidth,
+                                   std::uint32_t height = rawMetalDecodeHeight);
+
+}  // namespace tallyforge::BenchmarkRunner

@@ -1,0 +1,119 @@
+#pragma once
+
+// The Vulkan entry points the GPU layer calls, loaded at run time from the system loader so that a
+// machine without libvulkan runs everything else and reports "no device" for the GPU benchmarks.
+#ifndef VK_NO_PROTOTYPES
+#define VK_NO_PROTOTYPES
+#endif
+#include <vulkan/vulkan.h>
+
+#include <string>
+
+#include "platform/expected.h"
+
+namespace tallyforge::gpu {
+
+// Reachable without an instance.
+#define TF_VULKAN_GLOBAL_FUNCTIONS(X) \
+    X(vkCreateInstance)               \
+    X(vkEnumerateInstanceVersion)
+
+// Reachable through an instance.
+#define TF_VULKAN_INSTANCE_FUNCTIONS(X)        \
+    X(vkDestroyInstance)                       \
+    X(vkEnumeratePhysicalDevices)              \
+    X(vkGetPhysicalDeviceProperties)           \
+    X(vkGetPhysicalDeviceProperties2)          \
+    X(vkGetPhysicalDeviceQueueFamilyProperties) \
+    X(vkGetPhysicalDeviceMemoryProperties)     \
+    X(vkCreateDevice)                          \
+    X(vkGetDeviceProcAddr)
+
+// Reachable through a logical device.
+#define TF_VULKAN_DEVICE_FUNCTIONS(X)   \
+    X(vkDestroyDevice)                  \
+    X(vkGetDeviceQueue)                 \
+    X(vkCreateCommandPool)              \
+    X(vkDestroyCommandPool)             \
+    X(vkAllocateCommandBuffers)         \
+    X(vkFreeCommandBuffers)             \
+    X(vkBeginCommandBuffer)             \
+    X(vkEndCommandBuffer)               \
+    X(vkCreateFence)                    \
+    X(vkDestroyFence)                   \
+    X(vkResetFences)                    \
+    X(vkWaitForFences)                  \
+    X(vkQueueSubmit)                    \
+    X(vkCreateBuffer)                   \
+    X(vkDestroyBuffer)                  \
+    X(vkGetBufferMemoryRequirements)    \
+    X(vkAllocateMemory)                 \
+    X(vkFreeMemory)                     \
+    X(vkBindBufferMemory)               \
+    X(vkMapMemory)                      \
+    X(vkCreateShaderModule)             \
+    X(vkDestroyShaderModule)            \
+    X(vkCreateDescriptorSetLayout)      \
+    X(vkDestroyDescriptorSetLayout)     \
+    X(vkCreatePipelineLayout)           \
+    X(vkDestroyPipelineLayout)          \
+    X(vkCreateComputePipelines)         \
+    X(vkDestroyPipeline)                \
+    X(vkCreateDescriptorPool)           \
+    X(vkDestroyDescriptorPool)          \
+    X(vkAllocateDescriptorSets)         \
+    X(vkUpdateDescriptorSets)           \
+    X(vkCmdBindPipeline)                \
+    X(vkCmdBindDescriptorSets)          \
+    X(vkCmdPushConstants)               \
+    X(vkCmdDispatchBase)                \
+    X(vkCmdPipelineBarrier)             \
+    X(vkCmdCopyBuffer)
+
+#define TF_VULKAN_DECLARE_MEMBER(name) PFN_##name name = nullptr;
+
+struct GlobalFunctions {
+    PFN_vkGetInstanceProcAddr vkGetInstanceProcAddr = nullptr;
+    TF_VULKAN_GLOBAL_FUNCTIONS(TF_VULKAN_DECLARE_MEMBER)
+};
+
+struct InstanceFunctions {
+    TF_VULKAN_INSTANCE_FUNCTIONS(TF_VULKAN_DECLARE_MEMBER)
+};
+
+struct DeviceFunctions {
+    TF_VULKAN_DEVICE_FUNCTIONS(TF_VULKAN_DECLARE_MEMBER)
+};
+
+#undef TF_VULKAN_DECLARE_MEMBER
+
+// The system loader opened with dlopen; closes it on destruction. Move-only.
+class VulkanLibrary {
+public:
+    // The library name is a parameter so tests can name one that does not exist. Fails when the
+    // library or one of the global entry points is missing (a loader older than Vulkan 1.1 lacks
+    // vkEnumerateInstanceVersion).
+    static Expected<VulkanLibrary, std::string> open(const char* name = "libvulkan.so.1");
+
+    VulkanLibrary() = default;
+    VulkanLibrary(VulkanLibrary&& other) noexcept;
+    VulkanLibrary& operator=(VulkanLibrary&& other) noexcept;
+    VulkanLibrary(const VulkanLibrary&) = delete;
+    VulkanLibrary& operator=(const VulkanLibrary&) = delete;
+    ~VulkanLibrary();
+
+    const GlobalFunctions& functions() const { return functions_; }
+
+private:
+    void* handle_ = nullptr;
+    GlobalFunctions functions_;
+};
+
+// Every instance-level function, or a message naming the first one missing.
+Expected<InstanceFunctions, std::string> loadInstanceFunctions(const GlobalFunctions& global,
+                                                               VkInstance instance);
+// Every device-level function, or a message naming the first one missing.
+Expected<DeviceFunctions, std::string> loadDeviceFunctions(const InstanceFunctions& instanceFunctions,
+                                                           VkDevice device);
+
+}  // namespace tallyforge::gpu

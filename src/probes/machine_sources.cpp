@@ -4,6 +4,7 @@
 
 #include "platform/processors.h"
 #include "probes/system_snapshot.h"
+#include "workloads/gpu/device.h"
 
 namespace tallyforge::SystemSnapshot {
 
@@ -16,9 +17,7 @@ Sources machineSources() {
                                          : std::uint64_t{0};
     };
     sources.processorCount = [] { return activeProcessorCount(); };
-    // The GPU device layer's default device name goes here; until it is wired the row reads
-    // "Unavailable".
-    sources.gpuName = nullptr;
+    sources.gpuName = [] { return defaultGPUDeviceName(); };
     return sources;
 }
 

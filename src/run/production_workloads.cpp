@@ -1,6 +1,8 @@
 #include "native/tallyforge_native.h"
 #include "run/opencl_outcome.h"
 #include "run/workload_table.h"
+#include "workloads/gpu/metal_compute.h"
+#include "workloads/gpu/raw_metal_decode.h"
 
 namespace tallyforge {
 namespace {
@@ -13,6 +15,9 @@ constexpr double openCLTargetSeconds = 15.0;
 
 WorkloadTable productionWorkloads() {
     WorkloadTable table;
+    table.set(BenchmarkID::metalCompute, [](std::stop_token stop) { return BenchmarkRunner::runMetalCompute(stop); });
+    table.set(BenchmarkID::rawMetalDecode,
+              [](std::stop_token stop) { return BenchmarkRunner::runRawMetalDecode(stop); });
     // The OpenCL entry cannot be cancelled; a stopped run drops what it returns.
     table.set(BenchmarkID::openCLCompute, [](std::stop_token) {
         return openCLOutcome(TallyforgeRunOpenCL(openCLElementCount, openCLIterations, openCLTargetSeconds));

@@ -1,0 +1,243 @@
+#include "workloads/cpu/cine_tile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "model/text_rules.h"
+#include "platform/clock.h"
+#include "platform/parallel_for.h"
+#include "platform/processors.h"
+
+namespace tallyforge::BenchmarkRunner {
+namespace {
+
+constexpr int kSamplesPerPixel = 4;
+constexpr double kHorizontalScale = 1.4;
+constexpr Vec3 kCameraOrigin{0.0, 0.35, 3.1};
+constexpr double kPlaneDistanceSquared = 3.61;  // 1.9^2
+constexpr double kPlaneDistance = 1.9;
+
+constexpr int kMaxEvaluations = 42;
+constexpr double kStepFactor = 0.72;
+constexpr double kMinimumStep = 0.006;
+constexpr double kHitThreshold = 0.004;
+constexpr double kFarLimit = 8.5;
+constexpr double kNormalStep = 0.003;
+
+// (-0.45, 0.72, 0.52) normalised.
+constexpr Vec3 kLight{-0.45197036599998097, 0.7231525855999694, 0.5222768673777558};
+constexpr int kBounces = 3;
+constexpr Rgb kSphereAlbedo{0.12, 0.72, 0.8};
+constexpr Rgb kGroundAlbedo{0.82, 0.55, 0.24};
+constexpr Rgb kAmbient{0.04, 0.06, 0.08};
+constexpr Rgb kHitTerm{0.06, 0.09, 0.1};
+constexpr Rgb kRimWeights{0.18, 0.6, 0.65};
+constexpr Rgb kSky{0.02, 0.05, 0.08};
+constexpr double kThroughputFactor = 0.46;
+constexpr double kOriginOffset = 0.015;
+constexpr double kNormalBend = 0.012;
+
+constexpr std::size_t kHashStride = 997;
+constexpr std::uint32_t kHashMultiplier = 1664525u;
+constexpr std::uint32_t kHashIncrement = 1013904223u;
+constexpr double kScoreMultiplier = 2650.0;
+
+// Settings out of range are a caller's bug, not a machine fault.
+void require(bool condition, const char* what) {
+    if (condition) return;
+    std::fprintf(stderr, "cine tile: precondition failed: %s\n", what);
+    std::abort();
+}
+
+double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 along(const Vec3& origin, const Vec3& direction, double t) {
+    return {origin.x + direction.x * t, origin.y + direction.y * t, origin.z + direction.z * t};
+}
+// max(v, 0) that also maps NaN to 0, so a degenerate normal can never reach an integer conversion.
+double positive(double v) { return v > 0 ? v : 0; }
+
+// The built-in scene, called directly so the measured path has no virtual call.
+struct BuiltinScene {
+    ScenePartDistances parts(const Vec3& p) const { return scenePartDistances(p); }
+    double distance(const Vec3& p) const { return sceneDistance(p); }
+};
+
+struct ModelScene {
+    const SceneModel& model;
+    ScenePartDistances parts(const Vec3& p) const { return model.parts(p); }
+    double distance(const Vec3& p) const {
+        const ScenePartDistances d = model.parts(p);
+        return std::min(d.slabs, std::min(d.ground, d.sphere));
+    }
+};
+
+template <class Scene>
+MarchResult march(const Scene& scene, const Vec3& origin, const Vec3& direction) {
+    MarchResult result;
+    double t = 0;
+    for (int i = 0; i < kMaxEvaluations; ++i) {
+        const ScenePartDistances d = scene.parts(along(origin, direction, t));
+        const double nearest = std::min(d.slabs, std::min(d.ground, d.sphere));
+        // The step is taken before the hit test, so a hit lies slightly past the surface.
+        t += std::max(kStepFactor * nearest, kMinimumStep);
+        result.material = d.sphere < d.ground ? SceneMaterial::sphere : SceneMaterial::ground;
+        result.evaluations = i + 1;
+        if (nearest < kHitThreshold || t > kFarLimit) break;
+    }
+    result.t = t;
+    result.escaped = t > kFarLimit;
+    return result;
+}
+
+template <class Scene>
+Vec3 normalAt(const Scene& scene, const Vec3& p) {
+    const double e = kNormalStep;
+    const Vec3 g{scene.distance({p.x + e, p.y, p.z}) - scene.distance({p.x - e, p.y, p.z}),
+                 scene.distance({p.x, p.y + e, p.z}) - scene.distance({p.x, p.y - e, p.z}),
+                 scene.distance({p.x, p.y, p.z + e}) - scene.distance({p.x, p.y, p.z - e})};
+    const double length = std::sqrt(dot(g, g));
+    return {g.x / length, g.y / length, g.z / length};
+}
+
+template <class Scene>
+Rgb trace(const Scene& scene, const Vec3& origin, const Vec3& direction) {
+    Rgb c = kAmbient;
+    Rgb w{1, 1, 1};
+    Vec3 o = origin;
+    Vec3 d = direction;
+    for (int k = 0; k < kBounces; ++k) {
+        const MarchResult hit = march(scene, o, d);
+        if (hit.escaped) {
+            const double lift = 1 + 2 * std::max(d.y, 0.0);
+            c.r += w.r * (kSky.r * lift);
+            c.g += w.g * (kSky.g * lift);
+            c.b += w.b * (kSky.b * lift);
+            return c;
+        }
+        // Running out of evaluations before the threshold still counts as a hit.
+        const Vec3 p = along(o, d, hit.t);
+        const Vec3 n = normalAt(scene, p);
+        const double diffuse = std::max(dot(n, kLight), 0.0);
+        const double facing = positive(1 - std::fabs(dot({-d.x, -d.y, -d.z}, n)));
+        const double rim = facing * facing;
+        const Rgb& albedo = hit.material == SceneMaterial::sphere ? kSphereAlbedo : kGroundAlbedo;
+        c.r += w.r * (albedo.r * diffuse + kHitTerm.r + rim * kRimWeights.r);
+        c.g += w.g * (albedo.g * diffuse + kHitTerm.g + rim * kRimWeights.g);
+        c.b += w.b * (albedo.b * diffuse + kHitTerm.b + rim * kRimWeights.b);
+
+        o = along(p, n, kOriginOffset);
+        const double bend = kNormalBend * k;
+        const Vec3 bent{n.x + bend, n.y + bend, n.z + bend};
+        const double twice = 2 * dot(d, bent);
+        d = {d.x - twice * bent.x, d.y - twice * bent.y, d.z - twice * bent.z};
+        w = {w.r * kThroughputFactor, w.g * kThroughputFactor, w.b * kThroughputFactor};
+    }
+    return c;  // after the last bounce there is no sky term
+}
+
+std::uint32_t channel(double sum) {
+    const double mean = sum / kSamplesPerPixel;
+    const double clamped = mean > 0 ? (mean < 1 ? mean : 1.0) : 0.0;  // NaN becomes 0
+    return static_cast<std::uint32_t>(clamped * 255);
+}
+
+}  // namespace
+
+Vec3 cinePrimaryRay(int column, int row, int sample, int width, int height) {
+    const double u = (0.31 * sample + column) / width;
+    const double v = (0.47 * sample + row) / height;
+    const double a = ((u - 0.5) + (u - 0.5)) * kHorizontalScale;
+    const double b = (v - 0.5) + (v - 0.5);
+    const double length = std::sqrt(a * a + b * b + kPlaneDistanceSquared);
+    return {a / length, b / length, -kPlaneDistance / length};
+}
+
+MarchResult marchScene(const Vec3& origin, const Vec3& direction) {
+    return march(BuiltinScene{}, origin, direction);
+}
+MarchResult marchScene(const Vec3& origin, const Vec3& direction, const SceneModel& scene) {
+    return march(ModelScene{scene}, origin, direction);
+}
+
+Rgb traceSample(const Vec3& origin, const Vec3& direction) {
+    return trace(BuiltinScene{}, origin, direction);
+}
+Rgb traceSample(const Vec3& origin, const Vec3& direction, const SceneModel& scene) {
+    return trace(ModelScene{scene}, origin, direction);
+}
+
+std::uint32_t renderCinePixel(int column, int row, int width, int height) {
+    Rgb sum;
+    for (int s = 0; s < kSamplesPerPixel; ++s) {
+        const Rgb c = trace(BuiltinScene{}, kCameraOrigin, cinePrimaryRay(column, row, s, width, height));
+        sum.r += std::sqrt(positive(c.r));
+        sum.g += std::sqrt(positive(c.g));
+        sum.b += std::sqrt(positive(c.b));
+    }
+    return 0xFF000000u | (channel(sum.r) << 16) | (channel(sum.g) << 8) | channel(sum.b);
+}
+
+std::uint32_t cineFrameHash(std::span<const std::uint32_t> pixels) {
+    std::uint32_t h = 0;
+    for (std::size_t i = 0; i < pixels.size(); i += kHashStride) h = h * kHashMultiplier + pixels[i] + kHashIncrement;
+    return h;
+}
+
+std::uint32_t renderCineFrame(std::span<std::uint32_t> pixels, int width, int height, int threads) {
+    require(width >= 1 && height >= 1, "frame size at least 1 x 1");
+    require(threads >= 1, "at least one thread");
+    require(pixels.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+            "pixel buffer of width x height");
+    // One iteration per row: each writes only its own row.
+    parallelFor(height, threads, [&](std::int64_t row) {
+        std::uint32_t* const line = pixels.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
+        for (int column = 0; column < width; ++column) {
+            line[column] = renderCinePixel(column, static_cast<int>(row), width, height);
+        }
+    });
+    return cineFrameHash(pixels);
+}
+
+BenchmarkOutcome runCineTile(std::stop_token stop, double targetSeconds) {
+    CineTileSettings settings;
+    settings.targetSeconds = targetSeconds;
+    return runCineTile(std::move(stop), settings);
+}
+
+BenchmarkOutcome runCineTile(std::stop_token stop, const CineTileSettings& settings) {
+    const int threads = settings.threads.value_or(activeProcessorCount());
+    require(settings.width >= 1 && settings.height >= 1, "frame size at least 1 x 1");
+    require(threads >= 1, "at least one thread");
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(settings.width) * static_cast<std::size_t>(settings.height), 0);
+
+    std::int64_t frames = 0;
+    std::uint32_t checksum = 0;
+    const double start = monotonicSeconds();
+    while (true) {
+        checksum ^= renderCineFrame(pixels, settings.width, settings.height, threads);
+        ++frames;
+        const double now = monotonicSeconds();
+        if (now - start >= settings.targetSeconds) break;
+        if (stop.stop_requested()) break;
+    }
+    const double elapsed = std::max(monotonicSeconds() - start, 1e-6);
+    const std::int64_t samplesPerFrame =
+        static_cast<std::int64_t>(settings.width) * settings.height * kSamplesPerPixel;
+    const double rate = static_cast<double>(std::max<std::int64_t>(frames, 1) * samplesPerFrame) / elapsed / 1e6;
+
+    BenchmarkOutcome outcome;
+    outcome.status = OutcomeStatus::ok;
+    outcome.score = rate * kScoreMultiplier;
+    outcome.primary = {"Renderer", format(rate, 2), "MPix/s"};
+    outcome.secondary = MeasurementLine{"Frames", std::to_string(frames), ""};
+    outcome.duration = elapsed;
+    outcome.detail = "Sustained CPU tile render at " + std::to_string(settings.width) + "x" +
+                     std::to_string(settings.height) + ", checksum " + checksumText(checksum) + ".";
+    return outcome;
+}
+
+}  // namespace tallyforge::BenchmarkRunner

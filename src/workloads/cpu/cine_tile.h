@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stop_token>
+
+#include "model/records.h"
+#include "workloads/cpu/scene_distance.h"
+
+namespace tallyforge::BenchmarkRunner {
+
+// A linear colour or throughput.
+struct Rgb {
+    double r = 0;
+    double g = 0;
+    double b = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+enum class SceneMaterial { sphere, ground };
+
+// Where one sphere-traced ray ended. `t` already includes the step taken after the last evaluation.
+struct MarchResult {
+    double t = 0;
+    int evaluations = 0;
+    bool escaped = false;  // t went past the far limit
+    SceneMaterial material = SceneMaterial::ground;
+};
+
+// Frame size and parallelism of one render run. The defaults are the benchmark's; tests shrink the
+// frame, and the scaling bench pins the thread count.
+struct CineTileSettings {
+    double targetSeconds = 20.0;
+    int width = 960;   // at least 1
+    int height = 540;  // at least 1
+    std::optional<int> threads;  // absent: every active processor; else at least 1
+};
+
+// Renders frames until targetSeconds have passed, checking `stop` after each frame; at least one
+// frame always runs. Never fails: the outcome is always `ok`.
+BenchmarkOutcome runCineTile(std::stop_token stop, double targetSeconds = 20.0);
+BenchmarkOutcome runCineTile(std::stop_token stop, const CineTileSettings& settings);
+
+// Primary ray of sample s (0 .. 3) through pixel (column, row) of a width x height frame, unit
+// length. Row 0 looks downward: no vertical flip.
+Vec3 cinePrimaryRay(int column, int row, int sample, int width = 960, int height = 540);
+
+// March from `origin` along `direction` through the built-in scene, or through `scene`.
+MarchResult marchScene(const Vec3& origin, const Vec3& direction);
+MarchResult marchScene(const Vec3& origin, const Vec3& direction, const SceneModel& scene);
+
+// Colour of one sample after up to three bounces, before the square root.
+Rgb traceSample(const Vec3& origin, const Vec3& direction);
+Rgb traceSample(const Vec3& origin, const Vec3& direction, const SceneModel& scene);
+
+// The four samples of one pixel, averaged, square-rooted and packed as 0xFFRRGGBB.
+std::uint32_t renderCinePixel(int column, int row, int width = 960, int height = 540);
+
+// Renders every row of a width x height frame into `pixels` (row-major, width x height entries),
+// one parallel iteration per row on `threads` threads, and returns the frame hash.
+std::uint32_t renderCineFrame(std::span<std::uint32_t> pixels, int width, int height, int threads);
+
+// Hash over every 997th pixel of a rendered frame.
+std::uint32_t cineFrameHash(std::span<const std::uint32_t> pixels);
+
+}  // namespace tallyforge::BenchmarkRunner

@@ -1,6 +1,8 @@
 #include "native/tallyforge_native.h"
 #include "run/opencl_outcome.h"
 #include "run/workload_table.h"
+#include "workloads/cpu/cine_tile.h"
+#include "workloads/cpu/raw_cpu_decode.h"
 #include "workloads/gpu/metal_compute.h"
 #include "workloads/gpu/raw_metal_decode.h"
 
@@ -15,6 +17,8 @@ constexpr double openCLTargetSeconds = 15.0;
 
 WorkloadTable productionWorkloads() {
     WorkloadTable table;
+    table.set(BenchmarkID::cineTile, [](std::stop_token stop) { return BenchmarkRunner::runCineTile(stop); });
+    table.set(BenchmarkID::rawCPUDecode, [](std::stop_token stop) { return BenchmarkRunner::runRawCPUDecode(stop); });
     table.set(BenchmarkID::metalCompute, [](std::stop_token stop) { return BenchmarkRunner::runMetalCompute(stop); });
     table.set(BenchmarkID::rawMetalDecode,
               [](std::stop_token stop) { return BenchmarkRunner::runRawMetalDecode(stop); });

@@ -8,7 +8,8 @@
 
 int main() {
     using namespace tallyforge;
-    const BenchmarkOutcome outcome = BenchmarkRunner::runCPUDeveloper(std::stop_token{}, BenchmarkID::cpuCrypto);
+    const BenchmarkOutcome outcome =
+        BenchmarkRunner::runCPUDeveloper(std::stop_token{}, BenchmarkID::cpuCrypto);
     if (outcome.status != OutcomeStatus::ok) {
         std::fprintf(stderr, "CPU Workflow failed: %s\n", outcome.detail.c_str());
         return 1;

@@ -90,8 +90,8 @@ Expected<std::uint8_t, std::string> hashBatch(const EVP_MD* md, int workers, int
                                               std::span<const std::uint8_t> seed) {
     if (workers <= 0) return std::uint8_t{0};
     if (workers > maxWorkflowWorkers) {
-        return unexpected("a workflow batch takes at most " + std::to_string(maxWorkflowWorkers) + " workers, not " +
-                          std::to_string(workers));
+        return unexpected("a workflow batch takes at most " + std::to_string(maxWorkflowWorkers) +
+                          " workers, not " + std::to_string(workers));
     }
     if (seed.size() < 3) return unexpected(std::string("the workflow block needs at least 3 bytes"));
 
@@ -131,7 +131,8 @@ BenchmarkOutcome runCPUDeveloperWith(std::stop_token stop, int workers, double t
         for (;;) {
             const auto result = batch(workers, timedRounds);
             if (!result) return failed(result.error());
-            bytes += static_cast<std::int64_t>(workers) * timedRounds * static_cast<std::int64_t>(workflowBlockBytes);
+            bytes += static_cast<std::int64_t>(workers) * timedRounds *
+                     static_cast<std::int64_t>(workflowBlockBytes);
             digest ^= *result;
             const double now = monotonicSeconds();
             if (now - start >= targetSeconds) break;
@@ -148,7 +149,8 @@ BenchmarkOutcome runCPUDeveloperWith(std::stop_token stop, int workers, double t
         outcome.secondary = MeasurementLine{"Threads", std::to_string(workers), ""};
         outcome.duration = elapsed;
         outcome.detail =
-            "Production workload: 256 KB blocks, text/binary mutation, and sustained SHA-256 hashing. Digest " +
+            "Production workload: 256 KB blocks, text/binary mutation, and sustained SHA-256 hashing. "
+            "Digest " +
             std::to_string(digest) + ".";
         return outcome;
     } catch (const std::exception& error) {
@@ -166,7 +168,8 @@ std::vector<std::uint8_t> makeWorkflowBaseBlock() {
     return block;
 }
 
-Expected<std::uint8_t, std::string> runCryptoBatch(int workers, int roundsPerWorker, std::span<const std::uint8_t> seed) {
+Expected<std::uint8_t, std::string> runCryptoBatch(int workers, int roundsPerWorker,
+                                                   std::span<const std::uint8_t> seed) {
     try {
         auto md = fetchSHA256();
         if (!md) return unexpected(md.error());
@@ -185,11 +188,12 @@ BenchmarkOutcome runCPUDeveloper(std::stop_token stop, BenchmarkID id, double ta
         if (!md) return BenchmarkOutcome::failed("The developer workflow could not run: " + md.error() + ".");
         // One fetched algorithm for the whole run: a fetch per batch would be measured too.
         const EVP_MD* algorithm = md->get();
-        return detail::runCPUDeveloperWith(std::move(stop), workers, targetSeconds, [&](int count, int rounds) {
-            return hashBatch(algorithm, count, rounds, base);
-        });
+        return detail::runCPUDeveloperWith(
+            std::move(stop), workers, targetSeconds,
+            [&](int count, int rounds) { return hashBatch(algorithm, count, rounds, base); });
     } catch (const std::exception& error) {
-        return BenchmarkOutcome::failed(std::string("The developer workflow could not run: ") + error.what() + ".");
+        return BenchmarkOutcome::failed(std::string("The developer workflow could not run: ") + error.what() +
+                                        ".");
     }
 }
 

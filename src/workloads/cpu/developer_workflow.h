@@ -31,6 +31,7 @@ BenchmarkOutcome runCPUDeveloper(std::stop_token stop, BenchmarkID id, double ta
 // `roundsPerWorker` rounds over private copies of `seed` (at least 3 bytes; every byte is hashed)
 // and returns the XOR of their result bytes; 0 when workers is 0 or less. More than
 // maxWorkflowWorkers workers, a seed under 3 bytes, or a digest failure give an error text.
-Expected<std::uint8_t, std::string> runCryptoBatch(int workers, int roundsPerWorker, std::span<const std::uint8_t> seed);
+Expected<std::uint8_t, std::string> runCryptoBatch(int workers, int roundsPerWorker,
+                                                   std::span<const std::uint8_t> seed);
 
 }  // namespace tallyforge::BenchmarkRunner

@@ -30,7 +30,8 @@ namespace {
 
 #if defined(__x86_64__)
 // Scalar until `c + i` sits on an `alignment` boundary (non-temporal stores need it); returns i.
-inline std::size_t alignHead(float* c, const float* a, const float* b, float s, std::size_t n, std::size_t alignment) {
+inline std::size_t alignHead(float* c, const float* a, const float* b, float s, std::size_t n,
+                             std::size_t alignment) {
     std::size_t i = 0;
     while (i < n && reinterpret_cast<std::uintptr_t>(c + i) % alignment != 0) {
         c[i] = a[i] + b[i] * s;
@@ -50,9 +51,10 @@ __attribute__((target("avx"))) void triadStreamingAVX(float* c, const float* a, 
     std::size_t i = alignHead(c, a, b, s, n, 32);
     const __m256 scale = _mm256_set1_ps(s);
     for (; i + 16 <= n; i += 16) {
-        _mm256_stream_ps(c + i, _mm256_add_ps(_mm256_loadu_ps(a + i), _mm256_mul_ps(_mm256_loadu_ps(b + i), scale)));
-        _mm256_stream_ps(c + i + 8,
-                         _mm256_add_ps(_mm256_loadu_ps(a + i + 8), _mm256_mul_ps(_mm256_loadu_ps(b + i + 8), scale)));
+        _mm256_stream_ps(c + i,
+                         _mm256_add_ps(_mm256_loadu_ps(a + i), _mm256_mul_ps(_mm256_loadu_ps(b + i), scale)));
+        _mm256_stream_ps(c + i + 8, _mm256_add_ps(_mm256_loadu_ps(a + i + 8),
+                                                  _mm256_mul_ps(_mm256_loadu_ps(b + i + 8), scale)));
     }
     for (; i < n; ++i) c[i] = a[i] + b[i] * s;
     _mm_sfence();  // the streamed lines are visible before the next pass reads them
@@ -63,7 +65,8 @@ void triadStreamingSSE(float* c, const float* a, const float* b, float s, std::s
     const __m128 scale = _mm_set1_ps(s);
     for (; i + 16 <= n; i += 16) {
         for (std::size_t k = 0; k < 16; k += 4) {
-            _mm_stream_ps(c + i + k, _mm_add_ps(_mm_loadu_ps(a + i + k), _mm_mul_ps(_mm_loadu_ps(b + i + k), scale)));
+            _mm_stream_ps(c + i + k,
+                          _mm_add_ps(_mm_loadu_ps(a + i + k), _mm_mul_ps(_mm_loadu_ps(b + i + k), scale)));
         }
     }
     for (; i < n; ++i) c[i] = a[i] + b[i] * s;
@@ -71,7 +74,9 @@ void triadStreamingSSE(float* c, const float* a, const float* b, float s, std::s
 }
 #endif
 
-float triadScale(std::int64_t pass) { return static_cast<float>(static_cast<double>(pass % 11) * 0.007 + 1.01); }
+float triadScale(std::int64_t pass) {
+    return static_cast<float>(static_cast<double>(pass % 11) * 0.007 + 1.01);
+}
 
 void triadPlain(float* c, const float* a, const float* b, float s, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) c[i] = a[i] + b[i] * s;
@@ -92,7 +97,8 @@ void triadStreaming(float* c, const float* a, const float* b, float s, std::size
 
 AlignedFloats AlignedFloats::allocate(std::size_t count) {
     AlignedFloats array;
-    if (count == 0 || count > std::numeric_limits<std::size_t>::max() / sizeof(float) - cacheLine) return array;
+    if (count == 0 || count > std::numeric_limits<std::size_t>::max() / sizeof(float) - cacheLine)
+        return array;
     const std::size_t bytes = (count * sizeof(float) + cacheLine - 1) / cacheLine * cacheLine;
     array.data_.reset(static_cast<float*>(std::aligned_alloc(cacheLine, bytes)));
     if (array.data_) array.size_ = count;
@@ -146,8 +152,8 @@ BenchmarkOutcome runMemoryStream(std::stop_token stop, double targetSeconds, std
         if (elapsed <= elapsedFloor) elapsed = elapsedFloor;
 
         const auto bytesPerPass = static_cast<std::uint64_t>(elements * countedBytesPerElement);
-        const double bandwidth =
-            static_cast<double>(static_cast<std::uint64_t>(passes) * bytesPerPass) / elapsed / bytesPerGigabyte;
+        const double bandwidth = static_cast<double>(static_cast<std::uint64_t>(passes) * bytesPerPass) /
+                                 elapsed / bytesPerGigabyte;
         BenchmarkOutcome outcome;
         outcome.status = OutcomeStatus::ok;
         outcome.score = bandwidth * scoreMultiplier;
@@ -155,7 +161,8 @@ BenchmarkOutcome runMemoryStream(std::stop_token stop, double targetSeconds, std
         // 192,000,000 bytes in whole MiB is 183 for the standard arrays; other sizes say their own.
         outcome.secondary = MeasurementLine{"Working Set", std::to_string(bytesPerPass / 1'048'576), "MB"};
         outcome.duration = elapsed;
-        outcome.detail = "Sustained stream triad with " + std::to_string(passes) + " passes over a large working set.";
+        outcome.detail =
+            "Sustained stream triad with " + std::to_string(passes) + " passes over a large working set.";
         return outcome;
     } catch (const std::exception& error) {
         return failed(error.what());

@@ -28,8 +28,12 @@ constexpr double elapsedFloor = 1e-6;
 // the Xeon we build on, a round takes 131 us with them, 208 us with the 1-ulp ones and 295 us with
 // eight glibc sinf/cosf calls, and compiling the kernel for AVX2 made it slower, not faster.
 struct KernelTrig {
-    static Float4 sin(Float4 x) { return reinterpret_cast<Float4>(Sleef_sinf4_u35(reinterpret_cast<__m128>(x))); }
-    static Float4 cos(Float4 x) { return reinterpret_cast<Float4>(Sleef_cosf4_u35(reinterpret_cast<__m128>(x))); }
+    static Float4 sin(Float4 x) {
+        return reinterpret_cast<Float4>(Sleef_sinf4_u35(reinterpret_cast<__m128>(x)));
+    }
+    static Float4 cos(Float4 x) {
+        return reinterpret_cast<Float4>(Sleef_cosf4_u35(reinterpret_cast<__m128>(x)));
+    }
 };
 #else
 // SLEEF's vector entry points carry other names on ARM64; per-lane libm calls keep this portable.

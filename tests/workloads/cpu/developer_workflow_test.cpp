@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "workloads/cpu/developer_workflow.h"
 
+#include <gtest/gtest.h>
 #include <openssl/sha.h>
 
 #include <cstdint>
@@ -12,7 +13,6 @@
 
 #include "model/text_rules.h"
 #include "platform/processors.h"
-#include "workloads/cpu/developer_workflow.h"
 #include "workloads/cpu/developer_workflow_internal.h"
 
 namespace tallyforge::BenchmarkRunner {
@@ -31,7 +31,8 @@ std::string hex(const unsigned char* bytes, std::size_t count) {
 TEST(WorkflowBlockTest, BaseBlockBytesAreTheDefinedPattern) {
     const std::vector<std::uint8_t> block = makeWorkflowBaseBlock();
     ASSERT_EQ(block.size(), 262'144u);
-    const std::pair<std::size_t, int> spots[] = {{0, 0}, {1, 73}, {7, 255}, {8, 73}, {255, 168}, {2048, 0}, {262'143, 72}};
+    const std::pair<std::size_t, int> spots[] = {{0, 0},     {1, 73},   {7, 255},     {8, 73},
+                                                 {255, 168}, {2048, 0}, {262'143, 72}};
     for (const auto& [index, value] : spots) EXPECT_EQ(block[index], value) << "byte " << index;
     // Digest of the whole block from an independent SHA-256 implementation.
     unsigned char digest[SHA256_DIGEST_LENGTH];
@@ -78,7 +79,9 @@ struct NoHashCase {
     int workers;
     int rounds;
     int result;
-    friend void PrintTo(const NoHashCase& c, std::ostream* out) { *out << c.workers << " workers, " << c.rounds << " rounds"; }
+    friend void PrintTo(const NoHashCase& c, std::ostream* out) {
+        *out << c.workers << " workers, " << c.rounds << " rounds";
+    }
 };
 
 class WorkflowNoHashTest : public ::testing::TestWithParam<NoHashCase> {};
@@ -104,7 +107,8 @@ TEST(WorkflowBatchTest, RefusesWhatTheKernelCannotRepresent) {
 
 TEST(WorkflowBatchTest, WorkerCountIsBoundedToOneByteOfIndex) {
     const std::pair<int, int> cases[] = {{0, 1}, {1, 1}, {8, 8}, {256, 256}, {257, 256}, {1024, 256}};
-    for (const auto& [active, workers] : cases) EXPECT_EQ(detail::workflowWorkerCount(active), workers) << active;
+    for (const auto& [active, workers] : cases)
+        EXPECT_EQ(detail::workflowWorkerCount(active), workers) << active;
 }
 
 // Stands in for the batch: a fixed byte, every call recorded, a stop after `stopAfter` timed
@@ -122,7 +126,8 @@ struct CountingBatch {
     detail::CryptoBatch function() {
         return [this](int workers, int rounds) -> Expected<std::uint8_t, std::string> {
             calls.emplace_back(workers, rounds);
-            if (static_cast<int>(calls.size()) - 1 == failOnCall) return unexpected(std::string("digest broke"));
+            if (static_cast<int>(calls.size()) - 1 == failOnCall)
+                return unexpected(std::string("digest broke"));
             if (static_cast<int>(calls.size()) - 1 >= stopAfter) source->request_stop();
             return byte;
         };
@@ -139,7 +144,8 @@ TEST_P(WorkflowDigestParityTest, OddBatchCountsShowTheByteEvenOnesZero) {
     const int batches = GetParam();
     std::stop_source source;
     CountingBatch batch(source, batches);
-    const BenchmarkOutcome outcome = detail::runCPUDeveloperWith(source.get_token(), 8, 60.0, batch.function());
+    const BenchmarkOutcome outcome =
+        detail::runCPUDeveloperWith(source.get_token(), 8, 60.0, batch.function());
 
     std::vector<std::pair<int, int>> expected{{8, 2}};
     for (int i = 0; i < batches; ++i) expected.emplace_back(8, 18);
@@ -158,7 +164,8 @@ TEST(WorkflowRunTest, OutcomeFieldsForEightWorkers) {
     std::stop_source source;
     source.request_stop();
     CountingBatch batch(source, 1, 5);
-    const BenchmarkOutcome outcome = detail::runCPUDeveloperWith(source.get_token(), 8, 60.0, batch.function());
+    const BenchmarkOutcome outcome =
+        detail::runCPUDeveloperWith(source.get_token(), 8, 60.0, batch.function());
 
     ASSERT_EQ(outcome.status, OutcomeStatus::ok);
     const double rate = 8 * 18 * 262'144.0 / outcome.duration / 1'048'576.0;
@@ -189,7 +196,8 @@ TEST(WorkflowRunTest, ADigestFailureBecomesAFailedOutcome) {
         std::stop_source source;
         CountingBatch batch(source, 10);
         batch.failOnCall = failingCall;
-        const BenchmarkOutcome outcome = detail::runCPUDeveloperWith(source.get_token(), 2, 60.0, batch.function());
+        const BenchmarkOutcome outcome =
+            detail::runCPUDeveloperWith(source.get_token(), 2, 60.0, batch.function());
         EXPECT_EQ(outcome, BenchmarkOutcome::failed("The developer workflow could not run: digest broke."));
         EXPECT_EQ(batch.calls.size(), static_cast<std::size_t>(failingCall + 1));
     }

@@ -1,3 +1,5 @@
+#include "workloads/cpu/memory_stream.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "model/text_rules.h"
-#include "workloads/cpu/memory_stream.h"
 #include "workloads/cpu/memory_stream_internal.h"
 
 namespace tallyforge::BenchmarkRunner {
@@ -23,9 +24,9 @@ float triadValue(float a, float b, float s) {
 }
 
 TEST(TriadScaleTest, CyclesThroughElevenScalesFrom101To108) {
-    const std::pair<std::int64_t, float> cases[] = {{0, 1.01f},  {1, 1.017f}, {2, 1.024f},  {5, 1.045f},
-                                                    {10, 1.08f}, {11, 1.01f}, {12, 1.017f}, {21, 1.08f},
-                                                    {22, 1.01f}, {1'000'000'005, 1.038f}};
+    const std::pair<std::int64_t, float> cases[] = {
+        {0, 1.01f},  {1, 1.017f},  {2, 1.024f}, {5, 1.045f}, {10, 1.08f},
+        {11, 1.01f}, {12, 1.017f}, {21, 1.08f}, {22, 1.01f}, {1'000'000'005, 1.038f}};
     for (const auto& [pass, scale] : cases) EXPECT_EQ(detail::triadScale(pass), scale) << "pass " << pass;
 }
 
@@ -49,7 +50,8 @@ TEST(StreamArraysTest, FirstPassWritesTheTriadAndTheArraysExchangeRoles) {
 TEST(StreamArraysTest, EachPassReadsWhatThePreviousOneWroteWithItsOwnScale) {
     auto arrays = detail::StreamArrays::create(50);
     ASSERT_TRUE(arrays) << arrays.error();
-    const float scales[] = {1.01f, 1.017f, 1.024f, 1.031f, 1.038f, 1.045f, 1.052f, 1.059f, 1.066f, 1.073f, 1.08f};
+    const float scales[] = {1.01f,  1.017f, 1.024f, 1.031f, 1.038f, 1.045f,
+                            1.052f, 1.059f, 1.066f, 1.073f, 1.08f};
     float previous = 0.5f;
     float current = 1.125f;
     for (std::int64_t pass = 0; pass < 24; ++pass) {
@@ -100,7 +102,8 @@ TEST(TriadKernelTest, StreamingStoresWriteExactlyWhatThePlainLoopWrites) {
             for (std::size_t shift = 0; shift < 8; ++shift) {
                 std::fill_n(plain.data(), capacity + 8, -1.0f);
                 std::fill_n(streamed.data(), capacity + 8, -1.0f);
-                detail::triadPlain(plain.data() + shift, a.data() + shift / 2, b.data() + shift / 3, 1.045f, n);
+                detail::triadPlain(plain.data() + shift, a.data() + shift / 2, b.data() + shift / 3, 1.045f,
+                                   n);
                 form(streamed.data() + shift, a.data() + shift / 2, b.data() + shift / 3, 1.045f, n);
                 ASSERT_EQ(std::memcmp(plain.data(), streamed.data(), (capacity + 8) * sizeof(float)), 0)
                     << name << ": " << n << " elements, destination shifted by " << shift;
@@ -153,7 +156,8 @@ TEST(MemoryStreamRunTest, TimeLimitEndsTheLoopAndEveryPassIsCounted) {
 }
 
 TEST(MemoryStreamRunTest, StandardArraysShow183MegabytesOfWorkingSet) {
-    if (std::getenv("TALLYFORGE_SANITIZED") != nullptr) GTEST_SKIP() << "192 MB of arrays is slow under sanitizers";
+    if (std::getenv("TALLYFORGE_SANITIZED") != nullptr)
+        GTEST_SKIP() << "192 MB of arrays is slow under sanitizers";
     std::stop_source source;
     source.request_stop();
     const BenchmarkOutcome outcome = runMemoryStream(source.get_token());
@@ -163,8 +167,9 @@ TEST(MemoryStreamRunTest, StandardArraysShow183MegabytesOfWorkingSet) {
 }
 
 TEST(MemoryStreamRunTest, NoElementsIsAFailedOutcome) {
-    EXPECT_EQ(runMemoryStream({}, 1.0, 0),
-              BenchmarkOutcome::failed("The memory stream could not run: the arrays need at least one element."));
+    EXPECT_EQ(
+        runMemoryStream({}, 1.0, 0),
+        BenchmarkOutcome::failed("The memory stream could not run: the arrays need at least one element."));
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "workloads/cpu/production_mix.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "model/text_rules.h"
-#include "workloads/cpu/production_mix.h"
 #include "workloads/cpu/production_mix_internal.h"
 
 namespace tallyforge::BenchmarkRunner {
@@ -85,7 +86,9 @@ std::uint64_t wordOf(const ReferenceState& state) {
 struct KernelCase {
     std::int64_t worker;
     std::int64_t rounds;
-    friend void PrintTo(const KernelCase& c, std::ostream* out) { *out << "worker " << c.worker << ", rounds " << c.rounds; }
+    friend void PrintTo(const KernelCase& c, std::ostream* out) {
+        *out << "worker " << c.worker << ", rounds " << c.rounds;
+    }
 };
 
 class MixKernelTest : public ::testing::TestWithParam<KernelCase> {};
@@ -108,7 +111,8 @@ TEST_P(MixKernelTest, EngineKernelDiffersFromReferenceOnlyInSineCosineBits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MixKernelTest,
-                         ::testing::Values(KernelCase{0, 0}, KernelCase{0, 1}, KernelCase{5, 1}, KernelCase{1, 2}),
+                         ::testing::Values(KernelCase{0, 0}, KernelCase{0, 1}, KernelCase{5, 1},
+                                           KernelCase{1, 2}),
                          [](const auto& info) {
                              return "Worker" + std::to_string(info.param.worker) + "Rounds" +
                                     std::to_string(info.param.rounds);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "model/benchmark_id.h"
+#include "model/records.h"
+#include "platform/expected.h"
+
+namespace tallyforge::BenchmarkRunner {
+
+inline constexpr std::size_t workflowBlockBytes = 262'144;
+// The kernel stamps the worker index into one byte, so a batch has at most this many workers.
+inline constexpr int maxWorkflowWorkers = 256;
+
+// The 256 KiB block every worker starts from: byte i = (i * 73 mod 256) XOR ((i >> 3) mod 256).
+std::vector<std::uint8_t> makeWorkflowBaseBlock();
+
+// "CPU Workflow": on min(active processors, 256) workers, repeats batches of 18 rounds per worker
+// (stamp three bytes into a private copy of the base block, SHA-256 the whole block) until
+// `targetSeconds` have passed or `stop` is requested (looked at only between batches) and reports
+// hashed MB/s. `id` does not affect the result. A failure of the digest library or of memory gives
+// a failed outcome carrying its message; otherwise status ok, also when stopped early.
+BenchmarkOutcome runCPUDeveloper(std::stop_token stop, BenchmarkID id, double targetSeconds = 15.0);
+
+// Runs the worker kernel once on each of `workers` parallel workers (index 0 .. workers-1) with
+// `roundsPerWorker` rounds over private copies of `seed` (at least 3 bytes; every byte is hashed)
+// and returns the XOR of their result bytes; 0 when workers is 0 or less. More than
+// maxWorkflowWorkers workers, a seed under 3 bytes, or a digest failure give an error text.
+Expected<std::uint8_t, std::string> runCryptoBatch(int workers, int roundsPerWorker,
+                                                   std::span<const std::uint8_t> seed);
+
+}  // namespace tallyforge::BenchmarkRunner

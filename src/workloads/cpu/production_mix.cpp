@@ -1,0 +1,111 @@
+#include "workloads/cpu/production_mix.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <utility>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <sleef.h>
+#endif
+
+#include "model/text_rules.h"
+#include "platform/clock.h"
+#include "platform/parallel_for.h"
+#include "workloads/cpu/production_mix_internal.h"
+
+namespace tallyforge::BenchmarkRunner {
+namespace detail {
+namespace {
+
+constexpr int warmUpRounds = 3;
+constexpr int timedRounds = 26;
+constexpr double elapsedFloor = 1e-6;
+
+#if defined(__x86_64__) || defined(__i386__)
+// SLEEF's 3.5-ulp four-lane routines, dispatched at run time to the best SSE/AVX2 variant. On
+// the Xeon we build on, a round takes 131 us with them, 208 us with the 1-ulp ones and 295 us with
+// eight glibc sinf/cosf calls, and compiling the kernel for AVX2 made it slower, not faster.
+struct KernelTrig {
+    static Float4 sin(Float4 x) {
+        return reinterpret_cast<Float4>(Sleef_sinf4_u35(reinterpret_cast<__m128>(x)));
+    }
+    static Float4 cos(Float4 x) {
+        return reinterpret_cast<Float4>(Sleef_cosf4_u35(reinterpret_cast<__m128>(x)));
+    }
+};
+#else
+// SLEEF's vector entry points carry other names on ARM64; per-lane libm calls keep this portable.
+using KernelTrig = LaneTrig;
+#endif
+
+}  // namespace
+
+std::uint64_t productionMixKernel(std::int64_t worker, std::int64_t rounds) {
+    return mixKernel<KernelTrig>(worker, rounds);
+}
+
+BenchmarkOutcome runCPUWorkloadProfileWith(std::stop_token stop, int workers, std::string name,
+                                           double targetSeconds, const MixBatch& batch) {
+    if (workers < 1) {
+        std::fprintf(stderr, "runCPUWorkloadProfile: workers must be at least 1, got %d\n", workers);
+        std::abort();
+    }
+    try {
+        // Brings every worker thread up and the caches warm; deliberately deaf to the stop flag.
+        (void)batch(workers, warmUpRounds);
+
+        const double start = monotonicSeconds();
+        std::int64_t batches = 0;
+        std::uint64_t checksum = 0;
+        for (;;) {
+            checksum ^= batch(workers, timedRounds);
+            ++batches;
+            const double now = monotonicSeconds();
+            if (now - start >= targetSeconds) break;
+            if (stop.stop_requested()) break;
+        }
+        double elapsed = monotonicSeconds() - start;
+        if (elapsed <= elapsedFloor) elapsed = elapsedFloor;
+
+        const double throughput = static_cast<double>(batches * workers * timedRounds) / elapsed;
+        const double multiplier = workers == 1 ? 980.0 : 720.0;
+        BenchmarkOutcome outcome;
+        outcome.status = OutcomeStatus::ok;
+        outcome.score = throughput * multiplier;
+        outcome.primary = {std::move(name), format(throughput, 2), "units/s"};
+        outcome.secondary = MeasurementLine{"Threads", std::to_string(workers), ""};
+        outcome.duration = elapsed;
+        outcome.detail =
+            "Mixed production workload: text/binary transforms, image math, simulation, lightweight ML, and "
+            "SIMD mixing. Checksum " +
+            checksumText(checksum) + ".";
+        return outcome;
+    } catch (const std::exception& error) {
+        // Only resource exhaustion (thread or memory) gets here; the store must never see it thrown.
+        return BenchmarkOutcome::failed(std::string("The production mix could not run: ") + error.what());
+    }
+}
+
+}  // namespace detail
+
+std::uint64_t runCPUMixedBatch(int workers, int roundsPerWorker) {
+    if (workers <= 0) return 0;
+    std::vector<std::uint64_t> words(static_cast<std::size_t>(workers), 0);
+    parallelFor(workers, [&](std::int64_t worker) {
+        words[static_cast<std::size_t>(worker)] = detail::productionMixKernel(worker, roundsPerWorker);
+    });
+    std::uint64_t folded = 0;
+    for (const std::uint64_t word : words) folded ^= word;
+    return folded;
+}
+
+BenchmarkOutcome runCPUWorkloadProfile(std::stop_token stop, int workers, BenchmarkID id, std::string name,
+                                       double targetSeconds) {
+    (void)id;  // the calling benchmark; the result does not depend on it
+    return detail::runCPUWorkloadProfileWith(std::move(stop), workers, std::move(name), targetSeconds,
+                                             runCPUMixedBatch);
+}
+
+}  // namespace tallyforge::BenchmarkRunner

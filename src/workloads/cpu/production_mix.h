@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <stop_token>
+#include <string>
+
+#include "model/benchmark_id.h"
+#include "model/records.h"
+
+namespace tallyforge::BenchmarkRunner {
+
+// The CPU production mix shared by "CPU Single-Core" and "CPU Multi-Core": repeats batches of 26
+// kernel rounds per worker on `workers` parallel workers until `targetSeconds` have passed (or
+// `stop` is requested, looked at only between batches) and reports kernel rounds per second.
+// `workers` must be at least 1 (anything less aborts: a caller's bug). `id` does not affect the
+// result; `name` labels the primary line. Always status ok, also when stopped early.
+BenchmarkOutcome runCPUWorkloadProfile(std::stop_token stop, int workers, BenchmarkID id, std::string name,
+                                       double targetSeconds = 15.0);
+
+// Runs the kernel once on each of `workers` parallel workers (worker index 0 .. workers-1) with
+// `roundsPerWorker` rounds each and returns the XOR of their words; 0 when workers is 0 or less.
+// The same (workers, roundsPerWorker) always gives the same word on one build.
+std::uint64_t runCPUMixedBatch(int workers, int roundsPerWorker);
+
+}  // namespace tallyforge::BenchmarkRunner

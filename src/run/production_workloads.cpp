@@ -1,7 +1,11 @@
 #include "native/tallyforge_native.h"
 #include "run/opencl_outcome.h"
 #include "run/workload_table.h"
+#include "platform/processors.h"
 #include "workloads/cpu/cine_tile.h"
+#include "workloads/cpu/developer_workflow.h"
+#include "workloads/cpu/memory_stream.h"
+#include "workloads/cpu/production_mix.h"
 #include "workloads/cpu/raw_cpu_decode.h"
 #include "workloads/gpu/metal_compute.h"
 #include "workloads/gpu/raw_metal_decode.h"
@@ -17,6 +21,17 @@ constexpr double openCLTargetSeconds = 15.0;
 
 WorkloadTable productionWorkloads() {
     WorkloadTable table;
+    table.set(BenchmarkID::cpuInteger, [](std::stop_token stop) {
+        return BenchmarkRunner::runCPUWorkloadProfile(stop, 1, BenchmarkID::cpuInteger, "Single-Core");
+    });
+    table.set(BenchmarkID::cpuFloating, [](std::stop_token stop) {
+        const int active = activeProcessorCount();
+        return BenchmarkRunner::runCPUWorkloadProfile(stop, active < 2 ? 1 : active, BenchmarkID::cpuFloating,
+                                                      "Multi-Core");
+    });
+    table.set(BenchmarkID::cpuCrypto,
+              [](std::stop_token stop) { return BenchmarkRunner::runCPUDeveloper(stop, BenchmarkID::cpuCrypto); });
+    table.set(BenchmarkID::memoryStream, [](std::stop_token stop) { return BenchmarkRunner::runMemoryStream(stop); });
     table.set(BenchmarkID::cineTile, [](std::stop_token stop) { return BenchmarkRunner::runCineTile(stop); });
     table.set(BenchmarkID::rawCPUDecode, [](std::stop_token stop) { return BenchmarkRunner::runRawCPUDecode(stop); });
     table.set(BenchmarkID::metalCompute, [](std::stop_token stop) { return BenchmarkRunner::runMetalCompute(stop); });

@@ -24,9 +24,9 @@ constexpr int timedRounds = 26;
 constexpr double elapsedFloor = 1e-6;
 
 #if defined(__x86_64__) || defined(__i386__)
-// SLEEF's 3.5-ulp four-lane routines, dispatched at run time to the best SSE/AVX2 variant. On
-// the Xeon we build on, a round takes 131 us with them, 208 us with the 1-ulp ones and 295 us with
-// eight glibc sinf/cosf calls, and compiling the kernel for AVX2 made it slower, not faster.
+// SLEEF's 3.5-ulp four-lane routines, dispatched at run time to the best SSE/AVX2 variant. On the
+// Xeon we build on (bench/sincos-choice) a round takes about 130 us with them, 180-210 us with the
+// 1-ulp ones and 245-300 us with eight libm calls; compiling the kernel for AVX2 made it slower.
 struct KernelTrig {
     static Float4 sin(Float4 x) {
         return reinterpret_cast<Float4>(Sleef_sinf4_u35(reinterpret_cast<__m128>(x)));

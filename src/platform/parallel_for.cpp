@@ -57,13 +57,15 @@ void parallelFor(std::int64_t count, int threads, const std::function<void(std::
     }
     return;
 #endif
+    const auto run = [&](const tbb::blocked_range<std::int64_t>& range) {
+        for (std::int64_t i = range.begin(); i != range.end(); ++i) body(i);
+    };
     arenaFor(std::max(1, threads)).execute([&] {
-        tbb::parallel_for(
-            tbb::blocked_range<std::int64_t>(0, count, 1),
-            [&](const tbb::blocked_range<std::int64_t>& range) {
-                for (std::int64_t i = range.begin(); i != range.end(); ++i) body(i);
-            },
-            tbb::simple_partitioner());
+        if (count <= threads) {
+            tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, count, 1), run, tbb::static_partitioner());
+        } else {
+            tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, count, 1), run, tbb::simple_partitioner());
+        }
     });
 }
 

@@ -20,10 +20,11 @@ bool isMemoryFilesystemType(const struct statfs& fs) {
     return fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC;
 }
 
-std::string quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
-
 PosixError directoryError(const std::filesystem::path& path, int code) {
-    return makePosixError("create directory " + quoted(path), code);
+    std::string operation = "create directory \"";
+    operation += path.native();
+    operation += '"';
+    return makePosixError(operation, code);
 }
 
 Expected<void, PosixError> makeOneDirectory(const std::filesystem::path& path, mode_t mode) {

@@ -9,7 +9,8 @@ namespace tallyforge {
 class FileDescriptor {
 public:
     FileDescriptor() noexcept = default;
-    // Takes ownership of `fd`; a negative value means "none" (so `FileDescriptor(open(...))` works).
+    // Takes ownership of `fd`; a negative value means "none" (so `FileDescriptor(open(...))`
+    // works).
     explicit FileDescriptor(int fd) noexcept : fd_(fd < 0 ? -1 : fd) {}
     ~FileDescriptor() { reset(); }
 

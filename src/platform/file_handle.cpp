@@ -53,8 +53,8 @@ Expected<void, PosixError> FileHandle::writeAll(std::span<const std::byte> bytes
 Expected<std::size_t, PosixError> FileHandle::readUpTo(std::span<std::byte> into) {
     std::size_t got = 0;
     while (got < into.size()) {
-        const ssize_t n = ::pread(fd_.get(), into.data() + got, into.size() - got,
-                                  static_cast<off_t>(position_));
+        const ssize_t n =
+            ::pread(fd_.get(), into.data() + got, into.size() - got, static_cast<off_t>(position_));
         if (n < 0) {
             if (errno == EINTR) continue;
             return unexpected(makePosixError("read", errno));

@@ -61,8 +61,8 @@ void removeContents(int dirfd) {
         if (S_ISDIR(st.st_mode)) {
             // O_NOFOLLOW: if the entry was swapped for a link since fstatat, this open fails and
             // the link is left for the unlinkat below to refuse, rather than being followed.
-            const FileDescriptor child(::openat(dirfd, name.c_str(),
-                                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            const FileDescriptor child(
+                ::openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (child) removeContents(child.get());
             ::unlinkat(dirfd, name.c_str(), AT_REMOVEDIR);
         } else {
@@ -79,7 +79,9 @@ std::filesystem::path userTemporaryDirectory(const char* tmpdir, const std::file
     return onMemoryFilesystem(tmp) ? varTmp : tmp;
 }
 
-std::filesystem::path userTemporaryDirectory() { return userTemporaryDirectory(::getenv("TMPDIR")); }
+std::filesystem::path userTemporaryDirectory() {
+    return userTemporaryDirectory(::getenv("TMPDIR"));
+}
 
 bool onMemoryFilesystem(const std::filesystem::path& path) {
     struct statfs fs {};

@@ -1,3 +1,5 @@
+#include "platform/file_handle.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -8,7 +10,6 @@
 #include <iterator>
 #include <string>
 
-#include "platform/file_handle.h"
 #include "platform/temp_directory.h"
 
 namespace tallyforge {
@@ -41,10 +42,12 @@ protected:
 TEST_F(FileHandleTest, OpeningAMissingFileFailsWithTheSystemText) {
     auto writing = FileHandle::openForWriting(file());
     ASSERT_FALSE(writing.has_value());
-    EXPECT_EQ(writing.error(), (PosixError{ENOENT, "open for writing failed: No such file or directory"}));
+    EXPECT_EQ(writing.error(),
+              (PosixError{ENOENT, "open for writing failed: No such file or directory"}));
     auto reading = FileHandle::openForReading(file());
     ASSERT_FALSE(reading.has_value());
-    EXPECT_EQ(reading.error(), (PosixError{ENOENT, "open for reading failed: No such file or directory"}));
+    EXPECT_EQ(reading.error(),
+              (PosixError{ENOENT, "open for reading failed: No such file or directory"}));
 }
 
 TEST_F(FileHandleTest, WritesInPlaceAtItsPositionWithoutTruncating) {
@@ -70,7 +73,8 @@ TEST_F(FileHandleTest, ReadsUpToTheRequestOrTheEndOfTheFile) {
         std::size_t got;
         char first;
     };
-    for (const Step& step : {Step{0, 4, '0'}, Step{8, 2, '8'}, Step{10, 0, 0}, Step{99, 0, 0}, Step{3, 4, '3'}}) {
+    for (const Step& step :
+         {Step{0, 4, '0'}, Step{8, 2, '8'}, Step{10, 0, 0}, Step{99, 0, 0}, Step{3, 4, '3'}}) {
         ASSERT_TRUE(handle->seek(step.seek).has_value());
         auto got = handle->readUpTo(into);
         ASSERT_TRUE(got.has_value());

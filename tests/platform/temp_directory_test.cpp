@@ -1,11 +1,11 @@
+#include "platform/temp_directory.h"
+
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <fstream>
-
-#include "platform/temp_directory.h"
 
 namespace tallyforge {
 namespace {
@@ -69,9 +69,8 @@ TEST_F(TempDirectoryTest, CreatesMissingParentsAndAcceptsExistingDirectories) {
     std::ofstream(path("file")) << "x";
     auto blocked = createDirectories(path("file") / "sub");
     ASSERT_FALSE(blocked.has_value());
-    EXPECT_EQ(blocked.error(),
-              (PosixError{ENOTDIR, "create directory \"" + path("file").string() +
-                                       "\" failed: Not a directory"}));
+    EXPECT_EQ(blocked.error(), (PosixError{ENOTDIR, "create directory \"" + path("file").string() +
+                                                        "\" failed: Not a directory"}));
 }
 
 TEST_F(TempDirectoryTest, ScratchDirectoryRefusesToAdoptAnExistingOne) {

@@ -23,7 +23,8 @@ double seconds(std::uint64_t nanoseconds) { return static_cast<double>(nanosecon
 // The untimed fill: fileSize bytes of the pattern, made durable and closed.
 Expected<void, PosixError> prefill(const std::filesystem::path& file, std::int64_t fileSize,
                                    std::int64_t blockSize) {
-    const std::int64_t length = std::clamp<std::int64_t>(blockSize, 1, std::max<std::int64_t>(fileSize, 1));
+    const std::int64_t length =
+        std::clamp<std::int64_t>(blockSize, 1, std::max<std::int64_t>(fileSize, 1));
     auto block = AlignedBuffer::allocate(static_cast<std::size_t>(length), 4096);
     if (!block) return unexpected(makePosixError("allocate the fill block", block.error()));
     fillTestPattern(block->span(), kSequentialPattern);
@@ -123,8 +124,8 @@ BenchmarkOutcome runSSDRandom(std::stop_token stop, const SSDRandomOptions& opti
     outcome.primary = {"Read", format(readIOPS, 0), "IOPS"};
     outcome.secondary = MeasurementLine{"Write", format(writeIOPS, 0), "IOPS"};
     outcome.duration = readSeconds + writeSeconds;
-    outcome.detail = "Sustained random 4K access inside a " + formatBytes(options.fileSize) +
-                     " temporary file.";
+    outcome.detail =
+        "Sustained random 4K access inside a " + formatBytes(options.fileSize) + " temporary file.";
     return outcome;
 }
 

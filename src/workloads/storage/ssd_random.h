@@ -21,7 +21,8 @@ inline constexpr std::int64_t kRandomWritesPerPhase = 2048;
 class RandomOffsets {
 public:
     explicit RandomOffsets(std::int64_t fileSize, std::uint64_t seed = 0x1234567890ABCDEFULL)
-        : blocks_(static_cast<std::uint64_t>(std::max<std::int64_t>(fileSize / kRandomAccessSize, 1))),
+        : blocks_(
+              static_cast<std::uint64_t>(std::max<std::int64_t>(fileSize / kRandomAccessSize, 1))),
           state_(seed) {}
     std::uint64_t next() {
         state_ = state_ * 0x5851F42D4C957F2DULL + 0x14057B7EF767814FULL;
@@ -34,7 +35,7 @@ private:
 };
 
 struct SSDRandomOptions {
-    std::int64_t fileSize = 512LL << 20;       // a multiple of 4096
+    std::int64_t fileSize = 512LL << 20;        // a multiple of 4096
     std::int64_t prefillBlockSize = 8LL << 20;  // the untimed fill is written in blocks of this
     double targetSeconds = 15.0;
     // Where the scratch directory goes; absent: the user's temporary directory.

@@ -14,7 +14,7 @@ namespace tallyforge::BenchmarkRunner {
 struct SSDRealSpeedOptions {
     // Absent: chosen from the free space of the scratch directory's volume (diskSpeedFileSize).
     std::optional<std::int64_t> fileSize;
-    std::int64_t blockSize = kSequentialBlockSize;  // request size and buffer size
+    std::int64_t blockSize = kSequentialBlockSize;    // request size and buffer size
     double targetSeconds = kSequentialTargetSeconds;  // per series
     // Where the scratch directory goes; absent: the user's temporary directory.
     std::optional<std::filesystem::path> temporaryDirectory;

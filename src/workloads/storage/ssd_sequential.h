@@ -11,7 +11,7 @@
 namespace tallyforge::BenchmarkRunner {
 
 struct SSDSequentialOptions {
-    std::int64_t fileSize = 1LL << 30;   // written as fileSize / blockSize blocks (and a rest)
+    std::int64_t fileSize = 1LL << 30;    // written as fileSize / blockSize blocks (and a rest)
     std::int64_t blockSize = 16LL << 20;  // each write and each read request
     // Where the scratch directory goes; absent: the user's temporary directory.
     std::optional<std::filesystem::path> temporaryDirectory;

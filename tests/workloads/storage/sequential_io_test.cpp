@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
+#include "workloads/storage/sequential_io.h"
 
+#include <gtest/gtest.h>
 
 #include "platform/aligned_buffer.h"
 #include "storage_test_support.h"
-#include "workloads/storage/sequential_io.h"
 #include "workloads/storage/test_pattern.h"
 
 namespace tallyforge::BenchmarkRunner {
@@ -22,9 +22,7 @@ protected:
         buffer = std::move(*allocated);
         fillTestPattern(buffer.span(), kRealSpeedPattern);
     }
-    std::vector<char> contents() const {
-        return testing::readFile(file);
-    }
+    std::vector<char> contents() const { return testing::readFile(file); }
 
     TestDirectory directory;
     std::filesystem::path file = directory.path() / "real-disk-speed.bin";

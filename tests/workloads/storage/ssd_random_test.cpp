@@ -1,9 +1,10 @@
+#include "workloads/storage/ssd_random.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "storage_test_support.h"
-#include "workloads/storage/ssd_random.h"
 #include "workloads/storage/test_pattern.h"
 
 namespace tallyforge::BenchmarkRunner {
@@ -46,7 +47,8 @@ TEST(SSDRandomTest, PrefillsTheFileAndReportsIOPS) {
     options.probe = [&, record = script.probe()](C checkpoint, std::int64_t count) {
         record(checkpoint, count);
         if (checkpoint == C::readPhaseEnded && prefilled.empty()) {
-            prefilled = testing::readFile(testing::onlyScratchDirectory(base.path()) / "random.bin");
+            prefilled =
+                testing::readFile(testing::onlyScratchDirectory(base.path()) / "random.bin");
         }
     };
 
@@ -63,7 +65,8 @@ TEST(SSDRandomTest, PrefillsTheFileAndReportsIOPS) {
         EXPECT_GT(std::stoll(line.value), 0);
     }
     EXPECT_NEAR(outcome.score,
-                (std::stod(outcome.primary.value) + std::stod(outcome.secondary->value)) * 0.0625, 1);
+                (std::stod(outcome.primary.value) + std::stod(outcome.secondary->value)) * 0.0625,
+                1);
     EXPECT_GT(outcome.duration, 0);
     EXPECT_EQ(outcome.detail, "Sustained random 4K access inside a 4 MB temporary file.");
     const std::vector<ProbeEvent> oneCycle = {
@@ -108,11 +111,17 @@ TEST_P(SSDRandomCancelTest, CompletesTheCycleUnderWay) {
 INSTANTIATE_TEST_SUITE_P(
     Points, SSDRandomCancelTest,
     ::testing::Values(
-        CancelCase{"beforeTheFirstCycle", true, std::nullopt,
+        CancelCase{"beforeTheFirstCycle",
+                   true,
+                   std::nullopt,
                    {{C::scratchCreated, 0}, {C::readPhaseEnded, 4096}, {C::writePhaseEnded, 2048}}},
-        CancelCase{"duringTheFirstReadPhase", false, ProbeEvent{C::readPhaseEnded, 4096},
+        CancelCase{"duringTheFirstReadPhase",
+                   false,
+                   ProbeEvent{C::readPhaseEnded, 4096},
                    {{C::scratchCreated, 0}, {C::readPhaseEnded, 4096}, {C::writePhaseEnded, 2048}}},
-        CancelCase{"duringTheSecondCycle", false, ProbeEvent{C::readPhaseEnded, 8192},
+        CancelCase{"duringTheSecondCycle",
+                   false,
+                   ProbeEvent{C::readPhaseEnded, 8192},
                    {{C::scratchCreated, 0},
                     {C::readPhaseEnded, 4096},
                     {C::writePhaseEnded, 2048},

@@ -1,9 +1,10 @@
+#include "workloads/storage/ssd_real_speed.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "storage_test_support.h"
-#include "workloads/storage/ssd_real_speed.h"
 #include "workloads/storage/test_pattern.h"
 
 namespace tallyforge::BenchmarkRunner {
@@ -30,7 +31,8 @@ TEST(SSDRealSpeedTest, FastMediaRunThreeWriteAndFourReadPasses) {
     options.probe = [&, record = script.probe()](C checkpoint, std::int64_t count) {
         record(checkpoint, count);
         if (checkpoint == C::writePhaseEnded) {
-            onDisk = testing::readFile(testing::onlyScratchDirectory(base.path()) / "real-disk-speed.bin");
+            onDisk = testing::readFile(testing::onlyScratchDirectory(base.path()) /
+                                       "real-disk-speed.bin");
         }
     };
 
@@ -43,12 +45,13 @@ TEST(SSDRealSpeedTest, FastMediaRunThreeWriteAndFourReadPasses) {
     EXPECT_GT(outcome.score, 0);
     EXPECT_GT(outcome.duration, 0);
     const std::string mode = testing::onDiskFilesystem(base.path()) ? "uncached" : "standard";
-    EXPECT_EQ(outcome.detail, "Real disk speed: " + mode +
-                                  " POSIX sequential I/O, 2 MB test file, 3x write pass, 4x read pass.");
+    EXPECT_EQ(outcome.detail,
+              "Real disk speed: " + mode +
+                  " POSIX sequential I/O, 2 MB test file, 3x write pass, 4x read pass.");
     const std::vector<ProbeEvent> expected = {
-        {C::scratchCreated, 0}, {C::wroteUnit, 1}, {C::wroteUnit, 2}, {C::wroteUnit, 3},
-        {C::writePhaseEnded, 3}, {C::readUnit, 1}, {C::readUnit, 2},  {C::readUnit, 3},
-        {C::readUnit, 4},       {C::readPhaseEnded, 4},
+        {C::scratchCreated, 0},  {C::wroteUnit, 1},      {C::wroteUnit, 2}, {C::wroteUnit, 3},
+        {C::writePhaseEnded, 3}, {C::readUnit, 1},       {C::readUnit, 2},  {C::readUnit, 3},
+        {C::readUnit, 4},        {C::readPhaseEnded, 4},
     };
     EXPECT_EQ(script.events, expected);
 
@@ -77,12 +80,14 @@ TEST_P(SSDRealSpeedModeTest, NamesWhetherTheCacheWasBypassed) {
     ProbeScript script;
     const BenchmarkOutcome outcome = runSSDRealSpeed({}, smallRun(volume->root(), script, 0.0));
     const std::string mode = GetParam() == testing::VolumeKind::tmpfs ? "standard" : "uncached";
-    EXPECT_EQ(outcome.detail, "Real disk speed: " + mode +
-                                  " POSIX sequential I/O, 2 MB test file, 1x write pass, 1x read pass.");
+    EXPECT_EQ(outcome.detail,
+              "Real disk speed: " + mode +
+                  " POSIX sequential I/O, 2 MB test file, 1x write pass, 1x read pass.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Volumes, SSDRealSpeedModeTest,
-                         ::testing::Values(testing::VolumeKind::tmpfs, testing::VolumeKind::ext4Loop),
+                         ::testing::Values(testing::VolumeKind::tmpfs,
+                                           testing::VolumeKind::ext4Loop),
                          [](const auto& info) {
                              return info.param == testing::VolumeKind::tmpfs ? "tmpfs" : "ext4Loop";
                          });
@@ -106,8 +111,9 @@ TEST(SSDRealSpeedTest, ABufferThatCannotBeAllocatedFailsTheTest) {
     SSDRealSpeedOptions options = smallRun(base.path(), script);
     options.blockSize = std::int64_t{1} << 62;
     const BenchmarkOutcome outcome = runSSDRealSpeed({}, options);
-    EXPECT_EQ(outcome, BenchmarkOutcome::failed(
-                           "SSD real speed test failed: Could not allocate aligned disk I/O buffer."));
+    EXPECT_EQ(outcome,
+              BenchmarkOutcome::failed(
+                  "SSD real speed test failed: Could not allocate aligned disk I/O buffer."));
     EXPECT_TRUE(testing::scratchEntries(base.path()).empty());
 }
 
@@ -143,28 +149,37 @@ TEST_P(SSDRealSpeedCancelTest, StopsAtTheNextCheckAndLeavesNothingBehind) {
 
 INSTANTIATE_TEST_SUITE_P(
     Points, SSDRealSpeedCancelTest,
-    ::testing::Values(
-        CancelCase{"beforeTheFirstPass", true, std::nullopt,
-                   {{C::scratchCreated, 0}, {C::writePhaseEnded, 0}}, std::nullopt},
-        CancelCase{"duringTheWriteSeries", false, ProbeEvent{C::wroteUnit, 1},
-                   {{C::scratchCreated, 0}, {C::wroteUnit, 1}, {C::writePhaseEnded, 1}},
-                   std::nullopt},
-        CancelCase{"betweenTheSeries", false, ProbeEvent{C::writePhaseEnded, 3},
-                   {{C::scratchCreated, 0},
-                    {C::wroteUnit, 1},
-                    {C::wroteUnit, 2},
-                    {C::wroteUnit, 3},
-                    {C::writePhaseEnded, 3}},
-                   std::nullopt},
-        CancelCase{"duringTheReadSeries", false, ProbeEvent{C::readUnit, 1},
-                   {{C::scratchCreated, 0},
-                    {C::wroteUnit, 1},
-                    {C::wroteUnit, 2},
-                    {C::wroteUnit, 3},
-                    {C::writePhaseEnded, 3},
-                    {C::readUnit, 1},
-                    {C::readPhaseEnded, 1}},
-                   std::string("3x write pass, 1x read pass.")}),
+    ::testing::Values(CancelCase{"beforeTheFirstPass",
+                                 true,
+                                 std::nullopt,
+                                 {{C::scratchCreated, 0}, {C::writePhaseEnded, 0}},
+                                 std::nullopt},
+                      CancelCase{
+                          "duringTheWriteSeries",
+                          false,
+                          ProbeEvent{C::wroteUnit, 1},
+                          {{C::scratchCreated, 0}, {C::wroteUnit, 1}, {C::writePhaseEnded, 1}},
+                          std::nullopt},
+                      CancelCase{"betweenTheSeries",
+                                 false,
+                                 ProbeEvent{C::writePhaseEnded, 3},
+                                 {{C::scratchCreated, 0},
+                                  {C::wroteUnit, 1},
+                                  {C::wroteUnit, 2},
+                                  {C::wroteUnit, 3},
+                                  {C::writePhaseEnded, 3}},
+                                 std::nullopt},
+                      CancelCase{"duringTheReadSeries",
+                                 false,
+                                 ProbeEvent{C::readUnit, 1},
+                                 {{C::scratchCreated, 0},
+                                  {C::wroteUnit, 1},
+                                  {C::wroteUnit, 2},
+                                  {C::wroteUnit, 3},
+                                  {C::writePhaseEnded, 3},
+                                  {C::readUnit, 1},
+                                  {C::readPhaseEnded, 1}},
+                                 std::string("3x write pass, 1x read pass.")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,9 +1,10 @@
+#include "workloads/storage/ssd_sequential.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "storage_test_support.h"
-#include "workloads/storage/ssd_sequential.h"
 #include "workloads/storage/test_pattern.h"
 
 namespace tallyforge::BenchmarkRunner {
@@ -30,7 +31,8 @@ TEST(SSDSequentialTest, WritesThePatternReadsItBackAndReportsBothRates) {
     options.probe = [&, record = script.probe()](C checkpoint, std::int64_t count) {
         record(checkpoint, count);
         if (checkpoint == C::writePhaseEnded) {
-            onDisk = testing::readFile(testing::onlyScratchDirectory(base.path()) / "sequential-media.bin");
+            onDisk = testing::readFile(testing::onlyScratchDirectory(base.path()) /
+                                       "sequential-media.bin");
         }
     };
 
@@ -51,10 +53,10 @@ TEST(SSDSequentialTest, WritesThePatternReadsItBackAndReportsBothRates) {
               "read/write throughput.");
 
     const std::vector<ProbeEvent> expected = {
-        {C::scratchCreated, 0},  {C::wroteUnit, kMiB},     {C::wroteUnit, 2 * kMiB},
-        {C::wroteUnit, 3 * kMiB}, {C::wroteUnit, 4 * kMiB}, {C::writePhaseEnded, 4 * kMiB},
-        {C::readUnit, kMiB},     {C::readUnit, 2 * kMiB},  {C::readUnit, 3 * kMiB},
-        {C::readUnit, 4 * kMiB}, {C::readPhaseEnded, 4 * kMiB},
+        {C::scratchCreated, 0},   {C::wroteUnit, kMiB},          {C::wroteUnit, 2 * kMiB},
+        {C::wroteUnit, 3 * kMiB}, {C::wroteUnit, 4 * kMiB},      {C::writePhaseEnded, 4 * kMiB},
+        {C::readUnit, kMiB},      {C::readUnit, 2 * kMiB},       {C::readUnit, 3 * kMiB},
+        {C::readUnit, 4 * kMiB},  {C::readPhaseEnded, 4 * kMiB},
     };
     EXPECT_EQ(script.events, expected);
 
@@ -85,7 +87,8 @@ TEST_P(SSDSequentialCancelTest, StopsAtTheNextCheckAndLeavesNothingBehind) {
     script.stopAt = c.stopAt;
     if (c.stopBeforeStart) script.source.request_stop();
 
-    const BenchmarkOutcome outcome = runSSDSequential(script.source.get_token(), smallRun(base, script));
+    const BenchmarkOutcome outcome =
+        runSSDSequential(script.source.get_token(), smallRun(base, script));
 
     if (c.cancelled) {
         EXPECT_EQ(outcome, BenchmarkOutcome::failed("SSD sequential test was cancelled."));
@@ -109,19 +112,24 @@ std::vector<ProbeEvent> wholeWriteThen(std::vector<ProbeEvent> more) {
 
 INSTANTIATE_TEST_SUITE_P(
     Points, SSDSequentialCancelTest,
-    ::testing::Values(
-        CancelCase{"beforeTheFirstBlock", true, std::nullopt,
-                   {{C::scratchCreated, 0}, {C::writePhaseEnded, 0}}, true},
-        CancelCase{"duringTheWritePhase", false, ProbeEvent{C::wroteUnit, 2 * kMiB},
-                   {{C::scratchCreated, 0},
-                    {C::wroteUnit, kMiB},
-                    {C::wroteUnit, 2 * kMiB},
-                    {C::writePhaseEnded, 2 * kMiB}},
-                   true},
-        CancelCase{"betweenThePhases", false, ProbeEvent{C::writePhaseEnded, 4 * kMiB}, kWholeWrite,
-                   true},
-        CancelCase{"duringTheReadPhase", false, ProbeEvent{C::readUnit, kMiB},
-                   wholeWriteThen({{C::readUnit, kMiB}, {C::readPhaseEnded, kMiB}}), false}),
+    ::testing::Values(CancelCase{"beforeTheFirstBlock",
+                                 true,
+                                 std::nullopt,
+                                 {{C::scratchCreated, 0}, {C::writePhaseEnded, 0}},
+                                 true},
+                      CancelCase{"duringTheWritePhase",
+                                 false,
+                                 ProbeEvent{C::wroteUnit, 2 * kMiB},
+                                 {{C::scratchCreated, 0},
+                                  {C::wroteUnit, kMiB},
+                                  {C::wroteUnit, 2 * kMiB},
+                                  {C::writePhaseEnded, 2 * kMiB}},
+                                 true},
+                      CancelCase{"betweenThePhases", false,
+                                 ProbeEvent{C::writePhaseEnded, 4 * kMiB}, kWholeWrite, true},
+                      CancelCase{"duringTheReadPhase", false, ProbeEvent{C::readUnit, kMiB},
+                                 wholeWriteThen({{C::readUnit, kMiB}, {C::readPhaseEnded, kMiB}}),
+                                 false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

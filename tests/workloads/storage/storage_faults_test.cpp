@@ -21,18 +21,24 @@ enum class Benchmark { sequential, realSpeed, random };
 
 std::string prefixOf(Benchmark benchmark) {
     switch (benchmark) {
-        case Benchmark::sequential: return "SSD sequential test failed: ";
-        case Benchmark::realSpeed: return "SSD real speed test failed: ";
-        case Benchmark::random: return "Random SSD test failed: ";
+        case Benchmark::sequential:
+            return "SSD sequential test failed: ";
+        case Benchmark::realSpeed:
+            return "SSD real speed test failed: ";
+        case Benchmark::random:
+            return "Random SSD test failed: ";
     }
     return "";
 }
 
 std::string nameOf(Benchmark benchmark) {
     switch (benchmark) {
-        case Benchmark::sequential: return "sequential";
-        case Benchmark::realSpeed: return "realSpeed";
-        case Benchmark::random: return "random";
+        case Benchmark::sequential:
+            return "sequential";
+        case Benchmark::realSpeed:
+            return "realSpeed";
+        case Benchmark::random:
+            return "random";
     }
     return "";
 }
@@ -41,9 +47,12 @@ std::string nameOf(Benchmark benchmark) {
 BenchmarkOutcome run(Benchmark benchmark, std::optional<std::filesystem::path> base) {
     constexpr std::int64_t size = 32 * kMiB;
     switch (benchmark) {
-        case Benchmark::sequential: return runSSDSequential({}, {size, kMiB, std::move(base), {}});
-        case Benchmark::realSpeed: return runSSDRealSpeed({}, {size, kMiB, 0.0, std::move(base), {}});
-        case Benchmark::random: return runSSDRandom({}, {size, kMiB, 0.0, std::move(base), {}});
+        case Benchmark::sequential:
+            return runSSDSequential({}, {size, kMiB, std::move(base), {}});
+        case Benchmark::realSpeed:
+            return runSSDRealSpeed({}, {size, kMiB, 0.0, std::move(base), {}});
+        case Benchmark::random:
+            return runSSDRandom({}, {size, kMiB, 0.0, std::move(base), {}});
     }
     return {};
 }
@@ -89,8 +98,9 @@ TEST_P(FullVolumeTest, FailsWithTheSystemTextAndRemovesTheScratchDirectory) {
         auto volume = testing::SmallVolume::mount(
             limit == Limit::tmpfs ? testing::VolumeKind::tmpfs : testing::VolumeKind::ext4Loop,
             limit == Limit::tmpfs ? 8 * kMiB : 16 * kMiB);
-        if (!volume) GTEST_SKIP() << "cannot mount a small volume (" << volume.error()
-                                  << "); the fileSizeLimit cases cover this fault";
+        if (!volume)
+            GTEST_SKIP() << "cannot mount a small volume (" << volume.error()
+                         << "); the fileSizeLimit cases cover this fault";
         root = volume->root();
         outcome = run(benchmark, root);
         expectedText = "write failed: No space left on device";
@@ -124,8 +134,12 @@ TEST_P(UnusableTemporaryDirectoryTest, FailsWithTheSystemText) {
 
     BenchmarkOutcome outcome;
     switch (how) {
-        case Unusable::regularFile: outcome = run(benchmark, file); break;
-        case Unusable::belowARegularFile: outcome = run(benchmark, file / "sub"); break;
+        case Unusable::regularFile:
+            outcome = run(benchmark, file);
+            break;
+        case Unusable::belowARegularFile:
+            outcome = run(benchmark, file / "sub");
+            break;
         case Unusable::regularFileInTMPDIR: {
             const testing::ScopedEnvironment tmpdir("TMPDIR", file.c_str());
             outcome = run(benchmark, std::nullopt);

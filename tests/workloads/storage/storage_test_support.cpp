@@ -93,7 +93,8 @@ Expected<LoopDevice, std::string> attachLoop(int imageFd) {
 }  // namespace
 
 TestDirectory::TestDirectory() : TestDirectory(userTemporaryDirectory()) {}
-TestDirectory::TestDirectory(const std::filesystem::path& parent) : path_(makeUniqueDirectory(parent)) {}
+TestDirectory::TestDirectory(const std::filesystem::path& parent)
+    : path_(makeUniqueDirectory(parent)) {}
 TestDirectory::~TestDirectory() {
     if (!path_.empty()) removeTree(path_);
 }

@@ -24,10 +24,10 @@ struct SizeCase {
 
 TEST(DiskSpeedFileSizeTest, ChoosesFromTheAvailableCapacity) {
     const SizeCase cases[] = {
-        {std::nullopt, 1 * kGiB},     {0, 1 * kGiB},           {10 * kGiB, 1 * kGiB},
-        {24 * kGiB - 1, 1 * kGiB},    {24 * kGiB, 2 * kGiB},   {48 * kGiB - 1, 2 * kGiB},
-        {48 * kGiB, 4 * kGiB},        {95 * kGiB, 4 * kGiB},   {96 * kGiB - 1, 4 * kGiB},
-        {96 * kGiB, 8 * kGiB},        {4096 * kGiB, 8 * kGiB},
+        {std::nullopt, 1 * kGiB},  {0, 1 * kGiB},           {10 * kGiB, 1 * kGiB},
+        {24 * kGiB - 1, 1 * kGiB}, {24 * kGiB, 2 * kGiB},   {48 * kGiB - 1, 2 * kGiB},
+        {48 * kGiB, 4 * kGiB},     {95 * kGiB, 4 * kGiB},   {96 * kGiB - 1, 4 * kGiB},
+        {96 * kGiB, 8 * kGiB},     {4096 * kGiB, 8 * kGiB},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(diskSpeedFileSize(c.available), c.expected)
@@ -78,8 +78,8 @@ TEST(RateLineTest, SwitchesToGigabytesFrom1024) {
         MeasurementLine expected;
     };
     const Case cases[] = {
-        {1536, {"Read", "1.50", "GB/s"}},   {812.4, {"Read", "812", "MB/s"}},
-        {1024, {"Read", "1.00", "GB/s"}},   {1023.6, {"Read", "1024", "MB/s"}},
+        {1536, {"Read", "1.50", "GB/s"}}, {812.4, {"Read", "812", "MB/s"}},
+        {1024, {"Read", "1.00", "GB/s"}}, {1023.6, {"Read", "1024", "MB/s"}},
         {0, {"Read", "0", "MB/s"}},
     };
     for (const auto& c : cases) EXPECT_EQ(rateLine("Read", c.rate), c.expected) << c.rate;
@@ -88,8 +88,8 @@ TEST(RateLineTest, SwitchesToGigabytesFrom1024) {
 TEST(StorageFailureTest, IsTheFailedShapeWithPrefixAndDescription) {
     const BenchmarkOutcome outcome =
         storageFailure("SSD real speed test failed: ", "truncate failed: Invalid argument");
-    EXPECT_EQ(outcome,
-              BenchmarkOutcome::failed("SSD real speed test failed: truncate failed: Invalid argument"));
+    EXPECT_EQ(outcome, BenchmarkOutcome::failed(
+                           "SSD real speed test failed: truncate failed: Invalid argument"));
 }
 
 TEST(MakeTemporaryDirectoryTest, CreatesAPrivateUniquelyNamedDirectory) {
@@ -102,7 +102,8 @@ TEST(MakeTemporaryDirectoryTest, CreatesAPrivateUniquelyNamedDirectory) {
         ASSERT_TRUE(second.has_value()) << second.error().description;
         EXPECT_NE(first->path(), second->path());
         EXPECT_EQ(first->path().parent_path(), base.path());
-        const std::regex name("Tallyforge-[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
+        const std::regex name(
+            "Tallyforge-[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
         EXPECT_TRUE(std::regex_match(first->path().filename().string(), name)) << first->path();
         struct stat st {};
         ASSERT_EQ(::stat(first->path().c_str(), &st), 0);
@@ -131,7 +132,8 @@ TEST(MakeTemporaryDirectoryTest, FailsWithTheSystemTextBesideARegularFile) {
     std::ofstream(file) << "x";
 
     // Both name the file in the way.
-    const std::string expected = "create directory \"" + file.string() + "\" failed: Not a directory";
+    const std::string expected =
+        "create directory \"" + file.string() + "\" failed: Not a directory";
     for (const auto& temporaryDirectory : {file, file / "sub"}) {
         auto scratch = makeTemporaryDirectory(temporaryDirectory);
         ASSERT_FALSE(scratch.has_value());

@@ -1,0 +1,132 @@
+#include "workloads/storage/ssd_random.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "model/text_rules.h"
+#include "platform/aligned_buffer.h"
+#include "platform/clock.h"
+#include "platform/file_handle.h"
+#include "workloads/storage/storage_outcomes.h"
+#include "workloads/storage/storage_workspace.h"
+#include "workloads/storage/test_pattern.h"
+
+namespace tallyforge::BenchmarkRunner {
+namespace {
+
+constexpr std::string_view kFailurePrefix = "Random SSD test failed: ";
+constexpr double kScoreFactor = 0.125;
+
+double seconds(std::uint64_t nanoseconds) { return static_cast<double>(nanoseconds) / 1e9; }
+
+// The untimed fill: fileSize bytes of the pattern, made durable and closed.
+Expected<void, PosixError> prefill(const std::filesystem::path& file, std::int64_t fileSize,
+                                   std::int64_t blockSize) {
+    const std::int64_t length =
+        std::clamp<std::int64_t>(blockSize, 1, std::max<std::int64_t>(fileSize, 1));
+    auto block = AlignedBuffer::allocate(static_cast<std::size_t>(length), 4096);
+    if (!block) return unexpected(makePosixError("allocate the fill block", block.error()));
+    fillTestPattern(block->span(), kSequentialPattern);
+
+    createEmptyFile(file);
+    auto handle = FileHandle::openForWriting(file);
+    if (!handle) return unexpected(std::move(handle.error()));
+    for (std::int64_t written = 0; written < fileSize;) {
+        const std::int64_t chunk = std::min(fileSize - written, length);
+        auto done = handle->writeAll(block->span().first(static_cast<std::size_t>(chunk)));
+        if (!done) return done;
+        written += chunk;
+    }
+    if (auto synced = handle->synchronize(); !synced) return synced;
+    return handle->close();
+}
+
+// The timed phases share the offset generator; each opens and closes its own handle, and a
+// failure to close is not an error (nothing written is lost by it after the synchronization).
+Expected<void, PosixError> readPhase(const std::filesystem::path& file, RandomOffsets& offsets,
+                                     std::span<std::byte> scratch) {
+    auto handle = FileHandle::openForReading(file);
+    if (!handle) return unexpected(std::move(handle.error()));
+    for (std::int64_t i = 0; i < kRandomReadsPerPhase; ++i) {
+        if (auto moved = handle->seek(offsets.next()); !moved) return moved;
+        if (auto got = handle->readUpTo(scratch); !got) return unexpected(std::move(got.error()));
+    }
+    (void)handle->close();
+    return {};
+}
+
+Expected<void, PosixError> writePhase(const std::filesystem::path& file, RandomOffsets& offsets,
+                                      std::span<const std::byte> block) {
+    auto handle = FileHandle::openForWriting(file);
+    if (!handle) return unexpected(std::move(handle.error()));
+    for (std::int64_t i = 0; i < kRandomWritesPerPhase; ++i) {
+        if (auto moved = handle->seek(offsets.next()); !moved) return moved;
+        if (auto done = handle->writeAll(block); !done) return done;
+    }
+    if (auto synced = handle->synchronize(); !synced) return synced;
+    (void)handle->close();
+    return {};
+}
+
+}  // namespace
+
+BenchmarkOutcome runSSDRandom(std::stop_token stop, const SSDRandomOptions& options) {
+    auto scratch = options.temporaryDirectory ? makeTemporaryDirectory(*options.temporaryDirectory)
+                                              : makeTemporaryDirectory();
+    if (!scratch) return storageFailure(kFailurePrefix, scratch.error().description);
+    notify(options.probe, StorageCheckpoint::scratchCreated);
+
+    const std::filesystem::path file = scratch->path() / "random.bin";
+    std::vector<std::byte> writeBlock(kRandomAccessSize);
+    std::vector<std::byte> readBlock(kRandomAccessSize);
+    fillTestPattern(writeBlock, kSequentialPattern);
+
+    if (auto filled = prefill(file, options.fileSize, options.prefillBlockSize); !filled) {
+        return storageFailure(kFailurePrefix, filled.error().description);
+    }
+
+    const std::uint64_t start = monotonicNanoseconds();
+    RandomOffsets offsets(options.fileSize);
+    std::int64_t reads = 0;
+    std::int64_t writes = 0;
+    double readSeconds = 0;
+    double writeSeconds = 0;
+    while (true) {
+        std::uint64_t t0 = monotonicNanoseconds();
+        if (auto done = readPhase(file, offsets, readBlock); !done) {
+            return storageFailure(kFailurePrefix, done.error().description);
+        }
+        std::uint64_t t1 = monotonicNanoseconds();
+        readSeconds += std::max(seconds(t1) - seconds(t0), 1e-6);
+        reads += kRandomReadsPerPhase;
+        notify(options.probe, StorageCheckpoint::readPhaseEnded, reads);
+
+        t0 = monotonicNanoseconds();
+        if (auto done = writePhase(file, offsets, writeBlock); !done) {
+            return storageFailure(kFailurePrefix, done.error().description);
+        }
+        t1 = monotonicNanoseconds();
+        writeSeconds += std::max(seconds(t1) - seconds(t0), 1e-6);
+        writes += kRandomWritesPerPhase;
+        notify(options.probe, StorageCheckpoint::writePhaseEnded, writes);
+
+        const std::uint64_t now = monotonicNanoseconds();
+        if (seconds(now) - seconds(start) >= options.targetSeconds) break;
+        if (stop.stop_requested()) break;
+    }
+
+    const double readIOPS = static_cast<double>(reads) / std::max(readSeconds, 1e-6);
+    const double writeIOPS = static_cast<double>(writes) / std::max(writeSeconds, 1e-6);
+    BenchmarkOutcome outcome;
+    outcome.status = OutcomeStatus::ok;
+    outcome.score = (readIOPS + writeIOPS) * 0.5 * kScoreFactor;
+    outcome.primary = {"Read", format(readIOPS, 0), "IOPS"};
+    outcome.secondary = MeasurementLine{"Write", format(writeIOPS, 0), "IOPS"};
+    outcome.duration = readSeconds + writeSeconds;
+    outcome.detail =
+        "Sustained random 4K access inside a " + formatBytes(options.fileSize) + " temporary file.";
+    return outcome;
+}
+
+}  // namespace tallyforge::BenchmarkRunner

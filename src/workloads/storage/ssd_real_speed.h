@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stop_token>
+
+#include "model/records.h"
+#include "workloads/storage/sequential_io.h"
+#include "workloads/storage/storage_probe.h"
+
+namespace tallyforge::BenchmarkRunner {
+
+struct SSDRealSpeedOptions {
+    // Absent: chosen from the free space of the scratch directory's volume (diskSpeedFileSize).
+    std::optional<std::int64_t> fileSize;
+    std::int64_t blockSize = kSequentialBlockSize;    // request size and buffer size
+    double targetSeconds = kSequentialTargetSeconds;  // per series
+    // Where the scratch directory goes; absent: the user's temporary directory.
+    std::optional<std::filesystem::path> temporaryDirectory;
+    StorageProbe probe;  // wroteUnit / readUnit after every pass, with the passes so far
+};
+
+// "SSD Real Speed": sequential write and read series on one file with the page cache bypassed
+// where the file system allows it. Cancellation before or during the write series ends the test
+// with a failed outcome "SSD real speed test was cancelled."; during the read series it only
+// shortens it. Never throws; the buffer is freed and the scratch directory gone when it returns.
+BenchmarkOutcome runSSDRealSpeed(std::stop_token stop, const SSDRealSpeedOptions& options = {});
+
+}  // namespace tallyforge::BenchmarkRunner

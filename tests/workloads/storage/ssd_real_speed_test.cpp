@@ -1,0 +1,186 @@
+#include "workloads/storage/ssd_real_speed.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "storage_test_support.h"
+#include "workloads/storage/test_pattern.h"
+
+namespace tallyforge::BenchmarkRunner {
+namespace {
+
+using testing::kMiB;
+using testing::ProbeEvent;
+using testing::ProbeScript;
+using testing::TestDirectory;
+using C = StorageCheckpoint;
+
+constexpr double kForever = 1e9;
+
+SSDRealSpeedOptions smallRun(const std::filesystem::path& base, ProbeScript& script,
+                             double targetSeconds = kForever) {
+    return {2 * kMiB, kMiB, targetSeconds, base, script.probe()};
+}
+
+TEST(SSDRealSpeedTest, FastMediaRunThreeWriteAndFourReadPasses) {
+    const TestDirectory base;
+    ProbeScript script;
+    SSDRealSpeedOptions options = smallRun(base.path(), script);
+    std::vector<char> onDisk;
+    options.probe = [&, record = script.probe()](C checkpoint, std::int64_t count) {
+        record(checkpoint, count);
+        if (checkpoint == C::writePhaseEnded) {
+            onDisk = testing::readFile(testing::onlyScratchDirectory(base.path()) /
+                                       "real-disk-speed.bin");
+        }
+    };
+
+    const BenchmarkOutcome outcome = runSSDRealSpeed({}, options);
+
+    ASSERT_EQ(outcome.status, OutcomeStatus::ok) << outcome.detail;
+    EXPECT_EQ(outcome.primary.label, "Read");
+    ASSERT_TRUE(outcome.secondary.has_value());
+    EXPECT_EQ(outcome.secondary->label, "Write");
+    EXPECT_GT(outcome.score, 0);
+    EXPECT_GT(outcome.duration, 0);
+    const std::string mode = testing::onDiskFilesystem(base.path()) ? "uncached" : "standard";
+    EXPECT_EQ(outcome.detail,
+              "Real disk speed: " + mode +
+                  " POSIX sequential I/O, 2 MB test file, 3x write pass, 4x read pass.");
+    const std::vector<ProbeEvent> expected = {
+        {C::scratchCreated, 0},  {C::wroteUnit, 1},      {C::wroteUnit, 2}, {C::wroteUnit, 3},
+        {C::writePhaseEnded, 3}, {C::readUnit, 1},       {C::readUnit, 2},  {C::readUnit, 3},
+        {C::readUnit, 4},        {C::readPhaseEnded, 4},
+    };
+    EXPECT_EQ(script.events, expected);
+
+    std::vector<std::byte> block(kMiB);
+    fillTestPattern(block, kRealSpeedPattern);
+    ASSERT_EQ(onDisk.size(), static_cast<std::size_t>(2 * kMiB));
+    EXPECT_EQ(std::memcmp(onDisk.data(), block.data(), kMiB), 0);
+    EXPECT_EQ(std::memcmp(onDisk.data() + kMiB, block.data(), kMiB), 0);
+    EXPECT_TRUE(testing::scratchEntries(base.path()).empty());
+}
+
+TEST(SSDRealSpeedTest, ALongFirstPassEndsEachSeriesAfterOnePass) {
+    const TestDirectory base;
+    ProbeScript script;
+    const BenchmarkOutcome outcome = runSSDRealSpeed({}, smallRun(base.path(), script, 0.0));
+    ASSERT_EQ(outcome.status, OutcomeStatus::ok) << outcome.detail;
+    EXPECT_TRUE(outcome.detail.ends_with("2 MB test file, 1x write pass, 1x read pass."))
+        << outcome.detail;
+}
+
+class SSDRealSpeedModeTest : public ::testing::TestWithParam<testing::VolumeKind> {};
+
+TEST_P(SSDRealSpeedModeTest, NamesWhetherTheCacheWasBypassed) {
+    auto volume = testing::SmallVolume::mount(GetParam(), 32 * kMiB);
+    if (!volume) GTEST_SKIP() << "cannot mount the volume: " << volume.error();
+    ProbeScript script;
+    const BenchmarkOutcome outcome = runSSDRealSpeed({}, smallRun(volume->root(), script, 0.0));
+    const std::string mode = GetParam() == testing::VolumeKind::tmpfs ? "standard" : "uncached";
+    EXPECT_EQ(outcome.detail,
+              "Real disk speed: " + mode +
+                  " POSIX sequential I/O, 2 MB test file, 1x write pass, 1x read pass.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, SSDRealSpeedModeTest,
+                         ::testing::Values(testing::VolumeKind::tmpfs,
+                                           testing::VolumeKind::ext4Loop),
+                         [](const auto& info) {
+                             return info.param == testing::VolumeKind::tmpfs ? "tmpfs" : "ext4Loop";
+                         });
+
+TEST(SSDRealSpeedTest, SizesTheFileFromTheVolume) {
+    // An 8 MiB volume has far less than 24 GiB free, so the file is 1 GiB and cannot fit.
+    auto volume = testing::SmallVolume::mount(testing::VolumeKind::tmpfs, 8 * kMiB);
+    if (!volume) GTEST_SKIP() << "cannot mount tmpfs: " << volume.error();
+    ProbeScript script;
+    SSDRealSpeedOptions options = smallRun(volume->root(), script);
+    options.fileSize.reset();
+    const BenchmarkOutcome outcome = runSSDRealSpeed({}, options);
+    EXPECT_EQ(outcome, BenchmarkOutcome::failed(
+                           "SSD real speed test failed: write failed: No space left on device"));
+    EXPECT_TRUE(testing::scratchEntries(volume->root()).empty());
+}
+
+TEST(SSDRealSpeedTest, ABufferThatCannotBeAllocatedFailsTheTest) {
+    const TestDirectory base;
+    ProbeScript script;
+    SSDRealSpeedOptions options = smallRun(base.path(), script);
+    options.blockSize = std::int64_t{1} << 62;
+    const BenchmarkOutcome outcome = runSSDRealSpeed({}, options);
+    EXPECT_EQ(outcome,
+              BenchmarkOutcome::failed(
+                  "SSD real speed test failed: Could not allocate aligned disk I/O buffer."));
+    EXPECT_TRUE(testing::scratchEntries(base.path()).empty());
+}
+
+struct CancelCase {
+    const char* name;
+    bool stopBeforeStart;
+    std::optional<ProbeEvent> stopAt;
+    std::vector<ProbeEvent> events;
+    std::optional<std::string> passes;  // the ok outcome's pass counts; absent: cancelled
+};
+
+class SSDRealSpeedCancelTest : public ::testing::TestWithParam<CancelCase> {};
+
+TEST_P(SSDRealSpeedCancelTest, StopsAtTheNextCheckAndLeavesNothingBehind) {
+    const CancelCase& c = GetParam();
+    const TestDirectory base;
+    ProbeScript script;
+    script.stopAt = c.stopAt;
+    if (c.stopBeforeStart) script.source.request_stop();
+
+    const BenchmarkOutcome outcome =
+        runSSDRealSpeed(script.source.get_token(), smallRun(base.path(), script));
+
+    if (!c.passes) {
+        EXPECT_EQ(outcome, BenchmarkOutcome::failed("SSD real speed test was cancelled."));
+    } else {
+        EXPECT_EQ(outcome.status, OutcomeStatus::ok);
+        EXPECT_TRUE(outcome.detail.ends_with(*c.passes)) << outcome.detail;
+    }
+    EXPECT_EQ(script.events, c.events);
+    EXPECT_TRUE(testing::scratchEntries(base.path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, SSDRealSpeedCancelTest,
+    ::testing::Values(CancelCase{"beforeTheFirstPass",
+                                 true,
+                                 std::nullopt,
+                                 {{C::scratchCreated, 0}, {C::writePhaseEnded, 0}},
+                                 std::nullopt},
+                      CancelCase{
+                          "duringTheWriteSeries",
+                          false,
+                          ProbeEvent{C::wroteUnit, 1},
+                          {{C::scratchCreated, 0}, {C::wroteUnit, 1}, {C::writePhaseEnded, 1}},
+                          std::nullopt},
+                      CancelCase{"betweenTheSeries",
+                                 false,
+                                 ProbeEvent{C::writePhaseEnded, 3},
+                                 {{C::scratchCreated, 0},
+                                  {C::wroteUnit, 1},
+                                  {C::wroteUnit, 2},
+                                  {C::wroteUnit, 3},
+                                  {C::writePhaseEnded, 3}},
+                                 std::nullopt},
+                      CancelCase{"duringTheReadSeries",
+                                 false,
+                                 ProbeEvent{C::readUnit, 1},
+                                 {{C::scratchCreated, 0},
+                                  {C::wroteUnit, 1},
+                                  {C::wroteUnit, 2},
+                                  {C::wroteUnit, 3},
+                                  {C::writePhaseEnded, 3},
+                                  {C::readUnit, 1},
+                                  {C::readPhaseEnded, 1}},
+                                 std::string("3x write pass, 1x read pass.")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tallyforge::BenchmarkRunner

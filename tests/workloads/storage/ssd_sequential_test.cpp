@@ -1,0 +1,136 @@
+#include "workloads/storage/ssd_sequential.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "storage_test_support.h"
+#include "workloads/storage/test_pattern.h"
+
+namespace tallyforge::BenchmarkRunner {
+namespace {
+
+using testing::kMiB;
+using testing::ProbeEvent;
+using testing::ProbeScript;
+using testing::TestDirectory;
+using C = StorageCheckpoint;
+
+constexpr std::int64_t kFile = 4 * kMiB;
+constexpr std::int64_t kBlock = kMiB;
+
+SSDSequentialOptions smallRun(const TestDirectory& base, ProbeScript& script) {
+    return {kFile, kBlock, base.path(), script.probe()};
+}
+
+TEST(SSDSequentialTest, WritesThePatternReadsItBackAndReportsBothRates) {
+    const TestDirectory base;
+    ProbeScript script;
+    SSDSequentialOptions options = smallRun(base, script);
+    std::vector<char> onDisk;
+    options.probe = [&, record = script.probe()](C checkpoint, std::int64_t count) {
+        record(checkpoint, count);
+        if (checkpoint == C::writePhaseEnded) {
+            onDisk = testing::readFile(testing::onlyScratchDirectory(base.path()) /
+                                       "sequential-media.bin");
+        }
+    };
+
+    const BenchmarkOutcome outcome = runSSDSequential({}, options);
+
+    ASSERT_EQ(outcome.status, OutcomeStatus::ok) << outcome.detail;
+    EXPECT_EQ(outcome.primary.label, "Read");
+    ASSERT_TRUE(outcome.secondary.has_value());
+    EXPECT_EQ(outcome.secondary->label, "Write");
+    for (const auto& line : {outcome.primary, *outcome.secondary}) {
+        EXPECT_TRUE(line.unit == "MB/s" || line.unit == "GB/s") << line.unit;
+        EXPECT_GT(std::stod(line.value), 0) << line.value;
+    }
+    EXPECT_GT(outcome.score, 0);
+    EXPECT_GT(outcome.duration, 0);
+    EXPECT_EQ(outcome.detail,
+              "Sequential file test: 4 MB temporary media file, 1 MB blocks, sustained "
+              "read/write throughput.");
+
+    const std::vector<ProbeEvent> expected = {
+        {C::scratchCreated, 0},   {C::wroteUnit, kMiB},          {C::wroteUnit, 2 * kMiB},
+        {C::wroteUnit, 3 * kMiB}, {C::wroteUnit, 4 * kMiB},      {C::writePhaseEnded, 4 * kMiB},
+        {C::readUnit, kMiB},      {C::readUnit, 2 * kMiB},       {C::readUnit, 3 * kMiB},
+        {C::readUnit, 4 * kMiB},  {C::readPhaseEnded, 4 * kMiB},
+    };
+    EXPECT_EQ(script.events, expected);
+
+    // The same pattern block, written once per block.
+    std::vector<std::byte> block(kBlock);
+    fillTestPattern(block, kSequentialPattern);
+    ASSERT_EQ(static_cast<std::int64_t>(onDisk.size()), kFile);
+    for (std::int64_t offset = 0; offset < kFile; offset += kBlock) {
+        ASSERT_EQ(std::memcmp(onDisk.data() + offset, block.data(), kBlock), 0) << offset;
+    }
+    EXPECT_TRUE(testing::scratchEntries(base.path()).empty());
+}
+
+struct CancelCase {
+    const char* name;
+    bool stopBeforeStart;
+    std::optional<ProbeEvent> stopAt;
+    std::vector<ProbeEvent> events;
+    bool cancelled;  // else an ok outcome from a shortened read
+};
+
+class SSDSequentialCancelTest : public ::testing::TestWithParam<CancelCase> {};
+
+TEST_P(SSDSequentialCancelTest, StopsAtTheNextCheckAndLeavesNothingBehind) {
+    const CancelCase& c = GetParam();
+    const TestDirectory base;
+    ProbeScript script;
+    script.stopAt = c.stopAt;
+    if (c.stopBeforeStart) script.source.request_stop();
+
+    const BenchmarkOutcome outcome =
+        runSSDSequential(script.source.get_token(), smallRun(base, script));
+
+    if (c.cancelled) {
+        EXPECT_EQ(outcome, BenchmarkOutcome::failed("SSD sequential test was cancelled."));
+    } else {
+        EXPECT_EQ(outcome.status, OutcomeStatus::ok) << outcome.detail;
+        EXPECT_GT(outcome.score, 0);
+    }
+    EXPECT_EQ(script.events, c.events);
+    EXPECT_TRUE(testing::scratchEntries(base.path()).empty());
+}
+
+const std::vector<ProbeEvent> kWholeWrite = {
+    {C::scratchCreated, 0},   {C::wroteUnit, kMiB},     {C::wroteUnit, 2 * kMiB},
+    {C::wroteUnit, 3 * kMiB}, {C::wroteUnit, 4 * kMiB}, {C::writePhaseEnded, 4 * kMiB}};
+
+std::vector<ProbeEvent> wholeWriteThen(std::vector<ProbeEvent> more) {
+    std::vector<ProbeEvent> events = kWholeWrite;
+    events.insert(events.end(), more.begin(), more.end());
+    return events;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, SSDSequentialCancelTest,
+    ::testing::Values(CancelCase{"beforeTheFirstBlock",
+                                 true,
+                                 std::nullopt,
+                                 {{C::scratchCreated, 0}, {C::writePhaseEnded, 0}},
+                                 true},
+                      CancelCase{"duringTheWritePhase",
+                                 false,
+                                 ProbeEvent{C::wroteUnit, 2 * kMiB},
+                                 {{C::scratchCreated, 0},
+                                  {C::wroteUnit, kMiB},
+                                  {C::wroteUnit, 2 * kMiB},
+                                  {C::writePhaseEnded, 2 * kMiB}},
+                                 true},
+                      CancelCase{"betweenThePhases", false,
+                                 ProbeEvent{C::writePhaseEnded, 4 * kMiB}, kWholeWrite, true},
+                      CancelCase{"duringTheReadPhase", false, ProbeEvent{C::readUnit, kMiB},
+                                 wholeWriteThen({{C::readUnit, kMiB}, {C::readPhaseEnded, kMiB}}),
+                                 false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tallyforge::BenchmarkRunner

@@ -8,6 +8,9 @@
 #include "workloads/cpu/production_mix.h"
 #include "workloads/cpu/raw_cpu_decode.h"
 #include "workloads/gpu/metal_compute.h"
+#include "workloads/storage/ssd_random.h"
+#include "workloads/storage/ssd_real_speed.h"
+#include "workloads/storage/ssd_sequential.h"
 #include "workloads/gpu/raw_metal_decode.h"
 
 namespace tallyforge {
@@ -41,6 +44,9 @@ WorkloadTable productionWorkloads() {
     table.set(BenchmarkID::openCLCompute, [](std::stop_token) {
         return openCLOutcome(TallyforgeRunOpenCL(openCLElementCount, openCLIterations, openCLTargetSeconds));
     });
+    table.set(BenchmarkID::ssdSequential, [](std::stop_token stop) { return BenchmarkRunner::runSSDSequential(stop); });
+    table.set(BenchmarkID::ssdRealSpeed, [](std::stop_token stop) { return BenchmarkRunner::runSSDRealSpeed(stop); });
+    table.set(BenchmarkID::ssdRandom, [](std::stop_token stop) { return BenchmarkRunner::runSSDRandom(stop); });
     return table;
 }
 

@@ -83,6 +83,23 @@ TEST_F(CLITest, InterruptStopsTheRunAndExits130) {
     EXPECT_EQ(report["results"].size(), 13u);
 }
 
+TEST_F(CLITest, InterruptDuringAStorageTestRemovesItsScratchDirectory) {
+    bool scratchSeen = false;
+    const auto result = runProcess({cli, "run", "ssdSequential"}, {tmpdir()},
+                                   [&](const std::string& out, const std::string&) {
+                                       if (out.find("Running SSD Sequential") == std::string::npos) return 0;
+                                       // Stop only once the test is writing inside its scratch directory.
+                                       for (const auto& name : leftovers()) {
+                                           if (name.rfind("Tallyforge-", 0) == 0) scratchSeen = true;
+                                       }
+                                       return scratchSeen ? SIGINT : 0;
+                                   });
+    ASSERT_TRUE(scratchSeen) << result.out;
+    EXPECT_EQ(result.exitCode, 130) << result.out << result.err;
+    EXPECT_NE(result.out.find("] Run stopped\n"), std::string::npos) << result.out;
+    EXPECT_TRUE(leftovers().empty()) << leftovers().front();
+}
+
 TEST_F(CLITest, UsageErrorsExitTwoAndNameTheValidIDs) {
     const auto result = runProcess({cli, "run", "cpuIntegr"}, {tmpdir()});
     EXPECT_EQ(result.exitCode, 2);

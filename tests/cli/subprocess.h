@@ -24,7 +24,8 @@ struct ProcessResult {
 
 // Runs `arguments` with `extraEnvironment` added, capturing both streams. `watch` sees the
 // output so far each time more arrives (stdout, stderr) and may send the child a signal by
-// returning it (0: none). The child is killed after `timeout`.
+// returning it (0: none); it is also asked every 50 ms while the child is quiet. The child is
+// killed after `timeout`.
 inline ProcessResult runProcess(const std::vector<std::string>& arguments,
                                 const std::vector<std::string>& extraEnvironment = {},
                                 const std::function<int(const std::string&, const std::string&)>& watch = {},
@@ -64,7 +65,15 @@ inline ProcessResult runProcess(const std::vector<std::string>& arguments,
             kill(pid, SIGKILL);
             break;
         }
-        if (poll(fds, 2, 200) <= 0) continue;
+        if (poll(fds, 2, 50) <= 0) {
+            if (watch && !signalled) {
+                if (const int signal = watch(result.out, result.err)) {
+                    kill(pid, signal);
+                    signalled = true;
+                }
+            }
+            continue;
+        }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
             char buffer[4096];

@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/aligned_buffer.h"
 #include "platform/temp_directory.h"
+#include "workloads/storage/sequential_io.h"
 #include "workloads/storage/ssd_random.h"
 #include "workloads/storage/ssd_real_speed.h"
 #include "workloads/storage/ssd_sequential.h"
@@ -49,9 +51,28 @@ int main(int argc, char** argv) {
                     static_cast<long long>(*size));
         return 0;
     }
+    // The real-speed read series alone, on a file someone else wrote (to set it beside fio's read
+    // of the very same file): read-series FILE SIZE -> read=<MB/s> passes=<n> uncached=<0|1>.
+    if (command == "read-series" && argc == 4) {
+        auto buffer = AlignedBuffer::allocate(BenchmarkRunner::kSequentialBlockSize,
+                                              BenchmarkRunner::kSequentialBufferAlignment);
+        if (!buffer) return 1;
+        const auto read = BenchmarkRunner::performSequentialRead(
+            {}, argv[2], std::atoll(argv[3]), BenchmarkRunner::kSequentialBlockSize,
+            buffer->data());
+        if (!read) {
+            std::fprintf(stderr, "%s\n", read.error().description.c_str());
+            return 1;
+        }
+        std::printf("read=%.2f passes=%d uncached=%d\n",
+                    static_cast<double>(read->bytes) / read->seconds / 1048576.0, read->passes,
+                    read->uncached ? 1 : 0);
+        return 0;
+    }
     if (command == "sequential") return report(BenchmarkRunner::runSSDSequential({}));
     if (command == "realspeed") return report(BenchmarkRunner::runSSDRealSpeed({}));
     if (command == "random") return report(BenchmarkRunner::runSSDRandom({}));
-    std::fprintf(stderr, "usage: storage_vs_fio info|sequential|realspeed|random\n");
+    std::fprintf(stderr,
+                 "usage: storage_vs_fio info|sequential|realspeed|random|read-series FILE SIZE\n");
     return 2;
 }

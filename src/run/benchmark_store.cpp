@@ -101,6 +101,7 @@ BenchmarkStore::~BenchmarkStore() {
             task_->worker.request_stop();
             task_->worker.join();
         }
+        task_->passDone = nullptr;  // it holds the task itself
     }
     if (thermalTask_ && thermalTask_->thread.joinable()) thermalTask_->thread.join();
 }

@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto& limits = device->computeLimits();
-    std::printf("device: %s (execution width %u, group limit %u, group width %u)\n",
-                device->name().c_str(), limits.threadExecutionWidth, limits.maxTotalThreadsPerThreadgroup,
+    std::printf("device: %s (execution width %u, group limit %u, group width %u)\n", device->name().c_str(),
+                limits.threadExecutionWidth, limits.maxTotalThreadsPerThreadgroup,
                 gpu::threadgroupWidth(limits));
     device = gpu::GpuDevice::openDefault();  // nothing of the probe is held during the runs
 
@@ -29,18 +29,20 @@ int main(int argc, char** argv) {
         const BenchmarkOutcome outcome = BenchmarkRunner::runMetalCompute(source.get_token());
         const double dispatches = outcome.secondary ? std::stod(outcome.secondary->value) : 0;
         std::printf("metal_compute: %s %s %s, %s dispatches in %.3f s, %.1f ms per dispatch, score %.0f\n",
-                    outcome.primary.label.c_str(), outcome.primary.value.c_str(), outcome.primary.unit.c_str(),
-                    outcome.secondary ? outcome.secondary->value.c_str() : "-", outcome.duration,
-                    dispatches > 0 ? outcome.duration / dispatches * 1e3 : 0.0, outcome.score);
+                    outcome.primary.label.c_str(), outcome.primary.value.c_str(),
+                    outcome.primary.unit.c_str(), outcome.secondary ? outcome.secondary->value.c_str() : "-",
+                    outcome.duration, dispatches > 0 ? outcome.duration / dispatches * 1e3 : 0.0,
+                    outcome.score);
         std::printf("  %s\n", outcome.detail.c_str());
     }
     if (only.empty() || only == "decode") {
         const BenchmarkOutcome outcome = BenchmarkRunner::runRawMetalDecode(source.get_token());
         const double frames = outcome.score / 2250.0 * outcome.duration;
-        std::printf("raw_metal_decode: %s %s %s, %.0f frames in %.3f s, %.1f ms per frame, %.1f MPix/s, score %.0f\n",
-                    outcome.primary.label.c_str(), outcome.primary.value.c_str(), outcome.primary.unit.c_str(),
-                    frames, outcome.duration, frames > 0 ? outcome.duration / frames * 1e3 : 0.0,
-                    frames * 7680.0 * 4320.0 / outcome.duration / 1e6, outcome.score);
+        std::printf(
+            "raw_metal_decode: %s %s %s, %.0f frames in %.3f s, %.1f ms per frame, %.1f MPix/s, score %.0f\n",
+            outcome.primary.label.c_str(), outcome.primary.value.c_str(), outcome.primary.unit.c_str(),
+            frames, outcome.duration, frames > 0 ? outcome.duration / frames * 1e3 : 0.0,
+            frames * 7680.0 * 4320.0 / outcome.duration / 1e6, outcome.score);
         std::printf("  %s\n", outcome.detail.c_str());
     }
     return 0;

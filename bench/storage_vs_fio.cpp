@@ -28,11 +28,11 @@ int report(const BenchmarkOutcome& outcome) {
         std::fprintf(stderr, "%s\n", outcome.detail.c_str());
         return 1;
     }
-    std::printf("read=%.2f write=%.2f seconds=%.3f\n", figure(outcome.primary),
-                figure(*outcome.secondary), outcome.duration);
-    std::fprintf(stderr, "%s | %s %s | %s %s\n", outcome.detail.c_str(),
-                 outcome.primary.value.c_str(), outcome.primary.unit.c_str(),
-                 outcome.secondary->value.c_str(), outcome.secondary->unit.c_str());
+    std::printf("read=%.2f write=%.2f seconds=%.3f\n", figure(outcome.primary), figure(*outcome.secondary),
+                outcome.duration);
+    std::fprintf(stderr, "%s | %s %s | %s %s\n", outcome.detail.c_str(), outcome.primary.value.c_str(),
+                 outcome.primary.unit.c_str(), outcome.secondary->value.c_str(),
+                 outcome.secondary->unit.c_str());
     return 0;
 }
 
@@ -58,8 +58,7 @@ int main(int argc, char** argv) {
                                               BenchmarkRunner::kSequentialBufferAlignment);
         if (!buffer) return 1;
         const auto read = BenchmarkRunner::performSequentialRead(
-            {}, argv[2], std::atoll(argv[3]), BenchmarkRunner::kSequentialBlockSize,
-            buffer->data());
+            {}, argv[2], std::atoll(argv[3]), BenchmarkRunner::kSequentialBlockSize, buffer->data());
         if (!read) {
             std::fprintf(stderr, "%s\n", read.error().description.c_str());
             return 1;
@@ -72,7 +71,6 @@ int main(int argc, char** argv) {
     if (command == "sequential") return report(BenchmarkRunner::runSSDSequential({}));
     if (command == "realspeed") return report(BenchmarkRunner::runSSDRealSpeed({}));
     if (command == "random") return report(BenchmarkRunner::runSSDRandom({}));
-    std::fprintf(stderr,
-                 "usage: storage_vs_fio info|sequential|realspeed|random|read-series FILE SIZE\n");
+    std::fprintf(stderr, "usage: storage_vs_fio info|sequential|realspeed|random|read-series FILE SIZE\n");
     return 2;
 }

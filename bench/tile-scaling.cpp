@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Measurement all = measure(seconds, threads);
-    std::printf("threads=%d\nmpix=%.4f\nframes=%lld\nseconds=%.3f\n", threads, all.mpix, all.frames, all.seconds);
+    std::printf("threads=%d\nmpix=%.4f\nframes=%lld\nseconds=%.3f\n", threads, all.mpix, all.frames,
+                all.seconds);
     if (argc > 3 && std::string(argv[3]) == "both") {
         const Measurement one = measure(seconds, 1);
         std::printf("single_mpix=%.4f\nsingle_frames=%lld\nsingle_seconds=%.3f\nscaling=%.4f\n", one.mpix,

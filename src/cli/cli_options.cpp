@@ -21,7 +21,8 @@ std::string usageText() {
            "  --json FILE also writes the results as JSON (- for standard output; the log and\n"
            "              the table then go to standard error)\n"
            "\n"
-           "ids: " + validIDsText() + "\n";
+           "ids: " +
+           validIDsText() + "\n";
 }
 
 ParseResult parseArguments(const std::vector<std::string>& arguments) {
@@ -59,7 +60,8 @@ ParseResult parseArguments(const std::vector<std::string>& arguments) {
     if (!unknown.empty()) {
         std::string names;
         for (const auto& name : unknown) names += (names.empty() ? "'" : ", '") + name + "'";
-        return {std::nullopt, "unknown benchmark id " + names + "; valid ids are: " + validIDsText() + ", all"};
+        return {std::nullopt,
+                "unknown benchmark id " + names + "; valid ids are: " + validIDsText() + ", all"};
     }
     if (run.all && !run.ids.empty()) return {std::nullopt, "give either all or a list of ids, not both"};
     if (!run.all && run.ids.empty()) return {std::nullopt, "run needs all or at least one benchmark id"};

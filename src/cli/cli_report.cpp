@@ -14,7 +14,9 @@ json lineJSON(const MeasurementLine& line) {
     return {{"label", line.label}, {"value", line.value}, {"unit", line.unit}};
 }
 
-json optionalNumber(const std::optional<double>& value) { return value ? json(*value) : json(nullptr); }
+json optionalNumber(const std::optional<double>& value) {
+    return value ? json(*value) : json(nullptr);
+}
 
 std::string celsiusText(const std::optional<double>& value) {
     return value ? BenchmarkRunner::format(*value, 1) + " °C" : "Unavailable";
@@ -22,9 +24,8 @@ std::string celsiusText(const std::optional<double>& value) {
 
 // Display width of UTF-8 text (counts code points; the table holds no wide characters).
 std::size_t displayWidth(const std::string& text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::string alignedTable(const std::vector<std::vector<std::string>>& rows) {
@@ -50,11 +51,16 @@ std::string alignedTable(const std::vector<std::vector<std::string>>& rows) {
 
 std::string_view stateName(TestRunState state) {
     switch (state) {
-        case TestRunState::idle: return "idle";
-        case TestRunState::running: return "running";
-        case TestRunState::done: return "done";
-        case TestRunState::skipped: return "skipped";
-        case TestRunState::failed: return "failed";
+        case TestRunState::idle:
+            return "idle";
+        case TestRunState::running:
+            return "running";
+        case TestRunState::done:
+            return "done";
+        case TestRunState::skipped:
+            return "skipped";
+        case TestRunState::failed:
+            return "failed";
     }
     return "";
 }
@@ -71,14 +77,16 @@ std::string isoTime(WallTime when) {
 std::string listText() {
     std::vector<std::vector<std::string>> rows;
     for (BenchmarkID id : allBenchmarkIDs) {
-        rows.push_back({std::string(rawValue(id)), std::string(title(id)), std::string(rawValue(category(id))),
+        rows.push_back({std::string(rawValue(id)), std::string(title(id)),
+                        std::string(rawValue(category(id))),
                         std::to_string(targetSecondsPerPass(id)) + " s"});
     }
     return alignedTable(rows);
 }
 
 std::string outcomeTable(const BenchmarkRows& rows, const std::vector<BenchmarkID>& ids) {
-    std::vector<std::vector<std::string>> table{{"Benchmark", "Status", "Score", "Result", "Also", "Duration"}};
+    std::vector<std::vector<std::string>> table{
+        {"Benchmark", "Status", "Score", "Result", "Also", "Duration"}};
     for (BenchmarkID id : ids) {
         const auto found = rows.find(id);
         const BenchmarkRowState row = found == rows.end() ? BenchmarkRowState{} : found->second;
@@ -99,7 +107,8 @@ std::string outcomeTable(const BenchmarkRows& rows, const std::vector<BenchmarkI
 
 std::string temperatureText(const TemperatureSnapshot& snapshot) {
     if (!snapshot.cpuCelsius && !snapshot.gpuCelsius) return "Temperatures: Unavailable";
-    return "Temperatures: CPU " + celsiusText(snapshot.cpuCelsius) + ", GPU " + celsiusText(snapshot.gpuCelsius);
+    return "Temperatures: CPU " + celsiusText(snapshot.cpuCelsius) + ", GPU " +
+           celsiusText(snapshot.gpuCelsius);
 }
 
 std::string summaryText(const std::optional<RunSummary>& summary, double totalScore) {
@@ -108,8 +117,8 @@ std::string summaryText(const std::optional<RunSummary>& summary, double totalSc
     return s.title + ": " + std::to_string(s.completed) + "/" + std::to_string(s.total) + " complete, " +
            std::to_string(s.skipped) + " skipped, " + std::to_string(s.failed) + " failed; run score " +
            scoreText(s.score) + " pts in " + BenchmarkRunner::format(s.duration, 1) + " s; peak CPU " +
-           celsiusText(s.peakCPU) + ", peak GPU " + celsiusText(s.peakGPU) + "\nTotal score: " +
-           scoreText(totalScore) + " pts\n";
+           celsiusText(s.peakCPU) + ", peak GPU " + celsiusText(s.peakGPU) +
+           "\nTotal score: " + scoreText(totalScore) + " pts\n";
 }
 
 nlohmann::ordered_json resultsJSON(const BenchmarkRows& rows, const std::vector<BenchmarkID>& ids,
@@ -136,16 +145,21 @@ nlohmann::ordered_json resultsJSON(const BenchmarkRows& rows, const std::vector<
     }
     json summaryJSON = nullptr;
     if (summary) {
-        summaryJSON = {{"title", summary->title},       {"completed", summary->completed},
-                       {"skipped", summary->skipped},   {"failed", summary->failed},
-                       {"total", summary->total},       {"score", summary->score},
-                       {"duration", summary->duration}, {"peakCPU", optionalNumber(summary->peakCPU)},
+        summaryJSON = {{"title", summary->title},
+                       {"completed", summary->completed},
+                       {"skipped", summary->skipped},
+                       {"failed", summary->failed},
+                       {"total", summary->total},
+                       {"score", summary->score},
+                       {"duration", summary->duration},
+                       {"peakCPU", optionalNumber(summary->peakCPU)},
                        {"peakGPU", optionalNumber(summary->peakGPU)},
                        {"finishedAt", isoTime(summary->finishedAt)}};
     }
     json machineJSON = json::array();
     for (const auto& row : machine) machineJSON.push_back({{"label", row.label}, {"value", row.value}});
-    return {{"results", results}, {"summary", summaryJSON}, {"totalScore", totalScore}, {"machine", machineJSON}};
+    return {
+        {"results", results}, {"summary", summaryJSON}, {"totalScore", totalScore}, {"machine", machineJSON}};
 }
 
 }  // namespace tallyforge::cli

@@ -45,7 +45,9 @@ public:
         return output;
     }
     JSONOutput(JSONOutput&& other) noexcept
-        : path_(std::move(other.path_)), temporary_(std::move(other.temporary_)), fd_(std::exchange(other.fd_, -1)) {}
+        : path_(std::move(other.path_)),
+          temporary_(std::move(other.temporary_)),
+          fd_(std::exchange(other.fd_, -1)) {}
     JSONOutput& operator=(JSONOutput&&) = delete;
     ~JSONOutput() {
         if (fd_ >= 0) {
@@ -129,7 +131,8 @@ int runBenchmarks(const RunCommand& command) {
     }
     loop.run();
 
-    out << "\n" << outcomeTable(store->rows(), ids) << "\n"
+    out << "\n"
+        << outcomeTable(store->rows(), ids) << "\n"
         << temperatureText(store->temperatureSnapshot()) << "\n"
         << summaryText(store->runSummary(), store->totalScore()) << std::flush;
 
@@ -138,7 +141,8 @@ int runBenchmarks(const RunCommand& command) {
         std::string error;
         std::vector<MachineRow> machine;
         for (const auto& row : SystemSnapshot::rows()) machine.push_back({row.label, row.value});
-        const auto report = resultsJSON(store->rows(), ids, store->runSummary(), store->totalScore(), machine);
+        const auto report =
+            resultsJSON(store->rows(), ids, store->runSummary(), store->totalScore(), machine);
         if (!json->write(report.dump(2) + "\n", error)) {
             std::cerr << "tallyforge-cli: " << error << "\n";
             status = 1;

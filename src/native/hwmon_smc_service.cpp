@@ -87,7 +87,9 @@ bool TFParseMillidegrees(const char* text, double* celsius) {
 
 // A reading worth passing on. A sensor stuck at an error value (a huge or negative figure)
 // must not hide a sibling sensor's good reading behind the hottest-wins rule.
-bool TFPlausible(double celsius) { return celsius > -40.0 && celsius < 140.0; }
+bool TFPlausible(double celsius) {
+    return celsius > -40.0 && celsius < 140.0;
+}
 
 bool TFIsKeyLabel(const char* label) {
     if (std::strlen(label) != 4) return false;
@@ -196,8 +198,9 @@ void HwmonSMCService::readSensors() {
             TFDirectory chipDir(hwmon.fd(), entry);
             if (!chipDir.isOpen()) continue;
             char name[64];
-            const TFChip chip =
-                TFReadAttribute(chipDir.fd(), "name", name, sizeof name) ? TFClassifyChip(name) : TFChip::other;
+            const TFChip chip = TFReadAttribute(chipDir.fd(), "name", name, sizeof name)
+                                    ? TFClassifyChip(name)
+                                    : TFChip::other;
             TFHottest tdie;
             TFHottest tctl;
             while (const char* file = chipDir.next()) {
@@ -218,24 +221,24 @@ void HwmonSMCService::readSensors() {
 
                 if (TFIsKeyLabel(label)) noteLabelled(TFEncodeSMCKey(label), celsius);
                 switch (chip) {
-                case TFChip::coretemp:
-                    if (std::strncmp(label, "Package id ", 11) == 0) cpu.offer(celsius);
-                    break;
-                case TFChip::k10temp:
-                    if (std::strcmp(label, "Tdie") == 0) tdie.offer(celsius);
-                    if (std::strcmp(label, "Tctl") == 0) tctl.offer(celsius);
-                    break;
-                case TFChip::cpuThermal:
-                    cpu.offer(celsius);
-                    break;
-                case TFChip::amdgpu:
-                    if (std::strcmp(label, "edge") == 0) gpu.offer(celsius);
-                    break;
-                case TFChip::gpuAny:
-                    gpu.offer(celsius);
-                    break;
-                case TFChip::other:
-                    break;
+                    case TFChip::coretemp:
+                        if (std::strncmp(label, "Package id ", 11) == 0) cpu.offer(celsius);
+                        break;
+                    case TFChip::k10temp:
+                        if (std::strcmp(label, "Tdie") == 0) tdie.offer(celsius);
+                        if (std::strcmp(label, "Tctl") == 0) tctl.offer(celsius);
+                        break;
+                    case TFChip::cpuThermal:
+                        cpu.offer(celsius);
+                        break;
+                    case TFChip::amdgpu:
+                        if (std::strcmp(label, "edge") == 0) gpu.offer(celsius);
+                        break;
+                    case TFChip::gpuAny:
+                        gpu.offer(celsius);
+                        break;
+                    case TFChip::other:
+                        break;
                 }
             }
             // Tctl carries a fan-control offset on some parts; Tdie, where present, is the die.
@@ -255,7 +258,8 @@ void HwmonSMCService::readSensors() {
                 std::strcmp(type, "cpu_thermal") != 0) {
                 continue;
             }
-            if (TFReadAttribute(zone.fd(), "temp", text, sizeof text) && TFParseMillidegrees(text, &celsius)) {
+            if (TFReadAttribute(zone.fd(), "temp", text, sizeof text) &&
+                TFParseMillidegrees(text, &celsius)) {
                 cpu.offer(celsius);
             }
         }

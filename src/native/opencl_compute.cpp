@@ -16,7 +16,11 @@ static_assert(offsetof(TallyforgeOpenCLResult, status) == 32);
 namespace tallyforge::native {
 
 const char* const kTFOpenCLKernelSource =
-    "__kernel void bench(__global float4 *data, const int iterations, const int count) {  int gid = get_global_id(0);  if (gid >= count) return;  float4 v = data[gid] + (float4)(0.11f, 0.23f, 0.37f, 0.41f);  for (int i = 0; i < iterations; ++i) {    float f = (float)i * 0.00013f;    v = native_sin(v * 1.00019f + f) + native_cos(v.yzwx * 0.99991f - f);    v = mad(v, (float4)(1.00001f, 0.99999f, 1.00003f, 0.99997f), (float4)(0.0001f, -0.0002f, 0.0003f, -0.0004f));  }  data[gid] = v;}";
+    "__kernel void bench(__global float4 *data, const int iterations, const int count) {  int gid = "
+    "get_global_id(0);  if (gid >= count) return;  float4 v = data[gid] + (float4)(0.11f, 0.23f, 0.37f, "
+    "0.41f);  for (int i = 0; i < iterations; ++i) {    float f = (float)i * 0.00013f;    v = native_sin(v * "
+    "1.00019f + f) + native_cos(v.yzwx * 0.99991f - f);    v = mad(v, (float4)(1.00001f, 0.99999f, 1.00003f, "
+    "0.99997f), (float4)(0.0001f, -0.0002f, 0.0003f, -0.0004f));  }  data[gid] = v;}";
 
 namespace {
 
@@ -39,10 +43,12 @@ std::int32_t TFFindOpenCLDevice(cl_device_id* device, cl_platform_id* platform) 
     err = clGetPlatformIDs(platformCount, platforms, nullptr);
     if (err != CL_SUCCESS) return err;
 
-    for (const cl_device_type type : {cl_device_type{CL_DEVICE_TYPE_GPU}, cl_device_type{CL_DEVICE_TYPE_CPU}}) {
+    for (const cl_device_type type :
+         {cl_device_type{CL_DEVICE_TYPE_GPU}, cl_device_type{CL_DEVICE_TYPE_CPU}}) {
         for (cl_uint p = 0; p < platformCount; ++p) {
             cl_uint deviceCount = 0;
-            if (clGetDeviceIDs(platforms[p], type, 0, nullptr, &deviceCount) != CL_SUCCESS || deviceCount == 0) {
+            if (clGetDeviceIDs(platforms[p], type, 0, nullptr, &deviceCount) != CL_SUCCESS ||
+                deviceCount == 0) {
                 continue;
             }
             cl_device_id devices[kTFMaxDevices] = {};
@@ -120,7 +126,8 @@ TallyforgeOpenCLResult TFRunOpenCL(std::int32_t count, std::int32_t iterations, 
     if (err != CL_SUCCESS || !context) return failed();
     queue.reset(clCreateCommandQueue(context.get(), device, 0, &err));
     if (err != CL_SUCCESS || !queue) return failed();
-    buffer.reset(clCreateBuffer(context.get(), CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, bytes, host.get(), &err));
+    buffer.reset(
+        clCreateBuffer(context.get(), CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, bytes, host.get(), &err));
     if (err != CL_SUCCESS || !buffer) return failed();
     program.reset(clCreateProgramWithSource(context.get(), 1, &source, nullptr, &err));
     if (err != CL_SUCCESS || !program) return failed();
@@ -143,8 +150,8 @@ TallyforgeOpenCLResult TFRunOpenCL(std::int32_t count, std::int32_t iterations, 
     long long runs = 0;
     const double start = TFNow();
     do {
-        if (clEnqueueNDRangeKernel(queue.get(), kernel.get(), 1, nullptr, &global, &local, 0, nullptr, nullptr) !=
-            CL_SUCCESS) {
+        if (clEnqueueNDRangeKernel(queue.get(), kernel.get(), 1, nullptr, &global, &local, 0, nullptr,
+                                   nullptr) != CL_SUCCESS) {
             return failed();
         }
         if (clFinish(queue.get()) != CL_SUCCESS) return failed();

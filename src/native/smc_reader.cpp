@@ -1,8 +1,8 @@
 #include "native/smc_reader.h"
 
 #include <bit>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 
@@ -42,8 +42,8 @@ bool TFCallSMC(TFSMCController& controller, TFConnection connection, const TFSMC
                TFSMCKeyData* output) {
     std::memset(output, 0, sizeof *output);
     std::size_t outputSize = sizeof *output;
-    const int rc = controller.callStructMethod(connection, kTFSMCSelector, &input, sizeof input,
-                                               output, &outputSize);
+    const int rc =
+        controller.callStructMethod(connection, kTFSMCSelector, &input, sizeof input, output, &outputSize);
     return rc == kTFReturnSuccess && output->result == kTFSMCResultSuccess;
 }
 
@@ -98,8 +98,8 @@ bool TFDecodeSMCTemperature(const std::uint8_t* bytes, std::uint32_t size, const
     return true;
 }
 
-bool TFReadBestTemperature(TFSMCController& controller, TFConnection connection,
-                           const char* const* keys, std::size_t count, double* value) {
+bool TFReadBestTemperature(TFSMCController& controller, TFConnection connection, const char* const* keys,
+                           std::size_t count, double* value) {
     bool found = false;
     double best = 0;
     for (std::size_t i = 0; i < count; ++i) {

@@ -4,7 +4,9 @@
 
 namespace tallyforge {
 
-AlignedBuffer::~AlignedBuffer() { std::free(data_); }
+AlignedBuffer::~AlignedBuffer() {
+    std::free(data_);
+}
 
 Expected<AlignedBuffer, int> AlignedBuffer::allocate(std::size_t size, std::size_t alignment) {
     void* block = nullptr;

@@ -7,6 +7,8 @@ std::uint64_t monotonicNanoseconds() {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
 }
 
-double monotonicSeconds() { return static_cast<double>(monotonicNanoseconds()) / 1e9; }
+double monotonicSeconds() {
+    return static_cast<double>(monotonicNanoseconds()) / 1e9;
+}
 
 }  // namespace tallyforge

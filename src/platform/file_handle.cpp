@@ -80,7 +80,9 @@ Expected<void, PosixError> FileHandle::synchronize() {
     return {};
 }
 
-Expected<void, PosixError> FileHandle::close() { return fd_.close(); }
+Expected<void, PosixError> FileHandle::close() {
+    return fd_.close();
+}
 
 bool createEmptyFile(const std::filesystem::path& file) {
     // Replace, never write through: a symbolic link at the path is removed, not followed.

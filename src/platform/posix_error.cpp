@@ -6,7 +6,9 @@ namespace tallyforge {
 namespace {
 
 // strerror_r comes in two shapes (GNU returns the text, XSI fills the buffer); take either.
-[[maybe_unused]] const char* pickText(const char* gnuResult, const char*) { return gnuResult; }
+[[maybe_unused]] const char* pickText(const char* gnuResult, const char*) {
+    return gnuResult;
+}
 [[maybe_unused]] const char* pickText(int xsiResult, const char* buffer) {
     return xsiResult == 0 ? buffer : "Unknown error";
 }

@@ -23,11 +23,9 @@ public:
     // Safe from any thread: runs `step` on the loop's thread after everything posted before it.
     virtual void post(std::function<void()> step) = 0;
     // Loop thread only. Fires every `period` until the handle is destroyed.
-    virtual TimerHandle startRepeatingTimer(std::chrono::nanoseconds period,
-                                            std::function<void()> tick) = 0;
+    virtual TimerHandle startRepeatingTimer(std::chrono::nanoseconds period, std::function<void()> tick) = 0;
     // Loop thread only. Fires once after `delay` unless the handle is destroyed first.
-    virtual TimerHandle startOneShotTimer(std::chrono::nanoseconds delay,
-                                          std::function<void()> fire) = 0;
+    virtual TimerHandle startOneShotTimer(std::chrono::nanoseconds delay, std::function<void()> fire) = 0;
 };
 
 // Wall time as the loop sees it (virtual in tests).

@@ -117,8 +117,8 @@ bool removeTree(const std::filesystem::path& path) {
         return errno == ENOENT;
     }
     if (S_ISDIR(st.st_mode)) {
-        const FileDescriptor self(::openat(parentFd.get(), name.c_str(),
-                                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const FileDescriptor self(
+            ::openat(parentFd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (self) removeContents(self.get());
         return ::unlinkat(parentFd.get(), name.c_str(), AT_REMOVEDIR) == 0;
     }

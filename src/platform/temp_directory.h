@@ -13,8 +13,7 @@ namespace tallyforge {
 // The per-user temporary directory: `tmpdir` (the value of $TMPDIR) when it is set and absolute;
 // otherwise `tmp`, unless `tmp` is a RAM filesystem (tmpfs or ramfs), then `varTmp`, so that
 // files put there land on storage rather than in memory.
-std::filesystem::path userTemporaryDirectory(const char* tmpdir,
-                                             const std::filesystem::path& tmp = "/tmp",
+std::filesystem::path userTemporaryDirectory(const char* tmpdir, const std::filesystem::path& tmp = "/tmp",
                                              const std::filesystem::path& varTmp = "/var/tmp");
 // The same rule applied to this process's $TMPDIR.
 std::filesystem::path userTemporaryDirectory();
@@ -27,8 +26,7 @@ bool onMemoryFilesystem(int fd);
 // mkdir -p: creates `directory` and every missing parent with `mode` (less the umask). An existing
 // directory, or a symbolic link to one, is fine; any other file in the way fails with ENOTDIR.
 // The error names the path that could not be created.
-Expected<void, PosixError> createDirectories(const std::filesystem::path& directory,
-                                             mode_t mode = 0777);
+Expected<void, PosixError> createDirectories(const std::filesystem::path& directory, mode_t mode = 0777);
 
 // Removes `path` and, when it is a directory, everything inside it. Symbolic links met on the way
 // (also `path` itself) are removed as links and never followed, so nothing outside the tree is

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
+#include "probes/root_path.h"
 #include "probes/system_snapshot.h"
 #include "probes/utf8_text.h"
-#include "probes/root_path.h"
 
 namespace tallyforge::SystemSnapshot {
 namespace {
@@ -83,6 +83,8 @@ std::string sysctlString(std::string_view name, const Sources& sources) {
     return repairUTF8(bytes);
 }
 
-std::string sysctlString(std::string_view name) { return sysctlString(name, machineSources()); }
+std::string sysctlString(std::string_view name) {
+    return sysctlString(name, machineSources());
+}
 
 }  // namespace tallyforge::SystemSnapshot

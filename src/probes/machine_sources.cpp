@@ -13,8 +13,9 @@ Sources machineSources() {
     sources.physicalMemoryBytes = [] {
         const long pages = ::sysconf(_SC_PHYS_PAGES);
         const long pageSize = ::sysconf(_SC_PAGE_SIZE);
-        return pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize)
-                                         : std::uint64_t{0};
+        return pages > 0 && pageSize > 0
+                   ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize)
+                   : std::uint64_t{0};
     };
     sources.processorCount = [] { return activeProcessorCount(); };
     sources.gpuName = [] { return defaultGPUDeviceName(); };

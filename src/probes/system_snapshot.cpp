@@ -26,20 +26,27 @@ std::string memoryText(std::uint64_t bytes) {
     return BenchmarkRunner::format(static_cast<double>(bytes) / 1073741824.0, 1) + " GB";
 }
 
-std::string coreCountText(int processors) { return std::to_string(processors) + " logical cores"; }
+std::string coreCountText(int processors) {
+    return std::to_string(processors) + " logical cores";
+}
 
-std::string coreCountText() { return coreCountText(machineSources().processorCount()); }
+std::string coreCountText() {
+    return coreCountText(machineSources().processorCount());
+}
 
 std::string cpuName(const Sources& sources) {
     std::string brand = sysctlString("machdep.cpu.brand_string", sources);
     if (!trimWhitespace(brand).empty()) return brand;
-    if (containsIgnoringCase(architectureText(sources.architecture), "Apple Silicon")) return "Apple Silicon SoC";
+    if (containsIgnoringCase(architectureText(sources.architecture), "Apple Silicon"))
+        return "Apple Silicon SoC";
     std::string model = sysctlString("hw.model", sources);
     if (!trimWhitespace(model).empty()) return model;
     return "Unknown CPU";
 }
 
-std::string cpuName() { return cpuName(machineSources()); }
+std::string cpuName() {
+    return cpuName(machineSources());
+}
 
 std::vector<Row> makeRows(const Sources& sources) {
     const std::uint64_t memory = sources.physicalMemoryBytes ? sources.physicalMemoryBytes() : 0;

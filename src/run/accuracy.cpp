@@ -24,8 +24,9 @@ BenchmarkOutcome accuracyOutcome(const std::vector<BenchmarkOutcome>& passes) {
     std::vector<const BenchmarkOutcome*> sorted;
     sorted.reserve(passes.size());
     for (const auto& pass : passes) sorted.push_back(&pass);
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const BenchmarkOutcome* a, const BenchmarkOutcome* b) { return a->score < b->score; });
+    std::stable_sort(sorted.begin(), sorted.end(), [](const BenchmarkOutcome* a, const BenchmarkOutcome* b) {
+        return a->score < b->score;
+    });
     const BenchmarkOutcome& median = *sorted[passes.size() / 2];
 
     double lo = passes.front().score;

@@ -57,9 +57,12 @@ BenchmarkOutcome invokeWorkload(const Workload& workload, std::stop_token stop) 
 
 TestRunState stateFor(OutcomeStatus status) {
     switch (status) {
-        case OutcomeStatus::ok: return TestRunState::done;
-        case OutcomeStatus::skipped: return TestRunState::skipped;
-        case OutcomeStatus::failed: return TestRunState::failed;
+        case OutcomeStatus::ok:
+            return TestRunState::done;
+        case OutcomeStatus::skipped:
+            return TestRunState::skipped;
+        case OutcomeStatus::failed:
+            return TestRunState::failed;
     }
     return TestRunState::failed;
 }
@@ -70,8 +73,10 @@ std::string outcomeLogLine(BenchmarkID id, const BenchmarkOutcome& outcome) {
         case OutcomeStatus::ok:
             return name + ": " + scoreText(outcome.score) + " pts, " + outcome.primary.value + " " +
                    outcome.primary.unit;
-        case OutcomeStatus::skipped: return name + ": unavailable";
-        case OutcomeStatus::failed: return name + ": failed";
+        case OutcomeStatus::skipped:
+            return name + ": unavailable";
+        case OutcomeStatus::failed:
+            return name + ": failed";
     }
     return name;
 }
@@ -112,7 +117,9 @@ int BenchmarkStore::addObserver(Observer observer) {
     return token;
 }
 
-void BenchmarkStore::removeObserver(int token) { observers_.erase(token); }
+void BenchmarkStore::removeObserver(int token) {
+    observers_.erase(token);
+}
 
 void BenchmarkStore::notify(StoreChange change) {
     // Copy, so an observer may add or remove observers while being called.
@@ -120,9 +127,13 @@ void BenchmarkStore::notify(StoreChange change) {
     for (const auto& [token, observer] : observers) observer(change);
 }
 
-int BenchmarkStore::completedCount() const { return tallyforge::completedCount(rows_); }
+int BenchmarkStore::completedCount() const {
+    return tallyforge::completedCount(rows_);
+}
 
-double BenchmarkStore::totalScore() const { return tallyforge::totalScore(rows_); }
+double BenchmarkStore::totalScore() const {
+    return tallyforge::totalScore(rows_);
+}
 
 double BenchmarkStore::currentRunElapsed() const {
     if (!currentRunStartedAt_) return 0;
@@ -149,7 +160,9 @@ void BenchmarkStore::runAll() {
     run(std::vector<BenchmarkID>(allBenchmarkIDs.begin(), allBenchmarkIDs.end()), true);
 }
 
-void BenchmarkStore::runSelected() { run({selectedID_}, false); }
+void BenchmarkStore::runSelected() {
+    run({selectedID_}, false);
+}
 
 void BenchmarkStore::appendLog(const std::string& message) {
     appendBounded(logLines_, stampedLogLine(clock_.now(), message));
@@ -233,9 +246,8 @@ void BenchmarkStore::startAccuracyPass(const std::shared_ptr<RunTask>& task) {
     const BenchmarkID id = task->ids[task->index];
     appendLog(std::string(title(id)) + ": pass " + std::to_string(task->passIndex) + "/" +
               std::to_string(task->passes));
-    runBenchmarkPass(task, id, [this, task](BenchmarkOutcome outcome) {
-        accuracyPassReturned(task, std::move(outcome));
-    });
+    runBenchmarkPass(
+        task, id, [this, task](BenchmarkOutcome outcome) { accuracyPassReturned(task, std::move(outcome)); });
 }
 
 void BenchmarkStore::accuracyPassReturned(const std::shared_ptr<RunTask>& task, BenchmarkOutcome outcome) {
@@ -307,12 +319,13 @@ void BenchmarkStore::runBenchmarkPass(const std::shared_ptr<RunTask>& task, Benc
     Scheduler* scheduler = &scheduler_;
     Workload workload = workloads_[id];
     // The worker holds nothing of the store but the weak token: its outcome comes back as a step.
-    task->worker = std::jthread([alive, scheduler, number, workload = std::move(workload)](std::stop_token stop) {
-        BenchmarkOutcome outcome = invokeWorkload(workload, stop);
-        scheduler->post([alive, number, outcome = std::move(outcome)]() mutable {
-            if (const auto store = alive.lock()) (*store)->passReturned(number, std::move(outcome));
+    task->worker =
+        std::jthread([alive, scheduler, number, workload = std::move(workload)](std::stop_token stop) {
+            BenchmarkOutcome outcome = invokeWorkload(workload, stop);
+            scheduler->post([alive, number, outcome = std::move(outcome)]() mutable {
+                if (const auto store = alive.lock()) (*store)->passReturned(number, std::move(outcome));
+            });
         });
-    });
     workerTask_ = task->worker.get_stop_source();
 }
 
@@ -397,15 +410,15 @@ void BenchmarkStore::refreshThermalSnapshot() {
     Clock* clock = &clock_;
     // The reading is stamped where it is taken; it is applied (or dropped, when the store is
     // gone) on this thread.
-    reading->thread = std::jthread([alive, scheduler, clock, reader = temperatureReader_,
-                                    number = reading->number] {
-        lowerCurrentThreadPriority(10);
-        const TemperatureReading values = reader ? reader() : TemperatureReading{};
-        const TemperatureSnapshot snapshot{values.cpuCelsius, values.gpuCelsius, clock->now()};
-        scheduler->post([alive, number, snapshot] {
-            if (const auto store = alive.lock()) (*store)->applyThermalReading(number, snapshot);
+    reading->thread =
+        std::jthread([alive, scheduler, clock, reader = temperatureReader_, number = reading->number] {
+            lowerCurrentThreadPriority(10);
+            const TemperatureReading values = reader ? reader() : TemperatureReading{};
+            const TemperatureSnapshot snapshot{values.cpuCelsius, values.gpuCelsius, clock->now()};
+            scheduler->post([alive, number, snapshot] {
+                if (const auto store = alive.lock()) (*store)->applyThermalReading(number, snapshot);
+            });
         });
-    });
 }
 
 void BenchmarkStore::applyThermalReading(std::uint64_t readingNumber, TemperatureSnapshot snapshot) {
@@ -415,8 +428,10 @@ void BenchmarkStore::applyThermalReading(std::uint64_t readingNumber, Temperatur
     temperatureSnapshot_ = snapshot;
     if (runningID_) {
         // Ties keep the new value; an absent peak takes the reading.
-        if (snapshot.cpuCelsius) peakCPU_ = std::max(peakCPU_.value_or(*snapshot.cpuCelsius), *snapshot.cpuCelsius);
-        if (snapshot.gpuCelsius) peakGPU_ = std::max(peakGPU_.value_or(*snapshot.gpuCelsius), *snapshot.gpuCelsius);
+        if (snapshot.cpuCelsius)
+            peakCPU_ = std::max(peakCPU_.value_or(*snapshot.cpuCelsius), *snapshot.cpuCelsius);
+        if (snapshot.gpuCelsius)
+            peakGPU_ = std::max(peakGPU_.value_or(*snapshot.gpuCelsius), *snapshot.gpuCelsius);
     }
     notify(StoreChange::temperatures);
 }

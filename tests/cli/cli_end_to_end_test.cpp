@@ -17,8 +17,8 @@ class CLITest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        scratch = std::filesystem::temp_directory_path() / ("tallyforge-cli-test-" + std::to_string(getpid()) +
-                                                            "-" + info->name());
+        scratch = std::filesystem::temp_directory_path() /
+                  ("tallyforge-cli-test-" + std::to_string(getpid()) + "-" + info->name());
         std::filesystem::remove_all(scratch);
         std::filesystem::create_directories(scratch);
     }
@@ -56,20 +56,22 @@ TEST_F(CLITest, RunsARealBenchmarkAndWritesItsJSON) {
     // The log went to stderr, stamped, in order.
     const std::regex line(R"(\[\d\d:\d\d:\d\d\] )");
     EXPECT_NE(result.err.find("Tallyforge ready\n"), std::string::npos);
-    EXPECT_TRUE(std::regex_search(result.err, std::regex(R"(\[\d\d:\d\d:\d\d\] Running CPU Single-Core \(Standard Mode\)\n)"
-                                                         R"(\[\d\d:\d\d:\d\d\] CPU Single-Core: [0-9.]+ pts, [0-9.]+ units/s\n)"
-                                                         R"(\[\d\d:\d\d:\d\d\] Summary: 1/1 complete, total [0-9.]+ pts\n)"
-                                                         R"(\[\d\d:\d\d:\d\d\] Ready\n)")))
+    EXPECT_TRUE(std::regex_search(
+        result.err, std::regex(R"(\[\d\d:\d\d:\d\d\] Running CPU Single-Core \(Standard Mode\)\n)"
+                               R"(\[\d\d:\d\d:\d\d\] CPU Single-Core: [0-9.]+ pts, [0-9.]+ units/s\n)"
+                               R"(\[\d\d:\d\d:\d\d\] Summary: 1/1 complete, total [0-9.]+ pts\n)"
+                               R"(\[\d\d:\d\d:\d\d\] Ready\n)")))
         << result.err;
     EXPECT_TRUE(leftovers().empty());
 }
 
 TEST_F(CLITest, InterruptStopsTheRunAndExits130) {
     const auto json = scratch / "report.json";
-    const auto result = runProcess({cli, "run", "all", "--json", json.string()}, {tmpdir()},
-                                   [](const std::string& out, const std::string&) {
-                                       return out.find("Running full suite") != std::string::npos ? SIGINT : 0;
-                                   });
+    const auto result =
+        runProcess({cli, "run", "all", "--json", json.string()}, {tmpdir()},
+                   [](const std::string& out, const std::string&) {
+                       return out.find("Running full suite") != std::string::npos ? SIGINT : 0;
+                   });
     EXPECT_EQ(result.exitCode, 130) << result.out << result.err;
     const auto stopped = result.out.find("] Run stopped\n");
     ASSERT_NE(stopped, std::string::npos) << result.out;
@@ -103,10 +105,12 @@ TEST_F(CLITest, InterruptDuringAStorageTestRemovesItsScratchDirectory) {
 TEST_F(CLITest, UsageErrorsExitTwoAndNameTheValidIDs) {
     const auto result = runProcess({cli, "run", "cpuIntegr"}, {tmpdir()});
     EXPECT_EQ(result.exitCode, 2);
-    EXPECT_NE(result.err.find("unknown benchmark id 'cpuIntegr'; valid ids are: cpuInteger,"), std::string::npos);
+    EXPECT_NE(result.err.find("unknown benchmark id 'cpuIntegr'; valid ids are: cpuInteger,"),
+              std::string::npos);
     EXPECT_TRUE(result.out.empty());
 
-    const auto unwritable = runProcess({cli, "run", "cpuInteger", "--json", "/nonexistent-dir/r.json"}, {tmpdir()});
+    const auto unwritable =
+        runProcess({cli, "run", "cpuInteger", "--json", "/nonexistent-dir/r.json"}, {tmpdir()});
     EXPECT_EQ(unwritable.exitCode, 2);
     EXPECT_NE(unwritable.err.find("cannot write /nonexistent-dir/r.json: No such file or directory"),
               std::string::npos)
@@ -117,7 +121,8 @@ TEST_F(CLITest, UsageErrorsExitTwoAndNameTheValidIDs) {
 TEST_F(CLITest, ListNamesEveryBenchmark) {
     const auto result = runProcess({cli, "list"});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_NE(result.out.find("cpuInteger      CPU Single-Core   CPU     15 s\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("cpuInteger      CPU Single-Core   CPU     15 s\n"), std::string::npos)
+        << result.out;
     EXPECT_NE(result.out.find("memoryStream    Memory Stream     System  12 s\n"), std::string::npos);
     EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 13);
 }

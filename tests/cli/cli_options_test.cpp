@@ -29,10 +29,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"run", "all", "cpuInteger"}, "give either all or a list of ids, not both"},
         ParseCase{{"run", "cpuInteger", "--json"}, "--json needs a file name (or -)"},
         ParseCase{{"run", "--fast", "all"}, "unknown option '--fast'"},
-        ParseCase{{"run", "cpuinteger", "x"},
-                  "unknown benchmark id 'cpuinteger', 'x'; valid ids are: cpuInteger, cpuFloating, cpuCrypto, "
-                  "memoryStream, cineTile, metalVisual, metalCompute, openCLCompute, rawCPUDecode, "
-                  "rawMetalDecode, ssdSequential, ssdRealSpeed, ssdRandom, all"}));
+        ParseCase{
+            {"run", "cpuinteger", "x"},
+            "unknown benchmark id 'cpuinteger', 'x'; valid ids are: cpuInteger, cpuFloating, cpuCrypto, "
+            "memoryStream, cineTile, metalVisual, metalCompute, openCLCompute, rawCPUDecode, "
+            "rawMetalDecode, ssdSequential, ssdRealSpeed, ssdRandom, all"}));
 
 TEST(ParseArgumentsTest, RunKeepsTheGivenOrderAndOptions) {
     const auto result = parseArguments({"run", "ssdRandom", "--accuracy", "cpuInteger", "--json", "r.json"});

@@ -9,27 +9,32 @@ using B = BenchmarkID;
 
 TEST(ResultsJSONTest, CarriesRowsInRunOrderSummaryAndTotal) {
     BenchmarkRows rows;
-    rows[B::memoryStream] = {TestRunState::done,
-                             BenchmarkOutcome{OutcomeStatus::ok, 1234.5, {"Bandwidth", "20.50", "GB/s"},
-                                              MeasurementLine{"Passes", "12", ""}, 12.25, "Triad."}};
+    rows[B::memoryStream] = {TestRunState::done, BenchmarkOutcome{OutcomeStatus::ok,
+                                                                  1234.5,
+                                                                  {"Bandwidth", "20.50", "GB/s"},
+                                                                  MeasurementLine{"Passes", "12", ""},
+                                                                  12.25,
+                                                                  "Triad."}};
     rows[B::openCLCompute] = {TestRunState::skipped, BenchmarkOutcome::skipped("No OpenCL.")};
     const WallTime when = std::chrono::system_clock::from_time_t(1'800'000'000);
     const RunSummary summary{"Selected Test Summary", 1, 1, 0, 3, 1234.5, 20.0, 61.5, std::nullopt, when};
 
     const auto report = resultsJSON(rows, {B::openCLCompute, B::memoryStream, B::cpuInteger}, summary, 94.96,
                                     {{"Processor", "Xeon"}, {"Memory", "24.0 GB"}});
-    EXPECT_EQ(report.dump(), R"({"results":[)"
-                             R"({"id":"openCLCompute","title":"OpenCL Compute","state":"skipped","outcome":)"
-                             R"({"status":"skipped","score":0.0,"primary":{"label":"Status","value":"Skipped","unit":""},)"
-                             R"("secondary":null,"duration":0.0,"detail":"No OpenCL."}},)"
-                             R"({"id":"memoryStream","title":"Memory Stream","state":"done","outcome":)"
-                             R"({"status":"ok","score":1234.5,"primary":{"label":"Bandwidth","value":"20.50","unit":"GB/s"},)"
-                             R"("secondary":{"label":"Passes","value":"12","unit":""},"duration":12.25,"detail":"Triad."}},)"
-                             R"({"id":"cpuInteger","title":"CPU Single-Core","state":"idle","outcome":null}],)"
-                             R"("summary":{"title":"Selected Test Summary","completed":1,"skipped":1,"failed":0,)"
-                             R"("total":3,"score":1234.5,"duration":20.0,"peakCPU":61.5,"peakGPU":null,)"
-                             R"("finishedAt":"2027-01-15T08:00:00Z"},"totalScore":94.96,)"
-                             R"("machine":[{"label":"Processor","value":"Xeon"},{"label":"Memory","value":"24.0 GB"}]})");
+    EXPECT_EQ(
+        report.dump(),
+        R"({"results":[)"
+        R"({"id":"openCLCompute","title":"OpenCL Compute","state":"skipped","outcome":)"
+        R"({"status":"skipped","score":0.0,"primary":{"label":"Status","value":"Skipped","unit":""},)"
+        R"("secondary":null,"duration":0.0,"detail":"No OpenCL."}},)"
+        R"({"id":"memoryStream","title":"Memory Stream","state":"done","outcome":)"
+        R"({"status":"ok","score":1234.5,"primary":{"label":"Bandwidth","value":"20.50","unit":"GB/s"},)"
+        R"("secondary":{"label":"Passes","value":"12","unit":""},"duration":12.25,"detail":"Triad."}},)"
+        R"({"id":"cpuInteger","title":"CPU Single-Core","state":"idle","outcome":null}],)"
+        R"("summary":{"title":"Selected Test Summary","completed":1,"skipped":1,"failed":0,)"
+        R"("total":3,"score":1234.5,"duration":20.0,"peakCPU":61.5,"peakGPU":null,)"
+        R"("finishedAt":"2027-01-15T08:00:00Z"},"totalScore":94.96,)"
+        R"("machine":[{"label":"Processor","value":"Xeon"},{"label":"Memory","value":"24.0 GB"}]})");
 }
 
 TEST(ResultsJSONTest, StoppedRunHasNoSummary) {
@@ -39,11 +44,15 @@ TEST(ResultsJSONTest, StoppedRunHasNoSummary) {
 
 TEST(ReportTextTest, TemperaturesAndTable) {
     EXPECT_EQ(temperatureText({}), "Temperatures: Unavailable");
-    EXPECT_EQ(temperatureText({54.0, std::nullopt, std::nullopt}), "Temperatures: CPU 54.0 °C, GPU Unavailable");
+    EXPECT_EQ(temperatureText({54.0, std::nullopt, std::nullopt}),
+              "Temperatures: CPU 54.0 °C, GPU Unavailable");
     BenchmarkRows rows;
-    rows[B::cpuInteger] = {TestRunState::done,
-                           BenchmarkOutcome{OutcomeStatus::ok, 980.25, {"Single-Core", "1.00", "units/s"},
-                                            MeasurementLine{"Threads", "1", ""}, 15.04, "Mix."}};
+    rows[B::cpuInteger] = {TestRunState::done, BenchmarkOutcome{OutcomeStatus::ok,
+                                                                980.25,
+                                                                {"Single-Core", "1.00", "units/s"},
+                                                                MeasurementLine{"Threads", "1", ""},
+                                                                15.04,
+                                                                "Mix."}};
     EXPECT_EQ(outcomeTable(rows, {B::cpuInteger, B::ssdRandom}),
               "Benchmark        Status  Score       Result        Also       Duration\n"
               "CPU Single-Core  done    980.25 pts  1.00 units/s  Threads 1  15.0 s\n"

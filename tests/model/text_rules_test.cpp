@@ -69,11 +69,12 @@ TEST(CardValueTest, TrimsTheUnitAndDropsAnEmptyOne) {
 
 TEST(OutcomeShapesTest, SkippedAndFailedCarryOnlyTheReason) {
     const auto skipped = BenchmarkOutcome::skipped("No device.");
-    EXPECT_EQ(skipped, (BenchmarkOutcome{OutcomeStatus::skipped, 0, {"Status", "Skipped", ""},
-                                         std::nullopt, 0, "No device."}));
+    EXPECT_EQ(skipped,
+              (BenchmarkOutcome{
+                  OutcomeStatus::skipped, 0, {"Status", "Skipped", ""}, std::nullopt, 0, "No device."}));
     const auto failed = BenchmarkOutcome::failed("Broke.");
-    EXPECT_EQ(failed, (BenchmarkOutcome{OutcomeStatus::failed, 0, {"Status", "Failed", ""},
-                                        std::nullopt, 0, "Broke."}));
+    EXPECT_EQ(failed, (BenchmarkOutcome{
+                          OutcomeStatus::failed, 0, {"Status", "Failed", ""}, std::nullopt, 0, "Broke."}));
 }
 
 TEST(RecordEqualityTest, RowWithOutcomeDiffersFromRowWithout) {

@@ -10,7 +10,9 @@
 namespace tallyforge::native {
 namespace {
 
-std::string fixture(const std::string& name) { return std::string(TALLYFORGE_TEST_DATA_DIR) + "/fixtures/" + name; }
+std::string fixture(const std::string& name) {
+    return std::string(TALLYFORGE_TEST_DATA_DIR) + "/fixtures/" + name;
+}
 
 struct TreeCase {
     const char* name;  // fixture tree, also the case name
@@ -20,7 +22,9 @@ struct TreeCase {
     double gpu;
 };
 
-void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TreeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class HwmonTreeTest : public testing::TestWithParam<TreeCase> {};
 
@@ -47,9 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Keys answered by their own labels; TC0E reads 150 C and is rejected by the reader.
         TreeCase{"applesmc", 1, 52.0, 1, 60.25},
         // The x86 package thermal zone (no hwmon device) and an unlabelled nouveau sensor.
-        TreeCase{"thermal", 1, 47.0, 1, 38.0},
-        TreeCase{"broken", 0, 0, 0, 0},
-        TreeCase{"empty", 0, 0, 0, 0},
+        TreeCase{"thermal", 1, 47.0, 1, 38.0}, TreeCase{"broken", 0, 0, 0, 0}, TreeCase{"empty", 0, 0, 0, 0},
         TreeCase{"missing", 0, 0, 0, 0}),
     [](const testing::TestParamInfo<TreeCase>& info) { return std::string(info.param.name); });
 
@@ -67,7 +69,8 @@ Reply call(HwmonSMCService& service, TFConnection connection, const char* key, s
     input.dataSize = size;
     Reply reply{};
     std::size_t outputSize = sizeof reply.record;
-    reply.rc = service.callStructMethod(connection, selector, &input, sizeof input, &reply.record, &outputSize);
+    reply.rc =
+        service.callStructMethod(connection, selector, &input, sizeof input, &reply.record, &outputSize);
     return reply;
 }
 

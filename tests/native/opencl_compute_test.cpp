@@ -27,7 +27,8 @@ bool anyGPUDevice() {
     if (clGetPlatformIDs(8, platforms, &count) != CL_SUCCESS) return false;
     for (cl_uint p = 0; p < count && p < 8; ++p) {
         cl_uint devices = 0;
-        if (clGetDeviceIDs(platforms[p], CL_DEVICE_TYPE_GPU, 0, nullptr, &devices) == CL_SUCCESS && devices > 0) {
+        if (clGetDeviceIDs(platforms[p], CL_DEVICE_TYPE_GPU, 0, nullptr, &devices) == CL_SUCCESS &&
+            devices > 0) {
             return true;
         }
     }
@@ -155,7 +156,9 @@ cl_int countRelease(cl_mem) {
     return CL_SUCCESS;
 }
 using CountedHandle = TFCLHandle<cl_mem, countRelease>;
-cl_mem fakeObject(std::uintptr_t n) { return reinterpret_cast<cl_mem>(n); }
+cl_mem fakeObject(std::uintptr_t n) {
+    return reinterpret_cast<cl_mem>(n);
+}
 
 TEST(OpenCLHandleTest, ReleasesEachObjectExactlyOnce) {
     gReleased = 0;

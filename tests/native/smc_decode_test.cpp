@@ -27,7 +27,9 @@ struct DecodeCase {
     double celsius;
 };
 
-void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DecodeTest : public testing::TestWithParam<DecodeCase> {};
 
@@ -51,29 +53,28 @@ const float kInf = std::numeric_limits<float>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
     Types, DecodeTest,
-    testing::Values(
-        DecodeCase{"sp78Positive", "sp78", {0x2A, 0x80}, true, 42.5},
-        DecodeCase{"sp78Negative", "sp78", {0xFF, 0x80}, true, -0.5},
-        DecodeCase{"sp78LongerValue", "sp78", {0x2A, 0x40, 0x99}, true, 42.25},
-        DecodeCase{"sp78TooShort", "sp78", {0x2A}, false, 0},
-        DecodeCase{"fltValue", "flt ", floatBytes(45.25f), true, 45.25},
-        DecodeCase{"fltTooShort", "flt ", {0x42, 0x35, 0x00}, false, 0},
-        DecodeCase{"fltNaN", "flt ", floatBytes(kNaN), false, 0},
-        DecodeCase{"fltInfinite", "flt ", floatBytes(kInf), false, 0},
-        DecodeCase{"fltExactly140", "flt ", floatBytes(140.0f), false, 0},
-        DecodeCase{"fltExactlyMinus40", "flt ", floatBytes(-40.0f), false, 0},
-        DecodeCase{"fltJustBelow140", "flt ", floatBytes(139.75f), true, 139.75},
-        DecodeCase{"fltJustAboveMinus40", "flt ", floatBytes(-39.5f), true, -39.5},
-        DecodeCase{"fpe2", "fpe2", {0x00, 0xC8}, true, 50.0},
-        DecodeCase{"fpe2HighByte", "fpe2", {0x01, 0x02}, true, 64.5},
-        DecodeCase{"ui16", "ui16", {0x00, 0x2D}, true, 45.0},
-        DecodeCase{"ui16Exactly140", "ui16", {0x00, 0x8C}, false, 0},
-        DecodeCase{"si16Negative", "si16", {0xFF, 0xF6}, true, -10.0},
-        DecodeCase{"si16ExactlyMinus40", "si16", {0xFF, 0xD8}, false, 0},
-        DecodeCase{"si16OneByte", "si16", {0x2A}, false, 0},
-        DecodeCase{"typeIsCaseSensitive", "SP78", {0x2A, 0x80}, false, 0},
-        DecodeCase{"fltWithoutItsBlank", std::string("flt\0", 4), floatBytes(45.0f), false, 0},
-        DecodeCase{"unknownType", "ioft", {0x00, 0x00, 0x2D, 0x00}, false, 0}),
+    testing::Values(DecodeCase{"sp78Positive", "sp78", {0x2A, 0x80}, true, 42.5},
+                    DecodeCase{"sp78Negative", "sp78", {0xFF, 0x80}, true, -0.5},
+                    DecodeCase{"sp78LongerValue", "sp78", {0x2A, 0x40, 0x99}, true, 42.25},
+                    DecodeCase{"sp78TooShort", "sp78", {0x2A}, false, 0},
+                    DecodeCase{"fltValue", "flt ", floatBytes(45.25f), true, 45.25},
+                    DecodeCase{"fltTooShort", "flt ", {0x42, 0x35, 0x00}, false, 0},
+                    DecodeCase{"fltNaN", "flt ", floatBytes(kNaN), false, 0},
+                    DecodeCase{"fltInfinite", "flt ", floatBytes(kInf), false, 0},
+                    DecodeCase{"fltExactly140", "flt ", floatBytes(140.0f), false, 0},
+                    DecodeCase{"fltExactlyMinus40", "flt ", floatBytes(-40.0f), false, 0},
+                    DecodeCase{"fltJustBelow140", "flt ", floatBytes(139.75f), true, 139.75},
+                    DecodeCase{"fltJustAboveMinus40", "flt ", floatBytes(-39.5f), true, -39.5},
+                    DecodeCase{"fpe2", "fpe2", {0x00, 0xC8}, true, 50.0},
+                    DecodeCase{"fpe2HighByte", "fpe2", {0x01, 0x02}, true, 64.5},
+                    DecodeCase{"ui16", "ui16", {0x00, 0x2D}, true, 45.0},
+                    DecodeCase{"ui16Exactly140", "ui16", {0x00, 0x8C}, false, 0},
+                    DecodeCase{"si16Negative", "si16", {0xFF, 0xF6}, true, -10.0},
+                    DecodeCase{"si16ExactlyMinus40", "si16", {0xFF, 0xD8}, false, 0},
+                    DecodeCase{"si16OneByte", "si16", {0x2A}, false, 0},
+                    DecodeCase{"typeIsCaseSensitive", "SP78", {0x2A, 0x80}, false, 0},
+                    DecodeCase{"fltWithoutItsBlank", std::string("flt\0", 4), floatBytes(45.0f), false, 0},
+                    DecodeCase{"unknownType", "ioft", {0x00, 0x00, 0x2D, 0x00}, false, 0}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
 TEST(SMCCodeTest, KeysAndTypesAreBigEndianFourCharacterCodes) {

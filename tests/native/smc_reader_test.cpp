@@ -77,7 +77,9 @@ struct KeyFailure {
     std::string events;  // the calls made before giving up
 };
 
-void PrintTo(const KeyFailure& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const KeyFailure& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReadSMCKeyFailureTest : public testing::TestWithParam<KeyFailure> {};
 
@@ -97,12 +99,14 @@ INSTANTIATE_TEST_SUITE_P(
         KeyFailure{"sizeAboveThirtyTwo", {.key = "TC0P", .bytes = {0x2A, 0x80}, .size = 33}, "9:TC0P"},
         KeyFailure{"sizeZero", {.key = "TC0P", .bytes = {}}, "9:TC0P"},
         KeyFailure{"unknownKey", {.key = "TC0E", .bytes = {0x2A, 0x80}}, "9:TC0P"},
-        KeyFailure{"infoCallFails", {.key = "TC0P", .bytes = {0x2A, 0x80}, .infoReturn = -536870206}, "9:TC0P"},
+        KeyFailure{
+            "infoCallFails", {.key = "TC0P", .bytes = {0x2A, 0x80}, .infoReturn = -536870206}, "9:TC0P"},
         KeyFailure{"infoResultNonZero", {.key = "TC0P", .bytes = {0x2A, 0x80}, .infoResult = 0x84}, "9:TC0P"},
-        KeyFailure{"readCallFails", {.key = "TC0P", .bytes = {0x2A, 0x80}, .readReturn = -536870212},
+        KeyFailure{"readCallFails",
+                   {.key = "TC0P", .bytes = {0x2A, 0x80}, .readReturn = -536870212},
                    "9:TC0P 5:TC0P"},
-        KeyFailure{"readResultNonZero", {.key = "TC0P", .bytes = {0x2A, 0x80}, .readResult = 1},
-                   "9:TC0P 5:TC0P"}),
+        KeyFailure{
+            "readResultNonZero", {.key = "TC0P", .bytes = {0x2A, 0x80}, .readResult = 1}, "9:TC0P 5:TC0P"}),
     [](const testing::TestParamInfo<KeyFailure>& info) { return std::string(info.param.name); });
 
 TEST(ReadBestTemperatureTest, KeepsTheMaximumNotTheFirst) {
@@ -181,7 +185,9 @@ struct ServiceFailure {
     std::string events;
 };
 
-void PrintTo(const ServiceFailure& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ServiceFailure& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReadTemperaturesServiceTest : public testing::TestWithParam<ServiceFailure> {};
 

@@ -42,12 +42,10 @@ protected:
 TEST_F(FileHandleTest, OpeningAMissingFileFailsWithTheSystemText) {
     auto writing = FileHandle::openForWriting(file());
     ASSERT_FALSE(writing.has_value());
-    EXPECT_EQ(writing.error(),
-              (PosixError{ENOENT, "open for writing failed: No such file or directory"}));
+    EXPECT_EQ(writing.error(), (PosixError{ENOENT, "open for writing failed: No such file or directory"}));
     auto reading = FileHandle::openForReading(file());
     ASSERT_FALSE(reading.has_value());
-    EXPECT_EQ(reading.error(),
-              (PosixError{ENOENT, "open for reading failed: No such file or directory"}));
+    EXPECT_EQ(reading.error(), (PosixError{ENOENT, "open for reading failed: No such file or directory"}));
 }
 
 TEST_F(FileHandleTest, WritesInPlaceAtItsPositionWithoutTruncating) {

@@ -12,15 +12,23 @@
 // The allocation-failure test asks for more memory than exists; under AddressSanitizer that must
 // come back as a refused allocation, as it does without it, instead of ending the process. The
 // same holds under ThreadSanitizer, whose allocator has a lower limit still.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
-extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1";
+}
+extern "C" const char* __tsan_default_options() {
+    return "allocator_may_return_null=1";
+}
 
 namespace tallyforge {
 namespace {
 
-bool isOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+bool isOpen(int fd) {
+    return ::fcntl(fd, F_GETFD) != -1;
+}
 
-int openDevNull() { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); }
+int openDevNull() {
+    return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
 
 TEST(FileDescriptorTest, ClosesExactlyOnceWhateverHappensToIt) {
     int raw = openDevNull();

@@ -16,9 +16,8 @@ using namespace std::chrono_literals;
 TEST(ManualLoopTest, TimersFireAtTheirVirtualTimesInOrder) {
     ManualLoop loop;
     std::vector<std::string> events;
-    auto fast = loop.startRepeatingTimer(250ms, [&] {
-        events.push_back("fast@" + std::to_string(loop.elapsed() / 1ms));
-    });
+    auto fast = loop.startRepeatingTimer(
+        250ms, [&] { events.push_back("fast@" + std::to_string(loop.elapsed() / 1ms)); });
     auto once = loop.startOneShotTimer(600ms, [&] {
         events.push_back("once@" + std::to_string(loop.elapsed() / 1ms));
         loop.post([&] { events.push_back("posted-by-once"); });

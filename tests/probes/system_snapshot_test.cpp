@@ -12,7 +12,9 @@
 namespace tallyforge::SystemSnapshot {
 namespace {
 
-std::string fixture(const std::string& name) { return std::string(TALLYFORGE_TEST_DATA_DIR) + "/fixtures/" + name; }
+std::string fixture(const std::string& name) {
+    return std::string(TALLYFORGE_TEST_DATA_DIR) + "/fixtures/" + name;
+}
 
 Sources fixtureSources(const std::string& name, Architecture architecture) {
     Sources sources;
@@ -33,7 +35,9 @@ struct ParameterCase {
     const char* parameter;
     std::string value;
 };
-void PrintTo(const ParameterCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ParameterCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SysctlStringTest : public testing::TestWithParam<ParameterCase> {};
 
@@ -44,22 +48,23 @@ TEST_P(SysctlStringTest, MapsTheParameterToItsLinuxSource) {
 
 INSTANTIATE_TEST_SUITE_P(
     Parameters, SysctlStringTest,
-    testing::Values(
-        ParameterCase{"brandFromCpuinfo", "intel", Architecture::x86_64, "machdep.cpu.brand_string",
-                      "Intel(R) Core(TM) i7-11700 @ 2.50GHz"},
-        ParameterCase{"modelFromDMI", "intel", Architecture::x86_64, "hw.model", "OptiPlex 7090"},
-        ParameterCase{"otherNamesAreEmpty", "intel", Architecture::x86_64, "kern.osrelease", ""},
-        ParameterCase{"brandKeepsItsBlanks", "blank-brand", Architecture::x86_64, "machdep.cpu.brand_string",
-                      "   \t "},
-        ParameterCase{"armBrandFromDeviceTree", "arm", Architecture::arm64, "machdep.cpu.brand_string",
-                      "Raspberry Pi 4 Model B Rev 1.4"},
-        ParameterCase{"armModelFromDeviceTree", "arm", Architecture::arm64, "hw.model",
-                      "Raspberry Pi 4 Model B Rev 1.4"},
-        ParameterCase{"x86BrandIgnoresDeviceTree", "arm", Architecture::x86_64, "machdep.cpu.brand_string", ""},
-        ParameterCase{"armBrandFromDMIRepaired", "arm-dmi", Architecture::arm64, "machdep.cpu.brand_string",
-                      "Caf" + kFFFD + " Box " + kFFFD},
-        ParameterCase{"nothingReadable", "bare", Architecture::x86_64, "hw.model", ""},
-        ParameterCase{"missingRoot", "no-such-tree", Architecture::arm64, "machdep.cpu.brand_string", ""}),
+    testing::Values(ParameterCase{"brandFromCpuinfo", "intel", Architecture::x86_64,
+                                  "machdep.cpu.brand_string", "Intel(R) Core(TM) i7-11700 @ 2.50GHz"},
+                    ParameterCase{"modelFromDMI", "intel", Architecture::x86_64, "hw.model", "OptiPlex 7090"},
+                    ParameterCase{"otherNamesAreEmpty", "intel", Architecture::x86_64, "kern.osrelease", ""},
+                    ParameterCase{"brandKeepsItsBlanks", "blank-brand", Architecture::x86_64,
+                                  "machdep.cpu.brand_string", "   \t "},
+                    ParameterCase{"armBrandFromDeviceTree", "arm", Architecture::arm64,
+                                  "machdep.cpu.brand_string", "Raspberry Pi 4 Model B Rev 1.4"},
+                    ParameterCase{"armModelFromDeviceTree", "arm", Architecture::arm64, "hw.model",
+                                  "Raspberry Pi 4 Model B Rev 1.4"},
+                    ParameterCase{"x86BrandIgnoresDeviceTree", "arm", Architecture::x86_64,
+                                  "machdep.cpu.brand_string", ""},
+                    ParameterCase{"armBrandFromDMIRepaired", "arm-dmi", Architecture::arm64,
+                                  "machdep.cpu.brand_string", "Caf" + kFFFD + " Box " + kFFFD},
+                    ParameterCase{"nothingReadable", "bare", Architecture::x86_64, "hw.model", ""},
+                    ParameterCase{"missingRoot", "no-such-tree", Architecture::arm64,
+                                  "machdep.cpu.brand_string", ""}),
     [](const testing::TestParamInfo<ParameterCase>& info) { return std::string(info.param.name); });
 
 struct NameCase {
@@ -68,7 +73,9 @@ struct NameCase {
     Architecture architecture;
     const char* cpu;
 };
-void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CPUNameTest : public testing::TestWithParam<NameCase> {};
 
@@ -79,12 +86,13 @@ TEST_P(CPUNameTest, FallsBackInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fallbacks, CPUNameTest,
-    testing::Values(NameCase{"brand", "intel", Architecture::x86_64, "Intel(R) Core(TM) i7-11700 @ 2.50GHz"},
-                    NameCase{"blankBrandOnX86UsesTheModel", "blank-brand", Architecture::x86_64, "Precision 3660"},
-                    NameCase{"blankBrandOnARMIsTheSoC", "arm-blank", Architecture::arm64, "Apple Silicon SoC"},
-                    NameCase{"deviceTreeBrandOnARM", "arm", Architecture::arm64, "Raspberry Pi 4 Model B Rev 1.4"},
-                    NameCase{"nothingOnX86", "bare", Architecture::x86_64, "Unknown CPU"},
-                    NameCase{"nothingOnARM", "bare", Architecture::arm64, "Apple Silicon SoC"}),
+    testing::Values(
+        NameCase{"brand", "intel", Architecture::x86_64, "Intel(R) Core(TM) i7-11700 @ 2.50GHz"},
+        NameCase{"blankBrandOnX86UsesTheModel", "blank-brand", Architecture::x86_64, "Precision 3660"},
+        NameCase{"blankBrandOnARMIsTheSoC", "arm-blank", Architecture::arm64, "Apple Silicon SoC"},
+        NameCase{"deviceTreeBrandOnARM", "arm", Architecture::arm64, "Raspberry Pi 4 Model B Rev 1.4"},
+        NameCase{"nothingOnX86", "bare", Architecture::x86_64, "Unknown CPU"},
+        NameCase{"nothingOnARM", "bare", Architecture::arm64, "Apple Silicon SoC"}),
     [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
 TEST(SystemSnapshotTest, RowsInOrderWithEveryValueFromItsSource) {

@@ -6,8 +6,9 @@ namespace tallyforge {
 namespace {
 
 BenchmarkOutcome pass(double score, const std::string& value, double duration = 1.0) {
-    return {OutcomeStatus::ok, score, {"Rate", value, "MB/s"}, MeasurementLine{"Threads", value, ""}, duration,
-            "Pass " + value + "."};
+    return {
+        OutcomeStatus::ok,    score, {"Rate", value, "MB/s"}, MeasurementLine{"Threads", value, ""}, duration,
+        "Pass " + value + "."};
 }
 
 struct FoldCase {
@@ -21,7 +22,8 @@ class AccuracyFoldTest : public ::testing::TestWithParam<FoldCase> {};
 TEST_P(AccuracyFoldTest, MedianSpreadAndConfidence) {
     const auto& c = GetParam();
     std::vector<BenchmarkOutcome> passes;
-    for (std::size_t i = 0; i < c.scores.size(); ++i) passes.push_back(pass(c.scores[i], std::to_string(i + 1), 1.5));
+    for (std::size_t i = 0; i < c.scores.size(); ++i)
+        passes.push_back(pass(c.scores[i], std::to_string(i + 1), 1.5));
     const BenchmarkOutcome combined = accuracyOutcome(passes);
     EXPECT_EQ(combined.primary.value, c.medianValue);
     EXPECT_EQ(combined.secondary->value, c.medianValue);
@@ -33,35 +35,44 @@ TEST_P(AccuracyFoldTest, MedianSpreadAndConfidence) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, AccuracyFoldTest,
     ::testing::Values(
-        FoldCase{{500.5, 505.0, 495.0}, "1",
+        FoldCase{{500.5, 505.0, 495.0},
+                 "1",
                  "Accuracy Mode: median of 3 passes; pass scores 500.50, 505.00, 495.00 pts; spread 2.0%; "
                  "confidence High."},
         // equal scores keep pass order, so the middle pass is the median
-        FoldCase{{700, 700, 700}, "2",
+        FoldCase{{700, 700, 700},
+                 "2",
                  "Accuracy Mode: median of 3 passes; pass scores 700.00, 700.00, 700.00 pts; spread 0.0%; "
                  "confidence High."},
-        FoldCase{{100, 110, 95}, "1",
+        FoldCase{{100, 110, 95},
+                 "1",
                  "Accuracy Mode: median of 3 passes; pass scores 100.00, 110.00, 95.00 pts; spread 15.0%; "
                  "confidence Unstable."},
-        FoldCase{{1000, 1040, 1020}, "3",
+        FoldCase{{1000, 1040, 1020},
+                 "3",
                  "Accuracy Mode: median of 3 passes; pass scores 1000.0, 1040.0, 1020.0 pts; spread 3.9%; "
                  "confidence Good."},
-        FoldCase{{100, 108, 104}, "3",
+        FoldCase{{100, 108, 104},
+                 "3",
                  "Accuracy Mode: median of 3 passes; pass scores 100.00, 108.00, 104.00 pts; spread 7.7%; "
                  "confidence Variable."},
         // exactly 5 % is still Good: the boundary is inclusive on the unrounded value
-        FoldCase{{100, 105, 100}, "3",
+        FoldCase{{100, 105, 100},
+                 "3",
                  "Accuracy Mode: median of 3 passes; pass scores 100.00, 105.00, 100.00 pts; spread 5.0%; "
                  "confidence Good."},
         // an even count takes the upper middle
-        FoldCase{{10, 40, 20, 30}, "4",
+        FoldCase{{10, 40, 20, 30},
+                 "4",
                  "Accuracy Mode: median of 4 passes; pass scores 10.00, 40.00, 20.00, 30.00 pts; spread "
                  "100.0%; confidence Unstable."},
         // a median of 0 gives spread 0
-        FoldCase{{0, 0, 5}, "2",
+        FoldCase{{0, 0, 5},
+                 "2",
                  "Accuracy Mode: median of 3 passes; pass scores 0.00, 0.00, 5.00 pts; spread 0.0%; "
                  "confidence High."},
-        FoldCase{{12345, 0, 9999}, "3",
+        FoldCase{{12345, 0, 9999},
+                 "3",
                  "Accuracy Mode: median of 3 passes; pass scores 12345, 0.00, 9999.0 pts; spread 123.5%; "
                  "confidence Unstable."}));
 

@@ -15,9 +15,13 @@ TEST(OpenCLOutcomeTest, NonZeroStatusIsSkippedWhateverTheFields) {
 
 TEST(OpenCLOutcomeTest, SuccessCarriesRateDeviceAndMeasuredTime) {
     const BenchmarkOutcome cpu = openCLOutcome({1363.55, 11.362916, 0.0, 15.9, 0});
-    EXPECT_EQ(cpu, (BenchmarkOutcome{OutcomeStatus::ok, 1363.55, {"Compute", "11.36", "GFLOPS"},
-                                     MeasurementLine{"Device", "CPU", ""}, 15.9,
-                                     "Sustained OpenCL kernel with fast math for optional legacy compute coverage."}));
+    EXPECT_EQ(cpu, (BenchmarkOutcome{
+                       OutcomeStatus::ok,
+                       1363.55,
+                       {"Compute", "11.36", "GFLOPS"},
+                       MeasurementLine{"Device", "CPU", ""},
+                       15.9,
+                       "Sustained OpenCL kernel with fast math for optional legacy compute coverage."}));
     EXPECT_EQ(openCLOutcome({1, 1, 1.0, 1, 0}).secondary->value, "GPU");
     EXPECT_EQ(openCLOutcome({1, 1, 0.5, 1, 0}).secondary->value, "GPU");  // any positive value
 }

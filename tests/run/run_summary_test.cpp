@@ -17,7 +17,8 @@ BenchmarkRows freshRows() {
 }
 
 void finish(BenchmarkRows& rows, BenchmarkID id, TestRunState state, double score) {
-    BenchmarkOutcome outcome = state == TestRunState::done ? BenchmarkOutcome{} : BenchmarkOutcome::skipped("x");
+    BenchmarkOutcome outcome =
+        state == TestRunState::done ? BenchmarkOutcome{} : BenchmarkOutcome::skipped("x");
     outcome.status = state == TestRunState::done ? OutcomeStatus::ok : outcome.status;
     outcome.score = score;
     rows[id] = {state, outcome};
@@ -41,16 +42,15 @@ TEST_P(TotalScoreTest, GeometricMeanTimesShareOfThirteen) {
 }
 
 using S = TestRunState;
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TotalScoreTest,
-    ::testing::Values(TotalCase{{}, 0, 0}, TotalCase{{{S::done, 1300}}, 100, 1},
-                      TotalCase{{{S::done, 100}, {S::done, 400}}, 200.0 * 2 / 13, 2},
-                      // a done row with score 0 counts as completed but not in the score
-                      TotalCase{{{S::done, 0}, {S::done, 1300}}, 100, 2},
-                      // a score between 0 and 1 contributes as 1
-                      TotalCase{{{S::done, 0.25}}, 1.0 / 13, 1},
-                      // skipped rows contribute nothing even with a score
-                      TotalCase{{{S::skipped, 500}, {S::done, 1300}}, 100, 1}));
+INSTANTIATE_TEST_SUITE_P(Cases, TotalScoreTest,
+                         ::testing::Values(TotalCase{{}, 0, 0}, TotalCase{{{S::done, 1300}}, 100, 1},
+                                           TotalCase{{{S::done, 100}, {S::done, 400}}, 200.0 * 2 / 13, 2},
+                                           // a done row with score 0 counts as completed but not in the score
+                                           TotalCase{{{S::done, 0}, {S::done, 1300}}, 100, 2},
+                                           // a score between 0 and 1 contributes as 1
+                                           TotalCase{{{S::done, 0.25}}, 1.0 / 13, 1},
+                                           // skipped rows contribute nothing even with a score
+                                           TotalCase{{{S::skipped, 500}, {S::done, 1300}}, 100, 1}));
 
 TEST(TotalScoreTest, RowWithoutOutcomeDoesNotContribute) {
     auto rows = freshRows();
@@ -68,9 +68,9 @@ TEST(MakeRunSummaryTest, CountsScoresAndDurationOverTheRunsIDs) {
     finish(rows, B::memoryStream, S::done, 9000);  // not part of the run
     const WallTime start = std::chrono::system_clock::from_time_t(1'800'000'000);
     const WallTime now = start + std::chrono::milliseconds(12'500);
-    auto summary =
-        makeRunSummary("Selected Test Summary", {B::cpuInteger, B::cpuFloating, B::openCLCompute, B::ssdRandom},
-                       rows, {start, 71.5, std::nullopt, now});
+    auto summary = makeRunSummary("Selected Test Summary",
+                                  {B::cpuInteger, B::cpuFloating, B::openCLCompute, B::ssdRandom}, rows,
+                                  {start, 71.5, std::nullopt, now});
     EXPECT_NEAR(summary.score, 200.0 * 2 / 4, 1e-9);  // the run's own divisor, not 13
     summary.score = 0;
     EXPECT_EQ(summary, (RunSummary{"Selected Test Summary", 2, 1, 1, 4, 0, 12.5, 71.5, std::nullopt, now}));

@@ -64,8 +64,8 @@ private:
 
 inline BenchmarkOutcome okOutcome(double score, std::string value = "5.00", std::string unit = "IOPS",
                                   double duration = 1.0, std::string detail = "Ran.") {
-    return {OutcomeStatus::ok, score, {"Rate", std::move(value), std::move(unit)}, std::nullopt, duration,
-            std::move(detail)};
+    return {OutcomeStatus::ok, score,    {"Rate", std::move(value), std::move(unit)},
+            std::nullopt,      duration, std::move(detail)};
 }
 
 // Log lines without their "[HH:mm:ss] " stamps (the first line has none).

@@ -44,9 +44,11 @@ TEST_F(StoreTest, SelectedRunRunsOnlyTheSelectionAndSummarisesIt) {
 }
 
 TEST_F(StoreTest, FullRunFollowsTheSelectionAndContinuesPastSkippedAndFailed) {
-    workloads.set(B::openCLCompute,
-                  instant(BenchmarkOutcome::skipped("OpenCL is unavailable or no compatible device was found.")));
-    workloads.set(B::ssdSequential, instant(BenchmarkOutcome::failed("write failed: No space left on device")));
+    workloads.set(
+        B::openCLCompute,
+        instant(BenchmarkOutcome::skipped("OpenCL is unavailable or no compatible device was found.")));
+    workloads.set(B::ssdSequential,
+                  instant(BenchmarkOutcome::failed("write failed: No space left on device")));
     auto& s = makeStore();
     s.runAll();
     waitForRunEnd();
@@ -148,7 +150,8 @@ TEST_F(StoreTest, OkOutcomeWithEmptyUnitStillLogsTheBlank) {
 }
 
 TEST_F(StoreTest, AWorkloadThatThrowsBecomesAFailedOutcome) {
-    workloads.set(B::cpuInteger, [](std::stop_token) -> BenchmarkOutcome { throw std::runtime_error("boom"); });
+    workloads.set(B::cpuInteger,
+                  [](std::stop_token) -> BenchmarkOutcome { throw std::runtime_error("boom"); });
     auto& s = makeStore();
     s.setSelectedID(B::cpuInteger);
     s.runSelected();
@@ -163,7 +166,8 @@ TEST_F(StoreTest, PlaceholderWorkloadsAreSkipped) {
     s.setSelectedID(B::metalCompute);
     s.runSelected();
     waitForRunEnd();
-    EXPECT_EQ(s.rows().at(B::metalCompute).outcome, BenchmarkOutcome::skipped("Not available in this build."));
+    EXPECT_EQ(s.rows().at(B::metalCompute).outcome,
+              BenchmarkOutcome::skipped("Not available in this build."));
     EXPECT_EQ(messages(s)[2], "Metal Compute: unavailable");
 }
 
@@ -237,10 +241,10 @@ TEST_F(StoreTest, AccuracyModeEndsAtTheFirstPassThatIsNotOk) {
     s.setSelectedID(B::openCLCompute);
     s.runSelected();
     waitForRunEnd();
-    EXPECT_EQ(messages(s), (Lines{"Tallyforge ready", "Running OpenCL Compute (Accuracy Mode)",
-                                  "OpenCL Compute: Accuracy Mode 3x median", "OpenCL Compute: pass 1/3",
-                                  "OpenCL Compute: unavailable", "Summary: 0/1 complete, total 0.00 pts",
-                                  "Ready"}));
+    EXPECT_EQ(messages(s),
+              (Lines{"Tallyforge ready", "Running OpenCL Compute (Accuracy Mode)",
+                     "OpenCL Compute: Accuracy Mode 3x median", "OpenCL Compute: pass 1/3",
+                     "OpenCL Compute: unavailable", "Summary: 0/1 complete, total 0.00 pts", "Ready"}));
     EXPECT_EQ(s.rows().at(B::openCLCompute).outcome, BenchmarkOutcome::skipped("none"));
 }
 

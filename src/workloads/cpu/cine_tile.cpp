@@ -53,12 +53,16 @@ void require(bool condition, const char* what) {
     std::abort();
 }
 
-double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double dot(const Vec3& a, const Vec3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 Vec3 along(const Vec3& origin, const Vec3& direction, double t) {
     return {origin.x + direction.x * t, origin.y + direction.y * t, origin.z + direction.z * t};
 }
 // max(v, 0) that also maps NaN to 0, so a degenerate normal can never reach an integer conversion.
-double positive(double v) { return v > 0 ? v : 0; }
+double positive(double v) {
+    return v > 0 ? v : 0;
+}
 
 // The built-in scene, called directly so the measured path has no virtual call.
 struct BuiltinScene {
@@ -183,7 +187,8 @@ std::uint32_t renderCinePixel(int column, int row, int width, int height) {
 
 std::uint32_t cineFrameHash(std::span<const std::uint32_t> pixels) {
     std::uint32_t h = 0;
-    for (std::size_t i = 0; i < pixels.size(); i += kHashStride) h = h * kHashMultiplier + pixels[i] + kHashIncrement;
+    for (std::size_t i = 0; i < pixels.size(); i += kHashStride)
+        h = h * kHashMultiplier + pixels[i] + kHashIncrement;
     return h;
 }
 
@@ -194,7 +199,8 @@ std::uint32_t renderCineFrame(std::span<std::uint32_t> pixels, int width, int he
             "pixel buffer of width x height");
     // One iteration per row: each writes only its own row.
     parallelFor(height, threads, [&](std::int64_t row) {
-        std::uint32_t* const line = pixels.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
+        std::uint32_t* const line =
+            pixels.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
         for (int column = 0; column < width; ++column) {
             line[column] = renderCinePixel(column, static_cast<int>(row), width, height);
         }
@@ -212,7 +218,8 @@ BenchmarkOutcome runCineTile(std::stop_token stop, const CineTileSettings& setti
     const int threads = settings.threads.value_or(activeProcessorCount());
     require(settings.width >= 1 && settings.height >= 1, "frame size at least 1 x 1");
     require(threads >= 1, "at least one thread");
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(settings.width) * static_cast<std::size_t>(settings.height), 0);
+    std::vector<std::uint32_t> pixels(
+        static_cast<std::size_t>(settings.width) * static_cast<std::size_t>(settings.height), 0);
 
     std::int64_t frames = 0;
     std::uint32_t checksum = 0;
@@ -227,7 +234,8 @@ BenchmarkOutcome runCineTile(std::stop_token stop, const CineTileSettings& setti
     const double elapsed = std::max(monotonicSeconds() - start, 1e-6);
     const std::int64_t samplesPerFrame =
         static_cast<std::int64_t>(settings.width) * settings.height * kSamplesPerPixel;
-    const double rate = static_cast<double>(std::max<std::int64_t>(frames, 1) * samplesPerFrame) / elapsed / 1e6;
+    const double rate =
+        static_cast<double>(std::max<std::int64_t>(frames, 1) * samplesPerFrame) / elapsed / 1e6;
 
     BenchmarkOutcome outcome;
     outcome.status = OutcomeStatus::ok;

@@ -32,8 +32,8 @@ struct MarchResult {
 // frame, and the scaling bench pins the thread count.
 struct CineTileSettings {
     double targetSeconds = 20.0;
-    int width = 960;   // at least 1
-    int height = 540;  // at least 1
+    int width = 960;             // at least 1
+    int height = 540;            // at least 1
     std::optional<int> threads;  // absent: every active processor; else at least 1
 };
 

@@ -114,7 +114,9 @@ Expected<std::uint8_t, std::string> hashBatch(const EVP_MD* md, int workers, int
 
 namespace detail {
 
-int workflowWorkerCount(int activeProcessors) { return std::clamp(activeProcessors, 1, maxWorkflowWorkers); }
+int workflowWorkerCount(int activeProcessors) {
+    return std::clamp(activeProcessors, 1, maxWorkflowWorkers);
+}
 
 BenchmarkOutcome runCPUDeveloperWith(std::stop_token stop, int workers, double targetSeconds,
                                      const CryptoBatch& batch) {

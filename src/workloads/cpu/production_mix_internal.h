@@ -24,10 +24,14 @@ namespace tallyforge::BenchmarkRunner::detail {
 // multiply-add).
 using Float4 = float __attribute__((vector_size(16)));
 
-inline Float4 splat(float x) { return Float4{x, x, x, x}; }
+inline Float4 splat(float x) {
+    return Float4{x, x, x, x};
+}
 
 // (v[1], v[2], v[3], v[0]).
-inline Float4 rotateDown(Float4 v) { return Float4{v[1], v[2], v[3], v[0]}; }
+inline Float4 rotateDown(Float4 v) {
+    return Float4{v[1], v[2], v[3], v[0]};
+}
 
 // min(max(x, 0), 8) with max(x, 0) = x > 0 ? x : 0 and min(y, 8) = y < 8 ? y : 8, the semantics
 // of the SSE maxps/minps pair, so both code paths agree also on signed zeros.

@@ -33,7 +33,9 @@ void require(bool condition, const char* what) {
     std::abort();
 }
 
-float unit(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
+float unit(float v) {
+    return std::min(std::max(v, 0.0f), 1.0f);
+}
 
 void requireFrame(std::span<const std::uint16_t> raw, std::int64_t width, std::int64_t height) {
     require(width >= 0 && height >= 0, "non-negative frame size");
@@ -41,7 +43,8 @@ void requireFrame(std::span<const std::uint16_t> raw, std::int64_t width, std::i
     require(raw.size() >= static_cast<std::size_t>(width * height), "raw holds width x height samples");
 }
 
-std::uint64_t decodeRow(std::span<const std::uint16_t> raw, std::int64_t width, std::int64_t y, std::int64_t frame) {
+std::uint64_t decodeRow(std::span<const std::uint16_t> raw, std::int64_t width, std::int64_t y,
+                        std::int64_t frame) {
     std::uint64_t acc = static_cast<std::uint64_t>(frame) + static_cast<std::uint64_t>(y);
     for (std::int64_t x = kColumnStride; x <= width - 2; x += kColumnStride) {
         acc = acc * kRowMultiplier + decodeRawCPUSample(raw, width, x, y);

@@ -28,8 +28,8 @@ void memoryBarrier(const DeviceCore& core, VkCommandBuffer commands, VkPipelineS
     barrier.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
     barrier.srcAccessMask = anyDeviceWrite;
     barrier.dstAccessMask = destinationAccess;
-    core.fn.vkCmdPipelineBarrier(commands, computeAndTransfer, destinationStages, 0, 1, &barrier, 0,
-                                 nullptr, 0, nullptr);
+    core.fn.vkCmdPipelineBarrier(commands, computeAndTransfer, destinationStages, 0, 1, &barrier, 0, nullptr,
+                                 0, nullptr);
 }
 
 }  // namespace
@@ -72,8 +72,8 @@ void ComputeEncoder::setBytes(const void* bytes, std::uint32_t length) {
     require(length <= pipeline_->interface_.pushConstantBytes && length % 4 == 0,
             "more bytes than the push-constant block holds");
     if (length == 0) return;
-    core_->fn.vkCmdPushConstants(commands_, pipeline_->layout_.get(), VK_SHADER_STAGE_COMPUTE_BIT, 0,
-                                 length, bytes);
+    core_->fn.vkCmdPushConstants(commands_, pipeline_->layout_.get(), VK_SHADER_STAGE_COMPUTE_BIT, 0, length,
+                                 bytes);
 }
 
 void ComputeEncoder::dispatchThreads(std::uint32_t threads) {
@@ -84,9 +84,8 @@ void ComputeEncoder::dispatchThreads(std::uint32_t threads) {
     if (threads == 0) return;
     orderAfterEarlierWrites();
     if (!setBound_ && pipeline_->descriptorSet_ != VK_NULL_HANDLE) {
-        core_->fn.vkCmdBindDescriptorSets(commands_, VK_PIPELINE_BIND_POINT_COMPUTE,
-                                          pipeline_->layout_.get(), 0, 1, &pipeline_->descriptorSet_, 0,
-                                          nullptr);
+        core_->fn.vkCmdBindDescriptorSets(commands_, VK_PIPELINE_BIND_POINT_COMPUTE, pipeline_->layout_.get(),
+                                          0, 1, &pipeline_->descriptorSet_, 0, nullptr);
     }
     setBound_ = true;
     const std::uint64_t width = pipeline_->width_;
@@ -99,8 +98,7 @@ void ComputeEncoder::dispatchThreads(std::uint32_t threads) {
     pendingWrites_ = true;
 }
 
-void ComputeEncoder::copyBuffer(const GpuBuffer& source, const GpuBuffer& destination,
-                                std::uint64_t length) {
+void ComputeEncoder::copyBuffer(const GpuBuffer& source, const GpuBuffer& destination, std::uint64_t length) {
     require(length <= source.length() && length <= destination.length(), "a copy past a buffer's end");
     if (length == 0) return;
     orderAfterEarlierWrites();
@@ -126,7 +124,9 @@ CommandBuffer& CommandBuffer::operator=(CommandBuffer&& other) noexcept {
     return *this;
 }
 
-CommandBuffer::~CommandBuffer() { reset(); }
+CommandBuffer::~CommandBuffer() {
+    reset();
+}
 
 void CommandBuffer::reset() noexcept {
     if (commands_ != VK_NULL_HANDLE) {
@@ -165,7 +165,8 @@ Expected<void, GpuError> CommandBuffer::commitAndWait() {
     }
     if (const VkResult result = core.fn.vkWaitForFences(core.device.get(), 1, &fence, VK_TRUE, UINT64_MAX);
         result != VK_SUCCESS) {
-        return unexpected(gpuError(GpuErrorKind::submission, "the device did not finish the commands", result));
+        return unexpected(
+            gpuError(GpuErrorKind::submission, "the device did not finish the commands", result));
     }
     return {};
 }
@@ -178,17 +179,21 @@ Expected<CommandBuffer, GpuError> GpuDevice::makeCommandBuffer() const {
     allocation.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
     allocation.commandBufferCount = 1;
     CommandBuffer buffer;
-    if (const VkResult result = core.fn.vkAllocateCommandBuffers(core.device.get(), &allocation, &buffer.commands_);
+    if (const VkResult result =
+            core.fn.vkAllocateCommandBuffers(core.device.get(), &allocation, &buffer.commands_);
         result != VK_SUCCESS) {
         buffer.commands_ = VK_NULL_HANDLE;
-        return unexpected(gpuError(GpuErrorKind::commandBuffer, "no command buffer could be allocated", result));
+        return unexpected(
+            gpuError(GpuErrorKind::commandBuffer, "no command buffer could be allocated", result));
     }
     buffer.core_ = core_;
     VkCommandBufferBeginInfo begin{};
     begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-    if (const VkResult result = core.fn.vkBeginCommandBuffer(buffer.commands_, &begin); result != VK_SUCCESS) {
-        return unexpected(gpuError(GpuErrorKind::commandBuffer, "the command buffer could not begin", result));
+    if (const VkResult result = core.fn.vkBeginCommandBuffer(buffer.commands_, &begin);
+        result != VK_SUCCESS) {
+        return unexpected(
+            gpuError(GpuErrorKind::commandBuffer, "the command buffer could not begin", result));
     }
     return buffer;
 }

@@ -88,9 +88,8 @@ Expected<void, GpuError> openInstanceAndChoose(DeviceCore& core, const char* loa
     const VkPhysicalDeviceLimits& limits = properties.properties.limits;
     core.name = properties.properties.deviceName;
     core.limits.threadExecutionWidth = subgroup.subgroupSize;
-    core.limits.maxTotalThreadsPerThreadgroup =
-        std::max<std::uint32_t>(1, std::min(limits.maxComputeWorkGroupInvocations,
-                                            limits.maxComputeWorkGroupSize[0]));
+    core.limits.maxTotalThreadsPerThreadgroup = std::max<std::uint32_t>(
+        1, std::min(limits.maxComputeWorkGroupInvocations, limits.maxComputeWorkGroupSize[0]));
     core.limits.maxGroupCountX = std::max<std::uint32_t>(1, limits.maxComputeWorkGroupCount[0]);
     core.maxStorageBufferRange = limits.maxStorageBufferRange;
     core.maxPushConstantsSize = limits.maxPushConstantsSize;
@@ -169,9 +168,13 @@ Expected<std::string, GpuError> GpuDevice::defaultDeviceName(const char* loaderN
     return core.name;
 }
 
-const std::string& GpuDevice::name() const { return core_->name; }
+const std::string& GpuDevice::name() const {
+    return core_->name;
+}
 
-const ComputeLimits& GpuDevice::computeLimits() const { return core_->limits; }
+const ComputeLimits& GpuDevice::computeLimits() const {
+    return core_->limits;
+}
 
 }  // namespace tallyforge::gpu
 
@@ -183,6 +186,8 @@ std::optional<std::string> defaultGPUDeviceName() {
     return std::move(*name);
 }
 
-bool hasDefaultGPUDevice() { return gpu::GpuDevice::defaultDeviceName().has_value(); }
+bool hasDefaultGPUDevice() {
+    return gpu::GpuDevice::defaultDeviceName().has_value();
+}
 
 }  // namespace tallyforge

@@ -6,12 +6,18 @@ namespace tallyforge::gpu {
 
 std::string_view toString(GpuErrorKind kind) {
     switch (kind) {
-        case GpuErrorKind::noDevice: return "no device";
-        case GpuErrorKind::compilation: return "compilation";
-        case GpuErrorKind::pipeline: return "pipeline";
-        case GpuErrorKind::allocation: return "allocation";
-        case GpuErrorKind::commandBuffer: return "command buffer";
-        case GpuErrorKind::submission: return "submission";
+        case GpuErrorKind::noDevice:
+            return "no device";
+        case GpuErrorKind::compilation:
+            return "compilation";
+        case GpuErrorKind::pipeline:
+            return "pipeline";
+        case GpuErrorKind::allocation:
+            return "allocation";
+        case GpuErrorKind::commandBuffer:
+            return "command buffer";
+        case GpuErrorKind::submission:
+            return "submission";
     }
     return "unknown";
 }
@@ -19,7 +25,8 @@ std::string_view toString(GpuErrorKind kind) {
 std::string vkResultName(VkResult result) {
     switch (result) {
 #define TF_CASE(name) \
-    case name: return #name;
+    case name:        \
+        return #name;
         TF_CASE(VK_SUCCESS)
         TF_CASE(VK_NOT_READY)
         TF_CASE(VK_TIMEOUT)
@@ -46,7 +53,8 @@ std::string vkResultName(VkResult result) {
         TF_CASE(VK_SUBOPTIMAL_KHR)
         TF_CASE(VK_ERROR_OUT_OF_DATE_KHR)
 #undef TF_CASE
-        default: return "VkResult " + std::to_string(static_cast<int>(result));
+        default:
+            return "VkResult " + std::to_string(static_cast<int>(result));
     }
 }
 

@@ -59,9 +59,9 @@ void encodeMetalComputeDispatch(gpu::ComputeEncoder& encoder, MetalComputeSetup&
     encoder.dispatchThreads(setup.elementCount);
 }
 
-BenchmarkOutcome runMetalComputeWith(std::stop_token stop, std::string_view shaderText,
-                                     double targetSeconds, std::uint32_t elementCount,
-                                     std::uint32_t iterations, const char* loaderName) {
+BenchmarkOutcome runMetalComputeWith(std::stop_token stop, std::string_view shaderText, double targetSeconds,
+                                     std::uint32_t elementCount, std::uint32_t iterations,
+                                     const char* loaderName) {
     auto setup = prepareMetalCompute(shaderText, elementCount, loaderName);
     if (!setup) return setup.error();
 
@@ -83,15 +83,15 @@ BenchmarkOutcome runMetalComputeWith(std::stop_token stop, std::string_view shad
     const double elapsed = monotonicSeconds() - start;
     const double duration = elapsed <= 0.000001 ? 0.000001 : elapsed;
 
-    const double flopsPerDispatch = static_cast<double>(elementCount) * iterations *
-                                    metalComputeFlopsPerElementIteration;
+    const double flopsPerDispatch =
+        static_cast<double>(elementCount) * iterations * metalComputeFlopsPerElementIteration;
     const double gflops =
         static_cast<double>(std::max<std::int64_t>(dispatches, 1)) * flopsPerDispatch / duration / 1e9;
 
     const auto* floats = static_cast<const float*>(setup->values.contents());
-    float sum = floats[0];                                         // element 0, x
-    sum += floats[std::size_t{elementCount / 3} * 4 + 1];          // element count / 3, y
-    sum += floats[std::size_t{elementCount - 1} * 4 + 2];          // last element, z
+    float sum = floats[0];                                 // element 0, x
+    sum += floats[std::size_t{elementCount / 3} * 4 + 1];  // element count / 3, y
+    sum += floats[std::size_t{elementCount - 1} * 4 + 2];  // last element, z
     const double checksum = sum;
 
     BenchmarkOutcome outcome;
@@ -108,8 +108,8 @@ BenchmarkOutcome runMetalComputeWith(std::stop_token stop, std::string_view shad
 }  // namespace detail
 
 BenchmarkOutcome runMetalCompute(std::stop_token stop, double targetSeconds, std::uint32_t elementCount) {
-    return detail::runMetalComputeWith(std::move(stop), gpu::computeShaderText, targetSeconds,
-                                       elementCount, detail::metalComputeIterations);
+    return detail::runMetalComputeWith(std::move(stop), gpu::computeShaderText, targetSeconds, elementCount,
+                                       detail::metalComputeIterations);
 }
 
 }  // namespace tallyforge::BenchmarkRunner

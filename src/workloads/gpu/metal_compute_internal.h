@@ -39,9 +39,8 @@ void encodeMetalComputeDispatch(gpu::ComputeEncoder& encoder, MetalComputeSetup&
                                 std::uint32_t iterations);
 
 // The whole benchmark with its shader text and sizes as parameters.
-BenchmarkOutcome runMetalComputeWith(std::stop_token stop, std::string_view shaderText,
-                                     double targetSeconds, std::uint32_t elementCount,
-                                     std::uint32_t iterations,
+BenchmarkOutcome runMetalComputeWith(std::stop_token stop, std::string_view shaderText, double targetSeconds,
+                                     std::uint32_t elementCount, std::uint32_t iterations,
                                      const char* loaderName = gpu::systemVulkanLoader);
 
 }  // namespace tallyforge::BenchmarkRunner::detail

@@ -23,9 +23,8 @@ std::uint16_t rawSyntheticSample(std::uint32_t index) {
     return static_cast<std::uint16_t>((index * 257u) ^ ((index >> 5) ^ 0x4A5Bu));
 }
 
-Expected<RawDecodeSetup, BenchmarkOutcome> prepareRawDecode(std::string_view shaderText,
-                                                            std::uint32_t width, std::uint32_t height,
-                                                            const char* loaderName) {
+Expected<RawDecodeSetup, BenchmarkOutcome> prepareRawDecode(std::string_view shaderText, std::uint32_t width,
+                                                            std::uint32_t height, const char* loaderName) {
     auto device = gpu::GpuDevice::openDefault(loaderName);
     if (!device) return unexpected(BenchmarkOutcome::skipped(unavailable));
 
@@ -54,8 +53,8 @@ Expected<RawDecodeSetup, BenchmarkOutcome> prepareRawDecode(std::string_view sha
     for (std::uint32_t i = 0; i < count; ++i) samples[i] = rawSyntheticSample(i);
     if (count % 2 != 0) samples[count] = 0;  // the unused half of the last word
 
-    return RawDecodeSetup{std::move(*device), std::move(*pipeline), std::move(*input),
-                          std::move(*output), width, height};
+    return RawDecodeSetup{
+        std::move(*device), std::move(*pipeline), std::move(*input), std::move(*output), width, height};
 }
 
 void encodeRawDecodeFrame(gpu::ComputeEncoder& encoder, RawDecodeSetup& setup) {

@@ -29,8 +29,8 @@ std::uint16_t rawSyntheticSample(std::uint32_t index);
 
 // Device, compilation, function lookup, pipeline and both buffers with the frame filled in; on
 // failure the skipped or failed outcome the benchmark returns.
-Expected<RawDecodeSetup, BenchmarkOutcome> prepareRawDecode(std::string_view shaderText,
-                                                            std::uint32_t width, std::uint32_t height,
+Expected<RawDecodeSetup, BenchmarkOutcome> prepareRawDecode(std::string_view shaderText, std::uint32_t width,
+                                                            std::uint32_t height,
                                                             const char* loaderName = gpu::systemVulkanLoader);
 
 // Records the decode of one frame.

@@ -20,16 +20,17 @@ struct OptionsDeleter {
     }
 };
 struct ResultDeleter {
-    void operator()(shaderc_compilation_result* result) const noexcept {
-        shaderc_result_release(result);
-    }
+    void operator()(shaderc_compilation_result* result) const noexcept { shaderc_result_release(result); }
 };
 
 shaderc_shader_kind kindOf(ShaderStage stage) {
     switch (stage) {
-        case ShaderStage::compute: return shaderc_compute_shader;
-        case ShaderStage::vertex: return shaderc_vertex_shader;
-        case ShaderStage::fragment: return shaderc_fragment_shader;
+        case ShaderStage::compute:
+            return shaderc_compute_shader;
+        case ShaderStage::vertex:
+            return shaderc_vertex_shader;
+        case ShaderStage::fragment:
+            return shaderc_fragment_shader;
     }
     return shaderc_compute_shader;
 }
@@ -40,8 +41,7 @@ constexpr std::uint32_t opFunction = 54;
 
 }  // namespace
 
-Expected<std::vector<std::uint32_t>, std::string> compileGlsl(std::string_view source,
-                                                              ShaderStage stage,
+Expected<std::vector<std::uint32_t>, std::string> compileGlsl(std::string_view source, ShaderStage stage,
                                                               std::string_view sourceName) {
     const std::unique_ptr<shaderc_compiler, CompilerDeleter> compiler(shaderc_compiler_initialize());
     const std::unique_ptr<shaderc_compile_options, OptionsDeleter> options(
@@ -53,8 +53,7 @@ Expected<std::vector<std::uint32_t>, std::string> compileGlsl(std::string_view s
 
     const std::string name(sourceName);
     const std::unique_ptr<shaderc_compilation_result, ResultDeleter> result(shaderc_compile_into_spv(
-        compiler.get(), source.data(), source.size(), kindOf(stage), name.c_str(), "main",
-        options.get()));
+        compiler.get(), source.data(), source.size(), kindOf(stage), name.c_str(), "main", options.get()));
     if (!result) return unexpected(std::string("the shader compiler gave no result"));
 
     if (shaderc_result_get_compilation_status(result.get()) != shaderc_compilation_status_success) {

@@ -15,8 +15,7 @@ enum class ShaderStage { compute, vertex, fragment };
 // Compiles GLSL text to SPIR-V for Vulkan 1.1 with shaderc, no options beyond the target.
 // `sourceName` only labels the compiler's messages. On failure the error is the compiler's own
 // message (every diagnostic, trailing line break removed).
-Expected<std::vector<std::uint32_t>, std::string> compileGlsl(std::string_view source,
-                                                              ShaderStage stage,
+Expected<std::vector<std::uint32_t>, std::string> compileGlsl(std::string_view source, ShaderStage stage,
                                                               std::string_view sourceName);
 
 // The functions a SPIR-V module defines, by their debug names with the parameter mangling that

@@ -20,7 +20,7 @@ Expected<VulkanLibrary, std::string> VulkanLibrary::open(const char* name) {
     if (fn.vkGetInstanceProcAddr == nullptr) {
         return unexpected(std::string("the Vulkan loader has no vkGetInstanceProcAddr"));
     }
-#define TF_LOAD(name)                                                                      \
+#define TF_LOAD(name)                                                                        \
     fn.name = reinterpret_cast<PFN_##name>(fn.vkGetInstanceProcAddr(VK_NULL_HANDLE, #name)); \
     if (fn.name == nullptr) return unexpected(std::string("the Vulkan loader has no " #name));
     TF_VULKAN_GLOBAL_FUNCTIONS(TF_LOAD)
@@ -47,7 +47,7 @@ VulkanLibrary::~VulkanLibrary() {
 Expected<InstanceFunctions, std::string> loadInstanceFunctions(const GlobalFunctions& global,
                                                                VkInstance instance) {
     InstanceFunctions fn;
-#define TF_LOAD(name)                                                                    \
+#define TF_LOAD(name)                                                                      \
     fn.name = reinterpret_cast<PFN_##name>(global.vkGetInstanceProcAddr(instance, #name)); \
     if (fn.name == nullptr) return unexpected(std::string("the Vulkan instance has no " #name));
     TF_VULKAN_INSTANCE_FUNCTIONS(TF_LOAD)
@@ -58,7 +58,7 @@ Expected<InstanceFunctions, std::string> loadInstanceFunctions(const GlobalFunct
 Expected<DeviceFunctions, std::string> loadDeviceFunctions(const InstanceFunctions& instanceFunctions,
                                                            VkDevice device) {
     DeviceFunctions fn;
-#define TF_LOAD(name)                                                                           \
+#define TF_LOAD(name)                                                                             \
     fn.name = reinterpret_cast<PFN_##name>(instanceFunctions.vkGetDeviceProcAddr(device, #name)); \
     if (fn.name == nullptr) return unexpected(std::string("the Vulkan device has no " #name));
     TF_VULKAN_DEVICE_FUNCTIONS(TF_LOAD)

@@ -19,55 +19,55 @@ namespace tallyforge::gpu {
     X(vkEnumerateInstanceVersion)
 
 // Reachable through an instance.
-#define TF_VULKAN_INSTANCE_FUNCTIONS(X)        \
-    X(vkDestroyInstance)                       \
-    X(vkEnumeratePhysicalDevices)              \
-    X(vkGetPhysicalDeviceProperties)           \
-    X(vkGetPhysicalDeviceProperties2)          \
+#define TF_VULKAN_INSTANCE_FUNCTIONS(X)         \
+    X(vkDestroyInstance)                        \
+    X(vkEnumeratePhysicalDevices)               \
+    X(vkGetPhysicalDeviceProperties)            \
+    X(vkGetPhysicalDeviceProperties2)           \
     X(vkGetPhysicalDeviceQueueFamilyProperties) \
-    X(vkGetPhysicalDeviceMemoryProperties)     \
-    X(vkCreateDevice)                          \
+    X(vkGetPhysicalDeviceMemoryProperties)      \
+    X(vkCreateDevice)                           \
     X(vkGetDeviceProcAddr)
 
 // Reachable through a logical device.
-#define TF_VULKAN_DEVICE_FUNCTIONS(X)   \
-    X(vkDestroyDevice)                  \
-    X(vkGetDeviceQueue)                 \
-    X(vkCreateCommandPool)              \
-    X(vkDestroyCommandPool)             \
-    X(vkAllocateCommandBuffers)         \
-    X(vkFreeCommandBuffers)             \
-    X(vkBeginCommandBuffer)             \
-    X(vkEndCommandBuffer)               \
-    X(vkCreateFence)                    \
-    X(vkDestroyFence)                   \
-    X(vkResetFences)                    \
-    X(vkWaitForFences)                  \
-    X(vkQueueSubmit)                    \
-    X(vkCreateBuffer)                   \
-    X(vkDestroyBuffer)                  \
-    X(vkGetBufferMemoryRequirements)    \
-    X(vkAllocateMemory)                 \
-    X(vkFreeMemory)                     \
-    X(vkBindBufferMemory)               \
-    X(vkMapMemory)                      \
-    X(vkCreateShaderModule)             \
-    X(vkDestroyShaderModule)            \
-    X(vkCreateDescriptorSetLayout)      \
-    X(vkDestroyDescriptorSetLayout)     \
-    X(vkCreatePipelineLayout)           \
-    X(vkDestroyPipelineLayout)          \
-    X(vkCreateComputePipelines)         \
-    X(vkDestroyPipeline)                \
-    X(vkCreateDescriptorPool)           \
-    X(vkDestroyDescriptorPool)          \
-    X(vkAllocateDescriptorSets)         \
-    X(vkUpdateDescriptorSets)           \
-    X(vkCmdBindPipeline)                \
-    X(vkCmdBindDescriptorSets)          \
-    X(vkCmdPushConstants)               \
-    X(vkCmdDispatchBase)                \
-    X(vkCmdPipelineBarrier)             \
+#define TF_VULKAN_DEVICE_FUNCTIONS(X) \
+    X(vkDestroyDevice)                \
+    X(vkGetDeviceQueue)               \
+    X(vkCreateCommandPool)            \
+    X(vkDestroyCommandPool)           \
+    X(vkAllocateCommandBuffers)       \
+    X(vkFreeCommandBuffers)           \
+    X(vkBeginCommandBuffer)           \
+    X(vkEndCommandBuffer)             \
+    X(vkCreateFence)                  \
+    X(vkDestroyFence)                 \
+    X(vkResetFences)                  \
+    X(vkWaitForFences)                \
+    X(vkQueueSubmit)                  \
+    X(vkCreateBuffer)                 \
+    X(vkDestroyBuffer)                \
+    X(vkGetBufferMemoryRequirements)  \
+    X(vkAllocateMemory)               \
+    X(vkFreeMemory)                   \
+    X(vkBindBufferMemory)             \
+    X(vkMapMemory)                    \
+    X(vkCreateShaderModule)           \
+    X(vkDestroyShaderModule)          \
+    X(vkCreateDescriptorSetLayout)    \
+    X(vkDestroyDescriptorSetLayout)   \
+    X(vkCreatePipelineLayout)         \
+    X(vkDestroyPipelineLayout)        \
+    X(vkCreateComputePipelines)       \
+    X(vkDestroyPipeline)              \
+    X(vkCreateDescriptorPool)         \
+    X(vkDestroyDescriptorPool)        \
+    X(vkAllocateDescriptorSets)       \
+    X(vkUpdateDescriptorSets)         \
+    X(vkCmdBindPipeline)              \
+    X(vkCmdBindDescriptorSets)        \
+    X(vkCmdPushConstants)             \
+    X(vkCmdDispatchBase)              \
+    X(vkCmdPipelineBarrier)           \
     X(vkCmdCopyBuffer)
 
 #define TF_VULKAN_DECLARE_MEMBER(name) PFN_##name name = nullptr;

@@ -59,10 +59,11 @@ Expected<void, PosixError> writeChunk(int fd, const std::byte* data, std::int64_
 
 }  // namespace
 
-Expected<DiskSpeedPass, PosixError> performSequentialWrite(
-    std::stop_token stop, const std::filesystem::path& file, std::int64_t fileSize,
-    std::int64_t blockSize, const std::byte* buffer, double targetSeconds,
-    const StorageProbe& probe) {
+Expected<DiskSpeedPass, PosixError> performSequentialWrite(std::stop_token stop,
+                                                           const std::filesystem::path& file,
+                                                           std::int64_t fileSize, std::int64_t blockSize,
+                                                           const std::byte* buffer, double targetSeconds,
+                                                           const StorageProbe& probe) {
     if (blockSize < 1) return unexpected(invalidBlockSize("write"));
     const FileDescriptor fd(openRetrying(file, O_RDWR | O_CREAT | O_TRUNC, 0600));
     if (!fd) return unexpected(posixFailure("open for write"));
@@ -75,8 +76,7 @@ Expected<DiskSpeedPass, PosixError> performSequentialWrite(
         const std::uint64_t t0 = monotonicNanoseconds();
         for (std::int64_t remaining = fileSize; remaining > 0;) {
             const std::int64_t chunk = std::min(remaining, blockSize);
-            if (auto done = writeChunk(fd.get(), buffer, chunk); !done)
-                return unexpected(done.error());
+            if (auto done = writeChunk(fd.get(), buffer, chunk); !done) return unexpected(done.error());
             remaining -= chunk;
         }
         ::fsync(fd.get());  // durability is part of the measured pass; a failure is not an error
@@ -90,9 +90,11 @@ Expected<DiskSpeedPass, PosixError> performSequentialWrite(
     return series;
 }
 
-Expected<DiskSpeedPass, PosixError> performSequentialRead(
-    std::stop_token stop, const std::filesystem::path& file, std::int64_t fileSize,
-    std::int64_t blockSize, std::byte* buffer, double targetSeconds, const StorageProbe& probe) {
+Expected<DiskSpeedPass, PosixError> performSequentialRead(std::stop_token stop,
+                                                          const std::filesystem::path& file,
+                                                          std::int64_t fileSize, std::int64_t blockSize,
+                                                          std::byte* buffer, double targetSeconds,
+                                                          const StorageProbe& probe) {
     if (blockSize < 1) return unexpected(invalidBlockSize("read"));
     const FileDescriptor fd(openRetrying(file, O_RDONLY));
     if (!fd) return unexpected(posixFailure("open for read"));

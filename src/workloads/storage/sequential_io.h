@@ -39,18 +39,16 @@ inline constexpr int kMaxReadPasses = 4;
 // Passes repeat until `targetSeconds` timed seconds or kMaxWritePasses; `stop` is looked at
 // before every pass, including the first. The probe hears wroteUnit after each pass.
 Expected<DiskSpeedPass, PosixError> performSequentialWrite(
-    std::stop_token stop, const std::filesystem::path& file, std::int64_t fileSize,
-    std::int64_t blockSize, const std::byte* buffer,
-    double targetSeconds = kSequentialTargetSeconds, const StorageProbe& probe = {});
+    std::stop_token stop, const std::filesystem::path& file, std::int64_t fileSize, std::int64_t blockSize,
+    const std::byte* buffer, double targetSeconds = kSequentialTargetSeconds, const StorageProbe& probe = {});
 
 // Reads `file` from the start per pass, up to `fileSize` bytes in requests of at most
 // `blockSize` bytes into the start of `buffer`; a shorter file ends the pass at its end.
 // Passes repeat until `targetSeconds` timed seconds or kMaxReadPasses; `stop` is looked at
 // before every pass. The probe hears readUnit after each pass.
 Expected<DiskSpeedPass, PosixError> performSequentialRead(
-    std::stop_token stop, const std::filesystem::path& file, std::int64_t fileSize,
-    std::int64_t blockSize, std::byte* buffer, double targetSeconds = kSequentialTargetSeconds,
-    const StorageProbe& probe = {});
+    std::stop_token stop, const std::filesystem::path& file, std::int64_t fileSize, std::int64_t blockSize,
+    std::byte* buffer, double targetSeconds = kSequentialTargetSeconds, const StorageProbe& probe = {});
 
 }  // namespace BenchmarkRunner
 }  // namespace tallyforge

@@ -18,13 +18,14 @@ namespace {
 constexpr std::string_view kFailurePrefix = "Random SSD test failed: ";
 constexpr double kScoreFactor = 0.125;
 
-double seconds(std::uint64_t nanoseconds) { return static_cast<double>(nanoseconds) / 1e9; }
+double seconds(std::uint64_t nanoseconds) {
+    return static_cast<double>(nanoseconds) / 1e9;
+}
 
 // The untimed fill: fileSize bytes of the pattern, made durable and closed.
 Expected<void, PosixError> prefill(const std::filesystem::path& file, std::int64_t fileSize,
                                    std::int64_t blockSize) {
-    const std::int64_t length =
-        std::clamp<std::int64_t>(blockSize, 1, std::max<std::int64_t>(fileSize, 1));
+    const std::int64_t length = std::clamp<std::int64_t>(blockSize, 1, std::max<std::int64_t>(fileSize, 1));
     auto block = AlignedBuffer::allocate(static_cast<std::size_t>(length), 4096);
     if (!block) return unexpected(makePosixError("allocate the fill block", block.error()));
     fillTestPattern(block->span(), kSequentialPattern);

@@ -21,8 +21,7 @@ inline constexpr std::int64_t kRandomWritesPerPhase = 2048;
 class RandomOffsets {
 public:
     explicit RandomOffsets(std::int64_t fileSize, std::uint64_t seed = 0x1234567890ABCDEFULL)
-        : blocks_(
-              static_cast<std::uint64_t>(std::max<std::int64_t>(fileSize / kRandomAccessSize, 1))),
+        : blocks_(static_cast<std::uint64_t>(std::max<std::int64_t>(fileSize / kRandomAccessSize, 1))),
           state_(seed) {}
     std::uint64_t next() {
         state_ = state_ * 0x5851F42D4C957F2DULL + 0x14057B7EF767814FULL;

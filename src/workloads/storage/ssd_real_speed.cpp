@@ -40,8 +40,7 @@ BenchmarkOutcome runSSDRealSpeed(std::stop_token stop, const SSDRealSpeedOptions
     }
 
     auto buffer = AlignedBuffer::allocate(
-        static_cast<std::size_t>(std::max<std::int64_t>(options.blockSize, 1)),
-        kSequentialBufferAlignment);
+        static_cast<std::size_t>(std::max<std::int64_t>(options.blockSize, 1)), kSequentialBufferAlignment);
     if (!buffer) return storageFailure(kFailurePrefix, kAllocationFailed);
     fillTestPattern(buffer->span(), kRealSpeedPattern);
 

@@ -24,10 +24,9 @@ double elapsedSeconds(std::uint64_t t0, std::uint64_t t1) {
 
 // Opens, writes the block until fileSize bytes or a stop, synchronizes and closes.
 // Returns the bytes written.
-Expected<std::int64_t, PosixError> writePhase(const std::stop_token& stop,
-                                              const std::filesystem::path& file,
-                                              std::span<const std::byte> block,
-                                              std::int64_t fileSize, const StorageProbe& probe) {
+Expected<std::int64_t, PosixError> writePhase(const std::stop_token& stop, const std::filesystem::path& file,
+                                              std::span<const std::byte> block, std::int64_t fileSize,
+                                              const StorageProbe& probe) {
     auto handle = FileHandle::openForWriting(file);
     if (!handle) return unexpected(std::move(handle.error()));
     std::int64_t written = 0;
@@ -47,10 +46,8 @@ Expected<std::int64_t, PosixError> writePhase(const std::stop_token& stop,
 }
 
 // Reads the file from the start until its end or a stop. Returns the bytes read.
-Expected<std::int64_t, PosixError> readPhase(const std::stop_token& stop,
-                                             const std::filesystem::path& file,
-                                             std::span<std::byte> buffer,
-                                             const StorageProbe& probe) {
+Expected<std::int64_t, PosixError> readPhase(const std::stop_token& stop, const std::filesystem::path& file,
+                                             std::span<std::byte> buffer, const StorageProbe& probe) {
     auto handle = FileHandle::openForReading(file);
     if (!handle) return unexpected(std::move(handle.error()));
     std::int64_t read = 0;
@@ -74,8 +71,8 @@ BenchmarkOutcome runSSDSequential(std::stop_token stop, const SSDSequentialOptio
     notify(options.probe, StorageCheckpoint::scratchCreated);
 
     const std::filesystem::path file = scratch->path() / "sequential-media.bin";
-    auto block = AlignedBuffer::allocate(
-        static_cast<std::size_t>(std::max<std::int64_t>(options.blockSize, 1)), 4096);
+    auto block =
+        AlignedBuffer::allocate(static_cast<std::size_t>(std::max<std::int64_t>(options.blockSize, 1)), 4096);
     if (!block) return storageFailure(kFailurePrefix, "Could not allocate the test block.");
     fillTestPattern(block->span(), kSequentialPattern);
     createEmptyFile(file);
@@ -104,9 +101,8 @@ BenchmarkOutcome runSSDSequential(std::stop_token stop, const SSDSequentialOptio
     outcome.primary = rateLine("Read", readRate);
     outcome.secondary = rateLine("Write", writeRate);
     outcome.duration = writeSeconds + readSeconds;
-    outcome.detail = "Sequential file test: " + formatBytes(options.fileSize) +
-                     " temporary media file, " + formatBytes(options.blockSize) +
-                     " blocks, sustained read/write throughput.";
+    outcome.detail = "Sequential file test: " + formatBytes(options.fileSize) + " temporary media file, " +
+                     formatBytes(options.blockSize) + " blocks, sustained read/write throughput.";
     return outcome;
 }
 

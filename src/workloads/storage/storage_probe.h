@@ -20,8 +20,7 @@ enum class StorageCheckpoint {
 // series of SSD Real Speed, operations for SSD Random (0 for scratchCreated).
 using StorageProbe = std::function<void(StorageCheckpoint checkpoint, std::int64_t count)>;
 
-inline void notify(const StorageProbe& probe, StorageCheckpoint checkpoint,
-                   std::int64_t count = 0) {
+inline void notify(const StorageProbe& probe, StorageCheckpoint checkpoint, std::int64_t count = 0) {
     if (probe) probe(checkpoint, count);
 }
 

@@ -17,8 +17,7 @@ constexpr std::int64_t kGiB = std::int64_t{1} << 30;
 
 Expected<ScratchDirectory, PosixError> makeTemporaryDirectory(
     const std::filesystem::path& temporaryDirectory) {
-    return createScratchDirectory(temporaryDirectory,
-                                  std::string(kScratchPrefix) + makeUuidV4().text());
+    return createScratchDirectory(temporaryDirectory, std::string(kScratchPrefix) + makeUuidV4().text());
 }
 
 Expected<ScratchDirectory, PosixError> makeTemporaryDirectory() {
@@ -39,8 +38,7 @@ Expected<std::int64_t, PosixError> diskSpeedFileSize(const std::filesystem::path
     // A file system without a block size or blocks (a pseudo file system) reports no capacity.
     std::optional<std::int64_t> available;
     if (volume.f_frsize != 0 && volume.f_blocks != 0) {
-        const auto limit =
-            static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max());
+        const auto limit = static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max());
         const unsigned long long blocks = volume.f_bavail;
         const unsigned long long size = volume.f_frsize;
         available = blocks > limit / size ? std::numeric_limits<std::int64_t>::max()

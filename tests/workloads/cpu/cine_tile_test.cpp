@@ -59,7 +59,9 @@ struct MarchCase {
     bool escaped;
 };
 
-void PrintTo(const MarchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MarchCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MarchTest : public ::testing::TestWithParam<MarchCase> {};
 
@@ -77,8 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
     CineTile, MarchTest,
     ::testing::Values(
         // A hit on the first evaluation still advances by the minimum step.
-        MarchCase{"HitAtOnce", 0.001, 1, 0.006, false},
-        MarchCase{"InsideGeometry", -0.5, 1, 0.006, false},
+        MarchCase{"HitAtOnce", 0.001, 1, 0.006, false}, MarchCase{"InsideGeometry", -0.5, 1, 0.006, false},
         // Exactly at the threshold is not a hit; minimum steps until the evaluations run out.
         MarchCase{"AtThreshold", 0.004, 42, 42 * 0.006, false},
         // Never reaching the threshold inside 42 evaluations still counts as a hit.
@@ -136,7 +137,8 @@ TEST_P(BounceTest, OneBounceThenSky) {
     EXPECT_NEAR(c.b, 0.08 + albedo.b * kLightY + 0.10 + 0.46 * 0.08 * 3, 1e-12);
 }
 
-INSTANTIATE_TEST_SUITE_P(CineTile, BounceTest, ::testing::Values(SceneMaterial::sphere, SceneMaterial::ground),
+INSTANTIATE_TEST_SUITE_P(CineTile, BounceTest,
+                         ::testing::Values(SceneMaterial::sphere, SceneMaterial::ground),
                          [](const auto& info) {
                              return std::string(info.param == SceneMaterial::sphere ? "Sphere" : "Ground");
                          });
@@ -149,9 +151,12 @@ TEST(CineTileShading, ThreeBouncesEndWithoutSky) {
     const double slantY = 1 - 2 * bentY * bentY;  // y of the direction after the ceiling
     const double rim = (1 - std::fabs(slantY)) * (1 - std::fabs(slantY));
     const double w3 = 0.46 * 0.46;
-    EXPECT_NEAR(c.r, 0.04 + (0.82 * kLightY + 0.06) + 0.46 * 0.06 + w3 * (0.82 * kLightY + 0.06 + rim * 0.18), 1e-9);
-    EXPECT_NEAR(c.g, 0.06 + (0.55 * kLightY + 0.09) + 0.46 * 0.09 + w3 * (0.55 * kLightY + 0.09 + rim * 0.6), 1e-9);
-    EXPECT_NEAR(c.b, 0.08 + (0.24 * kLightY + 0.10) + 0.46 * 0.10 + w3 * (0.24 * kLightY + 0.10 + rim * 0.65), 1e-9);
+    EXPECT_NEAR(c.r, 0.04 + (0.82 * kLightY + 0.06) + 0.46 * 0.06 + w3 * (0.82 * kLightY + 0.06 + rim * 0.18),
+                1e-9);
+    EXPECT_NEAR(c.g, 0.06 + (0.55 * kLightY + 0.09) + 0.46 * 0.09 + w3 * (0.55 * kLightY + 0.09 + rim * 0.6),
+                1e-9);
+    EXPECT_NEAR(c.b, 0.08 + (0.24 * kLightY + 0.10) + 0.46 * 0.10 + w3 * (0.24 * kLightY + 0.10 + rim * 0.65),
+                1e-9);
 }
 
 TEST(CineTileScene, DistanceIsTheNearestPart) {
@@ -197,8 +202,9 @@ TEST(CineTilePixel, MatchesReferencePixels) {
         int column, row;
         std::uint32_t pixel;
     };
-    const Case cases[] = {{0, 0, 0xFFEEDDB9},   {959, 0, 0xFFEEDDB9}, {480, 270, 0xFFEBD3AC}, {0, 539, 0xFFEEDDB9},
-                          {959, 539, 0xFFEEDDB8}, {123, 45, 0xFFEDD8B2}, {700, 400, 0xFFECD4AD}};
+    const Case cases[] = {{0, 0, 0xFFEEDDB9},    {959, 0, 0xFFEEDDB9},   {480, 270, 0xFFEBD3AC},
+                          {0, 539, 0xFFEEDDB9},  {959, 539, 0xFFEEDDB8}, {123, 45, 0xFFEDD8B2},
+                          {700, 400, 0xFFECD4AD}};
     for (const Case& c : cases) {
         EXPECT_EQ(renderCinePixel(c.column, c.row), c.pixel) << c.column << "," << c.row;
     }
@@ -246,7 +252,9 @@ protected:
         std::vector<std::uint32_t> pixels(kWidth * kHeight);
         return renderCineFrame(pixels, kWidth, kHeight, 1);
     }
-    static std::int64_t frames(const BenchmarkOutcome& outcome) { return std::stoll(outcome.secondary->value); }
+    static std::int64_t frames(const BenchmarkOutcome& outcome) {
+        return std::stoll(outcome.secondary->value);
+    }
 };
 
 TEST_F(CineTileRun, StopBeforeTheCallStillRendersOneFrame) {
@@ -264,7 +272,8 @@ TEST_F(CineTileRun, StopBeforeTheCallStillRendersOneFrame) {
     EXPECT_EQ(outcome.primary, (MeasurementLine{"Renderer", format(rate, 2), "MPix/s"}));
     EXPECT_DOUBLE_EQ(outcome.score, rate * 2650.0);
     EXPECT_GT(outcome.score, 0.0);
-    EXPECT_EQ(outcome.detail, "Sustained CPU tile render at 32x18, checksum " + checksumText(oneFrameHash()) + ".");
+    EXPECT_EQ(outcome.detail,
+              "Sustained CPU tile render at 32x18, checksum " + checksumText(oneFrameHash()) + ".");
 }
 
 // Every frame hashes the same, so the checksum is the hash after an odd count and 0 after an even one.

@@ -57,9 +57,10 @@ TEST_F(RawCPUDecode, SampleDecodeMatchesReference) {
         std::int64_t x, y;
         std::uint32_t out;
     };
-    const Case cases[] = {{64, 1, 145032},      {128, 1, 176302},     {4032, 1, 193153},
-                          {64, 1000, 84489},    {2048, 1080, 174356}, {4032, 2158, 173694}};
-    for (const Case& c : cases) EXPECT_EQ(decodeRawCPUSample(raw(), kWidth, c.x, c.y), c.out) << c.x << "," << c.y;
+    const Case cases[] = {{64, 1, 145032},   {128, 1, 176302},     {4032, 1, 193153},
+                          {64, 1000, 84489}, {2048, 1080, 174356}, {4032, 2158, 173694}};
+    for (const Case& c : cases)
+        EXPECT_EQ(decodeRawCPUSample(raw(), kWidth, c.x, c.y), c.out) << c.x << "," << c.y;
 }
 
 TEST_F(RawCPUDecode, EdgeRowsStayZeroAndTheFrameIsTheXorOfTheRows) {
@@ -104,8 +105,8 @@ TEST(RawCPUDecodeRows, OnlyMultiplesOf64AreDecoded) {
         std::int64_t x;
         bool counts;
     };
-    const Case cases[] = {{0, false}, {62, false}, {63, true}, {64, true},     {65, true},
-                          {100, false}, {4031, true}, {4032, true}, {4033, true}, {4094, false}, {4095, false}};
+    const Case cases[] = {{0, false},   {62, false},  {63, true},   {64, true},    {65, true},   {100, false},
+                          {4031, true}, {4032, true}, {4033, true}, {4094, false}, {4095, false}};
     for (const Case& c : cases) {
         std::vector<std::uint16_t> spot = black;
         spot[static_cast<std::size_t>(kWidth + c.x)] = 65535;
@@ -135,9 +136,10 @@ TEST_F(RawCPUDecode, StopBeforeTheCallStillDecodesOneFrame) {
     EXPECT_EQ(outcome.primary, (MeasurementLine{"Decode", format(fps, 2), "FPS"}));
     EXPECT_DOUBLE_EQ(outcome.score, fps * 1050.0);
     EXPECT_EQ(outcome.secondary, (MeasurementLine{"Frame", "4K DCI", "RAW"}));
-    EXPECT_EQ(outcome.detail,
-              "Synthetic RAW CPU decode: 16-bit Bayer, simple demosaic, color transform, and gamma. Checksum " +
-                  checksumText(decodeRawCPUFrame(raw(), kWidth, kHeight, 0)) + ".");
+    EXPECT_EQ(
+        outcome.detail,
+        "Synthetic RAW CPU decode: 16-bit Bayer, simple demosaic, color transform, and gamma. Checksum " +
+            checksumText(decodeRawCPUFrame(raw(), kWidth, kHeight, 0)) + ".");
 }
 
 // Frames 0, 1, 2 ... each enter the checksum once, so it depends on the count, not on its parity.
@@ -149,9 +151,10 @@ TEST_F(RawCPUDecode, ChecksumIsTheXorOfEveryDecodedFrame) {
     ASSERT_GE(frames, 1);
     std::uint64_t expected = 0;
     for (std::int64_t f = 0; f < frames; ++f) expected ^= decodeRawCPUFrame(raw(), kWidth, kHeight, f);
-    EXPECT_EQ(outcome.detail,
-              "Synthetic RAW CPU decode: 16-bit Bayer, simple demosaic, color transform, and gamma. Checksum " +
-                  checksumText(expected) + ".")
+    EXPECT_EQ(
+        outcome.detail,
+        "Synthetic RAW CPU decode: 16-bit Bayer, simple demosaic, color transform, and gamma. Checksum " +
+            checksumText(expected) + ".")
         << frames << " frames";
 }
 

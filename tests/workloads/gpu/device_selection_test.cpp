@@ -21,7 +21,9 @@ struct SelectionCase {
     std::optional<std::size_t> chosen;
 };
 
-void PrintTo(const SelectionCase& selection, std::ostream* out) { *out << selection.name; }
+void PrintTo(const SelectionCase& selection, std::ostream* out) {
+    *out << selection.name;
+}
 
 class ChooseDefaultDevice : public ::testing::TestWithParam<SelectionCase> {};
 
@@ -32,10 +34,12 @@ TEST_P(ChooseDefaultDevice, PicksByTypeThenOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ChooseDefaultDevice,
     ::testing::Values(
-        SelectionCase{"none", {}, std::nullopt},
-        SelectionCase{"cpuAlone", {{cpu, v13, 0}}, 0},
-        SelectionCase{"discreteBeatsEarlierIntegratedAndCpu", {{cpu, v13, 0}, {integrated, v13, 0}, {discrete, v13, 0}}, 2},
-        SelectionCase{"integratedBeatsVirtualAndCpu", {{virtualGPU, v13, 0}, {cpu, v13, 0}, {integrated, v13, 1}}, 2},
+        SelectionCase{"none", {}, std::nullopt}, SelectionCase{"cpuAlone", {{cpu, v13, 0}}, 0},
+        SelectionCase{"discreteBeatsEarlierIntegratedAndCpu",
+                      {{cpu, v13, 0}, {integrated, v13, 0}, {discrete, v13, 0}},
+                      2},
+        SelectionCase{
+            "integratedBeatsVirtualAndCpu", {{virtualGPU, v13, 0}, {cpu, v13, 0}, {integrated, v13, 1}}, 2},
         SelectionCase{"virtualBeatsCpu", {{cpu, v13, 0}, {virtualGPU, v13, 0}}, 1},
         SelectionCase{"cpuBeatsOther", {{other, v13, 0}, {cpu, v13, 0}}, 1},
         SelectionCase{"firstOfTwoDiscrete", {{discrete, v13, 3}, {discrete, v13, 0}}, 0},
@@ -56,7 +60,8 @@ TEST(ChooseQueueFamily, PrefersGraphicsWithComputeThenComputeAlone) {
         family(VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_COMPUTE_BIT, 0),
         family(VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_COMPUTE_BIT | VK_QUEUE_TRANSFER_BIT)};
     EXPECT_EQ(chooseQueueFamily(mixed), 3u);
-    EXPECT_EQ(chooseQueueFamily(std::vector{family(VK_QUEUE_GRAPHICS_BIT), family(VK_QUEUE_COMPUTE_BIT)}), 1u);
+    EXPECT_EQ(chooseQueueFamily(std::vector{family(VK_QUEUE_GRAPHICS_BIT), family(VK_QUEUE_COMPUTE_BIT)}),
+              1u);
     EXPECT_EQ(chooseQueueFamily(std::vector{family(VK_QUEUE_GRAPHICS_BIT), family(VK_QUEUE_TRANSFER_BIT)}),
               std::nullopt);
 }

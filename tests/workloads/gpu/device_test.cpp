@@ -61,8 +61,8 @@ TEST(ThreadgroupWidth, IsTheExecutionWidthAtLeastOneCappedByTheGroupLimit) {
 }
 
 TEST_F(DeviceLayerTest, ACompileErrorCarriesTheCompilersMessage) {
-    const auto library = device->makeLibrary("#version 450\nvoid main() { undeclared_name; }",
-                                             ShaderStage::compute, "broken");
+    const auto library =
+        device->makeLibrary("#version 450\nvoid main() { undeclared_name; }", ShaderStage::compute, "broken");
     ASSERT_FALSE(library);
     EXPECT_EQ(library.error().kind, GpuErrorKind::compilation);
     EXPECT_NE(library.error().text().find("broken:2: error:"), std::string::npos) << library.error().text();

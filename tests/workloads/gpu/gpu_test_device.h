@@ -16,8 +16,8 @@ class GpuDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         auto opened = GpuDevice::openDefault();
-        ASSERT_TRUE(opened.has_value()) << "no Vulkan device (install mesa-vulkan-drivers): "
-                                        << opened.error().text();
+        ASSERT_TRUE(opened.has_value())
+            << "no Vulkan device (install mesa-vulkan-drivers): " << opened.error().text();
         device.emplace(std::move(*opened));
     }
     std::optional<GpuDevice> device;

@@ -47,8 +47,7 @@ std::stop_token alreadyStopped() {
 
 TEST(MetalComputeInitialContents, FollowThePerComponentModuli) {
     EXPECT_EQ(metalComputeInitialElement(0), (std::array<float, 4>{0.0f, 0.0f, 0.0f, 1.0f}));
-    EXPECT_EQ(metalComputeInitialElement(251),
-              (std::array<float, 4>{0.0f, 58 * 0.002f, 114 * 0.003f, 1.0f}));
+    EXPECT_EQ(metalComputeInitialElement(251), (std::array<float, 4>{0.0f, 58 * 0.002f, 114 * 0.003f, 1.0f}));
     EXPECT_EQ(metalComputeInitialElement(1000),
               (std::array<float, 4>{247 * 0.001f, 35 * 0.002f, 41 * 0.003f, 1.0f}));
 }
@@ -113,8 +112,9 @@ TEST(MetalComputeRun, OneDispatchGivesTheFullOutcome) {
     EXPECT_EQ(outcome.primary.value, format(gflops, 2));
 
     std::smatch match;
-    ASSERT_TRUE(std::regex_match(outcome.detail, match,
-                                 std::regex(R"(Sustained Metal kernel over 3000 float4 values, checksum (-?\d+\.\d{3})\.)")))
+    ASSERT_TRUE(std::regex_match(
+        outcome.detail, match,
+        std::regex(R"(Sustained Metal kernel over 3000 float4 values, checksum (-?\d+\.\d{3})\.)")))
         << outcome.detail;
     const auto x = referenceElement(0, 320)[0];
     const auto y = referenceElement(elements / 3, 320)[1];

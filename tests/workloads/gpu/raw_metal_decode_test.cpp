@@ -78,7 +78,9 @@ struct FrameSize {
     std::uint32_t height;
 };
 
-void PrintTo(const FrameSize& size, std::ostream* out) { *out << size.width << "x" << size.height; }
+void PrintTo(const FrameSize& size, std::ostream* out) {
+    *out << size.width << "x" << size.height;
+}
 
 class RawDecodeFrame : public ::testing::TestWithParam<FrameSize> {};
 
@@ -135,7 +137,8 @@ TEST(RawMetalDecodeRun, OneFrameGivesTheFullOutcome) {
     EXPECT_DOUBLE_EQ(outcome.score, fps * 2250.0);
     EXPECT_EQ(outcome.primary, (MeasurementLine{"Decode", format(fps, 2), "FPS"}));
     EXPECT_EQ(outcome.secondary, (MeasurementLine{"Frame", "8K", "RAW"}));
-    EXPECT_EQ(outcome.detail, "Synthetic RAW Metal decode: 8K 16-bit Bayer, demosaic, and GPU color transform.");
+    EXPECT_EQ(outcome.detail,
+              "Synthetic RAW Metal decode: 8K 16-bit Bayer, demosaic, and GPU color transform.");
 }
 
 TEST(RawMetalDecodeRun, RunsUntilTheTargetTimeAndAStopEndsItEarly) {
@@ -164,7 +167,9 @@ TEST(RawMetalDecodeRun, ACompileErrorFailsWithTheCompilersMessage) {
 }
 
 TEST(RawMetalDecodeRun, AShaderWithoutTheKernelFailsAsNotFound) {
-    constexpr std::string_view other = "#version 450\nlayout(local_size_x_id = 0) in;\nvoid tally_compute() {}\nvoid main() { tally_compute(); }";
+    constexpr std::string_view other =
+        "#version 450\nlayout(local_size_x_id = 0) in;\nvoid tally_compute() {}\nvoid main() { "
+        "tally_compute(); }";
     EXPECT_EQ(detail::runRawMetalDecodeWith(neverStopped(), other, 0.0, 8, 8),
               BenchmarkOutcome::failed("RAW Metal kernel was not found."));
 }

@@ -15,8 +15,12 @@ void VKAPI_PTR recordDestroy(VkDevice device, VkFence fence, const VkAllocationC
     destroyed.emplace_back(device, fence);
 }
 
-VkDevice fakeDevice() { return reinterpret_cast<VkDevice>(0x1000); }
-VkFence fakeFence(std::uintptr_t n) { return reinterpret_cast<VkFence>(n); }
+VkDevice fakeDevice() {
+    return reinterpret_cast<VkDevice>(0x1000);
+}
+VkFence fakeFence(std::uintptr_t n) {
+    return reinterpret_cast<VkFence>(n);
+}
 
 class VulkanHandleTest : public ::testing::Test {
 protected:

@@ -92,8 +92,7 @@ TEST_F(SequentialSeriesTest, OpenFailuresCarryTheOperationAndTheSystemText) {
         {true, directory.path() / "missing" / "f.bin", ENOENT,
          "open for write failed: No such file or directory"},
         {true, directory.path(), EISDIR, "open for write failed: Is a directory"},
-        {false, directory.path() / "missing.bin", ENOENT,
-         "open for read failed: No such file or directory"},
+        {false, directory.path() / "missing.bin", ENOENT, "open for read failed: No such file or directory"},
     };
     for (const auto& c : cases) {
         auto result = c.write ? performSequentialWrite({}, c.path, kMiB, kMiB, buffer.data())

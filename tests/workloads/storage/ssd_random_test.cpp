@@ -47,8 +47,7 @@ TEST(SSDRandomTest, PrefillsTheFileAndReportsIOPS) {
     options.probe = [&, record = script.probe()](C checkpoint, std::int64_t count) {
         record(checkpoint, count);
         if (checkpoint == C::readPhaseEnded && prefilled.empty()) {
-            prefilled =
-                testing::readFile(testing::onlyScratchDirectory(base.path()) / "random.bin");
+            prefilled = testing::readFile(testing::onlyScratchDirectory(base.path()) / "random.bin");
         }
     };
 
@@ -65,8 +64,7 @@ TEST(SSDRandomTest, PrefillsTheFileAndReportsIOPS) {
         EXPECT_GT(std::stoll(line.value), 0);
     }
     EXPECT_NEAR(outcome.score,
-                (std::stod(outcome.primary.value) + std::stod(outcome.secondary->value)) * 0.0625,
-                1);
+                (std::stod(outcome.primary.value) + std::stod(outcome.secondary->value)) * 0.0625, 1);
     EXPECT_GT(outcome.duration, 0);
     EXPECT_EQ(outcome.detail, "Sustained random 4K access inside a 4 MB temporary file.");
     const std::vector<ProbeEvent> oneCycle = {

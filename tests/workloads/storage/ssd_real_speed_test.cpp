@@ -31,8 +31,7 @@ TEST(SSDRealSpeedTest, FastMediaRunThreeWriteAndFourReadPasses) {
     options.probe = [&, record = script.probe()](C checkpoint, std::int64_t count) {
         record(checkpoint, count);
         if (checkpoint == C::writePhaseEnded) {
-            onDisk = testing::readFile(testing::onlyScratchDirectory(base.path()) /
-                                       "real-disk-speed.bin");
+            onDisk = testing::readFile(testing::onlyScratchDirectory(base.path()) / "real-disk-speed.bin");
         }
     };
 
@@ -45,9 +44,8 @@ TEST(SSDRealSpeedTest, FastMediaRunThreeWriteAndFourReadPasses) {
     EXPECT_GT(outcome.score, 0);
     EXPECT_GT(outcome.duration, 0);
     const std::string mode = testing::onDiskFilesystem(base.path()) ? "uncached" : "standard";
-    EXPECT_EQ(outcome.detail,
-              "Real disk speed: " + mode +
-                  " POSIX sequential I/O, 2 MB test file, 3x write pass, 4x read pass.");
+    EXPECT_EQ(outcome.detail, "Real disk speed: " + mode +
+                                  " POSIX sequential I/O, 2 MB test file, 3x write pass, 4x read pass.");
     const std::vector<ProbeEvent> expected = {
         {C::scratchCreated, 0},  {C::wroteUnit, 1},      {C::wroteUnit, 2}, {C::wroteUnit, 3},
         {C::writePhaseEnded, 3}, {C::readUnit, 1},       {C::readUnit, 2},  {C::readUnit, 3},
@@ -68,8 +66,7 @@ TEST(SSDRealSpeedTest, ALongFirstPassEndsEachSeriesAfterOnePass) {
     ProbeScript script;
     const BenchmarkOutcome outcome = runSSDRealSpeed({}, smallRun(base.path(), script, 0.0));
     ASSERT_EQ(outcome.status, OutcomeStatus::ok) << outcome.detail;
-    EXPECT_TRUE(outcome.detail.ends_with("2 MB test file, 1x write pass, 1x read pass."))
-        << outcome.detail;
+    EXPECT_TRUE(outcome.detail.ends_with("2 MB test file, 1x write pass, 1x read pass.")) << outcome.detail;
 }
 
 class SSDRealSpeedModeTest : public ::testing::TestWithParam<testing::VolumeKind> {};
@@ -80,14 +77,12 @@ TEST_P(SSDRealSpeedModeTest, NamesWhetherTheCacheWasBypassed) {
     ProbeScript script;
     const BenchmarkOutcome outcome = runSSDRealSpeed({}, smallRun(volume->root(), script, 0.0));
     const std::string mode = GetParam() == testing::VolumeKind::tmpfs ? "standard" : "uncached";
-    EXPECT_EQ(outcome.detail,
-              "Real disk speed: " + mode +
-                  " POSIX sequential I/O, 2 MB test file, 1x write pass, 1x read pass.");
+    EXPECT_EQ(outcome.detail, "Real disk speed: " + mode +
+                                  " POSIX sequential I/O, 2 MB test file, 1x write pass, 1x read pass.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Volumes, SSDRealSpeedModeTest,
-                         ::testing::Values(testing::VolumeKind::tmpfs,
-                                           testing::VolumeKind::ext4Loop),
+                         ::testing::Values(testing::VolumeKind::tmpfs, testing::VolumeKind::ext4Loop),
                          [](const auto& info) {
                              return info.param == testing::VolumeKind::tmpfs ? "tmpfs" : "ext4Loop";
                          });
@@ -100,8 +95,8 @@ TEST(SSDRealSpeedTest, SizesTheFileFromTheVolume) {
     SSDRealSpeedOptions options = smallRun(volume->root(), script);
     options.fileSize.reset();
     const BenchmarkOutcome outcome = runSSDRealSpeed({}, options);
-    EXPECT_EQ(outcome, BenchmarkOutcome::failed(
-                           "SSD real speed test failed: write failed: No space left on device"));
+    EXPECT_EQ(outcome,
+              BenchmarkOutcome::failed("SSD real speed test failed: write failed: No space left on device"));
     EXPECT_TRUE(testing::scratchEntries(volume->root()).empty());
 }
 
@@ -111,9 +106,8 @@ TEST(SSDRealSpeedTest, ABufferThatCannotBeAllocatedFailsTheTest) {
     SSDRealSpeedOptions options = smallRun(base.path(), script);
     options.blockSize = std::int64_t{1} << 62;
     const BenchmarkOutcome outcome = runSSDRealSpeed({}, options);
-    EXPECT_EQ(outcome,
-              BenchmarkOutcome::failed(
-                  "SSD real speed test failed: Could not allocate aligned disk I/O buffer."));
+    EXPECT_EQ(outcome, BenchmarkOutcome::failed(
+                           "SSD real speed test failed: Could not allocate aligned disk I/O buffer."));
     EXPECT_TRUE(testing::scratchEntries(base.path()).empty());
 }
 
@@ -154,12 +148,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  std::nullopt,
                                  {{C::scratchCreated, 0}, {C::writePhaseEnded, 0}},
                                  std::nullopt},
-                      CancelCase{
-                          "duringTheWriteSeries",
-                          false,
-                          ProbeEvent{C::wroteUnit, 1},
-                          {{C::scratchCreated, 0}, {C::wroteUnit, 1}, {C::writePhaseEnded, 1}},
-                          std::nullopt},
+                      CancelCase{"duringTheWriteSeries",
+                                 false,
+                                 ProbeEvent{C::wroteUnit, 1},
+                                 {{C::scratchCreated, 0}, {C::wroteUnit, 1}, {C::writePhaseEnded, 1}},
+                                 std::nullopt},
                       CancelCase{"betweenTheSeries",
                                  false,
                                  ProbeEvent{C::writePhaseEnded, 3},

@@ -31,8 +31,7 @@ TEST(SSDSequentialTest, WritesThePatternReadsItBackAndReportsBothRates) {
     options.probe = [&, record = script.probe()](C checkpoint, std::int64_t count) {
         record(checkpoint, count);
         if (checkpoint == C::writePhaseEnded) {
-            onDisk = testing::readFile(testing::onlyScratchDirectory(base.path()) /
-                                       "sequential-media.bin");
+            onDisk = testing::readFile(testing::onlyScratchDirectory(base.path()) / "sequential-media.bin");
         }
     };
 
@@ -87,8 +86,7 @@ TEST_P(SSDSequentialCancelTest, StopsAtTheNextCheckAndLeavesNothingBehind) {
     script.stopAt = c.stopAt;
     if (c.stopBeforeStart) script.source.request_stop();
 
-    const BenchmarkOutcome outcome =
-        runSSDSequential(script.source.get_token(), smallRun(base, script));
+    const BenchmarkOutcome outcome = runSSDSequential(script.source.get_token(), smallRun(base, script));
 
     if (c.cancelled) {
         EXPECT_EQ(outcome, BenchmarkOutcome::failed("SSD sequential test was cancelled."));
@@ -100,9 +98,9 @@ TEST_P(SSDSequentialCancelTest, StopsAtTheNextCheckAndLeavesNothingBehind) {
     EXPECT_TRUE(testing::scratchEntries(base.path()).empty());
 }
 
-const std::vector<ProbeEvent> kWholeWrite = {
-    {C::scratchCreated, 0},   {C::wroteUnit, kMiB},     {C::wroteUnit, 2 * kMiB},
-    {C::wroteUnit, 3 * kMiB}, {C::wroteUnit, 4 * kMiB}, {C::writePhaseEnded, 4 * kMiB}};
+const std::vector<ProbeEvent> kWholeWrite = {{C::scratchCreated, 0},   {C::wroteUnit, kMiB},
+                                             {C::wroteUnit, 2 * kMiB}, {C::wroteUnit, 3 * kMiB},
+                                             {C::wroteUnit, 4 * kMiB}, {C::writePhaseEnded, 4 * kMiB}};
 
 std::vector<ProbeEvent> wholeWriteThen(std::vector<ProbeEvent> more) {
     std::vector<ProbeEvent> events = kWholeWrite;
@@ -125,11 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
                                   {C::wroteUnit, 2 * kMiB},
                                   {C::writePhaseEnded, 2 * kMiB}},
                                  true},
-                      CancelCase{"betweenThePhases", false,
-                                 ProbeEvent{C::writePhaseEnded, 4 * kMiB}, kWholeWrite, true},
+                      CancelCase{"betweenThePhases", false, ProbeEvent{C::writePhaseEnded, 4 * kMiB},
+                                 kWholeWrite, true},
                       CancelCase{"duringTheReadPhase", false, ProbeEvent{C::readUnit, kMiB},
-                                 wholeWriteThen({{C::readUnit, kMiB}, {C::readPhaseEnded, kMiB}}),
-                                 false}),
+                                 wholeWriteThen({{C::readUnit, kMiB}, {C::readPhaseEnded, kMiB}}), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -112,8 +112,7 @@ TEST_P(FullVolumeTest, FailsWithTheSystemTextAndRemovesTheScratchDirectory) {
 INSTANTIATE_TEST_SUITE_P(
     Volumes, FullVolumeTest,
     ::testing::Combine(::testing::Values(Limit::ext4Loop, Limit::tmpfs, Limit::fileSizeLimit),
-                       ::testing::Values(Benchmark::sequential, Benchmark::realSpeed,
-                                         Benchmark::random)),
+                       ::testing::Values(Benchmark::sequential, Benchmark::realSpeed, Benchmark::random)),
     [](const auto& info) { return caseName(info.param); });
 
 enum class Unusable { regularFile, belowARegularFile, regularFileInTMPDIR };
@@ -146,16 +145,15 @@ TEST_P(UnusableTemporaryDirectoryTest, FailsWithTheSystemText) {
             break;
         }
     }
-    EXPECT_EQ(outcome, BenchmarkOutcome::failed(prefixOf(benchmark) + "create directory \"" +
-                                                file.string() + "\" failed: Not a directory"));
+    EXPECT_EQ(outcome, BenchmarkOutcome::failed(prefixOf(benchmark) + "create directory \"" + file.string() +
+                                                "\" failed: Not a directory"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Places, UnusableTemporaryDirectoryTest,
     ::testing::Combine(::testing::Values(Unusable::regularFile, Unusable::belowARegularFile,
                                          Unusable::regularFileInTMPDIR),
-                       ::testing::Values(Benchmark::sequential, Benchmark::realSpeed,
-                                         Benchmark::random)),
+                       ::testing::Values(Benchmark::sequential, Benchmark::realSpeed, Benchmark::random)),
     [](const auto& info) { return caseName(info.param); });
 
 }  // namespace

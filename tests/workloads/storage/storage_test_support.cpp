@@ -35,7 +35,9 @@ std::filesystem::path makeUniqueDirectory(const std::filesystem::path& parent) {
     return pattern;
 }
 
-std::string why(const std::string& step, int code) { return step + ": " + systemErrorText(code); }
+std::string why(const std::string& step, int code) {
+    return step + ": " + systemErrorText(code);
+}
 
 // Runs a program quietly; returns its exit status or -1.
 int runQuietly(const std::vector<std::string>& argv) {
@@ -93,8 +95,7 @@ Expected<LoopDevice, std::string> attachLoop(int imageFd) {
 }  // namespace
 
 TestDirectory::TestDirectory() : TestDirectory(userTemporaryDirectory()) {}
-TestDirectory::TestDirectory(const std::filesystem::path& parent)
-    : path_(makeUniqueDirectory(parent)) {}
+TestDirectory::TestDirectory(const std::filesystem::path& parent) : path_(makeUniqueDirectory(parent)) {}
 TestDirectory::~TestDirectory() {
     if (!path_.empty()) removeTree(path_);
 }
@@ -193,8 +194,8 @@ ScopedEnvironment::~ScopedEnvironment() {
 }
 
 std::ostream& operator<<(std::ostream& out, const ProbeEvent& event) {
-    static constexpr const char* names[] = {"scratchCreated", "wroteUnit", "writePhaseEnded",
-                                            "readUnit", "readPhaseEnded"};
+    static constexpr const char* names[] = {"scratchCreated", "wroteUnit", "writePhaseEnded", "readUnit",
+                                            "readPhaseEnded"};
     return out << names[static_cast<int>(event.checkpoint)] << "(" << event.count << ")";
 }
 
@@ -204,8 +205,8 @@ namespace tallyforge {
 
 void PrintTo(const BenchmarkOutcome& outcome, std::ostream* stream) {
     std::ostream& out = *stream;
-    out << "{" << rawValue(outcome.status) << ", score " << outcome.score << ", "
-        << outcome.primary.label << "=" << outcome.primary.value << " " << outcome.primary.unit;
+    out << "{" << rawValue(outcome.status) << ", score " << outcome.score << ", " << outcome.primary.label
+        << "=" << outcome.primary.value << " " << outcome.primary.unit;
     if (outcome.secondary) {
         out << ", " << outcome.secondary->label << "=" << outcome.secondary->value << " "
             << outcome.secondary->unit;
@@ -217,4 +218,6 @@ void PrintTo(const BenchmarkOutcome& outcome, std::ostream* stream) {
 
 // The allocation-failure tests ask for more memory than exists; under AddressSanitizer that must
 // come back as a refused allocation, as it does without it, instead of ending the process.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1";
+}

@@ -20,9 +20,7 @@ public:
     TestDirectory();
     explicit TestDirectory(const std::filesystem::path& parent);
     ~TestDirectory();
-    TestDirectory(TestDirectory&& other) noexcept : path_(std::move(other.path_)) {
-        other.path_.clear();
-    }
+    TestDirectory(TestDirectory&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
     TestDirectory& operator=(TestDirectory&&) = delete;
     TestDirectory(const TestDirectory&) = delete;
     TestDirectory& operator=(const TestDirectory&) = delete;

@@ -88,8 +88,8 @@ TEST(RateLineTest, SwitchesToGigabytesFrom1024) {
 TEST(StorageFailureTest, IsTheFailedShapeWithPrefixAndDescription) {
     const BenchmarkOutcome outcome =
         storageFailure("SSD real speed test failed: ", "truncate failed: Invalid argument");
-    EXPECT_EQ(outcome, BenchmarkOutcome::failed(
-                           "SSD real speed test failed: truncate failed: Invalid argument"));
+    EXPECT_EQ(outcome,
+              BenchmarkOutcome::failed("SSD real speed test failed: truncate failed: Invalid argument"));
 }
 
 TEST(MakeTemporaryDirectoryTest, CreatesAPrivateUniquelyNamedDirectory) {
@@ -132,8 +132,7 @@ TEST(MakeTemporaryDirectoryTest, FailsWithTheSystemTextBesideARegularFile) {
     std::ofstream(file) << "x";
 
     // Both name the file in the way.
-    const std::string expected =
-        "create directory \"" + file.string() + "\" failed: Not a directory";
+    const std::string expected = "create directory \"" + file.string() + "\" failed: Not a directory";
     for (const auto& temporaryDirectory : {file, file / "sub"}) {
         auto scratch = makeTemporaryDirectory(temporaryDirectory);
         ASSERT_FALSE(scratch.has_value());

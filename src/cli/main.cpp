@@ -1,14 +1,13 @@
 // tallyforge-cli: the headless runner. It drives the same BenchmarkStore as the desktop app, on
 // its own event loop, for servers, scripts and CI.
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,8 @@
 #include "cli/cli_report.h"
 #include "cli/signal_watch.h"
 #include "platform/event_loop.h"
+#include "platform/file_handle.h"
+#include "platform/posix_error.h"
 #include "platform/uuid.h"
 #include "probes/system_snapshot.h"
 #include "run/benchmark_store.h"
@@ -30,30 +31,25 @@ constexpr int interruptedExitCode = 130;
 // place is reported before minutes of benchmarking, and a reader never sees half a file.
 class JSONOutput {
 public:
-    static std::optional<JSONOutput> open(const std::string& path, std::string& error) {
-        JSONOutput output;
-        output.path_ = path;
-        if (path == "-") return output;
-        const std::string temporary = path + ".tmp-" + makeUuidV4().text();
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            error = "cannot write " + path + ": " + std::strerror(errno);
-            return std::nullopt;
-        }
-        output.fd_ = fd;
-        output.temporary_ = temporary;
-        return output;
-    }
-    JSONOutput(JSONOutput&& other) noexcept
-        : path_(std::move(other.path_)),
-          temporary_(std::move(other.temporary_)),
-          fd_(std::exchange(other.fd_, -1)) {}
-    JSONOutput& operator=(JSONOutput&&) = delete;
+    JSONOutput() = default;
+    JSONOutput(const JSONOutput&) = delete;
+    JSONOutput& operator=(const JSONOutput&) = delete;
     ~JSONOutput() {
-        if (fd_ >= 0) {
-            ::close(fd_);
+        if (file_) {
+            (void)file_->close();
             ::unlink(temporary_.c_str());
         }
+    }
+
+    bool open(const std::string& path, std::string& error) {
+        path_ = path;
+        if (toStandardOutput()) return true;
+        temporary_ = path + ".tmp-" + makeUuidV4().text();
+        createEmptyFile(temporary_);  // a failure shows in the open below
+        auto file = FileHandle::openForWriting(temporary_);
+        if (!file) return failed(file.error().code, error);
+        file_.emplace(std::move(*file));
+        return true;
     }
 
     bool toStandardOutput() const { return path_ == "-"; }
@@ -63,30 +59,28 @@ public:
             std::cout << text << std::flush;
             return static_cast<bool>(std::cout);
         }
-        std::size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                error = "cannot write " + path_ + ": " + std::strerror(errno);
-                return false;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        if (::fsync(fd_) != 0 || ::close(std::exchange(fd_, -1)) != 0 ||
-            ::rename(temporary_.c_str(), path_.c_str()) != 0) {
-            error = "cannot write " + path_ + ": " + std::strerror(errno);
+        const auto bytes = std::as_bytes(std::span(text.data(), text.size()));
+        if (auto written = file_->writeAll(bytes); !written) return failed(written.error().code, error);
+        if (auto synced = file_->synchronize(); !synced) return failed(synced.error().code, error);
+        if (auto closed = file_->close(); !closed) return failed(closed.error().code, error);
+        file_.reset();
+        if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
+            const int code = errno;
             ::unlink(temporary_.c_str());
-            return false;
+            return failed(code, error);
         }
         return true;
     }
 
 private:
-    JSONOutput() = default;
+    bool failed(int code, std::string& error) const {
+        error = "cannot write " + path_ + ": " + systemErrorText(code);
+        return false;
+    }
+
     std::string path_;
     std::string temporary_;
-    int fd_ = -1;
+    std::optional<FileHandle> file_;
 };
 
 int runBenchmarks(const RunCommand& command) {
@@ -106,12 +100,11 @@ int runBenchmarks(const RunCommand& command) {
     std::optional<JSONOutput> json;
     if (command.jsonPath) {
         std::string error;
-        auto opened = JSONOutput::open(*command.jsonPath, error);
-        if (!opened) {
+        json.emplace();
+        if (!json->open(*command.jsonPath, error)) {
             std::cerr << "tallyforge-cli: " << error << "\n";
             return usageExitCode;
         }
-        json.emplace(std::move(*opened));
     }
     std::ostream& out = json && json->toStandardOutput() ? std::cerr : std::cout;
 

@@ -5,6 +5,7 @@
 
 #include "model/text_rules.h"
 #include "platform/clock.h"
+#include "workloads/gpu/benchmark_kernel.h"
 #include "workloads/gpu/metal_compute_internal.h"
 #include "workloads/gpu/shader_texts.h"
 
@@ -26,21 +27,14 @@ std::array<float, 4> metalComputeInitialElement(std::uint32_t index) {
 Expected<MetalComputeSetup, BenchmarkOutcome> prepareMetalCompute(std::string_view shaderText,
                                                                   std::uint32_t elementCount,
                                                                   const char* loaderName) {
-    auto device = gpu::GpuDevice::openDefault(loaderName);
-    if (!device) return unexpected(BenchmarkOutcome::skipped(unavailable));
-
-    auto library = device->makeLibrary(shaderText, gpu::ShaderStage::compute, functionName);
-    if (!library) return unexpected(BenchmarkOutcome::failed(failurePrefix + library.error().text()));
-    const auto function = library->function(functionName);
-    if (!function) return unexpected(BenchmarkOutcome::failed("Metal compute kernel was not found."));
-
-    const std::uint32_t width = gpu::threadgroupWidth(device->computeLimits());
-    auto pipeline = device->makeComputePipeline(
-        *function, {.storageBuffers = 1, .pushConstantBytes = sizeof(std::uint32_t)}, width);
-    if (!pipeline) return unexpected(BenchmarkOutcome::failed(failurePrefix + pipeline.error().text()));
+    auto kernel = gpu::prepareBenchmarkKernel(
+        shaderText, functionName, {.storageBuffers = 1, .pushConstantBytes = sizeof(std::uint32_t)},
+        {unavailable, failurePrefix, "Metal compute kernel was not found."}, loaderName);
+    if (!kernel) return unexpected(std::move(kernel.error()));
+    auto& [device, pipeline] = *kernel;
 
     const std::uint64_t bytes = std::uint64_t{elementCount} * 4 * sizeof(float);
-    auto values = device->makeBuffer(bytes, gpu::MemoryKind::shared);
+    auto values = device.makeBuffer(bytes, gpu::MemoryKind::shared);
     if (!values) return unexpected(BenchmarkOutcome::failed("Metal could not allocate the buffer."));
 
     auto* floats = static_cast<float*>(values->contents());
@@ -48,7 +42,7 @@ Expected<MetalComputeSetup, BenchmarkOutcome> prepareMetalCompute(std::string_vi
         const auto element = metalComputeInitialElement(i);
         std::copy(element.begin(), element.end(), floats + std::size_t{i} * 4);
     }
-    return MetalComputeSetup{std::move(*device), std::move(*pipeline), std::move(*values), elementCount};
+    return MetalComputeSetup{std::move(device), std::move(pipeline), std::move(*values), elementCount};
 }
 
 void encodeMetalComputeDispatch(gpu::ComputeEncoder& encoder, MetalComputeSetup& setup,

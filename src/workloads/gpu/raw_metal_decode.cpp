@@ -5,6 +5,7 @@
 
 #include "model/text_rules.h"
 #include "platform/clock.h"
+#include "workloads/gpu/benchmark_kernel.h"
 #include "workloads/gpu/raw_metal_decode_internal.h"
 #include "workloads/gpu/shader_texts.h"
 
@@ -25,18 +26,11 @@ std::uint16_t rawSyntheticSample(std::uint32_t index) {
 
 Expected<RawDecodeSetup, BenchmarkOutcome> prepareRawDecode(std::string_view shaderText, std::uint32_t width,
                                                             std::uint32_t height, const char* loaderName) {
-    auto device = gpu::GpuDevice::openDefault(loaderName);
-    if (!device) return unexpected(BenchmarkOutcome::skipped(unavailable));
-
-    auto library = device->makeLibrary(shaderText, gpu::ShaderStage::compute, functionName);
-    if (!library) return unexpected(BenchmarkOutcome::failed(failurePrefix + library.error().text()));
-    const auto function = library->function(functionName);
-    if (!function) return unexpected(BenchmarkOutcome::failed("RAW Metal kernel was not found."));
-
-    const std::uint32_t groupWidth = gpu::threadgroupWidth(device->computeLimits());
-    auto pipeline = device->makeComputePipeline(
-        *function, {.storageBuffers = 2, .pushConstantBytes = 2 * sizeof(std::uint32_t)}, groupWidth);
-    if (!pipeline) return unexpected(BenchmarkOutcome::failed(failurePrefix + pipeline.error().text()));
+    auto kernel = gpu::prepareBenchmarkKernel(
+        shaderText, functionName, {.storageBuffers = 2, .pushConstantBytes = 2 * sizeof(std::uint32_t)},
+        {unavailable, failurePrefix, "RAW Metal kernel was not found."}, loaderName);
+    if (!kernel) return unexpected(std::move(kernel.error()));
+    auto& [device, pipeline] = *kernel;
 
     // The shader's ids and sizes are 32-bit; a larger frame cannot be addressed.
     const std::uint64_t count = std::uint64_t{width} * height;
@@ -44,9 +38,9 @@ Expected<RawDecodeSetup, BenchmarkOutcome> prepareRawDecode(std::string_view sha
         return unexpected(BenchmarkOutcome::failed(buffersRefused));
     }
     // The shader reads samples in 32-bit pairs, so the input holds whole words.
-    auto input = device->makeBuffer((count * sizeof(std::uint16_t) + 3) / 4 * 4, gpu::MemoryKind::shared);
+    auto input = device.makeBuffer((count * sizeof(std::uint16_t) + 3) / 4 * 4, gpu::MemoryKind::shared);
     if (!input) return unexpected(BenchmarkOutcome::failed(buffersRefused));
-    auto output = device->makeBuffer(count * sizeof(std::uint32_t), gpu::MemoryKind::gpuPrivate);
+    auto output = device.makeBuffer(count * sizeof(std::uint32_t), gpu::MemoryKind::gpuPrivate);
     if (!output) return unexpected(BenchmarkOutcome::failed(buffersRefused));
 
     auto* samples = static_cast<std::uint16_t*>(input->contents());
@@ -54,7 +48,7 @@ Expected<RawDecodeSetup, BenchmarkOutcome> prepareRawDecode(std::string_view sha
     if (count % 2 != 0) samples[count] = 0;  // the unused half of the last word
 
     return RawDecodeSetup{
-        std::move(*device), std::move(*pipeline), std::move(*input), std::move(*output), width, height};
+        std::move(device), std::move(pipeline), std::move(*input), std::move(*output), width, height};
 }
 
 void encodeRawDecodeFrame(gpu::ComputeEncoder& encoder, RawDecodeSetup& setup) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/text_rules.h"
+#include "platform/check.h"
 #include "platform/clock.h"
 #include "platform/parallel_for.h"
 #include "platform/processors.h"
@@ -46,11 +47,8 @@ constexpr std::uint32_t kHashMultiplier = 1664525u;
 constexpr std::uint32_t kHashIncrement = 1013904223u;
 constexpr double kScoreMultiplier = 2650.0;
 
-// Settings out of range are a caller's bug, not a machine fault.
 void require(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "cine tile: precondition failed: %s\n", what);
-    std::abort();
+    requireThat(condition, "cine tile", what);
 }
 
 double dot(const Vec3& a, const Vec3& b) {

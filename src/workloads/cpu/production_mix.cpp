@@ -11,6 +11,7 @@
 #endif
 
 #include "model/text_rules.h"
+#include "platform/check.h"
 #include "platform/clock.h"
 #include "platform/parallel_for.h"
 #include "workloads/cpu/production_mix_internal.h"
@@ -48,10 +49,7 @@ std::uint64_t productionMixKernel(std::int64_t worker, std::int64_t rounds) {
 
 BenchmarkOutcome runCPUWorkloadProfileWith(std::stop_token stop, int workers, std::string name,
                                            double targetSeconds, const MixBatch& batch) {
-    if (workers < 1) {
-        std::fprintf(stderr, "runCPUWorkloadProfile: workers must be at least 1, got %d\n", workers);
-        std::abort();
-    }
+    requireThat(workers >= 1, "runCPUWorkloadProfile", "workers must be at least 1");
     try {
         // Brings every worker thread up and the caches warm; deliberately deaf to the stop flag.
         (void)batch(workers, warmUpRounds);

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "model/text_rules.h"
+#include "platform/check.h"
 #include "platform/clock.h"
 #include "platform/parallel_for.h"
 
@@ -28,9 +29,7 @@ constexpr std::uint64_t kRowMultiplier = 1664525u;
 constexpr double kScoreMultiplier = 1050.0;
 
 void require(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "raw decode: precondition failed: %s\n", what);
-    std::abort();
+    requireThat(condition, "raw decode", what);
 }
 
 float unit(float v) {

@@ -5,17 +5,15 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/check.h"
 #include "workloads/gpu/device.h"
 #include "workloads/gpu/device_core.h"
 
 namespace tallyforge::gpu {
 namespace {
 
-// A misuse of the encoder is a fault of the calling code, never of the machine.
 void require(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "GPU layer misuse: %s\n", what);
-    std::abort();
+    requireThat(condition, "GPU layer", what);
 }
 
 constexpr VkAccessFlags anyDeviceWrite = VK_ACCESS_SHADER_WRITE_BIT | VK_ACCESS_TRANSFER_WRITE_BIT;

@@ -72,12 +72,7 @@ TEST(SSDRandomTest, PrefillsTheFileAndReportsIOPS) {
     EXPECT_EQ(script.events, oneCycle);
 
     // The prefill repeats one pattern block; its first 4 KiB are the random write block.
-    std::vector<std::byte> block(kMiB);
-    fillTestPattern(block, kSequentialPattern);
-    ASSERT_EQ(prefilled.size(), static_cast<std::size_t>(kFile));
-    for (std::int64_t offset = 0; offset < kFile; offset += kMiB) {
-        ASSERT_EQ(std::memcmp(prefilled.data() + offset, block.data(), kMiB), 0) << offset;
-    }
+    EXPECT_TRUE(testing::repeatsPatternBlock(prefilled, kFile, kMiB, kSequentialPattern));
     EXPECT_TRUE(testing::scratchEntries(base.path()).empty());
 }
 

@@ -53,11 +53,7 @@ TEST(SSDRealSpeedTest, FastMediaRunThreeWriteAndFourReadPasses) {
     };
     EXPECT_EQ(script.events, expected);
 
-    std::vector<std::byte> block(kMiB);
-    fillTestPattern(block, kRealSpeedPattern);
-    ASSERT_EQ(onDisk.size(), static_cast<std::size_t>(2 * kMiB));
-    EXPECT_EQ(std::memcmp(onDisk.data(), block.data(), kMiB), 0);
-    EXPECT_EQ(std::memcmp(onDisk.data() + kMiB, block.data(), kMiB), 0);
+    EXPECT_TRUE(testing::repeatsPatternBlock(onDisk, 2 * kMiB, kMiB, kRealSpeedPattern));
     EXPECT_TRUE(testing::scratchEntries(base.path()).empty());
 }
 

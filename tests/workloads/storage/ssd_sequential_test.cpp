@@ -60,12 +60,7 @@ TEST(SSDSequentialTest, WritesThePatternReadsItBackAndReportsBothRates) {
     EXPECT_EQ(script.events, expected);
 
     // The same pattern block, written once per block.
-    std::vector<std::byte> block(kBlock);
-    fillTestPattern(block, kSequentialPattern);
-    ASSERT_EQ(static_cast<std::int64_t>(onDisk.size()), kFile);
-    for (std::int64_t offset = 0; offset < kFile; offset += kBlock) {
-        ASSERT_EQ(std::memcmp(onDisk.data() + offset, block.data(), kBlock), 0) << offset;
-    }
+    EXPECT_TRUE(testing::repeatsPatternBlock(onDisk, kFile, kBlock, kSequentialPattern));
     EXPECT_TRUE(testing::scratchEntries(base.path()).empty());
 }
 

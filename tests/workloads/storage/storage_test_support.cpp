@@ -115,6 +115,21 @@ std::filesystem::path onlyScratchDirectory(const std::filesystem::path& director
     return names.size() == 1 ? directory / names.front() : std::filesystem::path();
 }
 
+::testing::AssertionResult repeatsPatternBlock(const std::vector<char>& bytes, std::int64_t size,
+                                               std::int64_t block, BenchmarkRunner::TestPattern pattern) {
+    if (static_cast<std::int64_t>(bytes.size()) != size) {
+        return ::testing::AssertionFailure() << "file holds " << bytes.size() << " bytes, not " << size;
+    }
+    std::vector<std::byte> expected(static_cast<std::size_t>(block));
+    BenchmarkRunner::fillTestPattern(expected, pattern);
+    for (std::int64_t offset = 0; offset < size; offset += block) {
+        if (std::memcmp(bytes.data() + offset, expected.data(), static_cast<std::size_t>(block)) != 0) {
+            return ::testing::AssertionFailure() << "the block at offset " << offset << " differs";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 std::vector<char> readFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) return {};

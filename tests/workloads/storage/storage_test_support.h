@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -10,6 +12,7 @@
 #include "model/records.h"
 #include "platform/expected.h"
 #include "workloads/storage/storage_probe.h"
+#include "workloads/storage/test_pattern.h"
 
 namespace tallyforge::testing {
 
@@ -38,6 +41,11 @@ std::filesystem::path onlyScratchDirectory(const std::filesystem::path& director
 
 // The whole contents of a file (empty if it cannot be read).
 std::vector<char> readFile(const std::filesystem::path& file);
+
+// Whether `bytes` is exactly `size` long and every `block`-sized piece of it is the block that
+// fillTestPattern makes with `pattern` (what the write phases put on disk).
+::testing::AssertionResult repeatsPatternBlock(const std::vector<char>& bytes, std::int64_t size,
+                                               std::int64_t block, BenchmarkRunner::TestPattern pattern);
 
 // Whether the volume holding `path` is a block-device file system that honours O_DIRECT here.
 bool onDiskFilesystem(const std::filesystem::path& path);

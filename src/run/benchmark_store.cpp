@@ -29,7 +29,7 @@ struct BenchmarkStore::RunTask {
     // The pass in flight: its number, where its outcome goes, and its thread. The thread is
     // joined when its outcome arrives (it has posted and is returning) or when the store dies.
     std::uint64_t passNumber = 0;
-    std::function<void(BenchmarkOutcome)> passDone;
+    PassContinuation passDone = nullptr;
     std::jthread worker;
 };
 
@@ -106,7 +106,6 @@ BenchmarkStore::~BenchmarkStore() {
             task_->worker.request_stop();
             task_->worker.join();
         }
-        task_->passDone = nullptr;  // it holds the task itself
     }
     if (thermalTask_ && thermalTask_->thread.joinable()) thermalTask_->thread.join();
 }
@@ -226,9 +225,7 @@ void BenchmarkStore::startNextBenchmark(const std::shared_ptr<RunTask>& task) {
 void BenchmarkStore::runBenchmark(const std::shared_ptr<RunTask>& task) {
     const BenchmarkID id = task->ids[task->index];
     if (task->passes < 2) {
-        runBenchmarkPass(task, id, [this, task](BenchmarkOutcome outcome) {
-            benchmarkReturned(task, std::move(outcome));
-        });
+        runBenchmarkPass(task, id, &BenchmarkStore::benchmarkReturned);
         return;
     }
     appendLog(std::string(title(id)) + ": Accuracy Mode " + std::to_string(task->passes) + "x median");
@@ -246,8 +243,7 @@ void BenchmarkStore::startAccuracyPass(const std::shared_ptr<RunTask>& task) {
     const BenchmarkID id = task->ids[task->index];
     appendLog(std::string(title(id)) + ": pass " + std::to_string(task->passIndex) + "/" +
               std::to_string(task->passes));
-    runBenchmarkPass(
-        task, id, [this, task](BenchmarkOutcome outcome) { accuracyPassReturned(task, std::move(outcome)); });
+    runBenchmarkPass(task, id, &BenchmarkStore::accuracyPassReturned);
 }
 
 void BenchmarkStore::accuracyPassReturned(const std::shared_ptr<RunTask>& task, BenchmarkOutcome outcome) {
@@ -311,10 +307,10 @@ void BenchmarkStore::finishRun(const std::shared_ptr<RunTask>& task) {
 }
 
 void BenchmarkStore::runBenchmarkPass(const std::shared_ptr<RunTask>& task, BenchmarkID id,
-                                      std::function<void(BenchmarkOutcome)> done) {
+                                      PassContinuation done) {
     const std::uint64_t number = ++passCounter_;
     task->passNumber = number;
-    task->passDone = std::move(done);
+    task->passDone = done;
     std::weak_ptr<BenchmarkStore*> alive = alive_;
     Scheduler* scheduler = &scheduler_;
     Workload workload = workloads_[id];
@@ -334,9 +330,8 @@ void BenchmarkStore::passReturned(std::uint64_t passNumber, BenchmarkOutcome out
     const std::shared_ptr<RunTask> task = task_;
     if (task->worker.joinable()) task->worker.join();  // it has posted; it is returning now
     workerTask_.reset();
-    auto done = std::move(task->passDone);
-    task->passDone = nullptr;
-    done(std::move(outcome));
+    const PassContinuation done = std::exchange(task->passDone, nullptr);
+    (this->*done)(task, std::move(outcome));
 }
 
 void BenchmarkStore::stop() {

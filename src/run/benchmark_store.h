@@ -107,9 +107,10 @@ private:
     void benchmarkReturned(const std::shared_ptr<RunTask>& task, BenchmarkOutcome outcome);
     void finishRun(const std::shared_ptr<RunTask>& task);
 
+    // Where a pass's outcome goes. A member, not a closure, so the task never holds itself.
+    using PassContinuation = void (BenchmarkStore::*)(const std::shared_ptr<RunTask>&, BenchmarkOutcome);
     // Runs one pass of the benchmark on a worker thread; `done` runs on this thread afterwards.
-    void runBenchmarkPass(const std::shared_ptr<RunTask>& task, BenchmarkID id,
-                          std::function<void(BenchmarkOutcome)> done);
+    void runBenchmarkPass(const std::shared_ptr<RunTask>& task, BenchmarkID id, PassContinuation done);
     void passReturned(std::uint64_t passNumber, BenchmarkOutcome outcome);
 
     void startRealtimeClock(BenchmarkID id, int passes);

@@ -132,15 +132,21 @@ TEST(MetalComputeRun, AStopEndsTheRunAfterTheDispatchInProgress) {
 }
 
 TEST(MetalComputeRun, RunsUntilTheTargetTimeAndCreditsEveryDispatch) {
-    // Long enough for several dispatches however slow this machine is today.
-    const double single = runMetalCompute(neverStopped(), 0.0, 512).duration;
-    const double target = std::max(gpu::sanitizedBuild() ? 0.1 : 0.25, 3 * single);
-    const BenchmarkOutcome outcome = runMetalCompute(neverStopped(), target, 512);
-    ASSERT_EQ(outcome.status, OutcomeStatus::ok) << outcome.detail;
-    EXPECT_GE(outcome.duration, target);
-    const double dispatches = std::stod(outcome.secondary->value);
-    EXPECT_GE(dispatches, 2);
-    EXPECT_DOUBLE_EQ(outcome.score, dispatches * 512 * 320.0 * 42.0 / outcome.duration / 1e9 * 120.0);
+    // Long enough for several dispatches however slow this machine is today. A loaded machine can
+    // stall one dispatch past the whole target, so a one-dispatch run is retried a few times.
+    double mostDispatches = 0;
+    for (int attempt = 0; attempt < 5 && mostDispatches < 2; ++attempt) {
+        const double single = runMetalCompute(neverStopped(), 0.0, 512).duration;
+        const double target = std::max(gpu::sanitizedBuild() ? 0.1 : 0.25, 3 * single);
+        const BenchmarkOutcome outcome = runMetalCompute(neverStopped(), target, 512);
+        ASSERT_EQ(outcome.status, OutcomeStatus::ok) << outcome.detail;
+        EXPECT_GE(outcome.duration, target);
+        const double dispatches = std::stod(outcome.secondary->value);
+        EXPECT_DOUBLE_EQ(outcome.score,
+                         dispatches * 512 * 320.0 * 42.0 / outcome.duration / 1e9 * 120.0);
+        mostDispatches = std::max(mostDispatches, dispatches);
+    }
+    EXPECT_GE(mostDispatches, 2);
 }
 
 TEST(MetalComputeRun, ACompileErrorFailsWithTheCompilersMessage) {

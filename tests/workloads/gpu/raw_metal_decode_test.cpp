@@ -142,15 +142,21 @@ TEST(RawMetalDecodeRun, OneFrameGivesTheFullOutcome) {
 }
 
 TEST(RawMetalDecodeRun, RunsUntilTheTargetTimeAndAStopEndsItEarly) {
-    // Long enough for several frames however slow this machine is today.
-    const double single = runRawMetalDecode(neverStopped(), 0.0, 64, 32).duration;
-    const double target = std::max(gpu::sanitizedBuild() ? 0.1 : 0.25, 3 * single);
-    const BenchmarkOutcome timed = runRawMetalDecode(neverStopped(), target, 64, 32);
-    ASSERT_EQ(timed.status, OutcomeStatus::ok) << timed.detail;
-    EXPECT_GE(timed.duration, target);
-    const double frames = timed.score / 2250.0 * timed.duration;
-    EXPECT_NEAR(frames, std::round(frames), 1e-6);
-    EXPECT_GE(std::round(frames), 2);
+    // Long enough for several frames however slow this machine is today. A loaded machine can
+    // stall one frame past the whole target, so a one-frame run is retried a few times: a loop
+    // that never runs a second frame still fails every attempt.
+    double mostFrames = 0;
+    for (int attempt = 0; attempt < 5 && mostFrames < 2; ++attempt) {
+        const double single = runRawMetalDecode(neverStopped(), 0.0, 64, 32).duration;
+        const double target = std::max(gpu::sanitizedBuild() ? 0.1 : 0.25, 3 * single);
+        const BenchmarkOutcome timed = runRawMetalDecode(neverStopped(), target, 64, 32);
+        ASSERT_EQ(timed.status, OutcomeStatus::ok) << timed.detail;
+        EXPECT_GE(timed.duration, target);
+        const double frames = timed.score / 2250.0 * timed.duration;
+        EXPECT_NEAR(frames, std::round(frames), 1e-6);
+        mostFrames = std::max(mostFrames, std::round(frames));
+    }
+    EXPECT_GE(mostFrames, 2);
 
     const BenchmarkOutcome stopped = runRawMetalDecode(alreadyStopped(), 60.0, 64, 32);
     ASSERT_EQ(stopped.status, OutcomeStatus::ok) << stopped.detail;

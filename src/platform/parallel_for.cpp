@@ -38,29 +38,36 @@ void parallelFor(std::int64_t count, const std::function<void(std::int64_t)>& bo
 }
 
 void parallelFor(std::int64_t count, int threads, const std::function<void(std::int64_t)>& body) {
+    parallelForWithSlots(count, threads, [&](std::int64_t i, int) { body(i); });
+}
+
+void parallelForWithSlots(std::int64_t count, int threads,
+                          const std::function<void(std::int64_t index, int slot)>& body) {
     if (count <= 0) return;
     if (count == 1 || threads <= 1) {
-        for (std::int64_t i = 0; i < count; ++i) body(i);
+        for (std::int64_t i = 0; i < count; ++i) body(i, 0);
         return;
     }
 #if defined(__SANITIZE_THREAD__)
     // Debian's oneTBB is not instrumented, so ThreadSanitizer cannot see its task hand-off and
     // would report every body as racing with its caller. Plain threads keep its reports real.
     std::atomic<std::int64_t> next{0};
-    const auto work = [&] {
-        for (std::int64_t i = next++; i < count; i = next++) body(i);
+    const auto work = [&](int slot) {
+        for (std::int64_t i = next++; i < count; i = next++) body(i, slot);
     };
     {
         std::vector<std::jthread> helpers;
-        for (std::int64_t t = 1; t < std::min<std::int64_t>(threads, count); ++t) helpers.emplace_back(work);
-        work();
+        for (int t = 1; t < std::min<std::int64_t>(threads, count); ++t) helpers.emplace_back(work, t);
+        work(0);
     }
     return;
 #endif
     const auto run = [&](const tbb::blocked_range<std::int64_t>& range) {
-        for (std::int64_t i = range.begin(); i != range.end(); ++i) body(i);
+        // An arena of `threads` has exactly that many slots; a thread keeps its slot while inside.
+        const int slot = tbb::this_task_arena::current_thread_index();
+        for (std::int64_t i = range.begin(); i != range.end(); ++i) body(i, slot);
     };
-    arenaFor(std::max(1, threads)).execute([&] {
+    arenaFor(threads).execute([&] {
         if (count <= threads) {
             tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, count, 1), run, tbb::static_partitioner());
         } else {

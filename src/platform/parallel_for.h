@@ -13,4 +13,10 @@ void parallelFor(std::int64_t count, const std::function<void(std::int64_t)>& bo
 // The same with an explicit thread count (at least 1), for scaling measurements.
 void parallelFor(std::int64_t count, int threads, const std::function<void(std::int64_t)>& body);
 
+// As parallelFor on `threads` threads, and each call also gets the slot of the thread running it,
+// 0 .. threads-1. Two iterations running at once never share a slot, so per-thread scratch
+// (a working copy, a digest context) can live in an array indexed by it.
+void parallelForWithSlots(std::int64_t count, int threads,
+                          const std::function<void(std::int64_t index, int slot)>& body);
+
 }  // namespace tallyforge

@@ -73,6 +73,29 @@ TEST(ParallelForTest, CoarseIterationsRunConcurrently) {
     EXPECT_TRUE(overlapped.load());
 }
 
+TEST(ParallelForTest, SlotsStayInRangeAndAreNeverSharedByRunningIterations) {
+    for (const int threads : {1, 3, 8}) {
+        std::vector<std::atomic<int>> occupied(static_cast<std::size_t>(threads));
+        std::atomic<int> outOfRange{0};
+        std::atomic<int> shared{0};
+        std::atomic<std::int64_t> done{0};
+        parallelForWithSlots(200, threads, [&](std::int64_t, int slot) {
+            if (slot < 0 || slot >= threads) {
+                ++outOfRange;
+                return;
+            }
+            auto& mine = occupied[static_cast<std::size_t>(slot)];
+            if (mine.fetch_add(1) != 0) ++shared;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            mine.fetch_sub(1);
+            ++done;
+        });
+        EXPECT_EQ(outOfRange.load(), 0) << threads;
+        EXPECT_EQ(shared.load(), 0) << threads;
+        EXPECT_EQ(done.load(), 200) << threads;
+    }
+}
+
 TEST(ClockTest, MonotonicNanosecondsAdvance) {
     const auto a = monotonicNanoseconds();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

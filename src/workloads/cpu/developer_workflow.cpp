@@ -51,41 +51,53 @@ Expected<DigestAlgorithm, std::string> fetchSHA256() {
     return md;
 }
 
-// One worker: a private copy of the seed, three stamped bytes and one full-block digest per round.
-// Returns the result byte, or leaves a message in `error`.
-std::uint8_t hashWorker(const EVP_MD* md, std::uint8_t index, int rounds, std::span<const std::uint8_t> seed,
-                        std::string& error) {
-    std::uint8_t acc = index;
-    if (rounds <= 0) return acc;
-    DigestContext context(EVP_MD_CTX_new());
-    if (!context) {
-        error = "SHA-256 context could not be created: " + openSSLErrorText();
-        return 0;
-    }
-    // The copy is made here, inside the batch, because it is part of the work being measured.
-    std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[seed.size()]);
-    if (!block) {
-        error = "out of memory for a worker's data block";
-        return 0;
-    }
-    std::memcpy(block.get(), seed.data(), seed.size());
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    for (int r = 0; r < rounds; ++r) {
-        block[0] = static_cast<std::uint8_t>(r);
-        block[1] = index;
-        block[2] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(r) * 31u);
-        unsigned int length = 0;
-        if (EVP_DigestInit_ex2(context.get(), md, nullptr) != 1 ||
-            EVP_DigestUpdate(context.get(), block.get(), seed.size()) != 1 ||
-            EVP_DigestFinal_ex(context.get(), digest, &length) != 1 || length == 0) {
-            error = "SHA-256 failed: " + openSSLErrorText();
+// What one thread of a batch keeps between the rounds it runs: its digest context and its copy
+// of the base block, both made the first time the thread works in the batch.
+struct HashingSlot {
+    DigestContext context;
+    std::unique_ptr<std::uint8_t[]> block;
+    std::string error;
+};
+
+// d[0] of SHA-256 over the block as worker `index` stamps it for round `r`. Every round overwrites
+// the same three bytes and leaves the rest equal to the seed, so a round depends only on (index, r)
+// and any thread's copy serves any worker's round.
+std::uint8_t hashRound(const EVP_MD* md, HashingSlot& slot, std::uint8_t index, int r,
+                       std::span<const std::uint8_t> seed) {
+    if (!slot.context) {
+        slot.context.reset(EVP_MD_CTX_new());
+        if (!slot.context) {
+            slot.error = "SHA-256 context could not be created: " + openSSLErrorText();
             return 0;
         }
-        acc ^= digest[0];
     }
-    return acc;
+    if (!slot.block) {
+        // The copy is made here, inside the batch, because it is part of the work being measured.
+        slot.block.reset(new (std::nothrow) std::uint8_t[seed.size()]);
+        if (!slot.block) {
+            slot.error = "out of memory for a worker's data block";
+            return 0;
+        }
+        std::memcpy(slot.block.get(), seed.data(), seed.size());
+    }
+    std::uint8_t* block = slot.block.get();
+    block[0] = static_cast<std::uint8_t>(r);
+    block[1] = index;
+    block[2] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(r) * 31u);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestInit_ex2(slot.context.get(), md, nullptr) != 1 ||
+        EVP_DigestUpdate(slot.context.get(), block, seed.size()) != 1 ||
+        EVP_DigestFinal_ex(slot.context.get(), digest, &length) != 1 || length == 0) {
+        slot.error = "SHA-256 failed: " + openSSLErrorText();
+        return 0;
+    }
+    return digest[0];
 }
 
+// Worker i's result byte is i XOR the first digest byte of each of its rounds, so the batch is the
+// XOR of every index and every round's byte. Rounds are spread one by one over the threads: a
+// worker's rounds in one piece would leave every thread waiting for the one the machine slowed.
 Expected<std::uint8_t, std::string> hashBatch(const EVP_MD* md, int workers, int rounds,
                                               std::span<const std::uint8_t> seed) {
     if (workers <= 0) return std::uint8_t{0};
@@ -95,17 +107,23 @@ Expected<std::uint8_t, std::string> hashBatch(const EVP_MD* md, int workers, int
     }
     if (seed.size() < 3) return unexpected(std::string("the workflow block needs at least 3 bytes"));
 
-    const auto count = static_cast<std::size_t>(workers);
-    std::vector<std::uint8_t> results(count, 0);
-    std::vector<std::string> errors(count);
-    parallelFor(workers, [&](std::int64_t worker) {
-        const auto slot = static_cast<std::size_t>(worker);
-        results[slot] = hashWorker(md, static_cast<std::uint8_t>(worker), rounds, seed, errors[slot]);
-    });
-    for (const std::string& error : errors) {
-        if (!error.empty()) return unexpected(error);
-    }
     std::uint8_t folded = 0;
+    for (int worker = 0; worker < workers; ++worker) folded ^= static_cast<std::uint8_t>(worker);
+    if (rounds <= 0) return folded;
+
+    const std::int64_t perWorker = rounds;
+    std::vector<std::uint8_t> results(static_cast<std::size_t>(workers) * static_cast<std::size_t>(rounds), 0);
+    std::vector<HashingSlot> slots(static_cast<std::size_t>(workers));
+    parallelForWithSlots(static_cast<std::int64_t>(results.size()), workers, [&](std::int64_t task, int slot) {
+        HashingSlot& mine = slots[static_cast<std::size_t>(slot)];
+        if (!mine.error.empty()) return;
+        const auto worker = static_cast<std::uint8_t>(task / perWorker);
+        const auto round = static_cast<int>(task % perWorker);
+        results[static_cast<std::size_t>(task)] = hashRound(md, mine, worker, round, seed);
+    });
+    for (const HashingSlot& slot : slots) {
+        if (!slot.error.empty()) return unexpected(slot.error);
+    }
     for (const std::uint8_t result : results) folded ^= result;
     return folded;
 }

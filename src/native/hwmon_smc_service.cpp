@@ -8,6 +8,7 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "native/smc_reader.h"
@@ -214,9 +215,7 @@ void HwmonSMCService::readSensors() {
                 }
                 char labelFile[48];
                 char label[64] = "";
-                std::strcpy(labelFile, "temp");
-                std::strcat(labelFile, index);
-                std::strcat(labelFile, "_label");
+                std::snprintf(labelFile, sizeof labelFile, "temp%s_label", index);
                 if (!TFReadAttribute(chipDir.fd(), labelFile, label, sizeof label)) label[0] = '\0';
 
                 if (TFIsKeyLabel(label)) noteLabelled(TFEncodeSMCKey(label), celsius);

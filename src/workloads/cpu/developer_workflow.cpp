@@ -1,13 +1,11 @@
 #include "workloads/cpu/developer_workflow.h"
 
-#include <openssl/err.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <cstring>
 #include <exception>
 #include <memory>
-#include <new>
+#include <optional>
 #include <utility>
 
 #include "model/text_rules.h"
@@ -15,6 +13,8 @@
 #include "platform/parallel_for.h"
 #include "platform/processors.h"
 #include "workloads/cpu/developer_workflow_internal.h"
+#include "workloads/cpu/workflow_batch_stream.h"
+#include "workloads/cpu/workflow_hashing.h"
 
 namespace tallyforge::BenchmarkRunner {
 namespace {
@@ -25,103 +25,31 @@ constexpr double elapsedFloor = 1e-6;
 constexpr double bytesPerMegabyte = 1'048'576.0;
 constexpr double scoreMultiplier = 2.4;
 
-struct DigestAlgorithmFree {
-    void operator()(EVP_MD* md) const noexcept { EVP_MD_free(md); }
-};
-using DigestAlgorithm = std::unique_ptr<EVP_MD, DigestAlgorithmFree>;
-
-struct DigestContextFree {
-    void operator()(EVP_MD_CTX* context) const noexcept { EVP_MD_CTX_free(context); }
-};
-using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
-
-// The oldest error OpenSSL queued on this thread, and the queue emptied for the next call.
-std::string openSSLErrorText() {
-    const unsigned long code = ERR_get_error();
-    ERR_clear_error();
-    if (code == 0) return "no detail from OpenSSL";
-    char text[256];
-    ERR_error_string_n(code, text, sizeof text);
-    return text;
-}
-
-Expected<DigestAlgorithm, std::string> fetchSHA256() {
-    DigestAlgorithm md(EVP_MD_fetch(nullptr, "SHA256", nullptr));
-    if (!md) return unexpected("SHA-256 is not available from OpenSSL: " + openSSLErrorText());
-    return md;
-}
-
-// What one thread of a batch keeps between the rounds it runs: its digest context and its copy
-// of the base block, both made the first time the thread works in the batch.
-struct HashingSlot {
-    DigestContext context;
-    std::unique_ptr<std::uint8_t[]> block;
-    std::string error;
-};
-
-// d[0] of SHA-256 over the block as worker `index` stamps it for round `r`. Every round overwrites
-// the same three bytes and leaves the rest equal to the seed, so a round depends only on (index, r)
-// and any thread's copy serves any worker's round.
-std::uint8_t hashRound(const EVP_MD* md, HashingSlot& slot, std::uint8_t index, int r,
-                       std::span<const std::uint8_t> seed) {
-    if (!slot.context) {
-        slot.context.reset(EVP_MD_CTX_new());
-        if (!slot.context) {
-            slot.error = "SHA-256 context could not be created: " + openSSLErrorText();
-            return 0;
-        }
-    }
-    if (!slot.block) {
-        // The copy is made here, inside the batch, because it is part of the work being measured.
-        slot.block.reset(new (std::nothrow) std::uint8_t[seed.size()]);
-        if (!slot.block) {
-            slot.error = "out of memory for a worker's data block";
-            return 0;
-        }
-        std::memcpy(slot.block.get(), seed.data(), seed.size());
-    }
-    std::uint8_t* block = slot.block.get();
-    block[0] = static_cast<std::uint8_t>(r);
-    block[1] = index;
-    block[2] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(r) * 31u);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestInit_ex2(slot.context.get(), md, nullptr) != 1 ||
-        EVP_DigestUpdate(slot.context.get(), block, seed.size()) != 1 ||
-        EVP_DigestFinal_ex(slot.context.get(), digest, &length) != 1 || length == 0) {
-        slot.error = "SHA-256 failed: " + openSSLErrorText();
-        return 0;
-    }
-    return digest[0];
-}
-
 // Worker i's result byte is i XOR the first digest byte of each of its rounds, so the batch is the
 // XOR of every index and every round's byte. Rounds are spread one by one over the threads: a
 // worker's rounds in one piece would leave every thread waiting for the one the machine slowed.
 Expected<std::uint8_t, std::string> hashBatch(const EVP_MD* md, int workers, int rounds,
                                               std::span<const std::uint8_t> seed) {
     if (workers <= 0) return std::uint8_t{0};
-    if (workers > maxWorkflowWorkers) {
-        return unexpected("a workflow batch takes at most " + std::to_string(maxWorkflowWorkers) +
-                          " workers, not " + std::to_string(workers));
-    }
-    if (seed.size() < 3) return unexpected(std::string("the workflow block needs at least 3 bytes"));
+    if (std::string why = detail::batchShapeError(workers, seed.size()); !why.empty()) return unexpected(why);
 
     std::uint8_t folded = 0;
     for (int worker = 0; worker < workers; ++worker) folded ^= static_cast<std::uint8_t>(worker);
     if (rounds <= 0) return folded;
 
     const std::int64_t perWorker = rounds;
-    std::vector<std::uint8_t> results(static_cast<std::size_t>(workers) * static_cast<std::size_t>(rounds), 0);
-    std::vector<HashingSlot> slots(static_cast<std::size_t>(workers));
-    parallelForWithSlots(static_cast<std::int64_t>(results.size()), workers, [&](std::int64_t task, int slot) {
-        HashingSlot& mine = slots[static_cast<std::size_t>(slot)];
-        if (!mine.error.empty()) return;
-        const auto worker = static_cast<std::uint8_t>(task / perWorker);
-        const auto round = static_cast<int>(task % perWorker);
-        results[static_cast<std::size_t>(task)] = hashRound(md, mine, worker, round, seed);
-    });
-    for (const HashingSlot& slot : slots) {
+    std::vector<std::uint8_t> results(static_cast<std::size_t>(workers) * static_cast<std::size_t>(rounds),
+                                      0);
+    std::vector<detail::HashingSlot> slots(static_cast<std::size_t>(workers));
+    parallelForWithSlots(
+        static_cast<std::int64_t>(results.size()), workers, [&](std::int64_t task, int slot) {
+            detail::HashingSlot& mine = slots[static_cast<std::size_t>(slot)];
+            if (!mine.error.empty()) return;
+            const auto worker = static_cast<std::uint8_t>(task / perWorker);
+            const auto round = static_cast<int>(task % perWorker);
+            results[static_cast<std::size_t>(task)] = detail::hashRound(md, mine, worker, round, seed);
+        });
+    for (const detail::HashingSlot& slot : slots) {
         if (!slot.error.empty()) return unexpected(slot.error);
     }
     for (const std::uint8_t result : results) folded ^= result;
@@ -191,7 +119,7 @@ std::vector<std::uint8_t> makeWorkflowBaseBlock() {
 Expected<std::uint8_t, std::string> runCryptoBatch(int workers, int roundsPerWorker,
                                                    std::span<const std::uint8_t> seed) {
     try {
-        auto md = fetchSHA256();
+        auto md = detail::fetchSHA256();
         if (!md) return unexpected(md.error());
         return hashBatch(md->get(), workers, roundsPerWorker, seed);
     } catch (const std::exception& error) {
@@ -204,13 +132,21 @@ BenchmarkOutcome runCPUDeveloper(std::stop_token stop, BenchmarkID id, double ta
     try {
         const int workers = detail::workflowWorkerCount(activeProcessorCount());
         const std::vector<std::uint8_t> base = makeWorkflowBaseBlock();
-        auto md = fetchSHA256();
+        auto md = detail::fetchSHA256();
         if (!md) return BenchmarkOutcome::failed("The developer workflow could not run: " + md.error() + ".");
         // One fetched algorithm for the whole run: a fetch per batch would be measured too.
         const EVP_MD* algorithm = md->get();
-        return detail::runCPUDeveloperWith(
-            std::move(stop), workers, targetSeconds,
-            [&](int count, int rounds) { return hashBatch(algorithm, count, rounds, base); });
+        // The timed batches come from a stream made at the first of them, so its threads start
+        // inside the timing; the warm-up is an ordinary batch. Declared before the call so that
+        // the stream outlives the loop that reads it.
+        std::optional<detail::WorkflowBatchStream> timed;
+        return detail::runCPUDeveloperWith(std::move(stop), workers, targetSeconds,
+                                           [&](int count, int rounds) -> Expected<std::uint8_t, std::string> {
+                                               if (rounds != timedRounds)
+                                                   return hashBatch(algorithm, count, rounds, base);
+                                               if (!timed) timed.emplace(algorithm, count, rounds, base);
+                                               return timed->next();
+                                           });
     } catch (const std::exception& error) {
         return BenchmarkOutcome::failed(std::string("The developer workflow could not run: ") + error.what() +
                                         ".");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
@@ -279,7 +280,9 @@ TEST_F(CineTileRun, StopBeforeTheCallStillRendersOneFrame) {
 // Every frame hashes the same, so the checksum is the hash after an odd count and 0 after an even one.
 TEST_F(CineTileRun, ChecksumFollowsTheParityOfTheFrameCount) {
     const std::string hash = checksumText(oneFrameHash());
-    const double target = sanitized() ? 0.01 : 0.02;
+    // Targets of a few frames' time, however slow a frame is on this build and machine.
+    const double single = runCineTile({}, settings(0.0)).duration;
+    const double target = std::max(sanitized() ? 0.01 : 0.02, 1.5 * single);
     std::set<bool> parities;
     for (int attempt = 0; attempt < 40 && parities.size() < 2; ++attempt) {
         const BenchmarkOutcome outcome = runCineTile({}, settings(target * (1 + attempt % 3)));

@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "model/text_rules.h"
+#include "platform/clock.h"
 #include "platform/processors.h"
 #include "workloads/cpu/developer_workflow_internal.h"
+#include "workloads/cpu/workflow_batch_stream.h"
+#include "workloads/cpu/workflow_hashing.h"
 
 namespace tallyforge::BenchmarkRunner {
 namespace {
@@ -109,6 +112,48 @@ TEST(WorkflowBatchTest, WorkerCountIsBoundedToOneByteOfIndex) {
     const std::pair<int, int> cases[] = {{0, 1}, {1, 1}, {8, 8}, {256, 256}, {257, 256}, {1024, 256}};
     for (const auto& [active, workers] : cases)
         EXPECT_EQ(detail::workflowWorkerCount(active), workers) << active;
+}
+
+// The timed batches come from a stream whose threads run ahead into the next batch; every batch it
+// hands out must still be exactly the ordinary batch, however the rounds fell on the threads.
+TEST(WorkflowStreamTest, EveryBatchEqualsAnOrdinaryBatch) {
+    const std::vector<std::uint8_t> base = makeWorkflowBaseBlock();
+    auto md = detail::fetchSHA256();
+    ASSERT_TRUE(md) << md.error();
+    const std::pair<int, int> shapes[] = {{3, 2}, {5, 1}, {1, 4}, {4, 0}, {0, 3}, {256, 0}};
+    for (const auto& [workers, rounds] : shapes) {
+        const auto expected = runCryptoBatch(workers, rounds, base);
+        ASSERT_TRUE(expected) << expected.error();
+        detail::WorkflowBatchStream stream(md->get(), workers, rounds, base);
+        for (int batch = 0; batch < 5; ++batch) {
+            const auto got = stream.next();
+            ASSERT_TRUE(got) << got.error();
+            EXPECT_EQ(*got, *expected) << workers << " workers, " << rounds << " rounds, batch " << batch;
+        }
+    }
+    EXPECT_EQ(base, makeWorkflowBaseBlock());
+}
+
+TEST(WorkflowStreamTest, RefusesWhatTheKernelCannotRepresent) {
+    auto md = detail::fetchSHA256();
+    ASSERT_TRUE(md) << md.error();
+    const std::vector<std::uint8_t> base = makeWorkflowBaseBlock();
+    detail::WorkflowBatchStream tooMany(md->get(), 257, 1, base);
+    const auto refused = tooMany.next();
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("at most 256 workers"), std::string::npos) << refused.error();
+    const std::vector<std::uint8_t> tiny{1, 2};
+    EXPECT_FALSE(detail::WorkflowBatchStream(md->get(), 1, 1, tiny).next());
+}
+
+// Two batches of 2 x 2000 rounds are seconds of hashing; dropping the stream must not wait for them.
+TEST(WorkflowStreamTest, DroppingTheStreamStopsItsThreadsWithinARound) {
+    auto md = detail::fetchSHA256();
+    ASSERT_TRUE(md) << md.error();
+    const std::vector<std::uint8_t> base = makeWorkflowBaseBlock();
+    const double before = monotonicSeconds();
+    { detail::WorkflowBatchStream stream(md->get(), 2, 2000, base); }
+    EXPECT_LT(monotonicSeconds() - before, 2.0);
 }
 
 // Stands in for the batch: a fixed byte, every call recorded, a stop after `stopAfter` timed

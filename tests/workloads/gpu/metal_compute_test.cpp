@@ -142,8 +142,7 @@ TEST(MetalComputeRun, RunsUntilTheTargetTimeAndCreditsEveryDispatch) {
         ASSERT_EQ(outcome.status, OutcomeStatus::ok) << outcome.detail;
         EXPECT_GE(outcome.duration, target);
         const double dispatches = std::stod(outcome.secondary->value);
-        EXPECT_DOUBLE_EQ(outcome.score,
-                         dispatches * 512 * 320.0 * 42.0 / outcome.duration / 1e9 * 120.0);
+        EXPECT_DOUBLE_EQ(outcome.score, dispatches * 512 * 320.0 * 42.0 / outcome.duration / 1e9 * 120.0);
         mostDispatches = std::max(mostDispatches, dispatches);
     }
     EXPECT_GE(mostDispatches, 2);

@@ -1,0 +1,77 @@
+#include "workloads/cpu/workflow_hashing.h"
+
+#include "workloads/cpu/developer_workflow.h"
+
+#include <openssl/err.h>
+
+#include <cstring>
+#include <new>
+
+namespace tallyforge::BenchmarkRunner::detail {
+namespace {
+
+// The oldest error OpenSSL queued on this thread, and the queue emptied for the next call.
+std::string openSSLErrorText() {
+    const unsigned long code = ERR_get_error();
+    ERR_clear_error();
+    if (code == 0) return "no detail from OpenSSL";
+    char text[256];
+    ERR_error_string_n(code, text, sizeof text);
+    return text;
+}
+
+}  // namespace
+
+Expected<DigestAlgorithm, std::string> fetchSHA256() {
+    DigestAlgorithm md(EVP_MD_fetch(nullptr, "SHA256", nullptr));
+    if (!md) return unexpected("SHA-256 is not available from OpenSSL: " + openSSLErrorText());
+    return md;
+}
+
+std::string batchShapeError(int workers, std::size_t seedBytes) {
+    if (workers > maxWorkflowWorkers) {
+        return "a workflow batch takes at most " + std::to_string(maxWorkflowWorkers) + " workers, not " +
+               std::to_string(workers);
+    }
+    if (seedBytes < 3) return "the workflow block needs at least 3 bytes";
+    return {};
+}
+
+bool copySeed(HashingSlot& slot, std::span<const std::uint8_t> seed) {
+    if (!slot.block) {
+        slot.block.reset(new (std::nothrow) std::uint8_t[seed.size()]);
+        if (!slot.block) {
+            slot.error = "out of memory for a worker's data block";
+            return false;
+        }
+    }
+    std::memcpy(slot.block.get(), seed.data(), seed.size());
+    return true;
+}
+
+std::uint8_t hashRound(const EVP_MD* md, HashingSlot& slot, std::uint8_t index, int r,
+                       std::span<const std::uint8_t> seed) {
+    if (!slot.context) {
+        slot.context.reset(EVP_MD_CTX_new());
+        if (!slot.context) {
+            slot.error = "SHA-256 context could not be created: " + openSSLErrorText();
+            return 0;
+        }
+    }
+    if (!slot.block && !copySeed(slot, seed)) return 0;
+    std::uint8_t* block = slot.block.get();
+    block[0] = static_cast<std::uint8_t>(r);
+    block[1] = index;
+    block[2] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(r) * 31u);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestInit_ex2(slot.context.get(), md, nullptr) != 1 ||
+        EVP_DigestUpdate(slot.context.get(), block, seed.size()) != 1 ||
+        EVP_DigestFinal_ex(slot.context.get(), digest, &length) != 1 || length == 0) {
+        slot.error = "SHA-256 failed: " + openSSLErrorText();
+        return 0;
+    }
+    return digest[0];
+}
+
+}  // namespace tallyforge::BenchmarkRunner::detail

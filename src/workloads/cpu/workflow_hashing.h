@@ -1,0 +1,53 @@
+#pragma once
+
+// The SHA-256 round that the CPU Workflow repeats, and the OpenSSL handles it needs. Not part of
+// the engine's interface.
+
+#include <openssl/evp.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "platform/expected.h"
+
+namespace tallyforge::BenchmarkRunner::detail {
+
+struct DigestAlgorithmFree {
+    void operator()(EVP_MD* md) const noexcept { EVP_MD_free(md); }
+};
+using DigestAlgorithm = std::unique_ptr<EVP_MD, DigestAlgorithmFree>;
+
+struct DigestContextFree {
+    void operator()(EVP_MD_CTX* context) const noexcept { EVP_MD_CTX_free(context); }
+};
+using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
+
+Expected<DigestAlgorithm, std::string> fetchSHA256();
+
+// Why a batch of `workers` workers over a seed of `seedBytes` bytes cannot run, or empty: the
+// kernel stamps the worker index into one byte and three bytes into the block.
+std::string batchShapeError(int workers, std::size_t seedBytes);
+
+// What one hashing thread keeps between the rounds it runs: a digest context and its own copy of
+// the base block. Once `error` is set the slot hashes nothing more.
+struct HashingSlot {
+    DigestContext context;
+    std::unique_ptr<std::uint8_t[]> block;
+    std::string error;
+};
+
+// Makes the slot's block a fresh copy of the seed (allocating it the first time). The copy is
+// part of the measured work, so callers make it inside a batch. False with `error` set on failure.
+bool copySeed(HashingSlot& slot, std::span<const std::uint8_t> seed);
+
+// d[0] of SHA-256 over the slot's block as worker `index` stamps it for round `r`, copying the seed
+// first if the slot has no block yet. Every round overwrites the same three bytes and leaves the
+// rest equal to the seed, so a round depends only on (index, r) and any slot serves any worker.
+// 0 with `error` set on failure.
+std::uint8_t hashRound(const EVP_MD* md, HashingSlot& slot, std::uint8_t index, int r,
+                       std::span<const std::uint8_t> seed);
+
+}  // namespace tallyforge::BenchmarkRunner::detail

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #endif
 
 #include "model/text_rules.h"
+#include "platform/batch_pipeline.h"
 #include "platform/check.h"
 #include "platform/clock.h"
 #include "platform/parallel_for.h"
@@ -102,8 +105,28 @@ std::uint64_t runCPUMixedBatch(int workers, int roundsPerWorker) {
 BenchmarkOutcome runCPUWorkloadProfile(std::stop_token stop, int workers, BenchmarkID id, std::string name,
                                        double targetSeconds) {
     (void)id;  // the calling benchmark; the result does not depend on it
-    return detail::runCPUWorkloadProfileWith(std::move(stop), workers, std::move(name), targetSeconds,
-                                             runCPUMixedBatch);
+    // Every batch starts each worker's kernel afresh, so batches are independent: the timed ones
+    // come from a pipeline whose threads go on with the next batch instead of waiting for the
+    // slowest worker. It is made at the first timed batch, so its threads start inside the timing,
+    // and declared before the call so it outlives the loop that reads it.
+    std::optional<BatchPipeline> timed;
+    return detail::runCPUWorkloadProfileWith(
+        std::move(stop), workers, std::move(name), targetSeconds,
+        [&](int count, int rounds) -> std::uint64_t {
+            if (rounds != detail::timedRounds || count <= 0) return runCPUMixedBatch(count, rounds);
+            if (!timed) {
+                timed.emplace(
+                    count, count,
+                    [rounds](std::int64_t, std::int64_t worker, int) -> Expected<std::uint64_t, std::string> {
+                        return detail::productionMixKernel(worker, rounds);
+                    });
+            }
+            auto word = timed->next();
+            // The kernel cannot fail; only a thrown resource error reaches here, and the loop turns
+            // it into the failed outcome.
+            if (!word) throw std::runtime_error(word.error());
+            return *word;
+        });
 }
 
 }  // namespace tallyforge::BenchmarkRunner

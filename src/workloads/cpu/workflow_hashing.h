@@ -36,6 +36,7 @@ std::string batchShapeError(int workers, std::size_t seedBytes);
 struct HashingSlot {
     DigestContext context;
     std::unique_ptr<std::uint8_t[]> block;
+    std::int64_t copiedFor = -1;  // the batch the block was last copied for, where batches share slots
     std::string error;
 };
 

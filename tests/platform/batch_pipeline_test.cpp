@@ -1,0 +1,150 @@
+#include "platform/batch_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace tallyforge {
+namespace {
+
+std::uint64_t wordOf(std::int64_t batch, std::int64_t task) {
+    return (static_cast<std::uint64_t>(batch) * 0x9E3779B97F4A7C15ULL) ^
+           (static_cast<std::uint64_t>(task) << 7) ^ static_cast<std::uint64_t>(task * task + 1);
+}
+
+// Records which (batch, task) pairs ran and on which slots, from any thread.
+struct Ledger {
+    std::mutex mutex;
+    std::multiset<std::pair<std::int64_t, std::int64_t>> ran;
+    std::int64_t furthestBatch = -1;
+    bool slotOutOfRange = false;
+
+    void note(std::int64_t batch, std::int64_t task, int slot, int threads) {
+        std::lock_guard lock(mutex);
+        ran.emplace(batch, task);
+        furthestBatch = std::max(furthestBatch, batch);
+        slotOutOfRange |= slot < 0 || slot >= threads;
+    }
+};
+
+TEST(BatchPipelineTest, EachBatchFoldsExactlyItsOwnTasksAndRunsAtMostOneAhead) {
+    for (const auto& [threads, perBatch] : {std::pair{1, 5}, std::pair{3, 7}, std::pair{8, 3}}) {
+        Ledger ledger;
+        constexpr int batches = 6;
+        {
+            BatchPipeline pipeline(
+                threads, perBatch,
+                [&, threads = threads](std::int64_t batch, std::int64_t task,
+                                       int slot) -> Expected<std::uint64_t, std::string> {
+                    ledger.note(batch, task, slot, threads);
+                    std::this_thread::sleep_for(std::chrono::microseconds(100 * (task % 3)));
+                    return wordOf(batch, task);
+                });
+            for (int batch = 0; batch < batches; ++batch) {
+                std::uint64_t expected = 0;
+                for (std::int64_t task = 0; task < perBatch; ++task) expected ^= wordOf(batch, task);
+                const auto got = pipeline.next();
+                ASSERT_TRUE(got) << got.error();
+                EXPECT_EQ(*got, expected) << threads << " threads, batch " << batch;
+            }
+        }
+        std::lock_guard lock(ledger.mutex);
+        for (int batch = 0; batch < batches; ++batch) {
+            for (std::int64_t task = 0; task < perBatch; ++task)
+                EXPECT_EQ(ledger.ran.count({batch, task}), 1u) << batch << "/" << task;
+        }
+        EXPECT_LE(ledger.furthestBatch, batches + 1) << "ran more than one batch ahead";
+        EXPECT_FALSE(ledger.slotOutOfRange);
+    }
+}
+
+TEST(BatchPipelineTest, TwoRunningTasksNeverShareASlot) {
+    constexpr int threads = 4;
+    std::vector<std::atomic<int>> occupied(threads);
+    std::atomic<int> shared{0};
+    BatchPipeline pipeline(threads, 16,
+                           [&](std::int64_t, std::int64_t, int slot) -> Expected<std::uint64_t, std::string> {
+                               if (occupied[static_cast<std::size_t>(slot)].fetch_add(1) != 0) ++shared;
+                               std::this_thread::sleep_for(std::chrono::microseconds(200));
+                               occupied[static_cast<std::size_t>(slot)].fetch_sub(1);
+                               return std::uint64_t{0};
+                           });
+    for (int batch = 0; batch < 4; ++batch) ASSERT_TRUE(pipeline.next());
+    EXPECT_EQ(shared.load(), 0);
+}
+
+TEST(BatchPipelineTest, AFailedOrThrowingTaskFailsTheStreamForGood) {
+    struct Case {
+        const char* name;
+        BatchPipeline::Task task;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"error value",
+         [](std::int64_t, std::int64_t task, int) -> Expected<std::uint64_t, std::string> {
+             if (task == 3) return unexpected(std::string("digest broke"));
+             return std::uint64_t{1};
+         },
+         "digest broke"},
+        {"exception",
+         [](std::int64_t, std::int64_t task, int) -> Expected<std::uint64_t, std::string> {
+             if (task == 3) throw std::runtime_error("no memory left");
+             return std::uint64_t{1};
+         },
+         "no memory left"},
+    };
+    for (const Case& c : cases) {
+        BatchPipeline pipeline(2, 5, c.task);
+        for (int call = 0; call < 2; ++call) {
+            const auto got = pipeline.next();
+            ASSERT_FALSE(got) << c.name;
+            EXPECT_EQ(got.error(), c.message) << c.name;
+        }
+    }
+}
+
+TEST(BatchPipelineTest, ABatchWithoutTasksIsZeroAndStartsNoThread) {
+    std::atomic<int> calls{0};
+    BatchPipeline pipeline(4, 0,
+                           [&](std::int64_t, std::int64_t, int) -> Expected<std::uint64_t, std::string> {
+                               ++calls;
+                               return std::uint64_t{1};
+                           });
+    EXPECT_EQ(pipeline.next(), std::uint64_t{0});
+    EXPECT_EQ(calls.load(), 0);
+}
+
+// Two batches of 2 x 2500 one-millisecond tasks are seconds of work; dropping the pipeline must
+// only wait for the tasks already running.
+TEST(BatchPipelineTest, DroppingItStopsTheThreadsAfterTheirRunningTask) {
+    std::atomic<int> calls{0};
+    const double before = monotonicSeconds();
+    {
+        BatchPipeline pipeline(2, 5000,
+                               [&](std::int64_t, std::int64_t, int) -> Expected<std::uint64_t, std::string> {
+                                   ++calls;
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                   return std::uint64_t{0};
+                               });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_LT(monotonicSeconds() - before, 2.0);
+    const int ranBeforeDrop = calls.load();
+    EXPECT_GT(ranBeforeDrop, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(calls.load(), ranBeforeDrop) << "a thread kept running after the pipeline was gone";
+}
+
+}  // namespace
+}  // namespace tallyforge

@@ -280,20 +280,24 @@ TEST_F(CineTileRun, StopBeforeTheCallStillRendersOneFrame) {
 // Every frame hashes the same, so the checksum is the hash after an odd count and 0 after an even one.
 TEST_F(CineTileRun, ChecksumFollowsTheParityOfTheFrameCount) {
     const std::string hash = checksumText(oneFrameHash());
-    // Targets of a few frames' time, however slow a frame is on this build and machine.
-    const double single = runCineTile({}, settings(0.0)).duration;
-    const double target = std::max(sanitized() ? 0.01 : 0.02, 1.5 * single);
+    // Targets of one to three frames' time at the pace of the previous run, so that a machine that
+    // grows busier (other tests start beside this one) still sees several counts.
+    double frameSeconds = runCineTile({}, settings(0.0)).duration;
     std::set<bool> parities;
+    std::string counts;
     for (int attempt = 0; attempt < 40 && parities.size() < 2; ++attempt) {
-        const BenchmarkOutcome outcome = runCineTile({}, settings(target * (1 + attempt % 3)));
+        const double target = std::max(sanitized() ? 0.01 : 0.02, 1.5 * frameSeconds) * (1 + attempt % 3);
+        const BenchmarkOutcome outcome = runCineTile({}, settings(target));
         const std::int64_t n = frames(outcome);
         ASSERT_GE(n, 1);
-        EXPECT_GE(outcome.duration, target * (1 + attempt % 3));
+        EXPECT_GE(outcome.duration, target);
         const std::string expected = n % 2 == 1 ? hash : "0";
         EXPECT_EQ(outcome.detail, "Sustained CPU tile render at 32x18, checksum " + expected + ".") << n;
         parities.insert(n % 2 == 1);
+        counts += " " + std::to_string(n);
+        frameSeconds = outcome.duration / static_cast<double>(n);
     }
-    EXPECT_EQ(parities.size(), 2u) << "never saw both an odd and an even frame count";
+    EXPECT_EQ(parities.size(), 2u) << "never saw both an odd and an even frame count:" << counts;
 }
 
 TEST_F(CineTileRun, ZeroTargetRendersExactlyOneFrame) {

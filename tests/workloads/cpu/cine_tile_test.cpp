@@ -294,7 +294,8 @@ TEST_F(CineTileRun, ChecksumFollowsTheParityOfTheFrameCount) {
         const std::string expected = n % 2 == 1 ? hash : "0";
         EXPECT_EQ(outcome.detail, "Sustained CPU tile render at 32x18, checksum " + expected + ".") << n;
         parities.insert(n % 2 == 1);
-        counts += " " + std::to_string(n);
+        counts += ' ';
+        counts += std::to_string(n);
         frameSeconds = outcome.duration / static_cast<double>(n);
     }
     EXPECT_EQ(parities.size(), 2u) << "never saw both an odd and an even frame count:" << counts;

@@ -125,21 +125,23 @@ TEST(BatchPipelineTest, ABatchWithoutTasksIsZeroAndStartsNoThread) {
     EXPECT_EQ(calls.load(), 0);
 }
 
-// Two batches of 2 x 2500 one-millisecond tasks are seconds of work; dropping the pipeline must
-// only wait for the tasks already running.
+// Two batches of 20000 one-millisecond tasks on two threads are 20 s of work; dropping the
+// pipeline must only wait for the tasks already running.
 TEST(BatchPipelineTest, DroppingItStopsTheThreadsAfterTheirRunningTask) {
     std::atomic<int> calls{0};
-    const double before = monotonicSeconds();
+    double dropped = 0;
     {
-        BatchPipeline pipeline(2, 5000,
+        BatchPipeline pipeline(2, 20000,
                                [&](std::int64_t, std::int64_t, int) -> Expected<std::uint64_t, std::string> {
                                    ++calls;
                                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
                                    return std::uint64_t{0};
                                });
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const double started = monotonicSeconds();
+        while (calls.load() == 0 && monotonicSeconds() - started < 5.0) std::this_thread::yield();
+        dropped = monotonicSeconds();
     }
-    EXPECT_LT(monotonicSeconds() - before, 2.0);
+    EXPECT_LT(monotonicSeconds() - dropped, 2.0);
     const int ranBeforeDrop = calls.load();
     EXPECT_GT(ranBeforeDrop, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -146,13 +146,14 @@ TEST(WorkflowStreamTest, RefusesWhatTheKernelCannotRepresent) {
     EXPECT_FALSE(detail::WorkflowBatchStream(md->get(), 1, 1, tiny).next());
 }
 
-// Two batches of 2 x 2000 rounds are seconds of hashing; dropping the stream must not wait for them.
+// Two batches of 2 x 20000 rounds are seconds of hashing even with SHA instructions; dropping the
+// stream must not wait for them.
 TEST(WorkflowStreamTest, DroppingTheStreamStopsItsThreadsWithinARound) {
     auto md = detail::fetchSHA256();
     ASSERT_TRUE(md) << md.error();
     const std::vector<std::uint8_t> base = makeWorkflowBaseBlock();
     const double before = monotonicSeconds();
-    { detail::WorkflowBatchStream stream(md->get(), 2, 2000, base); }
+    { detail::WorkflowBatchStream stream(md->get(), 2, 20000, base); }
     EXPECT_LT(monotonicSeconds() - before, 2.0);
 }
 

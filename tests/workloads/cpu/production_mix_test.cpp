@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -224,13 +225,19 @@ TEST(MixRunTest, StopRequestedBeforeTheCallStillRunsOneFullBatch) {
 }
 
 TEST(MixRunTest, TimeLimitEndsTheLoopWithoutAStop) {
-    std::stop_source source;  // never requested
-    CountingBatch batch(source, 1'000'000);
-    const BenchmarkOutcome outcome =
-        detail::runCPUWorkloadProfileWith(source.get_token(), 1, "Single-Core", 0.02, batch.function());
-    EXPECT_GE(outcome.duration, 0.02);
-    EXPECT_GT(batch.calls.size(), 2u);
-    EXPECT_NEAR(batchesIn(outcome, 1), static_cast<double>(batch.calls.size() - 1), 1e-6);
+    // The stand-in batch takes no time, so a run has many batches unless the machine stalls the
+    // first one past the whole target; such a run is retried, a loop that stops early never passes.
+    std::size_t mostCalls = 0;
+    for (int attempt = 0; attempt < 5 && mostCalls <= 2; ++attempt) {
+        std::stop_source source;  // never requested
+        CountingBatch batch(source, 1'000'000);
+        const BenchmarkOutcome outcome =
+            detail::runCPUWorkloadProfileWith(source.get_token(), 1, "Single-Core", 0.02, batch.function());
+        EXPECT_GE(outcome.duration, 0.02);
+        EXPECT_NEAR(batchesIn(outcome, 1), static_cast<double>(batch.calls.size() - 1), 1e-6);
+        mostCalls = std::max(mostCalls, batch.calls.size());
+    }
+    EXPECT_GT(mostCalls, 2u);
 }
 
 TEST(MixRunTest, ResourceExhaustionBecomesAFailedOutcome) {

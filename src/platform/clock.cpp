@@ -1,5 +1,7 @@
 #include "platform/clock.h"
 
+#include <algorithm>
+
 namespace tallyforge {
 
 std::uint64_t monotonicNanoseconds() {
@@ -9,6 +11,10 @@ std::uint64_t monotonicNanoseconds() {
 
 double monotonicSeconds() {
     return static_cast<double>(monotonicNanoseconds()) / 1e9;
+}
+
+double timedSeconds(std::uint64_t t0, std::uint64_t t1) {
+    return std::max(static_cast<double>(t1) / 1e9 - static_cast<double>(t0) / 1e9, 1e-6);
 }
 
 }  // namespace tallyforge

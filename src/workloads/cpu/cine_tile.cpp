@@ -9,9 +9,9 @@
 
 #include "model/text_rules.h"
 #include "platform/check.h"
-#include "platform/clock.h"
 #include "platform/parallel_for.h"
 #include "platform/processors.h"
+#include "platform/timed_loop.h"
 
 namespace tallyforge::BenchmarkRunner {
 namespace {
@@ -221,15 +221,11 @@ BenchmarkOutcome runCineTile(std::stop_token stop, const CineTileSettings& setti
 
     std::int64_t frames = 0;
     std::uint32_t checksum = 0;
-    const double start = monotonicSeconds();
-    while (true) {
+    const double elapsed = runTimedLoop(stop, settings.targetSeconds, [&] {
         checksum ^= renderCineFrame(pixels, settings.width, settings.height, threads);
         ++frames;
-        const double now = monotonicSeconds();
-        if (now - start >= settings.targetSeconds) break;
-        if (stop.stop_requested()) break;
-    }
-    const double elapsed = std::max(monotonicSeconds() - start, 1e-6);
+        return true;
+    });
     const std::int64_t samplesPerFrame =
         static_cast<std::int64_t>(settings.width) * settings.height * kSamplesPerPixel;
     const double rate =

@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "model/text_rules.h"
-#include "platform/clock.h"
 #include "platform/parallel_for.h"
 #include "platform/processors.h"
+#include "platform/timed_loop.h"
 #include "workloads/cpu/developer_workflow_internal.h"
 #include "workloads/cpu/workflow_batch_stream.h"
 #include "workloads/cpu/workflow_hashing.h"
@@ -21,7 +21,6 @@ namespace {
 
 constexpr int warmUpRounds = 2;
 constexpr int timedRounds = 18;
-constexpr double elapsedFloor = 1e-6;
 constexpr double bytesPerMegabyte = 1'048'576.0;
 constexpr double scoreMultiplier = 2.4;
 
@@ -33,8 +32,7 @@ Expected<std::uint8_t, std::string> hashBatch(const EVP_MD* md, int workers, int
     if (workers <= 0) return std::uint8_t{0};
     if (std::string why = detail::batchShapeError(workers, seed.size()); !why.empty()) return unexpected(why);
 
-    std::uint8_t folded = 0;
-    for (int worker = 0; worker < workers; ++worker) folded ^= static_cast<std::uint8_t>(worker);
+    std::uint8_t folded = detail::workerIndexFold(workers);
     if (rounds <= 0) return folded;
 
     const std::int64_t perWorker = rounds;
@@ -73,21 +71,21 @@ BenchmarkOutcome runCPUDeveloperWith(std::stop_token stop, int workers, double t
         // Starts the worker threads and warms the caches; deliberately deaf to the stop flag.
         if (auto warmUp = batch(workers, warmUpRounds); !warmUp) return failed(warmUp.error());
 
-        const double start = monotonicSeconds();
         std::int64_t bytes = 0;
         std::uint8_t digest = 0;
-        for (;;) {
+        std::string failure;
+        const double elapsed = runTimedLoop(stop, targetSeconds, [&] {
             const auto result = batch(workers, timedRounds);
-            if (!result) return failed(result.error());
+            if (!result) {
+                failure = result.error();
+                return false;
+            }
             bytes += static_cast<std::int64_t>(workers) * timedRounds *
                      static_cast<std::int64_t>(workflowBlockBytes);
             digest ^= *result;
-            const double now = monotonicSeconds();
-            if (now - start >= targetSeconds) break;
-            if (stop.stop_requested()) break;
-        }
-        double elapsed = monotonicSeconds() - start;
-        if (elapsed <= elapsedFloor) elapsed = elapsedFloor;
+            return true;
+        });
+        if (!failure.empty()) return failed(failure);
 
         const double rate = static_cast<double>(bytes) / elapsed / bytesPerMegabyte;
         BenchmarkOutcome outcome;

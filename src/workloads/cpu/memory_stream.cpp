@@ -11,13 +11,12 @@
 #endif
 
 #include "model/text_rules.h"
-#include "platform/clock.h"
+#include "platform/timed_loop.h"
 #include "workloads/cpu/memory_stream_internal.h"
 
 namespace tallyforge::BenchmarkRunner {
 namespace {
 
-constexpr double elapsedFloor = 1e-6;
 constexpr double bytesPerGigabyte = 1e9;
 constexpr double scoreMultiplier = 470.0;
 constexpr std::size_t countedBytesPerElement = 12;  // two arrays read, one written
@@ -139,17 +138,12 @@ BenchmarkOutcome runMemoryStream(std::stop_token stop, double targetSeconds, std
         auto arrays = detail::StreamArrays::create(elements);
         if (!arrays) return failed(arrays.error());
 
-        const double start = monotonicSeconds();
         std::int64_t passes = 0;
-        for (;;) {
+        const double elapsed = runTimedLoop(stop, targetSeconds, [&] {
             arrays->runPass(passes);
             ++passes;
-            const double now = monotonicSeconds();
-            if (now - start >= targetSeconds) break;
-            if (stop.stop_requested()) break;
-        }
-        double elapsed = monotonicSeconds() - start;
-        if (elapsed <= elapsedFloor) elapsed = elapsedFloor;
+            return true;
+        });
 
         const auto bytesPerPass = static_cast<std::uint64_t>(elements * countedBytesPerElement);
         const double bandwidth = static_cast<double>(static_cast<std::uint64_t>(passes) * bytesPerPass) /

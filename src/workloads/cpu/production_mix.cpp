@@ -15,8 +15,8 @@
 #include "model/text_rules.h"
 #include "platform/batch_pipeline.h"
 #include "platform/check.h"
-#include "platform/clock.h"
 #include "platform/parallel_for.h"
+#include "platform/timed_loop.h"
 #include "workloads/cpu/production_mix_internal.h"
 
 namespace tallyforge::BenchmarkRunner {
@@ -25,7 +25,6 @@ namespace {
 
 constexpr int warmUpRounds = 3;
 constexpr int timedRounds = 26;
-constexpr double elapsedFloor = 1e-6;
 
 #if defined(__x86_64__) || defined(__i386__)
 // SLEEF's 3.5-ulp four-lane routines, dispatched at run time to the best SSE/AVX2 variant. On the
@@ -57,18 +56,13 @@ BenchmarkOutcome runCPUWorkloadProfileWith(std::stop_token stop, int workers, st
         // Brings every worker thread up and the caches warm; deliberately deaf to the stop flag.
         (void)batch(workers, warmUpRounds);
 
-        const double start = monotonicSeconds();
         std::int64_t batches = 0;
         std::uint64_t checksum = 0;
-        for (;;) {
+        const double elapsed = runTimedLoop(stop, targetSeconds, [&] {
             checksum ^= batch(workers, timedRounds);
             ++batches;
-            const double now = monotonicSeconds();
-            if (now - start >= targetSeconds) break;
-            if (stop.stop_requested()) break;
-        }
-        double elapsed = monotonicSeconds() - start;
-        if (elapsed <= elapsedFloor) elapsed = elapsedFloor;
+            return true;
+        });
 
         const double throughput = static_cast<double>(batches * workers * timedRounds) / elapsed;
         const double multiplier = workers == 1 ? 980.0 : 720.0;

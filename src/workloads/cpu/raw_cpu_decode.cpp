@@ -8,8 +8,8 @@
 
 #include "model/text_rules.h"
 #include "platform/check.h"
-#include "platform/clock.h"
 #include "platform/parallel_for.h"
+#include "platform/timed_loop.h"
 
 namespace tallyforge::BenchmarkRunner {
 namespace {
@@ -102,15 +102,11 @@ BenchmarkOutcome runRawCPUDecode(std::stop_token stop, double targetSeconds) {
 
     std::int64_t frames = 0;
     std::uint64_t checksum = 0;
-    const double start = monotonicSeconds();
-    while (true) {
+    const double elapsed = runTimedLoop(stop, targetSeconds, [&] {
         checksum ^= decodeRawCPUFrame(raw, kWidth, kHeight, frames);
         ++frames;
-        const double now = monotonicSeconds();
-        if (now - start >= targetSeconds) break;
-        if (stop.stop_requested()) break;
-    }
-    const double elapsed = std::max(monotonicSeconds() - start, 1e-6);
+        return true;
+    });
     const double fps = static_cast<double>(frames) / elapsed;
 
     BenchmarkOutcome outcome;

@@ -6,7 +6,7 @@ WorkflowBatchStream::WorkflowBatchStream(const EVP_MD* md, int workers, int roun
                                          std::span<const std::uint8_t> seed)
     : shapeError_(batchShapeError(workers, seed.size())) {
     if (!shapeError_.empty() || workers <= 0) return;
-    for (int worker = 0; worker < workers; ++worker) indexFold_ ^= static_cast<std::uint8_t>(worker);
+    indexFold_ = workerIndexFold(workers);
     const std::int64_t perBatch = rounds > 0 ? static_cast<std::int64_t>(workers) * rounds : 0;
     slots_.resize(static_cast<std::size_t>(workers));
     pipeline_.emplace(workers, perBatch,

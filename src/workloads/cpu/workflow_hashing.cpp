@@ -37,6 +37,12 @@ std::string batchShapeError(int workers, std::size_t seedBytes) {
     return {};
 }
 
+std::uint8_t workerIndexFold(int workers) {
+    std::uint8_t folded = 0;
+    for (int worker = 0; worker < workers; ++worker) folded ^= static_cast<std::uint8_t>(worker);
+    return folded;
+}
+
 bool copySeed(HashingSlot& slot, std::span<const std::uint8_t> seed) {
     if (!slot.block) {
         slot.block.reset(new (std::nothrow) std::uint8_t[seed.size()]);

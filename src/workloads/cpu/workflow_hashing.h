@@ -40,6 +40,10 @@ struct HashingSlot {
     std::string error;
 };
 
+// XOR of the worker indices 0 .. workers-1 as bytes: what a batch's result holds besides its
+// rounds' digest bytes, since each worker's accumulator starts at its index.
+std::uint8_t workerIndexFold(int workers);
+
 // Makes the slot's block a fresh copy of the seed (allocating it the first time). The copy is
 // part of the measured work, so callers make it inside a batch. False with `error` set on failure.
 bool copySeed(HashingSlot& slot, std::span<const std::uint8_t> seed);

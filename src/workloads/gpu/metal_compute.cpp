@@ -1,10 +1,11 @@
 #include "workloads/gpu/metal_compute.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "model/text_rules.h"
-#include "platform/clock.h"
+#include "platform/timed_loop.h"
 #include "workloads/gpu/benchmark_kernel.h"
 #include "workloads/gpu/metal_compute_internal.h"
 #include "workloads/gpu/shader_texts.h"
@@ -59,23 +60,22 @@ BenchmarkOutcome runMetalComputeWith(std::stop_token stop, std::string_view shad
     auto setup = prepareMetalCompute(shaderText, elementCount, loaderName);
     if (!setup) return setup.error();
 
-    const double start = monotonicSeconds();
     std::int64_t dispatches = 0;
-    for (;;) {
+    std::optional<std::string> failure;
+    const double duration = runTimedLoop(stop, targetSeconds, [&] {
         auto commands = setup->device.makeCommandBuffer();
-        if (!commands) break;  // no command buffer ends the measurement; what finished counts
+        if (!commands) return false;  // no command buffer ends the measurement; what finished counts
         auto encoder = commands->computeEncoder();
         encodeMetalComputeDispatch(encoder, *setup, iterations);
         // Work the device failed to do is not a dispatch done.
         if (auto done = commands->commitAndWait(); !done) {
-            return BenchmarkOutcome::failed(failurePrefix + done.error().text());
+            failure = done.error().text();
+            return false;
         }
         ++dispatches;
-        if (monotonicSeconds() - start >= targetSeconds) break;
-        if (stop.stop_requested()) break;
-    }
-    const double elapsed = monotonicSeconds() - start;
-    const double duration = elapsed <= 0.000001 ? 0.000001 : elapsed;
+        return true;
+    });
+    if (failure) return BenchmarkOutcome::failed(failurePrefix + *failure);
 
     const double flopsPerDispatch =
         static_cast<double>(elementCount) * iterations * metalComputeFlopsPerElementIteration;

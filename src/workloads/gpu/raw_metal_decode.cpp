@@ -2,9 +2,11 @@
 
 #include <array>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "model/text_rules.h"
-#include "platform/clock.h"
+#include "platform/timed_loop.h"
 #include "workloads/gpu/benchmark_kernel.h"
 #include "workloads/gpu/raw_metal_decode_internal.h"
 #include "workloads/gpu/shader_texts.h"
@@ -66,23 +68,22 @@ BenchmarkOutcome runRawMetalDecodeWith(std::stop_token stop, std::string_view sh
     auto setup = prepareRawDecode(shaderText, width, height, loaderName);
     if (!setup) return setup.error();
 
-    const double start = monotonicSeconds();
     std::int64_t frames = 0;
-    for (;;) {
+    std::optional<std::string> failure;
+    const double duration = runTimedLoop(stop, targetSeconds, [&] {
         auto commands = setup->device.makeCommandBuffer();
-        if (!commands) break;  // no command buffer ends the measurement; what finished counts
+        if (!commands) return false;  // no command buffer ends the measurement; what finished counts
         auto encoder = commands->computeEncoder();
         encodeRawDecodeFrame(encoder, *setup);
         // A frame the device failed to decode is not a frame done.
         if (auto done = commands->commitAndWait(); !done) {
-            return BenchmarkOutcome::failed(failurePrefix + done.error().text());
+            failure = done.error().text();
+            return false;
         }
         ++frames;
-        if (monotonicSeconds() - start >= targetSeconds) break;
-        if (stop.stop_requested()) break;
-    }
-    const double elapsed = monotonicSeconds() - start;
-    const double duration = elapsed <= 0.000001 ? 0.000001 : elapsed;
+        return true;
+    });
+    if (failure) return BenchmarkOutcome::failed(failurePrefix + *failure);
     const double fps = static_cast<double>(frames) / duration;
 
     BenchmarkOutcome outcome;

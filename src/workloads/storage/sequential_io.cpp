@@ -31,10 +31,6 @@ int openRetrying(const std::filesystem::path& file, int flags, mode_t mode = 0) 
     return fd;
 }
 
-double timedSeconds(std::uint64_t t0, std::uint64_t t1) {
-    return std::max(static_cast<double>(t1) / 1e9 - static_cast<double>(t0) / 1e9, 1e-6);
-}
-
 PosixError invalidBlockSize(std::string_view operation) {
     return makePosixError(operation, EINVAL);
 }

@@ -99,7 +99,7 @@ BenchmarkOutcome runSSDRandom(std::stop_token stop, const SSDRandomOptions& opti
             return storageFailure(kFailurePrefix, done.error().description);
         }
         std::uint64_t t1 = monotonicNanoseconds();
-        readSeconds += std::max(seconds(t1) - seconds(t0), 1e-6);
+        readSeconds += timedSeconds(t0, t1);
         reads += kRandomReadsPerPhase;
         notify(options.probe, StorageCheckpoint::readPhaseEnded, reads);
 
@@ -108,7 +108,7 @@ BenchmarkOutcome runSSDRandom(std::stop_token stop, const SSDRandomOptions& opti
             return storageFailure(kFailurePrefix, done.error().description);
         }
         t1 = monotonicNanoseconds();
-        writeSeconds += std::max(seconds(t1) - seconds(t0), 1e-6);
+        writeSeconds += timedSeconds(t0, t1);
         writes += kRandomWritesPerPhase;
         notify(options.probe, StorageCheckpoint::writePhaseEnded, writes);
 

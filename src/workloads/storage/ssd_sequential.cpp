@@ -18,10 +18,6 @@ constexpr std::string_view kFailurePrefix = "SSD sequential test failed: ";
 constexpr std::string_view kCancelled = "SSD sequential test was cancelled.";
 constexpr double kScoreFactor = 3.0;
 
-double elapsedSeconds(std::uint64_t t0, std::uint64_t t1) {
-    return std::max(static_cast<double>(t1) / 1e9 - static_cast<double>(t0) / 1e9, 1e-6);
-}
-
 // Opens, writes the block until fileSize bytes or a stop, synchronizes and closes.
 // Returns the bytes written.
 Expected<std::int64_t, PosixError> writePhase(const std::stop_token& stop, const std::filesystem::path& file,
@@ -81,7 +77,7 @@ BenchmarkOutcome runSSDSequential(std::stop_token stop, const SSDSequentialOptio
     auto written = writePhase(stop, file, block->span(), options.fileSize, options.probe);
     if (!written) return storageFailure(kFailurePrefix, written.error().description);
     const std::uint64_t tw1 = monotonicNanoseconds();
-    const double writeSeconds = elapsedSeconds(tw0, tw1);
+    const double writeSeconds = timedSeconds(tw0, tw1);
     notify(options.probe, StorageCheckpoint::writePhaseEnded, *written);
 
     if (stop.stop_requested()) return BenchmarkOutcome::failed(std::string(kCancelled));
@@ -90,7 +86,7 @@ BenchmarkOutcome runSSDSequential(std::stop_token stop, const SSDSequentialOptio
     auto read = readPhase(stop, file, block->span(), options.probe);
     if (!read) return storageFailure(kFailurePrefix, read.error().description);
     const std::uint64_t tr1 = monotonicNanoseconds();
-    const double readSeconds = elapsedSeconds(tr0, tr1);
+    const double readSeconds = timedSeconds(tr0, tr1);
     notify(options.probe, StorageCheckpoint::readPhaseEnded, *read);
 
     const double writeRate = static_cast<double>(*written) / writeSeconds / 1048576.0;

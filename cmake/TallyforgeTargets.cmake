@@ -33,17 +33,41 @@ endfunction()
 # tallyforge_test(<target> DEPS <libs...>)
 # One GoogleTest executable per test folder; every .cpp file of the folder is part of it.
 # Test names are prefixed with the target so `ctest -R` can pick a folder.
+# With QT, the tests run inside a QApplication on the offscreen platform (tests/support/qt_test_main.cpp)
+# and moc runs over the folder's headers.
 function(tallyforge_test target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()  # the folder has no tests yet
   endif()
   add_executable(${target} ${sources})
+  if(ARG_QT)
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    target_sources(${target} PRIVATE ${headers} ${PROJECT_SOURCE_DIR}/tests/support/qt_test_main.cpp)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    target_link_libraries(${target} PRIVATE Qt6::Widgets Qt6::Test)
+    set(main_library "")
+  else()
+    set(main_library GTest::gtest_main)
+  endif()
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_compile_options(${target} PRIVATE ${TALLYFORGE_WARNINGS})
   target_compile_definitions(${target} PRIVATE
       TALLYFORGE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest ${main_library} GTest::gmock)
   gtest_discover_tests(${target} TEST_PREFIX "${target}." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+endfunction()
+
+# tallyforge_qt_library(<target> DEPS <libs...>)
+# A Qt layer: like tallyforge_library, with moc run over the folder's headers.
+function(tallyforge_qt_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS;RESOURCES" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${target} STATIC ${sources} ${ARG_RESOURCES})
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(${target} PRIVATE ${TALLYFORGE_WARNINGS})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()

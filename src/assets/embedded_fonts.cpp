@@ -1,0 +1,41 @@
+#include "assets/embedded_fonts.h"
+
+#include <QFontDatabase>
+#include <QStringList>
+
+static void initAssetResources() { Q_INIT_RESOURCE(tallyforge_assets); }
+
+namespace tallyforge::assets {
+
+namespace {
+
+const char* const kFontFiles[] = {
+    "Inter-Regular.otf",          "Inter-Medium.otf",         "Inter-SemiBold.otf",
+    "Inter-Bold.otf",             "Comfortaa-Regular.ttf",    "Comfortaa-Bold.ttf",
+    "JetBrainsMono-Regular.ttf",  "JetBrainsMono-Medium.ttf", "JetBrainsMono-SemiBold.ttf",
+    "JetBrainsMono-Bold.ttf",     "materialdesignicons-webfont.ttf",
+};
+
+bool registerOnce() {
+    initAssetResources();
+    bool all = true;
+    for (const char* file : kFontFiles) {
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/tallyforge/") + QLatin1String(file));
+        if (id < 0) all = false;
+    }
+    return all;
+}
+
+}  // namespace
+
+bool registerEmbeddedFonts() {
+    static const bool registered = registerOnce();
+    return registered;
+}
+
+QString textFamily() { return QStringLiteral("Inter"); }
+QString roundedFamily() { return QStringLiteral("Comfortaa"); }
+QString monospacedFamily() { return QStringLiteral("JetBrains Mono"); }
+QString symbolFamily() { return QStringLiteral("Material Design Icons"); }
+
+}  // namespace tallyforge::assets

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace tallyforge::assets {
+
+// Registers the embedded font files with Qt's font database. Call once after the
+// QGuiApplication exists and before the first font is used; later calls do nothing.
+// Returns false when a font could not be registered (a broken build), so callers can say so.
+bool registerEmbeddedFonts();
+
+// Family names of the embedded faces.
+QString textFamily();        // Inter
+QString roundedFamily();     // Comfortaa, for the "rounded design" titles
+QString monospacedFamily();  // JetBrains Mono
+QString symbolFamily();      // Material Design Icons
+
+}  // namespace tallyforge::assets

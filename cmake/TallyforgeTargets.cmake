@@ -34,9 +34,13 @@ endfunction()
 # One GoogleTest executable per test folder; every .cpp file of the folder is part of it.
 # Test names are prefixed with the target so `ctest -R` can pick a folder.
 # With QT, the tests run inside a QApplication on the offscreen platform (tests/support/qt_test_main.cpp)
-# and moc runs over the folder's headers.
+# and moc runs over the folder's headers. With XCB (implies QT) they run in real windows on the X
+# display that scripts/test provides (label "window"); without one they are skipped.
 function(tallyforge_test target)
-  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;XCB" "" "DEPS" ${ARGN})
+  if(ARG_XCB)
+    set(ARG_QT ON)
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()  # the folder has no tests yet
@@ -56,7 +60,12 @@ function(tallyforge_test target)
   target_compile_definitions(${target} PRIVATE
       TALLYFORGE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest ${main_library} GTest::gmock)
-  gtest_discover_tests(${target} TEST_PREFIX "${target}." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+  if(ARG_XCB)
+    gtest_discover_tests(${target} TEST_PREFIX "${target}." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+                         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS window SKIP_RETURN_CODE 77)
+  else()
+    gtest_discover_tests(${target} TEST_PREFIX "${target}." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+  endif()
 endfunction()
 
 # tallyforge_qt_library(<target> DEPS <libs...>)

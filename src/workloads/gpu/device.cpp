@@ -5,6 +5,7 @@
 
 #include "workloads/gpu/device_core.h"
 #include "workloads/gpu/device_selection.h"
+#include "workloads/gpu/process_instance.h"
 
 namespace tallyforge::gpu {
 namespace {
@@ -13,43 +14,14 @@ GpuError noDevice(std::string message, VkResult result = VK_SUCCESS) {
     return gpuError(GpuErrorKind::noDevice, std::move(message), result);
 }
 
-// Opens the loader and an instance, and picks the default physical device with its facts.
+// Takes the process's instance and picks the default physical device with its facts.
 Expected<void, GpuError> openInstanceAndChoose(DeviceCore& core, const char* loaderName) {
-    auto library = VulkanLibrary::open(loaderName);
-    if (!library) return unexpected(noDevice(library.error()));
-    core.library = std::move(*library);
-    const GlobalFunctions& global = core.library.functions();
-
-    std::uint32_t loaderVersion = 0;
-    if (global.vkEnumerateInstanceVersion(&loaderVersion) != VK_SUCCESS ||
-        loaderVersion < VK_API_VERSION_1_1) {
-        return unexpected(noDevice("the Vulkan loader is older than 1.1"));
-    }
-
-    VkApplicationInfo application{};
-    application.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
-    application.pApplicationName = "Tallyforge";
-    application.pEngineName = "Tallyforge";
-    application.apiVersion = VK_API_VERSION_1_1;
-    VkInstanceCreateInfo instanceInfo{};
-    instanceInfo.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
-    instanceInfo.pApplicationInfo = &application;
-    VkInstance instance = VK_NULL_HANDLE;
-    if (const VkResult result = global.vkCreateInstance(&instanceInfo, nullptr, &instance);
-        result != VK_SUCCESS) {
-        return unexpected(noDevice("no Vulkan instance could be created", result));
-    }
-    auto functions = loadInstanceFunctions(global, instance);
-    if (!functions) {
-        // Without vkDestroyInstance from this instance there is nothing to release it with.
-        auto destroy = reinterpret_cast<PFN_vkDestroyInstance>(
-            global.vkGetInstanceProcAddr(instance, "vkDestroyInstance"));
-        if (destroy != nullptr) destroy(instance, nullptr);
-        return unexpected(noDevice(functions.error()));
-    }
-    core.instanceFunctions = *functions;
+    auto shared = processInstance(loaderName);
+    if (!shared) return unexpected(shared.error());
+    core.instanceFunctions = (*shared)->functions;
+    core.instance = (*shared)->instance;
     const InstanceFunctions& fn = core.instanceFunctions;
-    core.instance = UniqueInstance(instance, RootDestroyer<VkInstance>{fn.vkDestroyInstance});
+    VkInstance instance = core.instance;
 
     std::uint32_t count = 0;
     VkResult result = fn.vkEnumeratePhysicalDevices(instance, &count, nullptr);

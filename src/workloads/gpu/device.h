@@ -21,7 +21,7 @@
 namespace tallyforge {
 
 // The name of the default GPU device, or none when there is no Vulkan loader or no usable device.
-// Each call opens and closes a Vulkan instance (a few tens of milliseconds); never throws.
+// The first call creates the process's Vulkan instance (a few tens of milliseconds); never throws.
 std::optional<std::string> defaultGPUDeviceName();
 
 // Whether a default GPU device exists; the same probe as defaultGPUDeviceName().

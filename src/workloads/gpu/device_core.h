@@ -11,11 +11,11 @@
 
 namespace tallyforge::gpu {
 
-// Members in creation order, so they are destroyed in reverse: the loader is closed last.
+// Members in creation order, so they are destroyed in reverse. The instance and the loader belong
+// to the process (process_instance.h) and outlive every device.
 struct DeviceCore {
-    VulkanLibrary library;
     InstanceFunctions instanceFunctions;
-    UniqueInstance instance;
+    VkInstance instance = VK_NULL_HANDLE;
     VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;
     std::string name;
     ComputeLimits limits;

@@ -2,21 +2,36 @@
 
 #include <dlfcn.h>
 
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
 #include <utility>
 
 namespace tallyforge::gpu {
 
 Expected<VulkanLibrary, std::string> VulkanLibrary::open(const char* name) {
-    VulkanLibrary library;
-    library.handle_ = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-    if (library.handle_ == nullptr) {
-        const char* reason = dlerror();
-        return unexpected(std::string("the Vulkan loader could not be opened: ") +
-                          (reason != nullptr ? reason : name));
+    // dlopen counts references, so one handle per name is kept, never closed.
+    static std::mutex mutex;
+    static std::map<std::string, void*, std::less<>> opened;
+    void* handle = nullptr;
+    {
+        std::lock_guard lock(mutex);
+        if (auto found = opened.find(name); found != opened.end()) {
+            handle = found->second;
+        } else {
+            handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+            if (handle == nullptr) {
+                const char* reason = dlerror();
+                return unexpected(std::string("the Vulkan loader could not be opened: ") +
+                                  (reason != nullptr ? reason : name));
+            }
+            opened.emplace(name, handle);
+        }
     }
+    VulkanLibrary library;
     auto& fn = library.functions_;
-    fn.vkGetInstanceProcAddr =
-        reinterpret_cast<PFN_vkGetInstanceProcAddr>(dlsym(library.handle_, "vkGetInstanceProcAddr"));
+    fn.vkGetInstanceProcAddr = reinterpret_cast<PFN_vkGetInstanceProcAddr>(dlsym(handle, "vkGetInstanceProcAddr"));
     if (fn.vkGetInstanceProcAddr == nullptr) {
         return unexpected(std::string("the Vulkan loader has no vkGetInstanceProcAddr"));
     }
@@ -26,22 +41,6 @@ Expected<VulkanLibrary, std::string> VulkanLibrary::open(const char* name) {
     TF_VULKAN_GLOBAL_FUNCTIONS(TF_LOAD)
 #undef TF_LOAD
     return library;
-}
-
-VulkanLibrary::VulkanLibrary(VulkanLibrary&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), functions_(std::exchange(other.functions_, {})) {}
-
-VulkanLibrary& VulkanLibrary::operator=(VulkanLibrary&& other) noexcept {
-    if (this != &other) {
-        if (handle_ != nullptr) dlclose(handle_);
-        handle_ = std::exchange(other.handle_, nullptr);
-        functions_ = std::exchange(other.functions_, {});
-    }
-    return *this;
-}
-
-VulkanLibrary::~VulkanLibrary() {
-    if (handle_ != nullptr) dlclose(handle_);
 }
 
 Expected<InstanceFunctions, std::string> loadInstanceFunctions(const GlobalFunctions& global,

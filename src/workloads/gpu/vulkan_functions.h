@@ -16,7 +16,8 @@ namespace tallyforge::gpu {
 // Reachable without an instance.
 #define TF_VULKAN_GLOBAL_FUNCTIONS(X) \
     X(vkCreateInstance)               \
-    X(vkEnumerateInstanceVersion)
+    X(vkEnumerateInstanceVersion)     \
+    X(vkEnumerateInstanceExtensionProperties)
 
 // Reachable through an instance.
 #define TF_VULKAN_INSTANCE_FUNCTIONS(X)         \
@@ -88,24 +89,23 @@ struct DeviceFunctions {
 #undef TF_VULKAN_DECLARE_MEMBER
 
 // The system loader opened with dlopen; closes it on destruction. Move-only.
+// The system loader, opened once per process and never closed. Drivers keep global and
+// thread-local state after vkDestroyInstance (lavapipe's LLVM among them); unloading them while
+// that state is alive is what leak checkers and some drivers' own destructors trip over, so the
+// loader (and with it every driver it loads) stays mapped until the process exits. A copy is a
+// cheap view of that one opened library.
 class VulkanLibrary {
 public:
     // The library name is a parameter so tests can name one that does not exist. Fails when the
     // library or one of the global entry points is missing (a loader older than Vulkan 1.1 lacks
-    // vkEnumerateInstanceVersion).
+    // vkEnumerateInstanceVersion); a failure is not remembered, so a later call tries again.
     static Expected<VulkanLibrary, std::string> open(const char* name = "libvulkan.so.1");
 
     VulkanLibrary() = default;
-    VulkanLibrary(VulkanLibrary&& other) noexcept;
-    VulkanLibrary& operator=(VulkanLibrary&& other) noexcept;
-    VulkanLibrary(const VulkanLibrary&) = delete;
-    VulkanLibrary& operator=(const VulkanLibrary&) = delete;
-    ~VulkanLibrary();
 
     const GlobalFunctions& functions() const { return functions_; }
 
 private:
-    void* handle_ = nullptr;
     GlobalFunctions functions_;
 };
 

@@ -14,6 +14,8 @@ const char* const kFontFiles[] = {
     "Inter-Bold.otf",             "Comfortaa-Regular.ttf",    "Comfortaa-Bold.ttf",
     "JetBrainsMono-Regular.ttf",  "JetBrainsMono-Medium.ttf", "JetBrainsMono-SemiBold.ttf",
     "JetBrainsMono-Bold.ttf",     "materialdesignicons-webfont.ttf",
+    "Inter-Regular-Tabular.otf",  "Inter-Medium-Tabular.otf", "Inter-SemiBold-Tabular.otf",
+    "Inter-Bold-Tabular.otf",     "Comfortaa-Regular-Tabular.ttf", "Comfortaa-Bold-Tabular.ttf",
 };
 
 bool registerOnce() {
@@ -37,5 +39,7 @@ QString textFamily() { return QStringLiteral("Inter"); }
 QString roundedFamily() { return QStringLiteral("Comfortaa"); }
 QString monospacedFamily() { return QStringLiteral("JetBrains Mono"); }
 QString symbolFamily() { return QStringLiteral("Material Design Icons"); }
+QString tabularTextFamily() { return QStringLiteral("Inter Tabular"); }
+QString tabularRoundedFamily() { return QStringLiteral("Comfortaa Tabular"); }
 
 }  // namespace tallyforge::assets

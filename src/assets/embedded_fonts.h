@@ -14,5 +14,9 @@ QString textFamily();        // Inter
 QString roundedFamily();     // Comfortaa, for the "rounded design" titles
 QString monospacedFamily();  // JetBrains Mono
 QString symbolFamily();      // Material Design Icons
+// The same text and rounded faces with every digit one width, for "monospaced digits"
+// (Qt 6.4 cannot switch on a font's tabular-figures feature).
+QString tabularTextFamily();     // Inter Tabular
+QString tabularRoundedFamily();  // Comfortaa Tabular
 
 }  // namespace tallyforge::assets

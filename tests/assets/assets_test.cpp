@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QRawFont>
 #include <set>
 #include <string>
@@ -15,9 +16,33 @@ namespace {
 TEST(EmbeddedFonts, EveryFamilyIsRegisteredFromTheResources) {
     ASSERT_TRUE(registerEmbeddedFonts());
     const QStringList families = QFontDatabase::families();
-    for (const QString& family : {textFamily(), roundedFamily(), monospacedFamily(), symbolFamily()}) {
+    for (const QString& family : {textFamily(), roundedFamily(), monospacedFamily(), symbolFamily(),
+                                  tabularTextFamily(), tabularRoundedFamily()}) {
         EXPECT_TRUE(families.contains(family)) << family.toStdString();
     }
+}
+
+// The tabular faces exist so that a running clock or a score does not jitter as digits change.
+TEST(EmbeddedFonts, TabularFacesGiveEveryDigitOneWidthAndKeepTheirLetters) {
+    ASSERT_TRUE(registerEmbeddedFonts());
+    for (const QString& family : {tabularTextFamily(), tabularRoundedFamily()}) {
+        for (const bool bold : {false, true}) {
+            QFont font(family);
+            font.setPixelSize(100);
+            font.setBold(bold);
+            const QFontMetricsF metrics(font);
+            const double one = metrics.horizontalAdvance(QChar('1'));
+            for (char digit = '0'; digit <= '9'; ++digit) {
+                EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QChar(digit)), one) << family.toStdString() << digit;
+            }
+            EXPECT_NE(metrics.horizontalAdvance(QChar('i')), metrics.horizontalAdvance(QChar('W')));
+        }
+    }
+    // The source faces keep their proportional digits.
+    QFont proportional(textFamily());
+    proportional.setPixelSize(100);
+    EXPECT_NE(QFontMetricsF(proportional).horizontalAdvance(QChar('1')),
+              QFontMetricsF(proportional).horizontalAdvance(QChar('0')));
 }
 
 TEST(SymbolIcons, EveryNameHasAGlyphThatTheIconFontDraws) {

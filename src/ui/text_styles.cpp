@@ -1,0 +1,51 @@
+#include "ui/text_styles.h"
+
+#include "assets/embedded_fonts.h"
+
+namespace tallyforge::ui {
+
+double pixelSize(TextStyle style) {
+    switch (style) {
+        case TextStyle::body: return 13;
+        case TextStyle::callout: return 12;
+        case TextStyle::caption: return 10;
+        case TextStyle::caption2: return 10;
+        case TextStyle::headline: return 13;
+        case TextStyle::title3: return 15;
+    }
+    return 13;
+}
+
+QFont::Weight defaultWeight(TextStyle style) {
+    switch (style) {
+        case TextStyle::caption2: return QFont::Medium;
+        case TextStyle::headline: return QFont::DemiBold;
+        default: return QFont::Normal;
+    }
+}
+
+QFont sizedFont(double pixels, FontOptions options) {
+    assets::registerEmbeddedFonts();
+    QString family;
+    switch (options.design) {
+        case FontDesign::standard:
+            family = options.monospacedDigits ? assets::tabularTextFamily() : assets::textFamily();
+            break;
+        case FontDesign::rounded:
+            family = options.monospacedDigits ? assets::tabularRoundedFamily() : assets::roundedFamily();
+            break;
+        case FontDesign::monospaced: family = assets::monospacedFamily(); break;
+    }
+    QFont font(family);
+    font.setPixelSize(std::max(1, static_cast<int>(pixels + 0.5)));
+    font.setWeight(options.weight);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+QFont styledFont(TextStyle style, FontOptions options) {
+    if (options.weight == QFont::Normal) options.weight = defaultWeight(style);
+    return sizedFont(pixelSize(style), options);
+}
+
+}  // namespace tallyforge::ui

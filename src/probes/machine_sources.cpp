@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include "platform/processors.h"
 #include "probes/system_snapshot.h"
 #include "workloads/gpu/device.h"
 
@@ -17,7 +16,7 @@ Sources machineSources() {
                    ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize)
                    : std::uint64_t{0};
     };
-    sources.processorCount = [] { return activeProcessorCount(); };
+    sources.processorCount = [] { return logicalProcessorCount(); };
     sources.gpuName = [] { return defaultGPUDeviceName(); };
     return sources;
 }

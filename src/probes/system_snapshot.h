@@ -34,7 +34,7 @@ struct Sources {
     std::string root = "/";  // prefix of /proc, /sys and /etc
     Architecture architecture = kBuildArchitecture;
     std::function<std::uint64_t()> physicalMemoryBytes;
-    std::function<int()> processorCount;
+    std::function<int()> processorCount;                  // the machine's logical processors, all online ones
     std::function<std::optional<std::string>()> gpuName;  // the default GPU device's name
 };
 
@@ -48,6 +48,14 @@ std::vector<Row> makeRows(const Sources& sources);
 // The processor brand, else "Apple Silicon SoC" on ARM, else the machine model, else "Unknown CPU".
 std::string cpuName();
 std::string cpuName(const Sources& sources);
+
+// The number of processors in a kernel CPU list such as "0-3,8,10-11", or none when the text is
+// not one.
+std::optional<int> cpuListCount(std::string_view list);
+// The machine's logical processors: every online one, from <root>/sys/devices/system/cpu/online,
+// else the C library's count of online processors; at least 1. Not this process's affinity mask,
+// which activeProcessorCount() counts for the workloads' threads.
+int logicalProcessorCount(const std::string& root = "/");
 
 // "<n> logical cores".
 std::string coreCountText();

@@ -19,8 +19,8 @@
 #include "platform/posix_error.h"
 #include "platform/processors.h"
 #include "platform/uuid.h"
-#include "probes/system_snapshot.h"
 #include "run/benchmark_store.h"
+#include "run/system_snapshot_rows.h"
 
 namespace tallyforge::cli {
 namespace {

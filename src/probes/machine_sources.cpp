@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include "probes/system_snapshot.h"
-#include "workloads/gpu/device.h"
 
 namespace tallyforge::SystemSnapshot {
 
@@ -17,7 +16,6 @@ Sources machineSources() {
                    : std::uint64_t{0};
     };
     sources.processorCount = [] { return logicalProcessorCount(); };
-    sources.gpuName = [] { return defaultGPUDeviceName(); };
     return sources;
 }
 

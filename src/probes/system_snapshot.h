@@ -30,6 +30,8 @@ inline constexpr Architecture kBuildArchitecture = Architecture::x86_64;
 
 // Where the facts come from. machineSources() reads this machine; tests point `root` at a
 // fixture tree and inject the rest. An empty provider counts as "not available".
+// The GPU layer sits above the probes, so its name comes from whoever wires the program: the run
+// layer's SystemSnapshot::rows() (run/system_snapshot_rows.h) gives the default device's.
 struct Sources {
     std::string root = "/";  // prefix of /proc, /sys and /etc
     Architecture architecture = kBuildArchitecture;
@@ -38,11 +40,10 @@ struct Sources {
     std::function<std::optional<std::string>()> gpuName;  // the default GPU device's name
 };
 
+// This machine's facts, all but the GPU name (left empty).
 Sources machineSources();
 
-// The six rows, in order, built from machineSources() on first use and never refreshed.
-// Safe to call from any thread.
-const std::vector<Row>& rows();
+// The six rows, in order.
 std::vector<Row> makeRows(const Sources& sources);
 
 // The processor brand, else "Apple Silicon SoC" on ARM, else the machine model, else "Unknown CPU".

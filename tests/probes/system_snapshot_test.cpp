@@ -183,9 +183,9 @@ TEST(SystemSnapshotTest, CoresAreTheMachinesNotThisProcesssAffinity) {
     EXPECT_EQ(coreCountText(), std::to_string(online) + " logical cores");
 }
 
-TEST(SystemSnapshotTest, MachineRowsAreBuiltOnceFromThisMachine) {
-    const std::vector<Row>& first = rows();
-    EXPECT_EQ(&first, &rows());
+// The probes know no GPU: that name is added by the layer above (see the run layer's rows()).
+TEST(SystemSnapshotTest, MachineRowsComeFromThisMachine) {
+    const std::vector<Row> first = makeRows(machineSources());
     ASSERT_EQ(first.size(), 6u);
     const std::vector<std::string> labels = {"Architecture", "CPU", "Cores", "Memory", "Metal GPU", "macOS"};
     for (std::size_t i = 0; i < labels.size(); ++i) EXPECT_EQ(first[i].label, labels[i]);
@@ -197,6 +197,7 @@ TEST(SystemSnapshotTest, MachineRowsAreBuiltOnceFromThisMachine) {
     const auto memory = static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) *
                         static_cast<std::uint64_t>(sysconf(_SC_PAGE_SIZE));
     EXPECT_EQ(first[3].value, memoryText(memory));
+    EXPECT_EQ(first[4].value, "Unavailable");
     EXPECT_EQ(first[5].value, osVersionText("/"));
 }
 

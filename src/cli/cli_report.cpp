@@ -121,6 +121,18 @@ std::string summaryText(const std::optional<RunSummary>& summary, double totalSc
            "\nTotal score: " + scoreText(totalScore) + " pts\n";
 }
 
+std::vector<MachineRow> machineRows(const std::vector<SystemSnapshot::Row>& snapshot, int logical,
+                                    int usable) {
+    std::vector<MachineRow> machine;
+    for (const auto& row : snapshot) {
+        machine.push_back({row.label, row.value});
+        if (row.label == "Cores" && usable < logical) {
+            machine.push_back({"Usable cores", std::to_string(usable) + " of " + std::to_string(logical)});
+        }
+    }
+    return machine;
+}
+
 nlohmann::ordered_json resultsJSON(const BenchmarkRows& rows, const std::vector<BenchmarkID>& ids,
                                    const std::optional<RunSummary>& summary, double totalScore,
                                    const std::vector<MachineRow>& machine) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/records.h"
+#include "probes/system_snapshot.h"
 #include "run/run_summary.h"
 
 namespace tallyforge::cli {
@@ -26,6 +27,11 @@ struct MachineRow {
     std::string label;
     std::string value;
 };
+
+// The snapshot's rows, followed right after "Cores" by how many of the `logical` processors this
+// process may run on when its affinity allows fewer: "Usable cores", "<usable> of <logical>".
+std::vector<MachineRow> machineRows(const std::vector<SystemSnapshot::Row>& snapshot, int logical,
+                                    int usable);
 
 // {"results": [...], "summary": null | {...}, "totalScore": number, "machine": [{label, value}]}
 nlohmann::ordered_json resultsJSON(const BenchmarkRows& rows, const std::vector<BenchmarkID>& ids,

@@ -17,9 +17,10 @@
 #include "platform/event_loop.h"
 #include "platform/file_handle.h"
 #include "platform/posix_error.h"
+#include "platform/processors.h"
 #include "platform/uuid.h"
-#include "probes/system_snapshot.h"
 #include "run/benchmark_store.h"
+#include "run/system_snapshot_rows.h"
 
 namespace tallyforge::cli {
 namespace {
@@ -132,8 +133,8 @@ int runBenchmarks(const RunCommand& command) {
     int status = interrupted ? interruptedExitCode : 0;
     if (json) {
         std::string error;
-        std::vector<MachineRow> machine;
-        for (const auto& row : SystemSnapshot::rows()) machine.push_back({row.label, row.value});
+        const auto machine = machineRows(SystemSnapshot::rows(), SystemSnapshot::logicalProcessorCount(),
+                                         activeProcessorCount());
         const auto report =
             resultsJSON(store->rows(), ids, store->runSummary(), store->totalScore(), machine);
         if (!json->write(report.dump(2) + "\n", error)) {

@@ -1,7 +1,5 @@
 #include "model/records.h"
 
-#include <cstdio>
-
 namespace tallyforge {
 
 std::string_view rawValue(OutcomeStatus status) {
@@ -30,15 +28,6 @@ BenchmarkOutcome BenchmarkOutcome::skipped(std::string reason) {
 
 BenchmarkOutcome BenchmarkOutcome::failed(std::string reason) {
     return {OutcomeStatus::failed, 0, {"Status", "Failed", ""}, std::nullopt, 0, std::move(reason)};
-}
-
-std::string Uuid::text() const {
-    char buffer[37];
-    const auto& b = bytes;
-    std::snprintf(buffer, sizeof buffer,
-                  "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1], b[2],
-                  b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-    return buffer;
 }
 
 }  // namespace tallyforge

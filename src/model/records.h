@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "model/benchmark_id.h"
+#include "platform/uuid.h"
+#include "platform/wall_time.h"
 
 namespace tallyforge {
-
-using WallTime = std::chrono::system_clock::time_point;
 
 // `skipped`: this machine cannot run the benchmark. `failed`: it was attempted and produced nothing.
 enum class OutcomeStatus { ok, skipped, failed };
@@ -70,13 +70,6 @@ struct TemperatureSnapshot {
 
     static TemperatureSnapshot unavailable() { return {}; }
     friend bool operator==(const TemperatureSnapshot&, const TemperatureSnapshot&) = default;
-};
-
-// A random 128-bit identifier; text form is the canonical upper-case UUID.
-struct Uuid {
-    std::array<std::uint8_t, 16> bytes{};
-    std::string text() const;
-    friend bool operator==(const Uuid&, const Uuid&) = default;
 };
 
 struct VisualBenchmarkRequest {

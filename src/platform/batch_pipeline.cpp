@@ -21,13 +21,13 @@ BatchPipeline::~BatchPipeline() {
     threads_.clear();
 }
 
-Expected<std::uint64_t, std::string> BatchPipeline::next() {
+Expected<std::uint64_t, Failure> BatchPipeline::next() {
     std::unique_lock lock(mutex_);
-    if (!error_.empty()) return unexpected(error_);
+    if (error_) return unexpected(*error_);
     if (perBatch_ == 0) return std::uint64_t{0};
     Pending& awaited = pending_[handedOut_ % 2];
-    batchDone_.wait(lock, [&] { return !error_.empty() || awaited.done == perBatch_; });
-    if (!error_.empty()) return unexpected(error_);
+    batchDone_.wait(lock, [&] { return error_ || awaited.done == perBatch_; });
+    if (error_) return unexpected(*error_);
     const std::uint64_t folded = awaited.folded;
     awaited = Pending{};
     ++handedOut_;
@@ -36,10 +36,10 @@ Expected<std::uint64_t, std::string> BatchPipeline::next() {
     return folded;
 }
 
-void BatchPipeline::fail(const std::string& why) {
+void BatchPipeline::fail(Failure why) {
     {
         std::lock_guard lock(mutex_);
-        if (error_.empty()) error_ = why;
+        if (!error_) error_ = std::move(why);
     }
     batchDone_.notify_all();
     mayRunAhead_.notify_all();
@@ -52,15 +52,15 @@ void BatchPipeline::work(const std::stop_token& stop, int slot) {
             std::unique_lock lock(mutex_);
             number = nextTask_++;
             const std::int64_t batch = number / perBatch_;
-            mayRunAhead_.wait(lock, stop, [&] { return !error_.empty() || batch <= handedOut_ + 1; });
-            if (stop.stop_requested() || !error_.empty()) return;
+            mayRunAhead_.wait(lock, stop, [&] { return error_ || batch <= handedOut_ + 1; });
+            if (stop.stop_requested() || error_) return;
         }
         const std::int64_t batch = number / perBatch_;
-        Expected<std::uint64_t, std::string> word = [&]() -> Expected<std::uint64_t, std::string> {
+        Expected<std::uint64_t, Failure> word = [&]() -> Expected<std::uint64_t, Failure> {
             try {
                 return task_(batch, number % perBatch_, slot);
             } catch (const std::exception& error) {
-                return unexpected(std::string(error.what()));
+                return unexpected(Failure(error.what()));
             }
         }();
         if (!word) return fail(word.error());

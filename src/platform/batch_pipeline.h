@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <string>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "platform/expected.h"
+#include "platform/failure.h"
 
 namespace tallyforge {
 
@@ -23,7 +24,7 @@ public:
     // 0 .. tasksPerBatch-1 and taken in order; `slot` (0 .. threads-1) is the running thread's, so
     // per-thread scratch can live in an array indexed by it.
     using Task =
-        std::function<Expected<std::uint64_t, std::string>(std::int64_t batch, std::int64_t task, int slot)>;
+        std::function<Expected<std::uint64_t, Failure>(std::int64_t batch, std::int64_t task, int slot)>;
 
     BatchPipeline(int threads, std::int64_t tasksPerBatch, Task task);
     // Stops the threads and joins them; a task already running finishes first.
@@ -33,7 +34,7 @@ public:
 
     // Waits for the next batch: the XOR of its task words (0 for a batch without tasks), or the
     // first failure of any task, then and ever after.
-    Expected<std::uint64_t, std::string> next();
+    Expected<std::uint64_t, Failure> next();
 
 private:
     struct Pending {
@@ -42,7 +43,7 @@ private:
     };
 
     void work(const std::stop_token& stop, int slot);
-    void fail(const std::string& why);
+    void fail(Failure why);
 
     std::int64_t perBatch_;
     Task task_;
@@ -51,9 +52,9 @@ private:
     std::condition_variable batchDone_;
     std::condition_variable_any mayRunAhead_;
     std::int64_t nextTask_ = 0;
-    std::int64_t handedOut_ = 0;  // batches returned by next()
-    Pending pending_[2];          // the awaited batch and the one after it, by batch number mod 2
-    std::string error_;
+    std::int64_t handedOut_ = 0;    // batches returned by next()
+    Pending pending_[2];            // the awaited batch and the one after it, by batch number mod 2
+    std::optional<Failure> error_;  // the first failure, kept for good
 
     std::vector<std::jthread> threads_;  // last: stopped and joined before the state they use goes
 };

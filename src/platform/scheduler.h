@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "model/records.h"
+#include "platform/wall_time.h"
 
 namespace tallyforge {
 

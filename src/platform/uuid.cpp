@@ -3,10 +3,20 @@
 #include <sys/random.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 
 namespace tallyforge {
+
+std::string Uuid::text() const {
+    char buffer[37];
+    const auto& b = bytes;
+    std::snprintf(buffer, sizeof buffer,
+                  "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1], b[2],
+                  b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+    return buffer;
+}
 
 Uuid makeUuidV4() {
     Uuid uuid;

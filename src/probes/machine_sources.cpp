@@ -2,9 +2,7 @@
 
 #include <unistd.h>
 
-#include "platform/processors.h"
 #include "probes/system_snapshot.h"
-#include "workloads/gpu/device.h"
 
 namespace tallyforge::SystemSnapshot {
 
@@ -17,8 +15,7 @@ Sources machineSources() {
                    ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize)
                    : std::uint64_t{0};
     };
-    sources.processorCount = [] { return activeProcessorCount(); };
-    sources.gpuName = [] { return defaultGPUDeviceName(); };
+    sources.processorCount = [] { return logicalProcessorCount(); };
     return sources;
 }
 

@@ -62,9 +62,4 @@ std::vector<Row> makeRows(const Sources& sources) {
     };
 }
 
-const std::vector<Row>& rows() {
-    static const std::vector<Row> built = makeRows(machineSources());
-    return built;
-}
-
 }  // namespace tallyforge::SystemSnapshot

@@ -30,24 +30,33 @@ inline constexpr Architecture kBuildArchitecture = Architecture::x86_64;
 
 // Where the facts come from. machineSources() reads this machine; tests point `root` at a
 // fixture tree and inject the rest. An empty provider counts as "not available".
+// The GPU layer sits above the probes, so its name comes from whoever wires the program: the run
+// layer's SystemSnapshot::rows() (run/system_snapshot_rows.h) gives the default device's.
 struct Sources {
     std::string root = "/";  // prefix of /proc, /sys and /etc
     Architecture architecture = kBuildArchitecture;
     std::function<std::uint64_t()> physicalMemoryBytes;
-    std::function<int()> processorCount;
+    std::function<int()> processorCount;                  // the machine's logical processors, all online ones
     std::function<std::optional<std::string>()> gpuName;  // the default GPU device's name
 };
 
+// This machine's facts, all but the GPU name (left empty).
 Sources machineSources();
 
-// The six rows, in order, built from machineSources() on first use and never refreshed.
-// Safe to call from any thread.
-const std::vector<Row>& rows();
+// The six rows, in order.
 std::vector<Row> makeRows(const Sources& sources);
 
 // The processor brand, else "Apple Silicon SoC" on ARM, else the machine model, else "Unknown CPU".
 std::string cpuName();
 std::string cpuName(const Sources& sources);
+
+// The number of processors in a kernel CPU list such as "0-3,8,10-11", or none when the text is
+// not one.
+std::optional<int> cpuListCount(std::string_view list);
+// The machine's logical processors: every online one, from <root>/sys/devices/system/cpu/online,
+// else the C library's count of online processors; at least 1. Not this process's affinity mask,
+// which activeProcessorCount() counts for the workloads' threads.
+int logicalProcessorCount(const std::string& root = "/");
 
 // "<n> logical cores".
 std::string coreCountText();

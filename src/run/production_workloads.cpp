@@ -1,3 +1,7 @@
+#include "run/production_workloads.h"
+
+#include <utility>
+
 #include "native/tallyforge_native.h"
 #include "platform/processors.h"
 #include "run/opencl_outcome.h"
@@ -22,15 +26,31 @@ constexpr double openCLTargetSeconds = 15.0;
 
 }  // namespace
 
+ProductionCalls productionCalls() {
+    return {
+        [](std::stop_token stop, int workers, BenchmarkID id, std::string name) {
+            return BenchmarkRunner::runCPUWorkloadProfile(std::move(stop), workers, id, std::move(name));
+        },
+        [](std::int32_t count, std::int32_t iterations, double seconds) {
+            return TallyforgeRunOpenCL(count, iterations, seconds);
+        },
+        [] { return activeProcessorCount(); },
+    };
+}
+
 WorkloadTable productionWorkloads() {
+    return productionWorkloads(productionCalls());
+}
+
+WorkloadTable productionWorkloads(const ProductionCalls& calls) {
     WorkloadTable table;
-    table.set(BenchmarkID::cpuInteger, [](std::stop_token stop) {
-        return BenchmarkRunner::runCPUWorkloadProfile(stop, 1, BenchmarkID::cpuInteger, "Single-Core");
+    table.set(BenchmarkID::cpuInteger, [run = calls.cpuWorkloadProfile](std::stop_token stop) {
+        return run(std::move(stop), 1, BenchmarkID::cpuInteger, "Single-Core");
     });
-    table.set(BenchmarkID::cpuFloating, [](std::stop_token stop) {
-        const int active = activeProcessorCount();
-        return BenchmarkRunner::runCPUWorkloadProfile(stop, active < 2 ? 1 : active, BenchmarkID::cpuFloating,
-                                                      "Multi-Core");
+    table.set(BenchmarkID::cpuFloating, [run = calls.cpuWorkloadProfile,
+                                         activeProcessors = calls.activeProcessors](std::stop_token stop) {
+        const int active = activeProcessors();
+        return run(std::move(stop), active < 2 ? 1 : active, BenchmarkID::cpuFloating, "Multi-Core");
     });
     table.set(BenchmarkID::cpuCrypto, [](std::stop_token stop) {
         return BenchmarkRunner::runCPUDeveloper(stop, BenchmarkID::cpuCrypto);
@@ -45,8 +65,8 @@ WorkloadTable productionWorkloads() {
     table.set(BenchmarkID::rawMetalDecode,
               [](std::stop_token stop) { return BenchmarkRunner::runRawMetalDecode(stop); });
     // The OpenCL entry cannot be cancelled; a stopped run drops what it returns.
-    table.set(BenchmarkID::openCLCompute, [](std::stop_token) {
-        return openCLOutcome(TallyforgeRunOpenCL(openCLElementCount, openCLIterations, openCLTargetSeconds));
+    table.set(BenchmarkID::openCLCompute, [run = calls.openCL](std::stop_token) {
+        return openCLOutcome(run(openCLElementCount, openCLIterations, openCLTargetSeconds));
     });
     table.set(BenchmarkID::ssdSequential,
               [](std::stop_token stop) { return BenchmarkRunner::runSSDSequential(stop); });

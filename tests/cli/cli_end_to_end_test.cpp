@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "processor_affinity.h"
 #include "subprocess.h"
 
 namespace tallyforge::testing {
@@ -36,8 +39,15 @@ protected:
     std::filesystem::path scratch;
 };
 
+// The child runs on one processor: a single-core run is no slower for it, and the machine rows
+// then say how many of the machine's processors the run could use.
 TEST_F(CLITest, RunsARealBenchmarkAndWritesItsJSON) {
-    const auto result = runProcess({cli, "run", "cpuInteger", "--json", "-"}, {tmpdir()});
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    const auto result = [&] {
+        const OneProcessorAffinity restricted;
+        EXPECT_TRUE(restricted.applied());
+        return runProcess({cli, "run", "cpuInteger", "--json", "-"}, {tmpdir()});
+    }();
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const auto report = nlohmann::json::parse(result.out);  // stdout holds the JSON alone
     ASSERT_EQ(report["results"].size(), 1u);
@@ -52,6 +62,17 @@ TEST_F(CLITest, RunsARealBenchmarkAndWritesItsJSON) {
     EXPECT_EQ(report["summary"]["title"], "Selected Test Summary");
     EXPECT_EQ(report["summary"]["completed"], 1);
     EXPECT_NEAR(report["totalScore"].get<double>(), row["outcome"]["score"].get<double>() / 13, 1e-6);
+    std::vector<std::string> machine;
+    for (const auto& entry : report["machine"]) {
+        machine.push_back(entry["label"].get<std::string>() + "=" + entry["value"].get<std::string>());
+    }
+    const std::string cores = "Cores=" + std::to_string(online) + " logical cores";
+    const auto at = std::find(machine.begin(), machine.end(), cores);
+    ASSERT_NE(at, machine.end()) << ::testing::PrintToString(machine);
+    if (online > 1) {
+        ASSERT_NE(at + 1, machine.end());
+        EXPECT_EQ(*(at + 1), "Usable cores=1 of " + std::to_string(online));
+    }
 
     // The log went to stderr, stamped, in order.
     const std::regex line(R"(\[\d\d:\d\d:\d\d\] )");

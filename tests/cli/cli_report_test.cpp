@@ -42,6 +42,20 @@ TEST(ResultsJSONTest, StoppedRunHasNoSummary) {
     EXPECT_EQ(report.dump(), R"({"results":[],"summary":null,"totalScore":0.0,"machine":[]})");
 }
 
+TEST(MachineRowsTest, NameTheUsableCoresOnlyWhenThisProcessMayUseFewer) {
+    const std::vector<SystemSnapshot::Row> snapshot = {
+        {"CPU", "Xeon"}, {"Cores", "16 logical cores"}, {"Memory", "24.0 GB"}};
+    const auto labelsAndValues = [](const std::vector<MachineRow>& rows) {
+        std::string text;
+        for (const auto& row : rows) text += row.label + "=" + row.value + ";";
+        return text;
+    };
+    EXPECT_EQ(labelsAndValues(machineRows(snapshot, 16, 16)),
+              "CPU=Xeon;Cores=16 logical cores;Memory=24.0 GB;");
+    EXPECT_EQ(labelsAndValues(machineRows(snapshot, 16, 3)),
+              "CPU=Xeon;Cores=16 logical cores;Usable cores=3 of 16;Memory=24.0 GB;");
+}
+
 TEST(ReportTextTest, TemperaturesAndTable) {
     EXPECT_EQ(temperatureText({}), "Temperatures: Unavailable");
     EXPECT_EQ(temperatureText({54.0, std::nullopt, std::nullopt}),

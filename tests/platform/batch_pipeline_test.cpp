@@ -5,7 +5,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <future>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -46,7 +49,7 @@ TEST(BatchPipelineTest, EachBatchFoldsExactlyItsOwnTasksAndRunsAtMostOneAhead) {
             BatchPipeline pipeline(
                 threads, perBatch,
                 [&, threads = threads](std::int64_t batch, std::int64_t task,
-                                       int slot) -> Expected<std::uint64_t, std::string> {
+                                       int slot) -> Expected<std::uint64_t, Failure> {
                     ledger.note(batch, task, slot, threads);
                     std::this_thread::sleep_for(std::chrono::microseconds(100 * (task % 3)));
                     return wordOf(batch, task);
@@ -55,7 +58,7 @@ TEST(BatchPipelineTest, EachBatchFoldsExactlyItsOwnTasksAndRunsAtMostOneAhead) {
                 std::uint64_t expected = 0;
                 for (std::int64_t task = 0; task < perBatch; ++task) expected ^= wordOf(batch, task);
                 const auto got = pipeline.next();
-                ASSERT_TRUE(got) << got.error();
+                ASSERT_TRUE(got) << got.error().text();
                 EXPECT_EQ(*got, expected) << threads << " threads, batch " << batch;
             }
         }
@@ -74,7 +77,7 @@ TEST(BatchPipelineTest, TwoRunningTasksNeverShareASlot) {
     std::vector<std::atomic<int>> occupied(threads);
     std::atomic<int> shared{0};
     BatchPipeline pipeline(threads, 16,
-                           [&](std::int64_t, std::int64_t, int slot) -> Expected<std::uint64_t, std::string> {
+                           [&](std::int64_t, std::int64_t, int slot) -> Expected<std::uint64_t, Failure> {
                                if (occupied[static_cast<std::size_t>(slot)].fetch_add(1) != 0) ++shared;
                                std::this_thread::sleep_for(std::chrono::microseconds(200));
                                occupied[static_cast<std::size_t>(slot)].fetch_sub(1);
@@ -92,13 +95,13 @@ TEST(BatchPipelineTest, AFailedOrThrowingTaskFailsTheStreamForGood) {
     };
     const Case cases[] = {
         {"error value",
-         [](std::int64_t, std::int64_t task, int) -> Expected<std::uint64_t, std::string> {
-             if (task == 3) return unexpected(std::string("digest broke"));
+         [](std::int64_t, std::int64_t task, int) -> Expected<std::uint64_t, Failure> {
+             if (task == 3) return unexpected(Failure("digest broke"));
              return std::uint64_t{1};
          },
          "digest broke"},
         {"exception",
-         [](std::int64_t, std::int64_t task, int) -> Expected<std::uint64_t, std::string> {
+         [](std::int64_t, std::int64_t task, int) -> Expected<std::uint64_t, Failure> {
              if (task == 3) throw std::runtime_error("no memory left");
              return std::uint64_t{1};
          },
@@ -109,18 +112,45 @@ TEST(BatchPipelineTest, AFailedOrThrowingTaskFailsTheStreamForGood) {
         for (int call = 0; call < 2; ++call) {
             const auto got = pipeline.next();
             ASSERT_FALSE(got) << c.name;
-            EXPECT_EQ(got.error(), c.message) << c.name;
+            EXPECT_EQ(got.error().text(), c.message) << c.name;
         }
     }
 }
 
+// next() on a thread of its own, so a pipeline that never answers fails the test instead of blocking
+// it. Such a pipeline is abandoned (leaked) rather than joined forever.
+std::optional<Expected<std::uint64_t, Failure>> nextWithin(std::unique_ptr<BatchPipeline>& pipeline,
+                                                           std::chrono::seconds limit) {
+    auto answer = std::make_shared<std::promise<Expected<std::uint64_t, Failure>>>();
+    auto future = answer->get_future();
+    std::thread([running = pipeline.get(), answer] { answer->set_value(running->next()); }).detach();
+    if (future.wait_for(limit) == std::future_status::timeout) {
+        (void)pipeline.release();
+        return std::nullopt;
+    }
+    return future.get();
+}
+
+// A failure without a text is still a failure: it ends the stream instead of leaving next()
+// waiting for a task that no thread will finish.
+TEST(BatchPipelineTest, AFailureWithoutATextStillEndsTheStream) {
+    auto pipeline = std::make_unique<BatchPipeline>(
+        2, 5, [](std::int64_t, std::int64_t task, int) -> Expected<std::uint64_t, Failure> {
+            if (task == 3) return unexpected(Failure(""));
+            return std::uint64_t{1};
+        });
+    const auto got = nextWithin(pipeline, std::chrono::seconds(20));
+    ASSERT_TRUE(got) << "next() never returned";
+    ASSERT_FALSE(*got);
+    EXPECT_EQ(got->error().text(), Failure::unexplained);
+}
+
 TEST(BatchPipelineTest, ABatchWithoutTasksIsZeroAndStartsNoThread) {
     std::atomic<int> calls{0};
-    BatchPipeline pipeline(4, 0,
-                           [&](std::int64_t, std::int64_t, int) -> Expected<std::uint64_t, std::string> {
-                               ++calls;
-                               return std::uint64_t{1};
-                           });
+    BatchPipeline pipeline(4, 0, [&](std::int64_t, std::int64_t, int) -> Expected<std::uint64_t, Failure> {
+        ++calls;
+        return std::uint64_t{1};
+    });
     EXPECT_EQ(pipeline.next(), std::uint64_t{0});
     EXPECT_EQ(calls.load(), 0);
 }
@@ -132,7 +162,7 @@ TEST(BatchPipelineTest, DroppingItStopsTheThreadsAfterTheirRunningTask) {
     double dropped = 0;
     {
         BatchPipeline pipeline(2, 20000,
-                               [&](std::int64_t, std::int64_t, int) -> Expected<std::uint64_t, std::string> {
+                               [&](std::int64_t, std::int64_t, int) -> Expected<std::uint64_t, Failure> {
                                    ++calls;
                                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
                                    return std::uint64_t{0};

@@ -2,12 +2,14 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/processors.h"
 #include "probes/system_snapshot.h"
+#include "processor_affinity.h"
 
 namespace tallyforge::SystemSnapshot {
 namespace {
@@ -143,20 +145,59 @@ TEST(SystemSnapshotTest, OperatingSystemVersionText) {
     EXPECT_EQ(osVersionText(fixture("bare")), "Linux");
 }
 
-TEST(SystemSnapshotTest, MachineRowsAreBuiltOnceFromThisMachine) {
-    const std::vector<Row>& first = rows();
-    EXPECT_EQ(&first, &rows());
+struct CPUListCase {
+    const char* list;
+    std::optional<int> count;
+};
+void PrintTo(const CPUListCase& c, std::ostream* os) {
+    *os << '"' << c.list << '"';
+}
+
+class CPUListTest : public testing::TestWithParam<CPUListCase> {};
+
+TEST_P(CPUListTest, CountsEveryProcessorOfTheRanges) {
+    EXPECT_EQ(cpuListCount(GetParam().list), GetParam().count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, CPUListTest,
+                         testing::Values(CPUListCase{"0", 1}, CPUListCase{"0-14\n", 15},
+                                         CPUListCase{"0-3,8,10-11", 7}, CPUListCase{"2-2", 1},
+                                         CPUListCase{"", std::nullopt}, CPUListCase{"0-", std::nullopt},
+                                         CPUListCase{"3-1", std::nullopt}, CPUListCase{"0,,2", std::nullopt},
+                                         CPUListCase{"-1", std::nullopt}, CPUListCase{"0-3x", std::nullopt},
+                                         CPUListCase{"0-4294967296", std::nullopt}));
+
+TEST(SystemSnapshotTest, LogicalProcessorsAreTheOnlineListElseTheLibrarysCount) {
+    EXPECT_EQ(logicalProcessorCount(fixture("intel")), 16);
+    EXPECT_EQ(logicalProcessorCount(fixture("arm")), 3);  // processor 2 offline
+    EXPECT_EQ(logicalProcessorCount(fixture("bare")), sysconf(_SC_NPROCESSORS_ONLN));
+}
+
+// The row counts the machine's processors, not the ones this process may run on.
+TEST(SystemSnapshotTest, CoresAreTheMachinesNotThisProcesssAffinity) {
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    if (online < 2) GTEST_SKIP() << "one processor: the two counts cannot differ";
+    const OneProcessorAffinity restricted;
+    ASSERT_TRUE(restricted.applied());
+    ASSERT_EQ(activeProcessorCount(), 1);
+    EXPECT_EQ(coreCountText(), std::to_string(online) + " logical cores");
+}
+
+// The probes know no GPU: that name is added by the layer above (see the run layer's rows()).
+TEST(SystemSnapshotTest, MachineRowsComeFromThisMachine) {
+    const std::vector<Row> first = makeRows(machineSources());
     ASSERT_EQ(first.size(), 6u);
     const std::vector<std::string> labels = {"Architecture", "CPU", "Cores", "Memory", "Metal GPU", "macOS"};
     for (std::size_t i = 0; i < labels.size(); ++i) EXPECT_EQ(first[i].label, labels[i]);
     EXPECT_EQ(first[0].value, architectureText(kBuildArchitecture));
     EXPECT_EQ(first[1].value, cpuName());
     EXPECT_FALSE(first[1].value.empty());
-    EXPECT_EQ(first[2].value, std::to_string(activeProcessorCount()) + " logical cores");
+    EXPECT_EQ(first[2].value, std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " logical cores");
     EXPECT_EQ(coreCountText(), first[2].value);
     const auto memory = static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) *
                         static_cast<std::uint64_t>(sysconf(_SC_PAGE_SIZE));
     EXPECT_EQ(first[3].value, memoryText(memory));
+    EXPECT_EQ(first[4].value, "Unavailable");
     EXPECT_EQ(first[5].value, osVersionText("/"));
 }
 

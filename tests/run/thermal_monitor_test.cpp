@@ -55,6 +55,36 @@ TEST_F(ThermalMonitorTest, PollsEveryTwoSecondsDuringARunAndFiveAgainAfter) {
     EXPECT_EQ(readings.load(), 7);
 }
 
+// Stopping a run starts the 5 s timer; the run's end then asks for 5 s again. That second call reads
+// at once but keeps the running timer and its phase: the next tick comes 5 s after the stop, not
+// 5 s after the run's end.
+TEST_F(ThermalMonitorTest, TheSameIntervalKeepsTheRunningTimerAndItsPhase) {
+    Gate gate;
+    workloads.set(B::cpuInteger, gate.workload(okOutcome(1), /*returnOnStop=*/false));
+    auto& s = makeStore();
+    s.setSelectedID(B::cpuInteger);
+    s.runSelected();
+    loop.runPosted();
+    settle();
+    ASSERT_TRUE(gate.waitEntered(1));
+    EXPECT_EQ(readings.load(), 2);  // construction and the run start
+    s.stop();
+    settle();
+    EXPECT_EQ(readings.load(), 3);  // the stop reads at once and sets 5 s
+    advanceSettled(3);
+    EXPECT_EQ(readings.load(), 3);
+    gate.open();
+    waitForRunEnd();
+    EXPECT_EQ(readings.load(), 4);  // the run's end reads at once and asks for 5 s again
+    advanceSettled(1.75);           // 4.75 s after the stop
+    EXPECT_EQ(readings.load(), 4);
+    advanceSettled(0.25);  // 5 s after the stop: the kept timer fires
+    EXPECT_EQ(readings.load(), 5);
+    advanceSettled(5);
+    EXPECT_EQ(readings.load(), 6);
+    EXPECT_EQ(loop.activeTimerCount(), 1);
+}
+
 TEST_F(ThermalMonitorTest, ASlowReadingIsNeverOverlapped) {
     std::mutex mutex;
     std::condition_variable_any release;

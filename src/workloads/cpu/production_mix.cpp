@@ -111,14 +111,14 @@ BenchmarkOutcome runCPUWorkloadProfile(std::stop_token stop, int workers, Benchm
             if (!timed) {
                 timed.emplace(
                     count, count,
-                    [rounds](std::int64_t, std::int64_t worker, int) -> Expected<std::uint64_t, std::string> {
+                    [rounds](std::int64_t, std::int64_t worker, int) -> Expected<std::uint64_t, Failure> {
                         return detail::productionMixKernel(worker, rounds);
                     });
             }
             auto word = timed->next();
             // The kernel cannot fail; only a thrown resource error reaches here, and the loop turns
             // it into the failed outcome.
-            if (!word) throw std::runtime_error(word.error());
+            if (!word) throw std::runtime_error(word.error().text());
             return *word;
         });
 }

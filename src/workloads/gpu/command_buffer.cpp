@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "platform/check.h"
 #include "workloads/gpu/device.h"
@@ -42,7 +43,6 @@ void ComputeEncoder::orderAfterEarlierWrites() {
 
 void ComputeEncoder::setPipeline(ComputePipeline& pipeline) {
     require(pipeline.core_.get() == core_, "a pipeline of another device");
-    if (pipeline_ != &pipeline) setBound_ = false;
     pipeline_ = &pipeline;
     core_->fn.vkCmdBindPipeline(commands_, VK_PIPELINE_BIND_POINT_COMPUTE, pipeline.pipeline_.get());
 }
@@ -51,18 +51,73 @@ void ComputeEncoder::setBuffer(const GpuBuffer& buffer, std::uint32_t index) {
     require(pipeline_ != nullptr, "setBuffer before setPipeline");
     require(index < pipeline_->interface_.storageBuffers, "a buffer index outside the interface");
     require(buffer.handle() != VK_NULL_HANDLE, "an empty buffer");
-    if (pipeline_->bound_[index] == buffer.handle()) return;
-    require(!setBound_, "a buffer changed after a dispatch of the same encoder");
-    VkDescriptorBufferInfo info{buffer.handle(), 0, VK_WHOLE_SIZE};
-    VkWriteDescriptorSet write{};
-    write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
-    write.dstSet = pipeline_->descriptorSet_;
-    write.dstBinding = index;
-    write.descriptorCount = 1;
-    write.descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
-    write.pBufferInfo = &info;
-    core_->fn.vkUpdateDescriptorSets(core_->device.get(), 1, &write, 0, nullptr);
     pipeline_->bound_[index] = buffer.handle();
+}
+
+VkDescriptorSet ComputeEncoder::newSet() {
+    RecordedSets& sets = *sets_;
+    const VkDevice device = core_->device.get();
+    const std::uint32_t needed = pipeline_->interface_.storageBuffers;
+    if (sets.setsLeft == 0 || sets.descriptorsLeft < needed) {
+        constexpr std::uint32_t setsPerPool = 16;
+        const std::uint32_t descriptors = setsPerPool * std::max<std::uint32_t>(needed, 4);
+        VkDescriptorPoolSize size{VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, descriptors};
+        VkDescriptorPoolCreateInfo poolInfo{};
+        poolInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
+        poolInfo.maxSets = setsPerPool;
+        poolInfo.poolSizeCount = 1;
+        poolInfo.pPoolSizes = &size;
+        VkDescriptorPool pool = VK_NULL_HANDLE;
+        if (const VkResult result = core_->fn.vkCreateDescriptorPool(device, &poolInfo, nullptr, &pool);
+            result != VK_SUCCESS) {
+            sets.error =
+                gpuError(GpuErrorKind::submission, "the descriptor pool could not be created", result);
+            return VK_NULL_HANDLE;
+        }
+        sets.pools.push_back(core_->own(pool, core_->fn.vkDestroyDescriptorPool));
+        sets.setsLeft = setsPerPool;
+        sets.descriptorsLeft = descriptors;
+    }
+    const VkDescriptorSetLayout layout = pipeline_->setLayout_.get();
+    VkDescriptorSetAllocateInfo allocation{};
+    allocation.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
+    allocation.descriptorPool = sets.pools.back().get();
+    allocation.descriptorSetCount = 1;
+    allocation.pSetLayouts = &layout;
+    VkDescriptorSet set = VK_NULL_HANDLE;
+    if (const VkResult result = core_->fn.vkAllocateDescriptorSets(device, &allocation, &set);
+        result != VK_SUCCESS) {
+        sets.error = gpuError(GpuErrorKind::submission, "the descriptor set could not be allocated", result);
+        return VK_NULL_HANDLE;
+    }
+    --sets.setsLeft;
+    sets.descriptorsLeft -= needed;
+
+    std::vector<VkDescriptorBufferInfo> infos(needed);
+    std::vector<VkWriteDescriptorSet> writes(needed);
+    for (std::uint32_t i = 0; i < needed; ++i) {
+        infos[i] = {pipeline_->bound_[i], 0, VK_WHOLE_SIZE};
+        writes[i].sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+        writes[i].dstSet = set;
+        writes[i].dstBinding = i;
+        writes[i].descriptorCount = 1;
+        writes[i].descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+        writes[i].pBufferInfo = &infos[i];
+    }
+    core_->fn.vkUpdateDescriptorSets(device, needed, writes.data(), 0, nullptr);
+    return set;
+}
+
+bool ComputeEncoder::bindBuffers() {
+    if (pipeline_->interface_.storageBuffers == 0) return true;
+    if (setPipeline_ == pipeline_ && setBuffers_ == pipeline_->bound_) return true;
+    const VkDescriptorSet set = newSet();
+    if (set == VK_NULL_HANDLE) return false;
+    core_->fn.vkCmdBindDescriptorSets(commands_, VK_PIPELINE_BIND_POINT_COMPUTE, pipeline_->layout_.get(), 0,
+                                      1, &set, 0, nullptr);
+    setPipeline_ = pipeline_;
+    setBuffers_ = pipeline_->bound_;
+    return true;
 }
 
 void ComputeEncoder::setBytes(const void* bytes, std::uint32_t length) {
@@ -79,13 +134,10 @@ void ComputeEncoder::dispatchThreads(std::uint32_t threads) {
     require(std::find(pipeline_->bound_.begin(), pipeline_->bound_.end(), VK_NULL_HANDLE) ==
                 pipeline_->bound_.end(),
             "a dispatch with a buffer index left unset");
-    if (threads == 0) return;
+    // After a failed dispatch nothing more is recorded: the commit refuses the whole buffer.
+    if (threads == 0 || sets_->error) return;
+    if (!bindBuffers()) return;
     orderAfterEarlierWrites();
-    if (!setBound_ && pipeline_->descriptorSet_ != VK_NULL_HANDLE) {
-        core_->fn.vkCmdBindDescriptorSets(commands_, VK_PIPELINE_BIND_POINT_COMPUTE, pipeline_->layout_.get(),
-                                          0, 1, &pipeline_->descriptorSet_, 0, nullptr);
-    }
-    setBound_ = true;
     const std::uint64_t width = pipeline_->width_;
     const std::uint64_t groups = (threads + width - 1) / width;
     const std::uint64_t perLaunch = core_->limits.maxGroupCountX;
@@ -98,7 +150,7 @@ void ComputeEncoder::dispatchThreads(std::uint32_t threads) {
 
 void ComputeEncoder::copyBuffer(const GpuBuffer& source, const GpuBuffer& destination, std::uint64_t length) {
     require(length <= source.length() && length <= destination.length(), "a copy past a buffer's end");
-    if (length == 0) return;
+    if (length == 0 || sets_->error) return;
     orderAfterEarlierWrites();
     const VkBufferCopy region{0, 0, length};
     core_->fn.vkCmdCopyBuffer(commands_, source.handle(), destination.handle(), 1, &region);
@@ -108,6 +160,7 @@ void ComputeEncoder::copyBuffer(const GpuBuffer& source, const GpuBuffer& destin
 CommandBuffer::CommandBuffer(CommandBuffer&& other) noexcept
     : core_(std::move(other.core_)),
       commands_(std::exchange(other.commands_, VK_NULL_HANDLE)),
+      sets_(std::move(other.sets_)),
       encoded_(other.encoded_),
       committed_(other.committed_) {}
 
@@ -116,6 +169,7 @@ CommandBuffer& CommandBuffer::operator=(CommandBuffer&& other) noexcept {
         reset();
         core_ = std::move(other.core_);
         commands_ = std::exchange(other.commands_, VK_NULL_HANDLE);
+        sets_ = std::move(other.sets_);
         encoded_ = other.encoded_;
         committed_ = other.committed_;
     }
@@ -131,6 +185,7 @@ void CommandBuffer::reset() noexcept {
         core_->fn.vkFreeCommandBuffers(core_->device.get(), core_->commandPool.get(), 1, &commands_);
         commands_ = VK_NULL_HANDLE;
     }
+    sets_.reset();  // after the commands that use them, before the device they belong to
     core_.reset();
 }
 
@@ -138,12 +193,13 @@ ComputeEncoder CommandBuffer::computeEncoder() {
     require(commands_ != VK_NULL_HANDLE && !committed_, "an encoder of a committed command buffer");
     const bool afterEarlierWork = encoded_;
     encoded_ = true;
-    return ComputeEncoder(core_.get(), commands_, afterEarlierWork);
+    return ComputeEncoder(core_.get(), commands_, sets_.get(), afterEarlierWork);
 }
 
 Expected<void, GpuError> CommandBuffer::commitAndWait() {
     require(commands_ != VK_NULL_HANDLE && !committed_, "a command buffer committed twice");
     committed_ = true;
+    if (sets_->error) return unexpected(*sets_->error);
     const DeviceCore& core = *core_;
     // Device writes become visible to the processor only through a barrier to the host.
     memoryBarrier(core, commands_, VK_PIPELINE_STAGE_HOST_BIT, VK_ACCESS_HOST_READ_BIT);
@@ -185,6 +241,7 @@ Expected<CommandBuffer, GpuError> GpuDevice::makeCommandBuffer() const {
             gpuError(GpuErrorKind::commandBuffer, "no command buffer could be allocated", result));
     }
     buffer.core_ = core_;
+    buffer.sets_ = std::make_unique<RecordedSets>();
     VkCommandBufferBeginInfo begin{};
     begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;

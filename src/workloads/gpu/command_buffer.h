@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "platform/expected.h"
 #include "workloads/gpu/compute_pipeline.h"
@@ -12,9 +14,20 @@ namespace tallyforge::gpu {
 
 struct DeviceCore;
 
+// The descriptor sets of one recording. Every binding state a dispatch records gets a set of its
+// own, written once before it is bound and never again; the pools die with the command buffer,
+// after its one submission.
+struct RecordedSets {
+    std::vector<UniqueDescriptorPool> pools;
+    std::uint32_t setsLeft = 0;  // in the newest pool
+    std::uint32_t descriptorsLeft = 0;
+    std::optional<GpuError> error;  // why a dispatch could not be recorded; the commit reports it
+};
+
 // Records compute work into its command buffer. Commands run in the order they are recorded, each
-// seeing the memory writes of the ones before (a barrier separates them). Buffers are set before
-// the first dispatch of a pipeline in an encoder; changing one after that is a programmer error.
+// seeing the memory writes of the ones before (a barrier separates them). A dispatch uses the
+// buffers set for its pipeline when it is recorded; setting others afterwards affects only later
+// dispatches, in this encoder or any other.
 class ComputeEncoder {
 public:
     void setPipeline(ComputePipeline& pipeline);
@@ -31,14 +44,22 @@ public:
 
 private:
     friend class CommandBuffer;
-    ComputeEncoder(const DeviceCore* core, VkCommandBuffer commands, bool afterEarlierWork)
-        : core_(core), commands_(commands), pendingWrites_(afterEarlierWork) {}
+    ComputeEncoder(const DeviceCore* core, VkCommandBuffer commands, RecordedSets* sets,
+                   bool afterEarlierWork)
+        : core_(core), commands_(commands), sets_(sets), pendingWrites_(afterEarlierWork) {}
     void orderAfterEarlierWrites();
+    // Binds a new set holding the pipeline's buffers unless the bound one already does; false
+    // (with the recording's error set) when no set could be had.
+    bool bindBuffers();
+    VkDescriptorSet newSet();
 
     const DeviceCore* core_;
     VkCommandBuffer commands_;
+    RecordedSets* sets_;
     ComputePipeline* pipeline_ = nullptr;
-    bool setBound_ = false;
+    // What the set this encoder bound last holds, and for which pipeline.
+    const ComputePipeline* setPipeline_ = nullptr;
+    std::vector<VkBuffer> setBuffers_;
     bool pendingWrites_;
 };
 
@@ -57,7 +78,8 @@ public:
     // An encoder that appends to this buffer; encoders made later are ordered after it.
     ComputeEncoder computeEncoder();
     // Ends recording, submits, and waits without a time limit. Afterwards every write of the
-    // recorded work is visible through shared buffers' contents().
+    // recorded work is visible through shared buffers' contents(). Error kind submission, also
+    // when a dispatch could not be recorded (then nothing is submitted).
     Expected<void, GpuError> commitAndWait();
 
 private:
@@ -66,6 +88,7 @@ private:
 
     std::shared_ptr<const DeviceCore> core_;
     VkCommandBuffer commands_ = VK_NULL_HANDLE;
+    std::unique_ptr<RecordedSets> sets_;  // on the heap: encoders keep pointing at it across moves
     bool encoded_ = false;
     bool committed_ = false;
 };

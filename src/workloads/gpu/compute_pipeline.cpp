@@ -97,32 +97,6 @@ Expected<ComputePipeline, GpuError> GpuDevice::makeComputePipeline(const ShaderF
     }
     pipeline.pipeline_ = core.own(handle, core.fn.vkDestroyPipeline);
 
-    if (interface.storageBuffers > 0) {
-        VkDescriptorPoolSize size{VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, interface.storageBuffers};
-        VkDescriptorPoolCreateInfo poolInfo{};
-        poolInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
-        poolInfo.maxSets = 1;
-        poolInfo.poolSizeCount = 1;
-        poolInfo.pPoolSizes = &size;
-        VkDescriptorPool pool = VK_NULL_HANDLE;
-        if (const VkResult result = core.fn.vkCreateDescriptorPool(device, &poolInfo, nullptr, &pool);
-            result != VK_SUCCESS) {
-            return unexpected(pipelineError("the descriptor pool could not be created", result));
-        }
-        pipeline.descriptorPool_ = core.own(pool, core.fn.vkDestroyDescriptorPool);
-    }
-    if (pipeline.descriptorPool_) {
-        VkDescriptorSetAllocateInfo allocation{};
-        allocation.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
-        allocation.descriptorPool = pipeline.descriptorPool_.get();
-        allocation.descriptorSetCount = 1;
-        allocation.pSetLayouts = &setLayout;
-        if (const VkResult result =
-                core.fn.vkAllocateDescriptorSets(device, &allocation, &pipeline.descriptorSet_);
-            result != VK_SUCCESS) {
-            return unexpected(pipelineError("the descriptor set could not be allocated", result));
-        }
-    }
     return pipeline;
 }
 

@@ -18,9 +18,11 @@ struct ComputeInterface {
     std::uint32_t pushConstantBytes = 0;
 };
 
-// A compute pipeline with its layouts and the one descriptor set its buffers are bound through.
-// The group width is fixed when the pipeline is built: the shader reads it as specialization
-// constant 0 (`layout(local_size_x_id = 0) in;`).
+// A compute pipeline with its layouts. Its buffers reach the shader through descriptor sets that
+// each recording allocates for itself (see ComputeEncoder), so a pipeline used by several
+// dispatches or command buffers never has a set rewritten under recorded work. The group width is
+// fixed when the pipeline is built: the shader reads it as specialization constant 0
+// (`layout(local_size_x_id = 0) in;`).
 class ComputePipeline {
 public:
     ComputePipeline() = default;
@@ -35,12 +37,10 @@ private:
     UniqueDescriptorSetLayout setLayout_;
     UniquePipelineLayout layout_;
     UniquePipeline pipeline_;
-    UniqueDescriptorPool descriptorPool_;
-    VkDescriptorSet descriptorSet_ = VK_NULL_HANDLE;  // freed with the pool
     std::uint32_t width_ = 1;
     ComputeInterface interface_;
-    // What each binding of the set refers to now; rewritten only when it changes, and only
-    // while no work that uses the set is recorded or in flight.
+    // The buffer of each binding that the next dispatch with this pipeline uses. Only host state:
+    // a dispatch copies it into a set of its recording's own.
     std::vector<VkBuffer> bound_;
 };
 

@@ -55,11 +55,9 @@ Expected<void, PosixError> writeChunk(int fd, const std::byte* data, std::int64_
 
 }  // namespace
 
-Expected<DiskSpeedPass, PosixError> performSequentialWrite(std::stop_token stop,
-                                                           const std::filesystem::path& file,
-                                                           std::int64_t fileSize, std::int64_t blockSize,
-                                                           const std::byte* buffer, double targetSeconds,
-                                                           const StorageProbe& probe) {
+Expected<DiskSpeedPass, PosixError> performSequentialWrite(
+    std::stop_token stop, const std::filesystem::path& file, std::int64_t fileSize, std::int64_t blockSize,
+    const std::byte* buffer, double targetSeconds, const StorageProbe& probe, const StorageClock& clock) {
     if (blockSize < 1) return unexpected(invalidBlockSize("write"));
     const FileDescriptor fd(openRetrying(file, O_RDWR | O_CREAT | O_TRUNC, 0600));
     if (!fd) return unexpected(posixFailure("open for write"));
@@ -69,14 +67,14 @@ Expected<DiskSpeedPass, PosixError> performSequentialWrite(std::stop_token stop,
     while (!stop.stop_requested()) {
         if (::ftruncate(fd.get(), 0) != 0) return unexpected(posixFailure("truncate"));
         if (::lseek(fd.get(), 0, SEEK_SET) < 0) return unexpected(posixFailure("seek write"));
-        const std::uint64_t t0 = monotonicNanoseconds();
+        const std::uint64_t t0 = stamp(clock);
         for (std::int64_t remaining = fileSize; remaining > 0;) {
             const std::int64_t chunk = std::min(remaining, blockSize);
             if (auto done = writeChunk(fd.get(), buffer, chunk); !done) return unexpected(done.error());
             remaining -= chunk;
         }
         ::fsync(fd.get());  // durability is part of the measured pass; a failure is not an error
-        const std::uint64_t t1 = monotonicNanoseconds();
+        const std::uint64_t t1 = stamp(clock);
         series.bytes += std::max<std::int64_t>(fileSize, 0);
         series.seconds += timedSeconds(t0, t1);
         series.passes += 1;
@@ -86,11 +84,9 @@ Expected<DiskSpeedPass, PosixError> performSequentialWrite(std::stop_token stop,
     return series;
 }
 
-Expected<DiskSpeedPass, PosixError> performSequentialRead(std::stop_token stop,
-                                                          const std::filesystem::path& file,
-                                                          std::int64_t fileSize, std::int64_t blockSize,
-                                                          std::byte* buffer, double targetSeconds,
-                                                          const StorageProbe& probe) {
+Expected<DiskSpeedPass, PosixError> performSequentialRead(
+    std::stop_token stop, const std::filesystem::path& file, std::int64_t fileSize, std::int64_t blockSize,
+    std::byte* buffer, double targetSeconds, const StorageProbe& probe, const StorageClock& clock) {
     if (blockSize < 1) return unexpected(invalidBlockSize("read"));
     const FileDescriptor fd(openRetrying(file, O_RDONLY));
     if (!fd) return unexpected(posixFailure("open for read"));
@@ -99,7 +95,7 @@ Expected<DiskSpeedPass, PosixError> performSequentialRead(std::stop_token stop,
     series.uncached = requestCacheBypass(fd.get());
     while (!stop.stop_requested()) {
         if (::lseek(fd.get(), 0, SEEK_SET) < 0) return unexpected(posixFailure("seek read"));
-        const std::uint64_t t0 = monotonicNanoseconds();
+        const std::uint64_t t0 = stamp(clock);
         std::int64_t got = 0;
         while (got < fileSize) {
             const auto request = static_cast<std::size_t>(std::min(fileSize - got, blockSize));
@@ -111,7 +107,7 @@ Expected<DiskSpeedPass, PosixError> performSequentialRead(std::stop_token stop,
             if (n == 0) break;  // the file is shorter than fileSize
             got += n;
         }
-        const std::uint64_t t1 = monotonicNanoseconds();
+        const std::uint64_t t1 = stamp(clock);
         series.bytes += got;
         series.seconds += timedSeconds(t0, t1);
         series.passes += 1;

@@ -73,19 +73,19 @@ BenchmarkOutcome runSSDSequential(std::stop_token stop, const SSDSequentialOptio
     fillTestPattern(block->span(), kSequentialPattern);
     createEmptyFile(file);
 
-    const std::uint64_t tw0 = monotonicNanoseconds();
+    const std::uint64_t tw0 = stamp(options.clock);
     auto written = writePhase(stop, file, block->span(), options.fileSize, options.probe);
     if (!written) return storageFailure(kFailurePrefix, written.error().description);
-    const std::uint64_t tw1 = monotonicNanoseconds();
+    const std::uint64_t tw1 = stamp(options.clock);
     const double writeSeconds = timedSeconds(tw0, tw1);
     notify(options.probe, StorageCheckpoint::writePhaseEnded, *written);
 
     if (stop.stop_requested()) return BenchmarkOutcome::failed(std::string(kCancelled));
 
-    const std::uint64_t tr0 = monotonicNanoseconds();
+    const std::uint64_t tr0 = stamp(options.clock);
     auto read = readPhase(stop, file, block->span(), options.probe);
     if (!read) return storageFailure(kFailurePrefix, read.error().description);
-    const std::uint64_t tr1 = monotonicNanoseconds();
+    const std::uint64_t tr1 = stamp(options.clock);
     const double readSeconds = timedSeconds(tr0, tr1);
     notify(options.probe, StorageCheckpoint::readPhaseEnded, *read);
 

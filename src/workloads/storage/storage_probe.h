@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/clock.h"
+
 namespace tallyforge {
 
 // Points in a storage workload at which an observer is told how far it got. Tests use this to
@@ -22,6 +24,14 @@ using StorageProbe = std::function<void(StorageCheckpoint checkpoint, std::int64
 
 inline void notify(const StorageProbe& probe, StorageCheckpoint checkpoint, std::int64_t count = 0) {
     if (probe) probe(checkpoint, count);
+}
+
+// Where a storage workload takes the stamps of its timed spans, in monotonic nanoseconds. Tests
+// script them to check the rates and scores exactly; empty: monotonicNanoseconds().
+using StorageClock = std::function<std::uint64_t()>;
+
+inline std::uint64_t stamp(const StorageClock& clock) {
+    return clock ? clock() : monotonicNanoseconds();
 }
 
 }  // namespace tallyforge

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "gpu_test_device.h"
@@ -163,6 +164,71 @@ TEST_F(DeviceLayerTest, PrivateBufferIsReadThroughACopy) {
     for (std::uint32_t i = 0; i < count; i += 37) EXPECT_EQ(words[i], i * 3u + 5u) << i;
     EXPECT_EQ(words[count - 1], (count - 1) * 3u + 5u);
 }
+
+// One recording binds pipeline P to one buffer, Q to another, then P to a third (or P to each in
+// turn, or alternates for more sets than one descriptor pool holds): each dispatch writes the
+// buffer bound when it was recorded, whether the steps share an encoder or not.
+struct RebindCase {
+    const char* name;
+    bool encoderPerStep;
+    bool alternate;  // P, Q, P, ... rather than P throughout
+    std::size_t steps;
+};
+
+class RebindingTest : public GpuDeviceTest, public ::testing::WithParamInterface<RebindCase> {};
+
+TEST_P(RebindingTest, EachDispatchUsesTheBuffersBoundWhenItWasRecorded) {
+    const RebindCase c = GetParam();
+    const auto library = device->makeLibrary(fillShader, ShaderStage::compute, "fill");
+    ASSERT_TRUE(library);
+    const std::uint32_t width = threadgroupWidth(device->computeLimits());
+    auto p = device->makeComputePipeline(*library->function("tally_fill"), {1, 8}, width);
+    auto q = device->makeComputePipeline(*library->function("tally_fill"), {1, 8}, width);
+    ASSERT_TRUE(p && q);
+    constexpr std::uint32_t count = 300;
+    struct Step {
+        ComputePipeline* pipeline;
+        std::uint32_t salt;
+    };
+    std::vector<Step> steps;
+    for (std::size_t i = 0; i < c.steps; ++i)
+        steps.push_back({c.alternate && i % 2 == 1 ? &*q : &*p, static_cast<std::uint32_t>(i + 1)});
+    std::vector<GpuBuffer> buffers;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        auto buffer = device->makeBuffer(count * 4, MemoryKind::shared);
+        ASSERT_TRUE(buffer);
+        auto* words = static_cast<std::uint32_t*>(buffer->contents());
+        std::fill(words, words + count, sentinel);
+        buffers.push_back(std::move(*buffer));
+    }
+
+    auto commands = device->makeCommandBuffer();
+    ASSERT_TRUE(commands);
+    std::optional<ComputeEncoder> encoder;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (!encoder || c.encoderPerStep) encoder.emplace(commands->computeEncoder());
+        const std::uint32_t parameters[2] = {count, steps[i].salt};
+        encoder->setPipeline(*steps[i].pipeline);
+        encoder->setBuffer(buffers[i], 0);
+        encoder->setBytes(parameters, sizeof parameters);
+        encoder->dispatchThreads(count);
+    }
+    ASSERT_TRUE(commands->commitAndWait());
+
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const auto* words = static_cast<const std::uint32_t*>(buffers[i].contents());
+        std::uint32_t wrong = 0;
+        for (std::uint32_t id = 0; id < count; ++id) wrong += words[id] != id * 3u + steps[i].salt;
+        EXPECT_EQ(wrong, 0u) << "dispatch " << i << ": word 0 is " << words[0];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bindings, RebindingTest,
+                         ::testing::Values(RebindCase{"PQPInOneEncoder", false, true, 3},
+                                           RebindCase{"PQPInAnEncoderEach", true, true, 3},
+                                           RebindCase{"PPPInOneEncoder", false, false, 3},
+                                           RebindCase{"ManyMoreThanOnePoolHolds", false, true, 41}),
+                         [](const ::testing::TestParamInfo<RebindCase>& info) { return info.param.name; });
 
 TEST(SpirvFunctionNames, ListsDefinedFunctionsWithoutTheirMangling) {
     const auto words = compileGlsl(fillShader, ShaderStage::compute, "fill");

@@ -20,7 +20,7 @@ constexpr double kForever = 1e9;
 
 SSDRealSpeedOptions smallRun(const std::filesystem::path& base, ProbeScript& script,
                              double targetSeconds = kForever) {
-    return {2 * kMiB, kMiB, targetSeconds, base, script.probe()};
+    return {2 * kMiB, kMiB, targetSeconds, base, script.probe(), {}};
 }
 
 TEST(SSDRealSpeedTest, FastMediaRunThreeWriteAndFourReadPasses) {
@@ -63,6 +63,30 @@ TEST(SSDRealSpeedTest, ALongFirstPassEndsEachSeriesAfterOnePass) {
     const BenchmarkOutcome outcome = runSSDRealSpeed({}, smallRun(base.path(), script, 0.0));
     ASSERT_EQ(outcome.status, OutcomeStatus::ok) << outcome.detail;
     EXPECT_TRUE(outcome.detail.ends_with("2 MB test file, 1x write pass, 1x read pass.")) << outcome.detail;
+}
+
+// The rates are bytes per timed second over 2^20, and the score their mean times 5.0. Two write
+// passes of 1.0 s reach the 2.0 s target (4 MiB, 2 MB/s); four read passes of 0.25 s stay under it
+// and stop at the pass limit (8 MiB in 1.0 s, 8 MB/s).
+TEST(SSDRealSpeedTest, ScoresTheMeanOfBothRatesInMiBPerSecondTimesFive) {
+    const TestDirectory base;
+    ProbeScript script;
+    constexpr std::uint64_t s = 1'000'000'000;
+    testing::ScriptedClock time{{0, s, s, 2 * s,                              // write passes
+                                 3 * s, 3 * s + s / 4, 4 * s, 4 * s + s / 4,  // read passes
+                                 5 * s, 5 * s + s / 4, 6 * s, 6 * s + s / 4}};
+    SSDRealSpeedOptions options = smallRun(base.path(), script, 2.0);
+    options.clock = time.clock();
+
+    const BenchmarkOutcome outcome = runSSDRealSpeed({}, options);
+
+    ASSERT_EQ(outcome.status, OutcomeStatus::ok) << outcome.detail;
+    EXPECT_EQ(time.calls, 12u);
+    EXPECT_EQ(outcome.score, (2.0 + 8.0) * 0.5 * 5.0);
+    EXPECT_EQ(outcome.duration, 3.0);
+    EXPECT_EQ(outcome.primary, (MeasurementLine{"Read", "8", "MB/s"}));
+    EXPECT_EQ(outcome.secondary, (MeasurementLine{"Write", "2", "MB/s"}));
+    EXPECT_TRUE(outcome.detail.ends_with("2 MB test file, 2x write pass, 4x read pass.")) << outcome.detail;
 }
 
 class SSDRealSpeedModeTest : public ::testing::TestWithParam<testing::VolumeKind> {};

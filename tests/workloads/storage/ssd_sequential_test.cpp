@@ -20,7 +20,7 @@ constexpr std::int64_t kFile = 4 * kMiB;
 constexpr std::int64_t kBlock = kMiB;
 
 SSDSequentialOptions smallRun(const TestDirectory& base, ProbeScript& script) {
-    return {kFile, kBlock, base.path(), script.probe()};
+    return {kFile, kBlock, base.path(), script.probe(), {}};
 }
 
 TEST(SSDSequentialTest, WritesThePatternReadsItBackAndReportsBothRates) {
@@ -62,6 +62,25 @@ TEST(SSDSequentialTest, WritesThePatternReadsItBackAndReportsBothRates) {
     // The same pattern block, written once per block.
     EXPECT_TRUE(testing::repeatsPatternBlock(onDisk, kFile, kBlock, kSequentialPattern));
     EXPECT_TRUE(testing::scratchEntries(base.path()).empty());
+}
+
+// The rates are bytes per timed second over 2^20, and the score their mean times 3.0: with the
+// phases stamped at exactly 2.0 s of writing and 0.5 s of reading 4 MiB, the rates are 2 and 8.
+TEST(SSDSequentialTest, ScoresTheMeanOfBothRatesInMiBPerSecondTimesThree) {
+    const TestDirectory base;
+    ProbeScript script;
+    testing::ScriptedClock time{{1'000'000'000, 3'000'000'000, 10'000'000'000, 10'500'000'000}};
+    SSDSequentialOptions options = smallRun(base, script);
+    options.clock = time.clock();
+
+    const BenchmarkOutcome outcome = runSSDSequential({}, options);
+
+    ASSERT_EQ(outcome.status, OutcomeStatus::ok) << outcome.detail;
+    EXPECT_EQ(time.calls, 4u);
+    EXPECT_EQ(outcome.score, (2.0 + 8.0) * 0.5 * 3.0);
+    EXPECT_EQ(outcome.duration, 2.5);
+    EXPECT_EQ(outcome.primary, (MeasurementLine{"Read", "8", "MB/s"}));
+    EXPECT_EQ(outcome.secondary, (MeasurementLine{"Write", "2", "MB/s"}));
 }
 
 struct CancelCase {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -100,6 +102,20 @@ struct ProbeScript {
         return [this](StorageCheckpoint checkpoint, std::int64_t count) {
             events.push_back({checkpoint, count});
             if (stopAt && *stopAt == ProbeEvent{checkpoint, count}) source.request_stop();
+        };
+    }
+};
+
+// Hands out `stamps` (nanoseconds) one per call, then repeats the last, counting every call, so a
+// test knows each timed span of a run exactly.
+struct ScriptedClock {
+    std::vector<std::uint64_t> stamps;
+    std::size_t calls = 0;
+
+    StorageClock clock() {
+        return [this] {
+            const std::size_t index = std::min(calls++, stamps.size() - 1);
+            return stamps[index];
         };
     }
 };

@@ -124,6 +124,14 @@ TallyforgeHelpView::TallyforgeHelpView(std::function<void()> donate, std::functi
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll_->setWidget(content);
+    // A visible scroll indicator on the dark background (the style's own is near-black on black).
+    scroll_->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: rgba(255, 255, 255, 8); width: 12px; margin: 0; }"
+                       "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 60); min-height: 32px;"
+                       "  border-radius: 4px; margin: 2px; }"
+                       "QScrollBar::handle:vertical:hover { background: rgba(255, 255, 255, 95); }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     applyDarkPalette(*scroll_->viewport());
 
     auto* outer = new QVBoxLayout(this);

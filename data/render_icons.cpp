@@ -1,5 +1,5 @@
 // render_icons ROOT NAME: writes the app icon theme tree under ROOT at build time.
-#include <QGuiApplication>
+#include <QString>
 #include <cstdio>
 
 #include "icon_export.h"
@@ -9,9 +9,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s ROOT NAME\n", argv[0]);
         return 2;
     }
-    // Nothing is shown: the offscreen platform works on build machines without a display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // Painting into images and SVG needs no application object, so no display or platform
+    // plugin either: build machines often have neither.
     const QString error =
         tallyforge::desktop::writeIconTheme(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
     if (!error.isEmpty()) {

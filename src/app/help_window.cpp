@@ -1,0 +1,185 @@
+#include "app/help_window.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <array>
+
+#include "app/info_window_parts.h"
+#include "assets/app_icon.h"
+#include "ui/app_theme.h"
+#include "ui/text_styles.h"
+
+namespace tallyforge::app {
+
+using ui::FontDesign;
+using ui::FontOptions;
+using ui::TextColor;
+using ui::TextStyle;
+
+std::span<const HelpSection> helpSections() {
+    static const std::array<HelpSection, 10> sections{{
+        {QStringLiteral("What Tallyforge Does"),
+         QStringLiteral(
+             "Tallyforge measures sustained performance across CPU, memory, storage, RAW processing, GPU "
+             "compute, and a real-time Metal visual scene. Results are Tallyforge scores and throughput "
+             "measurements intended for comparing the same machine across changes or comparing machines "
+             "under similar conditions.")},
+        {QStringLiteral("Running Tests"),
+         QStringLiteral(
+             "Select a benchmark in the sidebar and press Run to test only that item. Press All to run the"
+             " complete suite. The selected test remains selected when running a single item. Press Stop "
+             "to cancel the active run.")},
+        {QStringLiteral("Accuracy Mode"),
+         QStringLiteral(
+             "Accuracy Mode is optional. When enabled before starting a run, Tallyforge executes each "
+             "selected benchmark three times and reports the median result with pass scores and spread in "
+             "the result details. It takes longer, but it is better for careful comparisons between "
+             "machines or hardware changes.")},
+        {QStringLiteral("Live Status"),
+         QStringLiteral(
+             "While a test is running, the main window shows the active workload, elapsed time, target "
+             "duration, progress, and live metrics when available. CPU, memory, and SSD tests show an "
+             "inline technical stage with a growing progress bar and real-time test text. Render, GPU, and"
+             " RAW tests use separate visual benchmark windows; GPU Visual Tour is the measured Metal "
+             "scene.")},
+        {QStringLiteral("Temperature Readouts"),
+         QStringLiteral(
+             "CPU and GPU temperature readouts are local best-effort SMC sensor values when macOS exposes "
+             "compatible keys. If a sensor is not available on the machine, Tallyforge shows it as "
+             "unavailable instead of using estimates or external helpers.")},
+        {QStringLiteral("Storage Results"),
+         QStringLiteral(
+             "Sequential SSD results show large-block file Read and Write throughput in MB/s or GB/s. Real"
+             " Speed uses low-level uncached sequential I/O for volume throughput. Random storage results "
+             "show 4K read and write IOPS. Temporary files are created only for the duration of each test "
+             "and are removed afterward.")},
+        {QStringLiteral("Final Summary"),
+         QStringLiteral(
+             "When a selected test or full suite finishes, Tallyforge shows a compact summary with total "
+             "score, completed tests, elapsed time, and peak CPU/GPU temperatures recorded during the run.")},
+        {QStringLiteral("Result Cards"),
+         QStringLiteral(
+             "After a benchmark finishes, use Save Result Card to export a detailed PNG for that test. "
+             "After a run summary appears, Save Result Card exports a global PNG with the total score, "
+             "processor, graphics, memory, macOS, every benchmark result, status, main measurements, "
+             "duration, and temperature readouts when available.")},
+        {QStringLiteral("Privacy and Safety"),
+         QStringLiteral(
+             "Tallyforge does not collect analytics, send benchmark results, install background services, "
+             "add login items, modify system settings, or require command-line tools at runtime. The only "
+             "network-related actions are user-triggered Donate and Email Donation Link commands, which "
+             "open the system browser or mail app.")},
+        {QStringLiteral("Quit"),
+         QStringLiteral(
+             "Use Tallyforge > Quit Tallyforge or Command-Q to quit. Active benchmark windows are closed "
+             "and the app does not intentionally remain running in the background.")},
+    }};
+    return sections;
+}
+
+TallyforgeHelpView::TallyforgeHelpView(std::function<void()> donate, std::function<void()> share,
+                                       QWidget* parent)
+    : QWidget(parent) {
+    applyDarkPalette(*this);
+    setMinimumSize(smallestSize);
+
+    // The column takes the viewport's width and as much height as its wrapped text needs; the
+    // scroll area asks the layout for its height at that width, so nothing is ever cut.
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("TallyforgeHelpContent"));
+    applyDarkPalette(*content);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(18);
+    column->addWidget(
+        makeLabel(QStringLiteral("Tallyforge Help"),
+                  ui::sizedFont(28, FontOptions{.weight = QFont::Bold, .design = FontDesign::rounded}),
+                  TextColor::primary(), false));
+    for (const HelpSection& section : helpSections()) {
+        auto* block = new QVBoxLayout;
+        block->setSpacing(6);
+        block->addWidget(
+            makeLabel(section.title, ui::styledFont(TextStyle::headline), TextColor::primary(), true));
+        QLabel* text = makeLabel(section.text, ui::styledFont(TextStyle::body), TextColor::secondary(), true);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        block->addWidget(text);
+        sectionTexts_.push_back(text);
+        column->addLayout(block);
+    }
+    DonationButtons buttons = makeDonationButtons(std::move(donate), std::move(share));
+    donate_ = buttons.donate;
+    share_ = buttons.share;
+    buttons.row->addStretch(1);
+    column->addLayout(buttons.row);
+    column->addStretch(1);
+
+    scroll_ = new QScrollArea;
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll_->setWidget(content);
+    // A visible scroll indicator on the dark background (the style's own is near-black on black).
+    scroll_->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: rgba(255, 255, 255, 8); width: 12px; margin: 0; }"
+                       "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 60); min-height: 32px;"
+                       "  border-radius: 4px; margin: 2px; }"
+                       "QScrollBar::handle:vertical:hover { background: rgba(255, 255, 255, 95); }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    applyDarkPalette(*scroll_->viewport());
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll_);
+}
+
+TallyforgeHelpWindowController& TallyforgeHelpWindowController::shared() {
+    static TallyforgeHelpWindowController controller;
+    return controller;
+}
+
+TallyforgeHelpWindowController::~TallyforgeHelpWindowController() = default;
+
+void TallyforgeHelpWindowController::setDonationActions(std::function<void()> donate,
+                                                        std::function<void()> share) {
+    donate_ = std::move(donate);
+    share_ = std::move(share);
+}
+
+void TallyforgeHelpWindowController::createWindow() {
+    auto* window = new TallyforgeHelpView(
+        [this] {
+            if (donate_) donate_();
+        },
+        [this] {
+            if (share_) share_();
+        });
+    window->setWindowFlags(Qt::Window);
+    window->setWindowTitle(QStringLiteral("Tallyforge Help"));
+    window->setWindowIcon(assets::appIcon());
+    window->setObjectName(QStringLiteral("TallyforgeHelpWindow"));
+    window->resize(TallyforgeHelpView::initialSize);
+    centreOnScreen(*window);
+    window_ = window;
+    // Closing only hides the window (no delete-on-close); it ends with the application object.
+    qAddPostRoutine([] { delete TallyforgeHelpWindowController::shared().window_.data(); });
+}
+
+void TallyforgeHelpWindowController::show() {
+    const bool first = window_ == nullptr;
+    if (first) createWindow();
+    if (window_->isMinimized()) window_->showNormal();
+    window_->show();
+    // Only the first appearance is placed by us; later ones keep what the user gave the window.
+    if (first) centreOnScreen(*window_);
+    window_->raise();
+    window_->activateWindow();
+}
+
+}  // namespace tallyforge::app

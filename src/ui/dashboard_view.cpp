@@ -107,8 +107,13 @@ DashboardView::DashboardView(BenchmarkStore& store, QWidget* header, ResultCardA
         });
     }
 
-    observerToken_ = store_.addObserver([this](StoreChange) { updateFromState(); });
+    observerToken_ = store_.addObserver([this](StoreChange change) {
+        updateFromState();
+        // A clock tick moves numbers only; no panel changes its height.
+        if (change != StoreChange::clock) relayout();
+    });
     updateFromState();
+    relayout();
 }
 
 DashboardView::~DashboardView() {
@@ -136,7 +141,6 @@ void DashboardView::updateFromState() {
     if (summary_->isVisibleTo(content_) != showSummary) summary_->setVisible(showSummary);
     const auto& lines = store_.logLines();
     log_->setLines(std::vector<std::string>(lines.begin(), lines.end()));
-    relayout();
 }
 
 void DashboardView::resizeEvent(QResizeEvent*) {

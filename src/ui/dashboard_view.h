@@ -60,6 +60,8 @@ public:
 
     // Reads the store's published state into every view; the store's observer calls it.
     void updateFromState();
+    // Places the items for the current size and the panels' heights.
+    void relayout();
 
     const DashboardFrames& frames() const { return frames_; }
     QWidget* header() const { return header_; }
@@ -75,8 +77,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void relayout();
-
     BenchmarkStore& store_;
     ResultCardActions actions_;
     int observerToken_ = 0;

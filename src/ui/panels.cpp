@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -339,7 +340,10 @@ QString RunSummaryPanel::finishedAtText(const RunSummary& summary) {
     const auto milliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(summary.finishedAt.time_since_epoch()).count();
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(milliseconds);
-    return QLocale::system().toString(local.time(), QLocale::ShortFormat);
+    // The locale's own short time, hours and minutes only.
+    QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
+    format.remove(QRegularExpression(QStringLiteral("[.:]?s+")));
+    return QLocale::system().toString(local.time(), format.trimmed());
 }
 
 RunSummaryPanelLayout RunSummaryPanel::layout(const RunSummaryPanelState& state, double width) {

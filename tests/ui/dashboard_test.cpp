@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -464,6 +465,12 @@ TEST(RunSummaryPanelTest, SixCardsInOrderWithTheirTexts) {
     }
     EXPECT_EQ(cards[0].tint, SystemColor::cyan());
     EXPECT_EQ(cards[4].tint, SystemColor::orange());
+    // Hours and minutes of the finish time, no seconds.
+    QDateTime finished(QDate(2030, 1, 2), QTime(14, 5, 9));
+    summary.finishedAt = WallTime(std::chrono::milliseconds(finished.toMSecsSinceEpoch()));
+    const QString time = RunSummaryPanel::finishedAtText(summary);
+    EXPECT_TRUE(time.contains("05")) << time.toStdString();
+    EXPECT_FALSE(time.contains("09")) << time.toStdString();
     const auto wide = RunSummaryPanel::layout({summary, {}, 0}, 1000);
     EXPECT_TRUE(wide.cardsSideBySide);
     EXPECT_EQ(wide.cards.front().top(), wide.cards.back().top());

@@ -5,6 +5,8 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 #include "assets/symbol_icons.h"
 
@@ -48,8 +50,47 @@ double ascent(const QFont& font) {
     return QFontMetricsF(font).ascent();
 }
 
+namespace {
+// Measuring shapes the text, which is most of what a redraw costs; the same few texts are measured
+// on every clock tick, so measurements are remembered (a small table, emptied when it fills).
+struct MeasureKey {
+    QString family;
+    int pixelSize;
+    int weight;
+    QString text;
+    double width;
+    int maxLines;
+    double minScale;
+    bool operator<(const MeasureKey& other) const {
+        return std::tie(family, pixelSize, weight, text, width, maxLines, minScale) <
+               std::tie(other.family, other.pixelSize, other.weight, other.text, other.width, other.maxLines,
+                        other.minScale);
+    }
+};
+template <typename Value>
+class MeasureMemo {
+public:
+    template <typename Compute>
+    Value get(const MeasureKey& key, Compute compute) {
+        if (const auto found = values_.find(key); found != values_.end()) return found->second;
+        if (values_.size() >= 512) values_.clear();
+        return values_.emplace(key, compute()).first->second;
+    }
+
+private:
+    std::map<MeasureKey, Value> values_;
+};
+MeasureKey keyOf(const QFont& font, const QString& text, double width = 0, int maxLines = 0,
+                 double minScale = 1) {
+    return {font.family(), font.pixelSize(), static_cast<int>(font.weight()), text, width,
+            maxLines,      minScale};
+}
+}  // namespace
+
 double textWidth(const QFont& font, const QString& text) {
-    return std::ceil(QFontMetricsF(font).horizontalAdvance(text));
+    static MeasureMemo<double> memo;
+    return memo.get(keyOf(font, text),
+                    [&] { return std::ceil(QFontMetricsF(font).horizontalAdvance(text)); });
 }
 
 QFont shrunkToFit(const QFont& font, const QString& text, double width, double minScale) {
@@ -102,7 +143,18 @@ int lineCount(const QFont& font, const QString& text, double width) {
 }
 }  // namespace
 
+namespace {
+WrappedText computeWrap(const QFont& font, const QString& text, double width, int maxLines, double minScale);
+}  // namespace
+
 WrappedText wrapText(const QFont& font, const QString& text, double width, int maxLines, double minScale) {
+    static MeasureMemo<WrappedText> memo;
+    return memo.get(keyOf(font, text, width, maxLines, minScale),
+                    [&] { return computeWrap(font, text, width, maxLines, minScale); });
+}
+
+namespace {
+WrappedText computeWrap(const QFont& font, const QString& text, double width, int maxLines, double minScale) {
     WrappedText wrapped{font, 0};
     int lines = lineCount(font, text, width);
     if (maxLines > 0 && lines > maxLines && minScale < 1.0) {
@@ -118,6 +170,7 @@ WrappedText wrapText(const QFont& font, const QString& text, double width, int m
     wrapped.height = std::ceil(wrapped.height);
     return wrapped;
 }
+}  // namespace
 
 void drawWrapped(QPainter& painter, const QRectF& rect, const WrappedText& wrapped, const QColor& color,
                  const QString& text, int maxLines) {

@@ -79,7 +79,14 @@ void ResultPanel::setSaveAction(std::function<void(const ResultPanelState&)> sav
     saveButton_->setEnabled(static_cast<bool>(save_));
 }
 
-void ResultPanel::setState(const ResultPanelState& state) {
+void ResultPanel::setState(const ResultPanelState& given) {
+    // The clock shows here only in the running explanation; without one a tick changes nothing.
+    ResultPanelState state = given;
+    if (!explanation(state)) {
+        state.elapsed = 0;
+        state.target = 0;
+        state.progress = 0;
+    }
     if (state == state_) return;
     state_ = state;
     placeButton();

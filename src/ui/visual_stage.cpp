@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -205,8 +206,29 @@ VisualStage::VisualStage(QWidget* parent) : QWidget(parent), spinnerTimer_(new Q
 
 void VisualStage::setState(const VisualStageState& state) {
     if (state == state_) return;
+    const VisualStageState before = state_;
     state_ = state;
     updateSpinnerTimer();
+    VisualStageState clockless = before;
+    clockless.elapsed = state.elapsed;
+    clockless.target = state.target;
+    clockless.progress = state.progress;
+    if (clockless == state) {
+        // A clock tick: the poster shows no clock at all, the live display only in four places.
+        if (content().layer == StageLayer::poster) return;
+        const auto l =
+            InlineBenchmarkStageView{state.selectedID, state.elapsed, state.target, state.progress}.layout(
+                QSizeF(size()));
+        const auto lb =
+            InlineBenchmarkStageView{before.selectedID, before.elapsed, before.target, before.progress}
+                .layout(QSizeF(size()));
+        QRegion dirty;
+        for (const QRectF& r : {l.timeChip, lb.timeChip, l.status, lb.status, l.percent, lb.percent, l.bar}) {
+            dirty += r.toAlignedRect().adjusted(-2, -2, 2, 2);
+        }
+        update(dirty);
+        return;
+    }
     update();
 }
 

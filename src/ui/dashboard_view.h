@@ -1,0 +1,94 @@
+#pragma once
+
+// The right-hand column of the main window: in one scroll area, the title bar it is given, the
+// stage, the result and machine panels (side by side from 760 px on), the run summary while
+// there is one, and the log. It reads the store on every change and calls no store operation.
+#include <QRect>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "probes/system_snapshot.h"
+#include "run/benchmark_store.h"
+#include "ui/result_card_actions.h"
+
+class QScrollArea;
+
+namespace tallyforge::ui {
+
+class VisualStage;
+class ResultPanel;
+class SystemPanel;
+class RunSummaryPanel;
+class LogPanel;
+
+// Where each item of the dashboard's column goes, inside the scrolled content.
+struct DashboardFrames {
+    QRect header;
+    QRect stage;
+    QRect result;
+    QRect machine;
+    std::optional<QRect> summary;
+    QRect log;
+    int contentHeight = 0;
+    bool operator==(const DashboardFrames&) const = default;
+};
+
+// The heights the items need at a width.
+struct DashboardItemHeights {
+    std::function<int(int)> header;
+    std::function<int(int)> result;
+    std::function<int(int)> machine;
+    std::function<int(int)> summary;  // empty while there is no summary
+};
+
+// `width` and `height` are the dashboard's own size (they choose the stage height, the 760 switch
+// and the machine panel width); `contentWidth` is the width inside the scroll area.
+DashboardFrames dashboardFrames(int width, int height, int contentWidth, const DashboardItemHeights& heights);
+
+class DashboardView : public QWidget {
+    Q_OBJECT
+public:
+    // The store must outlive the view. `header` becomes the first item of the scrolled column.
+    DashboardView(BenchmarkStore& store, QWidget* header, ResultCardActions actions,
+                  QWidget* parent = nullptr);
+    // The same with the machine facts given (tests and screenshots; the app uses the other).
+    DashboardView(BenchmarkStore& store, QWidget* header, ResultCardActions actions,
+                  std::vector<SystemSnapshot::Row> machineRows, QWidget* parent = nullptr);
+    ~DashboardView() override;
+
+    // Reads the store's published state into every view; the store's observer calls it.
+    void updateFromState();
+    // Places the items for the current size and the panels' heights.
+    void relayout();
+
+    const DashboardFrames& frames() const { return frames_; }
+    QWidget* header() const { return header_; }
+    VisualStage* stage() const { return stage_; }
+    ResultPanel* resultPanel() const { return result_; }
+    SystemPanel* systemPanel() const { return machine_; }
+    RunSummaryPanel* summaryPanel() const { return summary_; }
+    LogPanel* logPanel() const { return log_; }
+    QScrollArea* scrollArea() const { return scrollArea_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    BenchmarkStore& store_;
+    ResultCardActions actions_;
+    int observerToken_ = 0;
+    QScrollArea* scrollArea_;
+    QWidget* content_;
+    QWidget* header_;
+    VisualStage* stage_;
+    ResultPanel* result_;
+    SystemPanel* machine_;
+    RunSummaryPanel* summary_;
+    LogPanel* log_;
+    DashboardFrames frames_;
+};
+
+}  // namespace tallyforge::ui

@@ -1,0 +1,298 @@
+#include "ui/visual_stage.h"
+
+#include <QDateTime>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegion>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+#include "assets/symbol_icons.h"
+#include "ui/app_theme.h"
+#include "ui/dashboard_parts.h"
+#include "ui/paint_kit.h"
+#include "ui/text_styles.h"
+
+// The poster picture is generated at build time and embedded in this library.
+static void initStagePosterResource() {
+    Q_INIT_RESOURCE(tallyforge_stage_poster);
+}
+
+namespace tallyforge::ui {
+
+using paint::lineHeight;
+using paint::qtext;
+using paint::textWidth;
+using paint::withOpacity;
+
+namespace {
+QFont captionSemibold() {
+    return styledFont(TextStyle::caption, {.weight = QFont::DemiBold});
+}
+QFont captionDigits() {
+    return styledFont(TextStyle::caption, {.weight = QFont::DemiBold, .monospacedDigits = true});
+}
+QFont stageTitleFont() {
+    return sizedFont(25, {.weight = QFont::Bold, .design = FontDesign::rounded});
+}
+QFont statusFont() {
+    return styledFont(TextStyle::callout, {.weight = QFont::DemiBold});
+}
+QFont explanationFont() {
+    return styledFont(TextStyle::caption);
+}
+
+constexpr double kWell = 52;
+constexpr double kBadgeIcon = 14;
+constexpr double kSpinner = 12;
+}  // namespace
+
+// --- the live display -----------------------------------------------------------------------
+
+InlineBenchmarkStageView::Layout InlineBenchmarkStageView::layout(QSizeF size) const {
+    Layout l;
+    const double left = 24;
+    const double inner = std::max(1.0, size.width() - 48);
+    const InlineStageNumbers shown = numbers();
+    double y = 50;
+
+    const QString time = qtext(shown.elapsedText + " / " + shown.targetText);
+    const QSizeF chip(20 + textWidth(captionDigits(), time), 14 + lineHeight(captionDigits()));
+    const double textHeight = lineHeight(captionSemibold()) + 4 + lineHeight(stageTitleFont());
+    const double header = std::max({kWell, textHeight, chip.height()});
+    l.iconWell = QRectF(left, y + (header - kWell) / 2, kWell, kWell);
+    l.timeChip = QRectF(QPointF(left + inner - chip.width(), y + (header - chip.height()) / 2), chip);
+    const double textLeft = l.iconWell.right() + 14;
+    // The title column gives way first: 14 px on either side of a gap of at least 12 px.
+    const double textWidth_ = std::max(1.0, l.timeChip.left() - 14 - 12 - 14 - textLeft);
+    const double textTop = y + (header - textHeight) / 2;
+    l.nowTesting = QRectF(textLeft, textTop, textWidth_, lineHeight(captionSemibold()));
+    l.title = QRectF(textLeft, l.nowTesting.bottom() + 4, textWidth_, lineHeight(stageTitleFont()));
+    y += header + 14;
+
+    const InlineStageNumbers numbers_ = shown;
+    const double percentWidth = textWidth(captionDigits(), qtext(numbers_.percentText));
+    const double statusWidth = std::max(1.0, inner - percentWidth - 24);
+    const auto status = paint::wrapText(statusFont(), qtext(liveStatusLine(id, std::max(0.0, elapsed))),
+                                        statusWidth, 2, 0.82);
+    const double row = std::max(status.height, lineHeight(captionDigits()));
+    l.status = QRectF(left, y + (row - status.height) / 2, statusWidth, status.height);
+    l.percent = QRectF(left + inner - percentWidth, y + (row - lineHeight(captionDigits())) / 2, percentWidth,
+                       lineHeight(captionDigits()));
+    y += row + 8;
+    l.bar = QRectF(left, y, inner, paint::kProgressBarHeight);
+    y += l.bar.height() + 14;
+    const auto explanation = paint::wrapText(explanationFont(), qtext(runningExplanation(id)), inner, 2);
+    l.explanation = QRectF(left, y, inner, explanation.height);
+    return l;
+}
+
+void InlineBenchmarkStageView::paint(QPainter& painter, const QRectF& rect) const {
+    painter.fillRect(rect, AppTheme::stage());
+    const Layout l = layout(rect.size());
+    painter.save();
+    painter.translate(rect.topLeft());
+    const QColor tint = paint::categoryColor(category(id));
+    const InlineStageNumbers shown = numbers();
+
+    paint::box(painter, l.iconWell, AppTheme::iconWell(), AppTheme::rowBorder());
+    assets::drawSymbol(painter, l.iconWell, icon(id), tint, 24);
+    paint::drawLine(painter, l.nowTesting.topLeft(), l.nowTesting.width(), captionSemibold(), tint,
+                    "Now testing");
+    const QString name = qtext(title(id));
+    const QFont titleFont = paint::shrunkToFit(stageTitleFont(), name, l.title.width(), 0.72);
+    const double baseline = l.title.top() + paint::ascent(stageTitleFont());
+    painter.setFont(titleFont);
+    painter.setPen(TextColor::primary());
+    paint::drawLine(painter, {l.title.left(), baseline - paint::ascent(titleFont)}, l.title.width(),
+                    titleFont, TextColor::primary(), name);
+
+    paint::box(painter, l.timeChip, AppTheme::row(), AppTheme::rowBorder());
+    paint::drawLine(painter, {l.timeChip.left() + 10, l.timeChip.top() + 7}, l.timeChip.width() - 20 + 1,
+                    captionDigits(), TextColor::secondary(),
+                    qtext(shown.elapsedText + " / " + shown.targetText));
+
+    const QString status = qtext(liveStatusLine(id, std::max(0.0, elapsed)));
+    paint::drawWrapped(painter, l.status, paint::wrapText(statusFont(), status, l.status.width(), 2, 0.82),
+                       TextColor::primary(), status, 2);
+    paint::drawLine(painter, l.percent.topLeft(), l.percent.width() + 1, captionDigits(),
+                    TextColor::secondary(), qtext(shown.percentText));
+    paint::progressBar(painter, l.bar, shown.progress, tint);
+    const QString explanation = qtext(runningExplanation(id));
+    paint::drawWrapped(painter, l.explanation,
+                       paint::wrapText(explanationFont(), explanation, l.explanation.width(), 2),
+                       TextColor::secondary(), explanation, 2);
+    painter.restore();
+}
+
+// --- the poster -----------------------------------------------------------------------------
+
+const std::optional<QImage>& BenchmarkPosterView::posterImage() {
+    static const std::optional<QImage> image = []() -> std::optional<QImage> {
+        initStagePosterResource();
+        QImage picture(QStringLiteral(":/tallyforge/artwork/StagePoster.png"));
+        if (picture.isNull()) return std::nullopt;
+        return picture;
+    }();
+    return image;
+}
+
+QPixmap BenchmarkPosterView::posterFill(QSize size, qreal devicePixelRatio) {
+    static QPixmap cached;
+    static QSize cachedSize;
+    static qreal cachedRatio = 0;
+    const auto& image = posterImage();
+    if (!image || size.isEmpty()) return {};
+    if (cachedSize == size && cachedRatio == devicePixelRatio && !cached.isNull()) return cached;
+    const QSize pixels = (QSizeF(size) * devicePixelRatio).toSize();
+    const QImage scaled = image->scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QRect crop((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2,
+                     pixels.width(), pixels.height());
+    cached = QPixmap::fromImage(scaled.copy(crop));
+    cached.setDevicePixelRatio(devicePixelRatio);
+    cachedSize = size;
+    cachedRatio = devicePixelRatio;
+    return cached;
+}
+
+namespace {
+QFont posterLabelFont() {
+    return captionSemibold();
+}
+constexpr double kPosterIcon = 48;
+}  // namespace
+
+QRectF BenchmarkPosterView::captionTag(QSizeF size) const {
+    const QString label = qtext(stageContent(id, false).posterLabel);
+    const double width = 36 + std::max(kPosterIcon, textWidth(posterLabelFont(), label));
+    const double height = 28 + kPosterIcon + 10 + lineHeight(posterLabelFont());
+    return {std::round((size.width() - width) / 2), std::round((size.height() - height) / 2), width, height};
+}
+
+void BenchmarkPosterView::paint(QPainter& painter, const QRectF& rect) const {
+    painter.save();
+    painter.setClipRect(rect);
+    const QPixmap fill = posterFill(rect.size().toSize(), painter.device()->devicePixelRatioF());
+    if (fill.isNull()) {
+        painter.fillRect(rect, AppTheme::stage());
+    } else {
+        painter.drawPixmap(rect.topLeft(), fill);
+    }
+    painter.fillRect(rect, withOpacity(Qt::black, 0.34));
+    const QRectF tag = captionTag(rect.size()).translated(rect.topLeft());
+    paint::box(painter, tag, withOpacity(Qt::black, 0.28), AppTheme::border());
+    const QColor tint = paint::categoryColor(category(id));
+    assets::drawSymbol(painter,
+                       QRectF(tag.center().x() - kPosterIcon / 2, tag.top() + 14, kPosterIcon, kPosterIcon),
+                       icon(id), tint, kPosterIcon);
+    const QString label = qtext(stageContent(id, false).posterLabel);
+    const double labelWidth = textWidth(posterLabelFont(), label);
+    paint::drawLine(painter, {tag.center().x() - labelWidth / 2, tag.top() + 14 + kPosterIcon + 10},
+                    labelWidth + 1, posterLabelFont(), withOpacity(Qt::white, 0.72), label);
+    painter.restore();
+}
+
+// --- the stage ------------------------------------------------------------------------------
+
+VisualStage::VisualStage(QWidget* parent) : QWidget(parent), spinnerTimer_(new QTimer(this)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    spinnerTimer_->setInterval(83);
+    connect(spinnerTimer_, &QTimer::timeout, this, [this] {
+        if (const auto spinner = overlay(state_, size()).spinner)
+            update(spinner->toAlignedRect().adjusted(-1, -1, 1, 1));
+    });
+}
+
+void VisualStage::setState(const VisualStageState& state) {
+    if (state == state_) return;
+    const VisualStageState before = state_;
+    state_ = state;
+    updateSpinnerTimer();
+    VisualStageState clockless = before;
+    clockless.elapsed = state.elapsed;
+    clockless.target = state.target;
+    clockless.progress = state.progress;
+    if (clockless == state) {
+        // A clock tick: the poster shows no clock at all, the live display only in four places.
+        if (content().layer == StageLayer::poster) return;
+        const auto l =
+            InlineBenchmarkStageView{state.selectedID, state.elapsed, state.target, state.progress}.layout(
+                QSizeF(size()));
+        const auto lb =
+            InlineBenchmarkStageView{before.selectedID, before.elapsed, before.target, before.progress}
+                .layout(QSizeF(size()));
+        QRegion dirty;
+        for (const QRectF& r : {l.timeChip, lb.timeChip, l.status, lb.status, l.percent, lb.percent, l.bar}) {
+            dirty += r.toAlignedRect().adjusted(-2, -2, 2, 2);
+        }
+        update(dirty);
+        return;
+    }
+    update();
+}
+
+void VisualStage::showEvent(QShowEvent*) {
+    updateSpinnerTimer();
+}
+
+void VisualStage::hideEvent(QHideEvent*) {
+    updateSpinnerTimer();
+}
+
+void VisualStage::updateSpinnerTimer() {
+    // The spinner turns on its own small timer, repainting its own few pixels only.
+    const bool turning = content().spinner && isVisible();
+    if (turning && !spinnerTimer_->isActive()) spinnerTimer_->start();
+    if (!turning) spinnerTimer_->stop();
+}
+
+VisualStage::Overlay VisualStage::overlay(const VisualStageState& state, QSizeF size) {
+    Overlay o;
+    const StageContent content = stageContent(state.selectedID, state.isRunning);
+    const QFont label = captionSemibold();
+    const QString text = qtext(content.badgeLabel);
+    const double inner = std::max({kBadgeIcon, lineHeight(label), content.spinner ? kSpinner : 0.0});
+    double width = 24 + kBadgeIcon + 10 + textWidth(label, text);
+    if (content.spinner) width += 10 + kSpinner;
+    const QSizeF strip = TemperatureStrip{state.temperature, true}.size();
+    const double badgeHeight = 16 + inner;
+    const double row = std::max(badgeHeight, strip.height());
+    o.badge = QRectF(14, 14 + (row - badgeHeight) / 2, width, badgeHeight);
+    const double middle = o.badge.center().y();
+    o.badgeIcon = QRectF(o.badge.left() + 12, middle - kBadgeIcon / 2, kBadgeIcon, kBadgeIcon);
+    o.badgeLabel = QRectF(o.badgeIcon.right() + 10, middle - lineHeight(label) / 2, textWidth(label, text),
+                          lineHeight(label));
+    if (content.spinner)
+        o.spinner = QRectF(o.badgeLabel.right() + 10, middle - kSpinner / 2, kSpinner, kSpinner);
+    o.strip = QRectF(QPointF(size.width() - 14 - strip.width(), 14 + (row - strip.height()) / 2), strip);
+    return o;
+}
+
+void VisualStage::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRectF bounds = rect();
+    painter.setClipRect(bounds);
+    const StageContent shown = content();
+    if (shown.layer == StageLayer::inlineStage) {
+        InlineBenchmarkStageView{state_.selectedID, state_.elapsed, state_.target, state_.progress}.paint(
+            painter, bounds);
+    } else {
+        BenchmarkPosterView{state_.selectedID}.paint(painter, bounds);
+    }
+
+    const Overlay o = overlay(state_, bounds.size());
+    paint::box(painter, o.badge, withOpacity(Qt::black, 0.38), AppTheme::border());
+    assets::drawSymbol(painter, o.badgeIcon, shown.badgeIcon,
+                       paint::categoryColor(category(state_.selectedID)), kBadgeIcon);
+    paint::drawLine(painter, o.badgeLabel.topLeft(), o.badgeLabel.width() + 1, captionSemibold(),
+                    TextColor::primary(), qtext(shown.badgeLabel));
+    if (o.spinner) {
+        const double phase = static_cast<double>(QDateTime::currentMSecsSinceEpoch() % 1000) / 1000.0;
+        paint::spinner(painter, *o.spinner, phase, TextColor::primary());
+    }
+    TemperatureStrip{state_.temperature, true}.paint(painter, o.strip.topLeft());
+    paint::outline(painter, bounds, AppTheme::border());
+}
+
+}  // namespace tallyforge::ui

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "run/system_snapshot_rows.h"
 #include "ui/app_theme.h"
 #include "ui/dashboard_rules.h"
 #include "ui/panels.h"

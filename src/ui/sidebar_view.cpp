@@ -77,9 +77,8 @@ protected:
     }
 };
 
-// The list's column paints nothing: the sidebar shows through.
+// A slim bar in the dark palette.
 const char* const scrollBarStyle =
-    "QScrollArea { background: transparent; border: none; }"
     "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
     "QScrollBar::handle:vertical { background: rgba(255,255,255,60); min-height: 24px; border-radius: 3px;"
     " margin: 1px; }"
@@ -120,7 +119,10 @@ SidebarView::SidebarView(BenchmarkStore& store, QWidget* parent)
 
     auto* listColumn = new QWidget;
     listColumn->setObjectName(QStringLiteral("benchmarkListColumn"));
-    listColumn->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette sidebarPalette = listColumn->palette();
+    sidebarPalette.setColor(QPalette::Window, AppTheme::sidebar());
+    listColumn->setPalette(sidebarPalette);
+    listColumn->setAutoFillBackground(true);
     auto* sections = new QVBoxLayout(listColumn);
     sections->setContentsMargins(0, 0, 0, 10);
     sections->setSpacing(10);
@@ -136,8 +138,9 @@ SidebarView::SidebarView(BenchmarkStore& store, QWidget* parent)
     list_->setFrameShape(QFrame::NoFrame);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    list_->viewport()->setAutoFillBackground(false);
-    list_->setStyleSheet(scrollBarStyle);
+    list_->viewport()->setPalette(sidebarPalette);
+    list_->viewport()->setAutoFillBackground(true);
+    list_->verticalScrollBar()->setStyleSheet(scrollBarStyle);
     column->addWidget(list_, 1);
 
     connect(all_, &QAbstractButton::clicked, this, [this] { store_.runAll(); });

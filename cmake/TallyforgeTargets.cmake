@@ -35,7 +35,8 @@ endfunction()
 # Test names are prefixed with the target so `ctest -R` can pick a folder.
 # With QT, the tests run inside a QApplication on the offscreen platform (tests/support/qt_test_main.cpp)
 # and moc runs over the folder's headers. With XCB (implies QT) they run in real windows on the X
-# display that scripts/test provides (label "window"); without one they are skipped.
+# display that scripts/test provides (label "window"), one at a time, since they share the screen
+# and its input focus; without a display they are skipped.
 function(tallyforge_test target)
   cmake_parse_arguments(ARG "QT;XCB" "" "DEPS" ${ARGN})
   if(ARG_XCB)
@@ -62,7 +63,8 @@ function(tallyforge_test target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest ${main_library} GTest::gmock)
   if(ARG_XCB)
     gtest_discover_tests(${target} TEST_PREFIX "${target}." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-                         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS window SKIP_RETURN_CODE 77)
+                         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS window SKIP_RETURN_CODE 77
+                         RUN_SERIAL TRUE)
   else()
     gtest_discover_tests(${target} TEST_PREFIX "${target}." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
   endif()

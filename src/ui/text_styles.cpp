@@ -6,21 +6,30 @@ namespace tallyforge::ui {
 
 double pixelSize(TextStyle style) {
     switch (style) {
-        case TextStyle::body: return 13;
-        case TextStyle::callout: return 12;
-        case TextStyle::caption: return 10;
-        case TextStyle::caption2: return 10;
-        case TextStyle::headline: return 13;
-        case TextStyle::title3: return 15;
+        case TextStyle::body:
+            return 13;
+        case TextStyle::callout:
+            return 12;
+        case TextStyle::caption:
+            return 10;
+        case TextStyle::caption2:
+            return 10;
+        case TextStyle::headline:
+            return 13;
+        case TextStyle::title3:
+            return 15;
     }
     return 13;
 }
 
 QFont::Weight defaultWeight(TextStyle style) {
     switch (style) {
-        case TextStyle::caption2: return QFont::Medium;
-        case TextStyle::headline: return QFont::DemiBold;
-        default: return QFont::Normal;
+        case TextStyle::caption2:
+            return QFont::Medium;
+        case TextStyle::headline:
+            return QFont::DemiBold;
+        default:
+            return QFont::Normal;
     }
 }
 
@@ -34,7 +43,9 @@ QFont sizedFont(double pixels, FontOptions options) {
         case FontDesign::rounded:
             family = options.monospacedDigits ? assets::tabularRoundedFamily() : assets::roundedFamily();
             break;
-        case FontDesign::monospaced: family = assets::monospacedFamily(); break;
+        case FontDesign::monospaced:
+            family = assets::monospacedFamily();
+            break;
     }
     QFont font(family);
     font.setPixelSize(std::max(1, static_cast<int>(pixels + 0.5)));

@@ -11,9 +11,9 @@ namespace tallyforge::ui {
 enum class TextStyle { body, callout, caption, caption2, headline, title3 };
 
 enum class FontDesign {
-    standard,          // Inter
-    rounded,           // Comfortaa
-    monospaced,        // JetBrains Mono
+    standard,    // Inter
+    rounded,     // Comfortaa
+    monospaced,  // JetBrains Mono
 };
 
 struct FontOptions {

@@ -36,11 +36,13 @@ TEST(TextStyles, DesignsAndDigitsPickTheirFaces) {
               "JetBrains Mono");
     EXPECT_EQ(QFontInfo(sizedFont(30, {.weight = QFont::Bold, .design = FontDesign::rounded})).family(),
               "Comfortaa");
-    EXPECT_EQ(QFontInfo(sizedFont(28, {.weight = QFont::Bold, .design = FontDesign::rounded,
-                                       .monospacedDigits = true}))
-                  .family(),
-              "Comfortaa Tabular");
-    EXPECT_EQ(QFontInfo(styledFont(TextStyle::caption, {.monospacedDigits = true})).family(), "Inter Tabular");
+    EXPECT_EQ(
+        QFontInfo(
+            sizedFont(28, {.weight = QFont::Bold, .design = FontDesign::rounded, .monospacedDigits = true}))
+            .family(),
+        "Comfortaa Tabular");
+    EXPECT_EQ(QFontInfo(styledFont(TextStyle::caption, {.monospacedDigits = true})).family(),
+              "Inter Tabular");
     EXPECT_EQ(styledFont(TextStyle::caption, {.weight = QFont::DemiBold}).weight(), QFont::DemiBold);
 }
 

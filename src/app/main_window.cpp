@@ -1,0 +1,53 @@
+#include "app/main_window.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QPalette>
+#include <QStyleFactory>
+
+#include "app/tallyforge_commands.h"
+#include "assets/app_icon.h"
+#include "ui/app_theme.h"
+#include "ui/content_view.h"
+
+namespace tallyforge::app {
+
+MainWindow::MainWindow(std::unique_ptr<BenchmarkStore> store, ui::ResultCardActions actions, QWidget* parent)
+    : QMainWindow(parent),
+      content_(new ui::ContentView(std::move(store), std::move(actions))),
+      commands_(new TallyforgeCommands(this)) {
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(QStringLiteral("Tallyforge"));
+    setWindowIcon(assets::appIcon());
+    setCentralWidget(content_);
+    commands_->install(*menuBar());
+    resize(defaultSize);
+}
+
+MainWindow::~MainWindow() = default;
+
+void applyDarkAppearance() {
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+    QPalette palette;
+    const QColor window = ui::AppTheme::background();
+    const QColor panel = ui::AppTheme::panel();
+    const QColor text(255, 255, 255, 217);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, panel);
+    palette.setColor(QPalette::AlternateBase, ui::AppTheme::sidebar());
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, panel);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::ToolTipBase, panel);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::Highlight, ui::SystemColor::blue());
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::PlaceholderText, ui::TextColor::tertiary());
+    palette.setColor(QPalette::Disabled, QPalette::Text, ui::TextColor::tertiary());
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, ui::TextColor::tertiary());
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, ui::TextColor::tertiary());
+    QApplication::setPalette(palette);
+}
+
+}  // namespace tallyforge::app

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+
+#include "run/benchmark_store.h"
+#include "ui/result_card_actions.h"
+
+namespace tallyforge::ui {
+class ContentView;
+}
+
+namespace tallyforge::app {
+
+class TallyforgeCommands;
+
+// The one main window: the menus over the content view, dark throughout.
+class MainWindow final : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(std::unique_ptr<BenchmarkStore> store, ui::ResultCardActions actions,
+               QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    ui::ContentView* content() const { return content_; }
+    TallyforgeCommands& commands() const { return *commands_; }
+
+    // The size the window opens at when there is no saved frame.
+    static constexpr QSize defaultSize{1180, 760};
+
+private:
+    ui::ContentView* content_;
+    TallyforgeCommands* commands_;
+};
+
+// The app's dark palette for every widget and window it opens, whatever the desktop's theme.
+void applyDarkAppearance();
+
+}  // namespace tallyforge::app

@@ -1,0 +1,171 @@
+// tallyforge-screenshots DIR [CASE...]: renders the app's windows in fixed states into DIR as
+// PNG files, on a stand-in workload table so every state is reached in moments. Each case is one
+// row of the table below; a new window gets its screenshots by adding rows.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QScreen>
+#include <QThread>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/main_window.h"
+#include "assets/embedded_fonts.h"
+#include "run/benchmark_store.h"
+#include "ui/content_view.h"
+#include "ui/qt_scheduler.h"
+
+namespace tallyforge::app {
+namespace {
+
+BenchmarkOutcome outcome(double score, const char* label, const char* value, const char* unit,
+                         double seconds) {
+    return {OutcomeStatus::ok, score, {label, value, unit}, std::nullopt, seconds, "Stand-in result."};
+}
+
+// Plausible results for every benchmark; OpenCL is skipped, as on a machine without a device.
+WorkloadTable finishedWorkloads() {
+    WorkloadTable table;
+    const auto instant = [](BenchmarkOutcome result) { return [result](std::stop_token) { return result; }; };
+    table.set(BenchmarkID::cpuInteger, instant(outcome(1482.6, "Single-Core", "16.31", "M rounds/s", 15)));
+    table.set(BenchmarkID::cpuFloating, instant(outcome(11873.0, "Multi-Core", "130.60", "M rounds/s", 15)));
+    table.set(BenchmarkID::cpuCrypto, instant(outcome(6120.4, "Hashing", "6120.40", "MB/s", 15)));
+    table.set(BenchmarkID::memoryStream, instant(outcome(2410.9, "Triad", "24.11", "GB/s", 12)));
+    table.set(BenchmarkID::cineTile, instant(outcome(3088.2, "Tiles", "308.82", "tiles/s", 20)));
+    table.set(BenchmarkID::metalVisual, instant(outcome(905.3, "Average", "90.53", "fps", 20)));
+    table.set(BenchmarkID::metalCompute, instant(outcome(1702.5, "Compute", "170.25", "GFLOPS", 15)));
+    table.set(BenchmarkID::openCLCompute,
+              instant(BenchmarkOutcome::skipped("OpenCL is unavailable or no compatible device was found.")));
+    table.set(BenchmarkID::rawCPUDecode, instant(outcome(1320.7, "Decode", "132.07", "MP/s", 18)));
+    table.set(BenchmarkID::rawMetalDecode, instant(outcome(2240.1, "Decode", "224.01", "MP/s", 18)));
+    table.set(BenchmarkID::ssdSequential, instant(outcome(1984.0, "Read", "1984.00", "MB/s", 12)));
+    table.set(BenchmarkID::ssdRealSpeed, instant(outcome(1410.2, "Mixed", "1410.20", "MB/s", 10)));
+    table.set(BenchmarkID::ssdRandom,
+              instant(BenchmarkOutcome::failed("The scratch file could not be written.")));
+    return table;
+}
+
+// A benchmark that runs until it is stopped.
+WorkloadTable runningWorkloads() {
+    WorkloadTable table;
+    for (BenchmarkID id : allBenchmarkIDs) {
+        table.set(id, [](std::stop_token stop) {
+            while (!stop.stop_requested()) QThread::msleep(5);
+            return BenchmarkOutcome::failed("Stopped.");
+        });
+    }
+    return table;
+}
+
+TemperatureReader steadyTemperatures() {
+    return [] { return TemperatureReading{54.0, 47.0}; };
+}
+
+void settle(int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
+bool waitUntil(const std::function<bool()>& done, int milliseconds = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > milliseconds) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+struct Shot {
+    const char* name;
+    QSize size;
+    std::function<WorkloadTable()> workloads;
+    std::function<bool(BenchmarkStore&)> drive;  // brings the store into the state; false on failure
+};
+
+const std::vector<Shot>& shots() {
+    static const std::vector<Shot> table{
+        {"main-idle", MainWindow::defaultSize, finishedWorkloads, [](BenchmarkStore&) { return true; }},
+        {"main-cpu-single-core-running", MainWindow::defaultSize, runningWorkloads,
+         [](BenchmarkStore& store) {
+             store.setSelectedID(BenchmarkID::cpuInteger);
+             store.runSelected();
+             settle(1300);
+             return store.isRunActive();
+         }},
+        {"main-full-run-finished", QSize(1180, 1000), finishedWorkloads,
+         [](BenchmarkStore& store) {
+             store.runAll();
+             return waitUntil([&] { return !store.isRunActive() && store.runSummary().has_value(); });
+         }},
+        {"main-narrow", QSize(1000, 700), finishedWorkloads,
+         [](BenchmarkStore& store) {
+             store.setSelectedID(BenchmarkID::ssdRandom);
+             return true;
+         }},
+        {"main-accuracy-mode", MainWindow::defaultSize, finishedWorkloads,
+         [](BenchmarkStore& store) {
+             store.setAccuracyMode(true);
+             store.setSelectedID(BenchmarkID::memoryStream);
+             return true;
+         }},
+    };
+    return table;
+}
+
+int renderShots(const QString& directory, const QStringList& only) {
+    if (!QDir().mkpath(directory)) {
+        std::fprintf(stderr, "tallyforge-screenshots: cannot create %s\n", qPrintable(directory));
+        return 1;
+    }
+    int failures = 0;
+    for (const Shot& shot : shots()) {
+        if (!only.isEmpty() && !only.contains(QLatin1String(shot.name))) continue;
+        ui::QtScheduler scheduler;
+        ui::QtClock clock;
+        auto store =
+            std::make_unique<BenchmarkStore>(scheduler, clock, shot.workloads(), steadyTemperatures());
+        BenchmarkStore& state = *store;
+        MainWindow window(std::move(store), ui::ResultCardActions{});
+        window.resize(shot.size);
+        window.move(40, 40);
+        window.show();
+        waitUntil([&] { return !state.isReadingTemperatures(); });
+        settle(150);
+        const bool reached = shot.drive(state);
+        settle(350);
+        const QString path = QDir(directory).filePath(QLatin1String(shot.name) + ".png");
+        if (!reached || !window.grab().save(path)) {
+            std::fprintf(stderr, "tallyforge-screenshots: %s failed\n", shot.name);
+            ++failures;
+        } else {
+            std::printf("%s\n", qPrintable(path));
+        }
+        state.stop();
+        waitUntil([&] { return !state.isRunActive(); });
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace tallyforge::app
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    const QStringList arguments = QApplication::arguments().mid(1);
+    if (arguments.isEmpty()) {
+        std::fputs("usage: tallyforge-screenshots DIR [CASE...]\n", stderr);
+        return 2;
+    }
+    tallyforge::assets::registerEmbeddedFonts();
+    tallyforge::app::applyDarkAppearance();
+    return tallyforge::app::renderShots(arguments.front(), arguments.mid(1));
+}

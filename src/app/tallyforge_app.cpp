@@ -1,0 +1,223 @@
+#include "app/tallyforge_app.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTimer>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string_view>
+
+#include "app/about_window.h"
+#include "app/command_q_monitor.h"
+#include "app/donation_actions.h"
+#include "app/help_window.h"
+#include "app/main_window.h"
+#include "app/main_window_placement.h"
+#include "app/tallyforge_commands.h"
+#include "assets/app_icon.h"
+#include "assets/embedded_fonts.h"
+#include "platform/processors.h"
+#include "run/benchmark_store.h"
+#include "run/temperature_reader.h"
+#include "ui/content_view.h"
+#include "ui/control_button.h"
+#include "ui/qt_scheduler.h"
+#include "ui/sidebar_view.h"
+#include "ui/test_row.h"
+#include "workloads/cpu/cine_tile.h"
+#include "workloads/cpu/developer_workflow.h"
+#include "workloads/cpu/memory_stream.h"
+#include "workloads/cpu/production_mix.h"
+#include "workloads/cpu/raw_cpu_decode.h"
+#include "workloads/gpu/metal_compute.h"
+#include "workloads/gpu/raw_metal_decode.h"
+
+namespace tallyforge::app {
+namespace {
+
+const char* statusKindName(ui::RowStatusKind kind) {
+    switch (kind) {
+        case ui::RowStatusKind::duration:
+            return "idle";
+        case ui::RowStatusKind::spinner:
+            return "running";
+        case ui::RowStatusKind::score:
+            return "done";
+        case ui::RowStatusKind::skipped:
+            return "skipped";
+        case ui::RowStatusKind::failed:
+            return "failed";
+    }
+    return "?";
+}
+
+void probeLine(const QString& line) {
+    std::fputs(("probe: " + line + "\n").toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+// The test probe: reports what the window shows, read back from its widgets.
+class TestProbe final : public QObject {
+public:
+    TestProbe(MainWindow& window, const QElapsedTimer& sinceExec) : window_(window), sinceExec_(sinceExec) {
+        window_.content()->installEventFilter(this);
+        BenchmarkStore& store = window_.content()->store();
+        token_ = store.addObserver([this](StoreChange change) {
+            if (change == StoreChange::rows) reportRows();
+            if (change == StoreChange::runActive)
+                probeLine(window_.content()->store().isRunActive() ? "run active" : "run idle");
+        });
+    }
+    ~TestProbe() override { window_.content()->store().removeObserver(token_); }
+    TestProbe(const TestProbe&) = delete;
+    TestProbe& operator=(const TestProbe&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!painted_ && event->type() == QEvent::Paint) {
+            painted_ = true;
+            // After this paint has been flushed to the screen.
+            QTimer::singleShot(0, this, [this] {
+                probeLine(QStringLiteral("painted %1 ms").arg(sinceExec_.nsecsElapsed() / 1e6, 0, 'f', 1));
+                reportPositions();
+                reportRows();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void reportPositions() {
+        for (QWidget* widget : window_.findChildren<QWidget*>()) {
+            const QString name = widget->objectName();
+            if (!(name.startsWith("row.") || name.startsWith("sidebar") || name.startsWith("header") ||
+                  name == "accuracySwitch"))
+                continue;
+            if (!qobject_cast<QAbstractButton*>(widget)) continue;
+            const QPoint centre = widget->mapToGlobal(widget->rect().center());
+            probeLine(QStringLiteral("widget %1 %2 %3").arg(name).arg(centre.x()).arg(centre.y()));
+        }
+    }
+    void reportRows() {
+        for (BenchmarkID id : allBenchmarkIDs) {
+            const ui::TestRow* row = window_.content()->sidebar()->row(id);
+            if (!row) continue;
+            const QString line = QStringLiteral("row %1 %2 %3")
+                                     .arg(QString::fromUtf8(rawValue(id).data()),
+                                          statusKindName(row->status().kind), row->status().text)
+                                     .trimmed();
+            QString& last = reported_[id];
+            if (line == last) continue;
+            last = line;
+            probeLine(line);
+        }
+    }
+
+    MainWindow& window_;
+    const QElapsedTimer& sinceExec_;
+    int token_ = 0;
+    bool painted_ = false;
+    std::map<BenchmarkID, QString> reported_;
+};
+
+}  // namespace
+
+std::optional<AppOptions> parseAppOptions(const QStringList& arguments) {
+    AppOptions options;
+    for (const QString& argument : arguments) {
+        if (argument == QLatin1String("--test-probe")) {
+            options.testProbe = true;
+        } else if (argument.startsWith(QLatin1String("--test-target-seconds="))) {
+            bool ok = false;
+            const double seconds = argument.section('=', 1).toDouble(&ok);
+            if (!ok || !std::isfinite(seconds) || seconds <= 0) return std::nullopt;
+            options.testTargetSeconds = seconds;
+        }
+    }
+    return options;
+}
+
+WorkloadTable appWorkloads(const AppOptions& options) {
+    WorkloadTable table = productionWorkloads();
+    if (!options.testTargetSeconds) return table;
+    const double s = *options.testTargetSeconds;
+    using namespace BenchmarkRunner;
+    table.set(BenchmarkID::cpuInteger, [s](std::stop_token stop) {
+        return runCPUWorkloadProfile(stop, 1, BenchmarkID::cpuInteger, "Single-Core", s);
+    });
+    table.set(BenchmarkID::cpuFloating, [s](std::stop_token stop) {
+        const int active = activeProcessorCount();
+        return runCPUWorkloadProfile(stop, active < 2 ? 1 : active, BenchmarkID::cpuFloating, "Multi-Core",
+                                     s);
+    });
+    table.set(BenchmarkID::cpuCrypto,
+              [s](std::stop_token stop) { return runCPUDeveloper(stop, BenchmarkID::cpuCrypto, s); });
+    table.set(BenchmarkID::memoryStream, [s](std::stop_token stop) { return runMemoryStream(stop, s); });
+    table.set(BenchmarkID::cineTile, [s](std::stop_token stop) { return runCineTile(stop, s); });
+    table.set(BenchmarkID::rawCPUDecode, [s](std::stop_token stop) { return runRawCPUDecode(stop, s); });
+    table.set(BenchmarkID::metalCompute, [s](std::stop_token stop) { return runMetalCompute(stop, s); });
+    table.set(BenchmarkID::rawMetalDecode, [s](std::stop_token stop) { return runRawMetalDecode(stop, s); });
+    return table;
+}
+
+int runTallyforgeApp(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--version") {
+            std::printf("Tallyforge %s\n", TALLYFORGE_VERSION);
+            return 0;
+        }
+    }
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Tallyforge"));
+    QApplication::setApplicationName(QStringLiteral("Tallyforge"));
+    QApplication::setWindowIcon(assets::appIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral(TALLYFORGE_APP_ID));
+    QApplication::setQuitOnLastWindowClosed(true);
+    const auto options = parseAppOptions(QApplication::arguments().mid(1));
+    if (!options) {
+        std::fputs("tallyforge: --test-target-seconds needs a positive number of seconds\n", stderr);
+        return 2;
+    }
+    if (!assets::registerEmbeddedFonts())
+        std::fputs("tallyforge: the embedded fonts could not be loaded\n", stderr);
+    applyDarkAppearance();
+
+    // Declared in this order so they go in reverse: the window (and with it the store) first,
+    // the scheduler the store posts to last.
+    ui::QtScheduler scheduler;
+    ui::QtClock clock;
+    QSettings settings;
+    const bool canPlaceWindows = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    MainWindowConfigurator configurator(settings, scheduler, canPlaceWindows);
+
+    auto store =
+        std::make_unique<BenchmarkStore>(scheduler, clock, appWorkloads(*options), systemTemperatureReader());
+    auto window = std::make_unique<MainWindow>(std::move(store), ui::ResultCardActions{});
+
+    const auto quit = [] {
+        QApplication::closeAllWindows();
+        QCoreApplication::quit();
+    };
+    window->commands().quit = quit;
+    window->commands().showAbout = [] { TallyforgeAboutWindowController::shared().show(); };
+    window->commands().showHelp = [] { TallyforgeHelpWindowController::shared().show(); };
+    TallyforgeAboutWindowController::shared().setDonationActions(&donateWithPayPal, &shareDonationLinkByEmail);
+    TallyforgeHelpWindowController::shared().setDonationActions(&donateWithPayPal, &shareDonationLinkByEmail);
+    auto monitor = std::make_unique<CommandQMonitor>(quit);
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, [&monitor] { monitor.reset(); });
+
+    configurator.attach(window.get());
+    QElapsedTimer sinceExec;
+    std::unique_ptr<TestProbe> probe;
+    if (options->testProbe) probe = std::make_unique<TestProbe>(*window, sinceExec);
+    window->show();
+    sinceExec.start();
+    const int status = QApplication::exec();
+    probe.reset();
+    window.reset();  // stops the store and waits for the pass in flight to see its stop
+    return status;
+}
+
+}  // namespace tallyforge::app

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+class QMenuBar;
+class QAction;
+
+namespace tallyforge::app {
+
+// The menu bar's commands: "Tallyforge" (About, Quit) and "Help" (Help, the two donation items).
+// About and Help call hooks that do nothing until their windows are installed.
+class TallyforgeCommands final : public QObject {
+    Q_OBJECT
+public:
+    explicit TallyforgeCommands(QObject* parent = nullptr);
+
+    // Adds both menus to `menuBar`.
+    void install(QMenuBar& menuBar);
+
+    std::function<void()> showAbout;
+    std::function<void()> showHelp;
+    std::function<void()> donate;
+    std::function<void()> shareDonationLink;
+    std::function<void()> quit;
+
+    QAction* aboutAction() const { return about_; }
+    QAction* quitAction() const { return quit_; }
+    QAction* helpAction() const { return help_; }
+    QAction* donateAction() const { return donate_; }
+    QAction* shareAction() const { return share_; }
+
+private:
+    QAction* about_ = nullptr;
+    QAction* quit_ = nullptr;
+    QAction* help_ = nullptr;
+    QAction* donate_ = nullptr;
+    QAction* share_ = nullptr;
+};
+
+}  // namespace tallyforge::app

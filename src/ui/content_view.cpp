@@ -1,0 +1,69 @@
+#include "ui/content_view.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QSplitter>
+#include <algorithm>
+
+#include "ui/app_theme.h"
+#include "ui/dashboard_view.h"
+#include "ui/header_view.h"
+#include "ui/sidebar_view.h"
+
+namespace tallyforge::ui {
+
+int initialSidebarWidth(int totalWidth) {
+    const int room = totalWidth - PaneLimits::dashboardMinimumWidth;
+    return std::clamp(std::min(PaneLimits::sidebarIdeal, room), PaneLimits::sidebarMinimum,
+                      PaneLimits::sidebarMaximum);
+}
+
+ContentView::ContentView(std::unique_ptr<BenchmarkStore> store, ResultCardActions actions, QWidget* parent)
+    : QWidget(parent), store_(std::move(store)), splitter_(new QSplitter(Qt::Horizontal, this)) {
+    setObjectName(QStringLiteral("content"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter_);
+
+    sidebar_ = new SidebarView(*store_);
+    sidebar_->setMinimumWidth(PaneLimits::sidebarMinimum);
+    sidebar_->setMaximumWidth(PaneLimits::sidebarMaximum);
+    header_ = new HeaderView(*store_);
+    dashboard_ = new DashboardView(*store_, header_, std::move(actions));
+    dashboard_->setMinimumSize(PaneLimits::dashboardMinimumWidth, PaneLimits::dashboardMinimumHeight);
+
+    splitter_->addWidget(sidebar_);
+    splitter_->addWidget(dashboard_);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setHandleWidth(1);
+    splitter_->setStyleSheet(QStringLiteral("QSplitter::handle { background: rgba(0, 0, 0, 160); }"));
+    splitter_->setSizes({PaneLimits::sidebarIdeal, PaneLimits::dashboardMinimumWidth});
+
+    if (auto* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { store_->stop(); });
+}
+
+ContentView::~ContentView() {
+    store_->stop();
+    // The views observe the store: they go before it does.
+    delete splitter_;
+}
+
+void ContentView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (placed_) return;
+    placed_ = true;
+    const int total = splitter_->width() - splitter_->handleWidth();
+    const int sidebar = initialSidebarWidth(total);
+    splitter_->setSizes({sidebar, std::max(0, total - sidebar)});
+}
+
+void ContentView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), AppTheme::background());
+}
+
+}  // namespace tallyforge::ui

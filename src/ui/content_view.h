@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "run/benchmark_store.h"
+#include "ui/result_card_actions.h"
+
+class QSplitter;
+
+namespace tallyforge::ui {
+
+class SidebarView;
+class HeaderView;
+
+// Pane limits of the split view, in points.
+struct PaneLimits {
+    static constexpr int sidebarMinimum = 250;
+    static constexpr int sidebarIdeal = 288;
+    static constexpr int sidebarMaximum = 330;
+    static constexpr int dashboardMinimumWidth = 560;
+    static constexpr int dashboardMinimumHeight = 520;
+};
+// The sidebar's width when the split view first gets `totalWidth` (the dashboard takes the rest):
+// the ideal width, within the limits, leaving the dashboard its minimum where it can.
+int initialSidebarWidth(int totalWidth);
+
+// The main window's content: the sidebar and the dashboard side by side. It owns the window's
+// one store, and stops it when the application is about to quit and when it goes away.
+class ContentView final : public QWidget {
+    Q_OBJECT
+public:
+    ContentView(std::unique_ptr<BenchmarkStore> store, ResultCardActions actions, QWidget* parent = nullptr);
+    ~ContentView() override;
+
+    BenchmarkStore& store() const { return *store_; }
+    SidebarView* sidebar() const { return sidebar_; }
+    HeaderView* header() const { return header_; }
+    QWidget* dashboard() const { return dashboard_; }
+    QSplitter* splitter() const { return splitter_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Declared first, so it outlives the views (they are deleted explicitly in the destructor).
+    std::unique_ptr<BenchmarkStore> store_;
+    QSplitter* splitter_;
+    SidebarView* sidebar_;
+    HeaderView* header_;
+    QWidget* dashboard_;
+    bool placed_ = false;
+};
+
+}  // namespace tallyforge::ui

@@ -1,0 +1,44 @@
+#pragma once
+
+// Small drawing rules every painted face of the main window shares.
+#include <QColor>
+#include <QFont>
+#include <QRectF>
+#include <QString>
+#include <string_view>
+
+#include "model/benchmark_category.h"
+
+class QPainter;
+
+namespace tallyforge::ui {
+
+inline QString toQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QColor categoryColor(BenchmarkCategory category);
+QColor withOpacity(QColor color, double opacity);
+
+// Fills `box` and draws a 1-pixel square outline inside its bounds.
+void fillWithOutline(QPainter& painter, const QRectF& box, const QColor& fill, const QColor& outline);
+
+// The font that fits `text` into `width`: `font` itself when it fits, else smaller, but never
+// below `minimumScale` of its size (the text is then elided where it is drawn).
+QFont fittedFont(const QFont& font, const QString& text, double width, double minimumScale);
+
+// One line of text in `box`, shrunk down to `minimumScale` to fit and elided beyond that.
+// Returns the width the text takes.
+double drawFittedLine(QPainter& painter, const QRectF& box, const QString& text, const QFont& font,
+                      const QColor& color, double minimumScale = 1.0,
+                      Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+
+// The height of one line of `font` (ascent + descent, rounded up).
+double lineHeight(const QFont& font);
+// The advance width of `text` in `font`.
+double textWidth(const QFont& font, const QString& text);
+
+// How a disabled control is dimmed: its whole face at this opacity.
+inline constexpr double disabledOpacity = 0.42;
+
+}  // namespace tallyforge::ui

@@ -1,0 +1,197 @@
+#include "ui/test_row.h"
+
+#include <QPainter>
+#include <QTimer>
+#include <cmath>
+
+#include "assets/symbol_icons.h"
+#include "model/text_rules.h"
+#include "ui/app_theme.h"
+#include "ui/painting.h"
+#include "ui/text_styles.h"
+
+namespace tallyforge::ui {
+namespace {
+
+constexpr double accentWidth = 3;
+constexpr double horizontalPadding = 10;
+constexpr double verticalPadding = 8;
+constexpr double spacing = 10;
+constexpr double wellSide = 28;
+constexpr double columnSpacing = 2;
+constexpr double statusGap = 8;
+constexpr double spinnerSide = 18;
+constexpr double statusIconPixels = 13;
+constexpr int spinnerSpokes = 8;
+
+QFont titleFont() {
+    return sizedFont(13, {.weight = QFont::DemiBold});
+}
+QFont subtitleFont() {
+    return styledFont(TextStyle::caption2);
+}
+QFont statusFont(RowStatusKind kind) {
+    return styledFont(
+        TextStyle::caption2,
+        {.weight = kind == RowStatusKind::score ? QFont::DemiBold : QFont::Normal, .monospacedDigits = true});
+}
+
+double titleLineHeight() {
+    return std::max(lineHeight(titleFont()), spinnerSide);
+}
+
+double statusWidth(const RowStatus& status) {
+    switch (status.kind) {
+        case RowStatusKind::duration:
+        case RowStatusKind::score:
+            return std::ceil(textWidth(statusFont(status.kind), status.text));
+        case RowStatusKind::spinner:
+            return spinnerSide;
+        case RowStatusKind::skipped:
+        case RowStatusKind::failed:
+            return statusIconPixels + 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+RowStatus rowStatus(BenchmarkID id, const BenchmarkRowState& row) {
+    switch (row.state) {
+        case TestRunState::idle:
+            return {RowStatusKind::duration, QString::number(targetSecondsPerPass(id)) + "s"};
+        case TestRunState::running:
+            return {RowStatusKind::spinner, {}};
+        case TestRunState::done:
+            return {RowStatusKind::score, row.outcome ? QString::fromStdString(scoreText(row.outcome->score))
+                                                      : QStringLiteral("ok")};
+        case TestRunState::skipped:
+            return {RowStatusKind::skipped, {}};
+        case TestRunState::failed:
+            return {RowStatusKind::failed, {}};
+    }
+    return {};
+}
+
+double testRowHeight() {
+    const double column = titleLineHeight() + columnSpacing + lineHeight(subtitleFont());
+    return std::ceil(std::max(column, wellSide) + 2 * verticalPadding);
+}
+
+TestRowGeometry testRowGeometry(BenchmarkID, const RowStatus& status, QSizeF size) {
+    TestRowGeometry g;
+    g.accentBar = QRectF(0, 0, accentWidth, size.height());
+    const double left = accentWidth + horizontalPadding;
+    const double right = size.width() - horizontalPadding;
+    const double middle = size.height() / 2;
+    g.iconWell = QRectF(left, middle - wellSide / 2, wellSide, wellSide);
+    const double columnLeft = g.iconWell.right() + spacing;
+    const double columnHeight = titleLineHeight() + columnSpacing + lineHeight(subtitleFont());
+    const double top = middle - columnHeight / 2;
+    const double width = statusWidth(status);
+    g.status = QRectF(right - width, top, width, titleLineHeight());
+    g.title =
+        QRectF(columnLeft, top, std::max(0.0, g.status.left() - statusGap - columnLeft), titleLineHeight());
+    g.subtitle = QRectF(columnLeft, top + titleLineHeight() + columnSpacing,
+                        std::max(0.0, right - columnLeft), lineHeight(subtitleFont()));
+    return g;
+}
+
+TestRow::TestRow(BenchmarkID id, QWidget* parent)
+    : QAbstractButton(parent), id_(id), status_(rowStatus(id, {})), spinnerTimer_(new QTimer(this)) {
+    setObjectName(QStringLiteral("row.") + toQString(rawValue(id)));
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(toQString(title(id)));
+    setAccessibleDescription(status_.text);
+    spinnerTimer_->setInterval(100);
+    connect(spinnerTimer_, &QTimer::timeout, this, [this] {
+        spinnerPhase_ = (spinnerPhase_ + 1) % spinnerSpokes;
+        const auto g = testRowGeometry(id_, status_, size());
+        update(g.status.toAlignedRect().adjusted(-1, -1, 1, 1));
+    });
+}
+
+TestRow::~TestRow() = default;
+
+QSize TestRow::sizeHint() const {
+    return {240, static_cast<int>(testRowHeight())};
+}
+
+QSize TestRow::minimumSizeHint() const {
+    return {120, static_cast<int>(testRowHeight())};
+}
+
+void TestRow::updateFromState(const BenchmarkRowState& row, bool selected) {
+    const RowStatus status = rowStatus(id_, row);
+    if (status == status_ && selected == selected_) return;
+    status_ = status;
+    selected_ = selected;
+    setAccessibleDescription(status_.text);
+    if (status_.kind == RowStatusKind::spinner) {
+        if (!spinnerTimer_->isActive()) spinnerTimer_->start();
+    } else {
+        spinnerTimer_->stop();
+    }
+    update();
+}
+
+void TestRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QColor accent = categoryColor(category(id_));
+    const TestRowGeometry g = testRowGeometry(id_, status_, size());
+
+    fillWithOutline(painter, rect(), selected_ ? AppTheme::selected() : AppTheme::row(),
+                    selected_ ? withOpacity(accent, 0.34) : AppTheme::rowBorder());
+    if (selected_) painter.fillRect(g.accentBar, accent);
+
+    painter.fillRect(g.iconWell, AppTheme::iconWell());
+    assets::drawSymbol(painter, g.iconWell, tallyforge::icon(id_), accent, 16);
+
+    drawFittedLine(painter, g.title, toQString(title(id_)), titleFont(), TextColor::primary(), 0.82);
+    drawFittedLine(painter, g.subtitle, toQString(subtitle(id_)), subtitleFont(), TextColor::secondary());
+    paintStatus(painter, g.status);
+}
+
+void TestRow::paintStatus(QPainter& painter, const QRectF& box) {
+    switch (status_.kind) {
+        case RowStatusKind::duration:
+            drawFittedLine(painter, box, status_.text, statusFont(status_.kind), TextColor::tertiary(), 1.0,
+                           Qt::AlignRight | Qt::AlignVCenter);
+            break;
+        case RowStatusKind::score:
+            drawFittedLine(painter, box, status_.text, statusFont(status_.kind), SystemColor::green(), 1.0,
+                           Qt::AlignRight | Qt::AlignVCenter);
+            break;
+        case RowStatusKind::skipped:
+            assets::drawSymbol(painter, box, "minus.circle", SystemColor::yellow(), statusIconPixels);
+            break;
+        case RowStatusKind::failed:
+            assets::drawSymbol(painter, box, "exclamationmark.triangle", SystemColor::red(),
+                               statusIconPixels);
+            break;
+        case RowStatusKind::spinner: {
+            // The smallest indeterminate spinner: spokes fading behind the turning one.
+            painter.save();
+            const QPointF centre = box.center();
+            const double outer = 6.5;
+            const double inner = 3.2;
+            for (int spoke = 0; spoke < spinnerSpokes; ++spoke) {
+                const int age = (spinnerPhase_ - spoke + spinnerSpokes) % spinnerSpokes;
+                const double angle = 2 * M_PI * spoke / spinnerSpokes - M_PI / 2;
+                QPen pen(withOpacity(TextColor::primary(), 1.0 - 0.11 * age));
+                pen.setWidthF(1.6);
+                pen.setCapStyle(Qt::RoundCap);
+                painter.setPen(pen);
+                painter.drawLine(centre + QPointF(std::cos(angle), std::sin(angle)) * inner,
+                                 centre + QPointF(std::cos(angle), std::sin(angle)) * outer);
+            }
+            painter.restore();
+            break;
+        }
+    }
+}
+
+}  // namespace tallyforge::ui

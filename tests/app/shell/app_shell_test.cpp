@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include "app/command_q_monitor.h"
+#include "app/donation_actions.h"
+#include "app/main_window_placement.h"
+#include "app/tallyforge_app.h"
+#include "app/tallyforge_commands.h"
+#include "platform/manual_loop.h"
+
+namespace tallyforge::app {
+namespace {
+
+using namespace MainWindowPlacement;
+
+// --- Ctrl-Q ---------------------------------------------------------------------------------
+
+struct QuitKeyCase {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    bool quits;
+};
+class QuitKeyTest : public ::testing::TestWithParam<QuitKeyCase> {};
+
+TEST_P(QuitKeyTest, CtrlDownAltAndMetaUpShiftIgnored) {
+    EXPECT_EQ(isQuitKey(GetParam().key, GetParam().modifiers), GetParam().quits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modifiers, QuitKeyTest,
+    ::testing::Values(
+        QuitKeyCase{Qt::Key_Q, Qt::ControlModifier, true},
+        QuitKeyCase{Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier, true},
+        QuitKeyCase{Qt::Key_Q, Qt::ControlModifier | Qt::KeypadModifier, true},
+        QuitKeyCase{Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier, false},
+        QuitKeyCase{Qt::Key_Q, Qt::ControlModifier | Qt::MetaModifier, false},
+        QuitKeyCase{Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier, false},
+        QuitKeyCase{Qt::Key_Q, Qt::NoModifier, false}, QuitKeyCase{Qt::Key_Q, Qt::ShiftModifier, false},
+        QuitKeyCase{Qt::Key_Q, Qt::MetaModifier, false}, QuitKeyCase{Qt::Key_W, Qt::ControlModifier, false},
+        QuitKeyCase{Qt::Key_A, Qt::ControlModifier, false}));
+
+TEST(CommandQMonitorTest, QuitsOnCtrlQAndSwallowsItWhileOtherKeysPassThrough) {
+    int quits = 0;
+    QWidget target;
+    struct Counter : QObject {
+        int keys = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::KeyPress) ++keys;
+            return false;
+        }
+    } seen;
+    target.installEventFilter(&seen);
+    {
+        CommandQMonitor monitor([&] { ++quits; });
+        QKeyEvent ctrlQ(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
+        QCoreApplication::sendEvent(&target, &ctrlQ);
+        QKeyEvent altQ(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier);
+        QCoreApplication::sendEvent(&target, &altQ);
+        QKeyEvent plainQ(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, "q");
+        QCoreApplication::sendEvent(&target, &plainQ);
+        QKeyEvent overrideQ(QEvent::ShortcutOverride, Qt::Key_Q, Qt::ControlModifier);
+        QCoreApplication::sendEvent(&target, &overrideQ);
+        EXPECT_TRUE(overrideQ.isAccepted()) << "the menu's own shortcut must not fire as well";
+    }
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(seen.keys, 2);
+    QKeyEvent afterRemoval(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier);
+    QCoreApplication::sendEvent(&target, &afterRemoval);
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(seen.keys, 3);
+}
+
+// --- Menus ----------------------------------------------------------------------------------
+
+TEST(TallyforgeCommandsTest, MenusHoldTheirItemsInOrderWithTheirShortcuts) {
+    QMenuBar bar;
+    TallyforgeCommands commands;
+    commands.install(bar);
+    std::string layout;
+    for (QAction* menu : bar.actions()) {
+        QString line = menu->text() + ":";
+        for (QAction* item : menu->menu()->actions()) {
+            line += " [" + (item->isSeparator() ? QStringLiteral("-") : item->text());
+            if (!item->shortcut().isEmpty()) line += " " + item->shortcut().toString();
+            line += "]";
+        }
+        layout.append(line.toStdString()).append("\n");
+    }
+    EXPECT_EQ(layout,
+              "Tallyforge: [About Tallyforge] [-] [Quit Tallyforge Ctrl+Q]\n"
+              "Help: [Tallyforge Help Ctrl+?] [-] [Donate with PayPal] [Share Donation Link by Email]\n");
+}
+
+TEST(TallyforgeCommandsTest, ItemsCallTheirHooksAndEmptyHooksDoNothing) {
+    QMenuBar bar;
+    TallyforgeCommands commands;
+    commands.install(bar);
+    std::string calls;
+    commands.aboutAction()->trigger();  // no hook yet
+    commands.helpAction()->trigger();
+    commands.showAbout = [&] { calls += "about "; };
+    commands.showHelp = [&] { calls += "help "; };
+    commands.quit = [&] { calls += "quit "; };
+    commands.donate = [&] { calls += "donate "; };
+    commands.shareDonationLink = [&] { calls += "share "; };
+    for (QAction* action : {commands.aboutAction(), commands.helpAction(), commands.donateAction(),
+                            commands.shareAction(), commands.quitAction()})
+        action->trigger();
+    EXPECT_EQ(calls, "about help donate share quit ");
+}
+
+// --- Donation links -------------------------------------------------------------------------
+
+struct MailCase {
+    const char* address;
+    const char* link;
+};
+class DonationMailLinkTest : public ::testing::TestWithParam<MailCase> {};
+
+TEST_P(DonationMailLinkTest, EncodesOnlyWhatAQueryCannotHold) {
+    const QUrl link = donationMailLink(QString::fromUtf8(GetParam().address));
+    ASSERT_TRUE(link.isValid());
+    EXPECT_EQ(link.toEncoded().toStdString(), GetParam().link);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, DonationMailLinkTest,
+    ::testing::Values(
+        MailCase{"https://example.org/donate?id=A1",
+                 "mailto:?subject=Tallyforge%20Donation&body=https://example.org/donate?id=A1"},
+        MailCase{"https://example.org/give now",
+                 "mailto:?subject=Tallyforge%20Donation&body=https://example.org/give%20now"},
+        MailCase{"https://example.org/?a=1&b=2",
+                 "mailto:?subject=Tallyforge%20Donation&body=https://example.org/?a=1%26b=2"},
+        MailCase{"https://example.org/~me/-._!$'()*+,;:@",
+                 "mailto:?subject=Tallyforge%20Donation&body=https://example.org/~me/-._!$'()*+,;:@"},
+        MailCase{"https://example.org/#top%\"<>",
+                 "mailto:?subject=Tallyforge%20Donation&body=https://example.org/%23top%25%22%3C%3E"},
+        MailCase{"https://example.org/caf\xC3\xA9",
+                 "mailto:?subject=Tallyforge%20Donation&body=https://example.org/caf%C3%A9"}));
+
+TEST(DonationActionsTest, AnEmptyAddressBuildsNoLinkToOpen) {
+    // The build of the tests has no donation address: both items must do nothing.
+    EXPECT_TRUE(donationAddress().isEmpty());
+    donateWithPayPal();
+    shareDonationLinkByEmail();
+}
+
+// --- Window placement -----------------------------------------------------------------------
+
+TEST(RectangleTextTest, WritesTheFormAndReadsItBack) {
+    EXPECT_EQ(rectangleText(QRectF(212, 148, 1180, 760)).toStdString(), "{{212, 148}, {1180, 760}}");
+    EXPECT_EQ(rectangleText(QRectF(-1440, 0.5, 1180.25, 760)).toStdString(),
+              "{{-1440, 0.5}, {1180.25, 760}}");
+    EXPECT_EQ(rectangleText(QRectF(0, 0, 3000000, 0.1)).toStdString(), "{{0, 0}, {3000000, 0.1}}");
+    for (const QRectF& frame :
+         {QRectF(212, 148, 1180, 760), QRectF(-1440, 0.5, 1180.25, 760.125), QRectF(0.1, 1e-3, 840, 560)})
+        EXPECT_EQ(parseRectangleText(rectangleText(frame)), frame);
+    EXPECT_EQ(parseRectangleText("{{1, -2.5}, {.5, 3e2}}"), QRectF(1, -2.5, 0.5, 300));
+    EXPECT_EQ(parseRectangleText(" { {1,2} ,{3,4} } "), QRectF(1, 2, 3, 4));
+}
+
+class MalformedRectangleTextTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MalformedRectangleTextTest, ReadsAsAllZeros) {
+    const QRectF frame = parseRectangleText(QString::fromUtf8(GetParam()));
+    EXPECT_EQ(frame.x(), 0);
+    EXPECT_EQ(frame.y(), 0);
+    EXPECT_EQ(frame.width(), 0);
+    EXPECT_EQ(frame.height(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, MalformedRectangleTextTest,
+                         ::testing::Values("", "garbage", "{{212, 148}, {1180}}", "{{212, 148}, {1180, 760}",
+                                           "{212, 148, 1180, 760}", "{{a, 148}, {1180, 760}}",
+                                           "{{212, 148}, {1180, 760}} extra", "{{1e999, 0}, {900, 600}}",
+                                           "{{nan, 0}, {900, 600}}", "{{212;148}, {1180, 760}}"));
+
+struct PlacementCase {
+    const char* name;
+    std::optional<bool> saved;
+    std::optional<QString> text;
+    QList<QRectF> screens;
+    bool restored;
+};
+class RestorableFrameTest : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(RestorableFrameTest, UsesTheSavedFrameOnlyWhenItIsUsable) {
+    const auto frame = restorableFrame(GetParam().saved, GetParam().text, GetParam().screens);
+    ASSERT_EQ(frame.has_value(), GetParam().restored);
+    if (frame) {
+        EXPECT_EQ(*frame, parseRectangleText(*GetParam().text)) << "used exactly as saved";
+    }
+}
+
+const QRectF mainScreen(0, 0, 1920, 1050);
+const QRectF leftScreen(-1440, 0, 1440, 870);
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, RestorableFrameTest,
+    ::testing::Values(
+        PlacementCase{"saved", true, "{{212, 148}, {1180, 760}}", {mainScreen}, true},
+        PlacementCase{"noFlag", std::nullopt, "{{212, 148}, {1180, 760}}", {mainScreen}, false},
+        PlacementCase{"flagFalse", false, "{{212, 148}, {1180, 760}}", {mainScreen}, false},
+        PlacementCase{"noText", true, std::nullopt, {mainScreen}, false},
+        PlacementCase{"malformed", true, "{{212, 148}}", {mainScreen}, false},
+        PlacementCase{"tooNarrow", true, "{{100, 100}, {839, 900}}", {mainScreen}, false},
+        PlacementCase{"tooShort", true, "{{100, 100}, {1000, 559}}", {mainScreen}, false},
+        PlacementCase{"minimum", true, "{{100, 100}, {840, 560}}", {mainScreen}, true},
+        PlacementCase{"onePixelStripKept", true, "{{1919, 200}, {1180, 760}}", {mainScreen}, true},
+        PlacementCase{"touchingEdgeOnly", true, "{{1920, 200}, {1180, 760}}", {mainScreen}, false},
+        PlacementCase{"vanishedScreen", true, "{{-1300, 100}, {1180, 760}}", {mainScreen}, false},
+        PlacementCase{"secondScreen", true, "{{-1300, 100}, {1180, 760}}", {mainScreen, leftScreen}, true},
+        PlacementCase{"noScreens", true, "{{212, 148}, {1180, 760}}", {}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CentredOriginTest, CentresInTheAvailableArea) {
+    EXPECT_EQ(centredOrigin(QSize(1180, 760), QRect(0, 30, 1920, 1050)), QPoint(370, 175));
+    EXPECT_EQ(centredOrigin(QSize(1180, 760), QRect(-1440, 0, 1440, 870)), QPoint(-1310, 55));
+}
+
+// The configurator on virtual time: its save timer goes through the scheduler.
+class ConfiguratorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(directory.isValid());
+        settings = std::make_unique<QSettings>(directory.filePath("placement.ini"), QSettings::IniFormat);
+    }
+    std::optional<QString> savedText() const {
+        if (!settings->contains(frameKey)) return std::nullopt;
+        return settings->value(frameKey).toString();
+    }
+    QTemporaryDir directory;
+    std::unique_ptr<QSettings> settings;
+    ManualLoop loop;
+};
+
+TEST_F(ConfiguratorTest, FirstLaunchSetsTheMinimumAndWritesNothing) {
+    QWidget window;
+    window.resize(1180, 760);
+    {
+        MainWindowConfigurator configurator(*settings, loop, true);
+        configurator.attach(&window);
+        EXPECT_EQ(window.minimumSize(), QSize(840, 560));
+        EXPECT_EQ(window.size(), QSize(1180, 760));
+        EXPECT_FALSE(savedText());
+        window.show();
+        loop.advanceSeconds(1);
+        EXPECT_FALSE(savedText()) << "showing the window is not a move by the user";
+        window.hide();
+    }
+}
+
+TEST_F(ConfiguratorTest, RestoresAUsableSavedFrameAndAttachingAgainChangesNothing) {
+    settings->setValue(frameKey, "{{100, 120}, {1000, 700}}");
+    settings->setValue(hasSavedFrameKey, true);
+    QWidget window;
+    MainWindowConfigurator configurator(*settings, loop, true);
+    configurator.attach(&window);
+    EXPECT_EQ(window.geometry(), QRect(100, 120, 1000, 700));
+    window.setGeometry(300, 300, 900, 600);
+    configurator.attach(&window);
+    EXPECT_EQ(window.geometry(), QRect(300, 300, 900, 600)) << "the same window is configured once";
+}
+
+TEST_F(ConfiguratorTest, WithoutPlacementOnlyTheSavedSizeIsApplied) {
+    settings->setValue(frameKey, "{{100, 120}, {1000, 700}}");
+    settings->setValue(hasSavedFrameKey, true);
+    QWidget window;
+    window.setGeometry(5, 6, 900, 600);
+    MainWindowConfigurator configurator(*settings, loop, false);
+    configurator.attach(&window);
+    EXPECT_EQ(window.geometry(), QRect(5, 6, 1000, 700));
+}
+
+TEST_F(ConfiguratorTest, ABurstOfMovesSavesOnceHalfASecondAfterTheLastAndCloseSavesAtOnce) {
+    QWidget window;
+    window.resize(1000, 700);
+    MainWindowConfigurator configurator(*settings, loop, true);
+    configurator.attach(&window);
+    window.show();
+    loop.advanceSeconds(1);
+    for (int step = 0; step < 5; ++step) {
+        window.move(100 + 10 * step, 100);
+        QCoreApplication::processEvents();
+        loop.advanceSeconds(0.3);
+    }
+    EXPECT_FALSE(savedText()) << "no save while the moves keep coming";
+    EXPECT_EQ(loop.activeTimerCount(), 1);
+    loop.advanceSeconds(0.25);
+    EXPECT_EQ(savedText(), rectangleText(QRectF(window.geometry())));
+    EXPECT_TRUE(settings->value(hasSavedFrameKey).toBool());
+    EXPECT_EQ(loop.activeTimerCount(), 0);
+
+    window.resize(1100, 720);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loop.activeTimerCount(), 1);
+    window.close();
+    EXPECT_EQ(savedText(), rectangleText(QRectF(window.geometry()))) << "closing saves without waiting";
+    EXPECT_EQ(loop.activeTimerCount(), 0);
+}
+
+TEST_F(ConfiguratorTest, AWindowThatIsGoneBeforeThePendingSaveIsNotSaved) {
+    auto window = std::make_unique<QWidget>();
+    window->resize(1000, 700);
+    MainWindowConfigurator configurator(*settings, loop, true);
+    configurator.attach(window.get());
+    window->show();
+    loop.advanceSeconds(1);
+    window->move(50, 60);
+    QCoreApplication::processEvents();
+    window.reset();
+    loop.advanceSeconds(1);
+    EXPECT_FALSE(savedText());
+}
+
+// --- Options --------------------------------------------------------------------------------
+
+TEST(AppOptionsTest, TestOptionsAreReadAndEverythingElseIsLeftAlone) {
+    const auto none = parseAppOptions({"-platform", "xcb"});
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->testTargetSeconds);
+    EXPECT_FALSE(none->testProbe);
+    const auto both = parseAppOptions({"--test-probe", "--test-target-seconds=0.5"});
+    ASSERT_TRUE(both);
+    EXPECT_EQ(both->testTargetSeconds, 0.5);
+    EXPECT_TRUE(both->testProbe);
+    for (const char* bad : {"--test-target-seconds=", "--test-target-seconds=-1", "--test-target-seconds=x",
+                            "--test-target-seconds=inf"})
+        EXPECT_FALSE(parseAppOptions({bad})) << bad;
+}
+
+}  // namespace
+}  // namespace tallyforge::app

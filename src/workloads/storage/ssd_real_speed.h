@@ -19,6 +19,7 @@ struct SSDRealSpeedOptions {
     // Where the scratch directory goes; absent: the user's temporary directory.
     std::optional<std::filesystem::path> temporaryDirectory;
     StorageProbe probe;  // wroteUnit / readUnit after every pass, with the passes so far
+    TestFileProbe testFileWritten;
 };
 
 // "SSD Real Speed": sequential write and read series on one file with the page cache bypassed

@@ -16,6 +16,7 @@ struct SSDSequentialOptions {
     // Where the scratch directory goes; absent: the user's temporary directory.
     std::optional<std::filesystem::path> temporaryDirectory;
     StorageProbe probe;  // wroteUnit / readUnit after every block, with the bytes so far
+    TestFileProbe testFileWritten;
 };
 
 // "SSD Sequential": writes a file through the page cache in large blocks, makes it durable, reads

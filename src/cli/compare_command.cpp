@@ -34,6 +34,11 @@ std::string pointsText(double score) {
     return text;
 }
 
+std::string pValueText(const std::optional<double>& p) {
+    if (!p) return "-";
+    return *p < 0.001 ? "<0.001" : BenchmarkRunner::format(*p, 3);
+}
+
 // A path as one line of text: control characters would break the one-line messages.
 std::string printable(const std::string& text) {
     std::string result;
@@ -131,7 +136,8 @@ std::string storageOf(const StorageFacts& storage) {
 }
 
 bool isStorage(BenchmarkID id) {
-    return id == BenchmarkID::ssdSequential || id == BenchmarkID::ssdRealSpeed || id == BenchmarkID::ssdRandom;
+    return id == BenchmarkID::ssdSequential || id == BenchmarkID::ssdRealSpeed ||
+           id == BenchmarkID::ssdRandom;
 }
 
 class Differences {
@@ -156,8 +162,8 @@ void compareResults(BenchmarkID id, const ResultConditions& b, const ResultCondi
         const double loadA = *a.otherLoadPercent + a.stealPercent.value_or(0);
         if (std::max(loadB, loadA) > limits.busyPercent &&
             std::fabs(loadA - loadB) >= limits.contentionDifferencePercent) {
-            differences.add("contention", name + ": other processes " + percentText(*b.otherLoadPercent) + " -> " +
-                                              percentText(*a.otherLoadPercent) + ", steal " +
+            differences.add("contention", name + ": other processes " + percentText(*b.otherLoadPercent) +
+                                              " -> " + percentText(*a.otherLoadPercent) + ", steal " +
                                               percentText(b.stealPercent.value_or(0)) + " -> " +
                                               percentText(a.stealPercent.value_or(0)) + " of the machine");
         }
@@ -169,11 +175,12 @@ void compareResults(BenchmarkID id, const ResultConditions& b, const ResultCondi
     const auto eventsB = events(b);
     const auto eventsA = events(a);
     if (eventsB && eventsA && (*eventsB >= limits.throttleEvents) != (*eventsA >= limits.throttleEvents)) {
-        differences.add("throttling", name + ": " + std::to_string(*eventsB) + " -> " + std::to_string(*eventsA) +
-                                          " throttle events");
+        differences.add("throttling", name + ": " + std::to_string(*eventsB) + " -> " +
+                                          std::to_string(*eventsA) + " throttle events");
     }
     if (isStorage(id) && b.testFileCachedPercent && a.testFileCachedPercent &&
-        (*b.testFileCachedPercent >= limits.cachedPercent) != (*a.testFileCachedPercent >= limits.cachedPercent)) {
+        (*b.testFileCachedPercent >= limits.cachedPercent) !=
+            (*a.testFileCachedPercent >= limits.cachedPercent)) {
         differences.add("page cache", name + ": " + percentText(*b.testFileCachedPercent) + " -> " +
                                           percentText(*a.testFileCachedPercent) +
                                           " of the test file cached after its writes");
@@ -192,10 +199,12 @@ void compareRunConditions(const RunDocument& before, const RunDocument& after, b
     differences.compare("machine", machineKindOf(b.machine), machineKindOf(a.machine));
     for (const auto& fact : before.machine) {
         for (const auto& other : after.machine) {
-            if (fact.label == other.label) differences.compare("machine (" + fact.label + ")", fact.value, other.value);
+            if (fact.label == other.label)
+                differences.compare("machine (" + fact.label + ")", fact.value, other.value);
         }
     }
-    differences.compare("kernel", b.machine.kernelRelease.value_or("unknown"), a.machine.kernelRelease.value_or("unknown"));
+    differences.compare("kernel", b.machine.kernelRelease.value_or("unknown"),
+                        a.machine.kernelRelease.value_or("unknown"));
     if (storageCompared) differences.compare("filesystem", storageOf(b.storage), storageOf(a.storage));
 }
 
@@ -233,14 +242,16 @@ Expected<CompareOptions, std::string> parseCompareArguments(const std::vector<st
         } else if (argument == "--fail-on-slower" || argument.rfind("--fail-on-slower=", 0) == 0) {
             std::string value;
             if (argument == "--fail-on-slower") {
-                if (i + 1 >= arguments.size()) return unexpected(std::string("--fail-on-slower needs a percentage"));
+                if (i + 1 >= arguments.size())
+                    return unexpected(std::string("--fail-on-slower needs a percentage"));
                 value = arguments[++i];
             } else {
                 value = argument.substr(17);
             }
             options.failOnSlower = parsePercent(value);
             if (!options.failOnSlower) {
-                return unexpected("--fail-on-slower needs a percentage of 0 or more, not '" + printable(value) + "'");
+                return unexpected("--fail-on-slower needs a percentage of 0 or more, not '" +
+                                  printable(value) + "'");
             }
         } else if (argument.size() > 1 && argument[0] == '-') {
             return unexpected("unknown option '" + printable(argument) + "' for compare");
@@ -249,7 +260,8 @@ Expected<CompareOptions, std::string> parseCompareArguments(const std::vector<st
         }
     }
     if (files.size() != 2) {
-        return unexpected(std::string("compare needs two run files: compare [--json] [--fail-on-slower PCT] BEFORE AFTER"));
+        return unexpected(
+            std::string("compare needs two run files: compare [--json] [--fail-on-slower PCT] BEFORE AFTER"));
     }
     options.before = files[0];
     options.after = files[1];
@@ -271,7 +283,8 @@ Verdict verdictFor(const Side& before, const Side& after, double changePercent, 
     return Verdict::noChange;
 }
 
-Comparison compareRuns(const RunDocument& before, const RunDocument& after, const ConditionThresholds& limits) {
+Comparison compareRuns(const RunDocument& before, const RunDocument& after,
+                       const ConditionThresholds& limits) {
     Comparison comparison;
     std::map<BenchmarkID, const DocumentResult*> afterByID;
     for (const auto& result : after.results) afterByID[result.id] = &result;
@@ -292,7 +305,8 @@ Comparison compareRuns(const RunDocument& before, const RunDocument& after, cons
                 return s ? std::string(rawValue(*s)) : std::string("not run");
             };
             std::string reason = b.status != OutcomeStatus::ok ? state(b.status) + " in BEFORE" : "";
-            if (a.status != OutcomeStatus::ok) reason += (reason.empty() ? "" : ", ") + state(a.status) + " in AFTER";
+            if (a.status != OutcomeStatus::ok)
+                reason += (reason.empty() ? "" : ", ") + state(a.status) + " in AFTER";
             comparison.notCompared.push_back({b.id, reason});
             continue;
         }
@@ -305,11 +319,13 @@ Comparison compareRuns(const RunDocument& before, const RunDocument& after, cons
         entry.before = sideOf(b);
         entry.after = sideOf(a);
         entry.changePercent = (a.score - b.score) / b.score * 100.0;
-        if (!std::isfinite(entry.changePercent)) entry.changePercent = a.score / b.score * 100.0;  // overflowed
+        if (!std::isfinite(entry.changePercent))
+            entry.changePercent = a.score / b.score * 100.0;  // overflowed
         entry.verdict = verdictFor(entry.before, entry.after, entry.changePercent, entry.pValue, limits);
         comparison.benchmarks.push_back(std::move(entry));
         storageCompared = storageCompared || isStorage(b.id);
-        if (b.conditions && a.conditions) compareResults(b.id, *b.conditions, *a.conditions, limits, differences);
+        if (b.conditions && a.conditions)
+            compareResults(b.id, *b.conditions, *a.conditions, limits, differences);
     }
     for (const auto& a : after.results) {
         if (!beforeIDs.count(a.id)) comparison.onlyInAfter.push_back(a.id);
@@ -321,13 +337,14 @@ Comparison compareRuns(const RunDocument& before, const RunDocument& after, cons
 std::string comparisonText(const Comparison& comparison, const std::string& beforeName,
                            const std::string& afterName) {
     std::string text = "BEFORE " + printable(beforeName) + "\nAFTER  " + printable(afterName) + "\n\n";
-    std::vector<std::vector<std::string>> table{{"Benchmark", "Before", "After", "Change", "Spread", "p", "Verdict"}};
+    std::vector<std::vector<std::string>> table{
+        {"Benchmark", "Before", "After", "Change", "Spread", "p", "Verdict"}};
     for (const auto& entry : comparison.benchmarks) {
-        table.push_back({std::string(title(entry.id)), pointsText(entry.before.score), pointsText(entry.after.score),
-                         percentText(entry.changePercent, true),
-                         percentText(entry.before.spreadPercent) + " / " + percentText(entry.after.spreadPercent),
-                         entry.pValue ? BenchmarkRunner::format(*entry.pValue, 3) : "-",
-                         std::string(verdictText(entry.verdict))});
+        table.push_back(
+            {std::string(title(entry.id)), pointsText(entry.before.score), pointsText(entry.after.score),
+             percentText(entry.changePercent, true),
+             percentText(entry.before.spreadPercent) + " / " + percentText(entry.after.spreadPercent),
+             pValueText(entry.pValue), std::string(verdictText(entry.verdict))});
     }
     text += columns(table);
     const auto titles = [](const std::vector<BenchmarkID>& ids) {
@@ -352,7 +369,8 @@ std::string comparisonText(const Comparison& comparison, const std::string& befo
     return text;
 }
 
-ojson comparisonJSON(const Comparison& comparison, const std::string& beforeName, const std::string& afterName) {
+ojson comparisonJSON(const Comparison& comparison, const std::string& beforeName,
+                     const std::string& afterName) {
     const auto side = [](const Side& s) {
         return ojson{{"score", s.score}, {"passes", s.passes}, {"spreadPercent", s.spreadPercent}};
     };
@@ -410,8 +428,8 @@ int runCompare(const std::vector<std::string>& arguments, std::ostream& out, std
         return kBadInput;
     }
     if (options->json) {
-        out << comparisonJSON(comparison, options->before, options->after).dump(2, ' ', false,
-                                                                                 ojson::error_handler_t::replace)
+        out << comparisonJSON(comparison, options->before, options->after)
+                   .dump(2, ' ', false, ojson::error_handler_t::replace)
             << "\n";
     } else {
         out << comparisonText(comparison, options->before, options->after);

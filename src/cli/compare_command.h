@@ -41,7 +41,7 @@ struct BenchmarkComparison {
     BenchmarkID id = BenchmarkID::cpuInteger;
     Side before;
     Side after;
-    double changePercent = 0;     // (after - before) / before
+    double changePercent = 0;      // (after - before) / before
     std::optional<double> pValue;  // with enough passes on both sides
     Verdict verdict = Verdict::onePass;
 };

@@ -75,7 +75,8 @@ ConditionsSample sampleFromJSON(const json* value) {
         if (const json* policies = member(*cpu, "policies"); policies && policies->is_array()) {
             for (const auto& policy : *policies) {
                 if (!policy.is_object()) continue;
-                sample.cpu.policies.push_back({stringAt(policy, "name").value_or(""), stringAt(policy, "governor"),
+                sample.cpu.policies.push_back({stringAt(policy, "name").value_or(""),
+                                               stringAt(policy, "governor"),
                                                stringAt(policy, "energyPerformancePreference")});
             }
         }
@@ -134,7 +135,8 @@ ojson passesJSON(const std::vector<PassRecord>& passes) {
     return list;
 }
 
-void addConditions(ojson& report, const RunConditionsRecorder& recorder, const std::vector<BenchmarkID>& ids) {
+void addConditions(ojson& report, const RunConditionsRecorder& recorder,
+                   const std::vector<BenchmarkID>& ids) {
     if (!report.contains("conditions")) report["conditions"] = runConditionsJSON(recorder.run());
     auto& results = report["results"];
     for (std::size_t i = 0; i < ids.size() && i < results.size(); ++i) {
@@ -145,7 +147,8 @@ void addConditions(ojson& report, const RunConditionsRecorder& recorder, const s
         result["passes"] = passesJSON(record ? record->passes : std::vector<PassRecord>{});
         ojson notes = ojson::array();
         if (record) {
-            for (auto& note : conditionNotes(ids[i], record->conditions, recorder.run())) notes.push_back(note);
+            for (auto& note : conditionNotes(ids[i], record->conditions, recorder.run()))
+                notes.push_back(note);
         }
         result["notes"] = notes;
     }
@@ -168,9 +171,9 @@ std::string notesText(const RunConditionsRecorder& recorder, const BenchmarkRows
 RunConditions runConditionsFromJSON(const json& value) {
     RunConditions run;
     if (const json* m = member(value, "machine")) {
-        run.machine = {boolAt(*m, "virtualised"),        stringAt(*m, "hypervisor"),
-                       stringAt(*m, "kernelRelease"),    integerAt(*m, "memoryAvailableBytes"),
-                       integerAt(*m, "swapUsedBytes"),   numberAt(*m, "loadAverage1")};
+        run.machine = {boolAt(*m, "virtualised"),      stringAt(*m, "hypervisor"),
+                       stringAt(*m, "kernelRelease"),  integerAt(*m, "memoryAvailableBytes"),
+                       integerAt(*m, "swapUsedBytes"), numberAt(*m, "loadAverage1")};
     }
     run.start = sampleFromJSON(member(value, "start"));
     if (const json* end = member(value, "end"); end && end->is_object()) run.end = sampleFromJSON(end);

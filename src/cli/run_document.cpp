@@ -67,7 +67,8 @@ Expected<RunDocument, std::string> loadRunDocument(const std::filesystem::path& 
     if (text.size() >= kPNGSignature.size() &&
         std::equal(kPNGSignature.begin(), kPNGSignature.end(), text.begin(),
                    [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); })) {
-        return fail("is a PNG result card; this version reads run JSON files only (tallyforge-cli run --json FILE)");
+        return fail(
+            "is a PNG result card; this version reads run JSON files only (tallyforge-cli run --json FILE)");
     }
     return parseRunDocument(text);
 }
@@ -108,7 +109,8 @@ Expected<RunDocument, std::string> parseRunDocument(std::string_view text) {
                 return fail("is not a Tallyforge run (" + at(i) + ".outcome has no status)");
             }
             result.status = statusFromText(outcome["status"].get<std::string>());
-            if (!result.status) return fail("is not a Tallyforge run (" + at(i) + ".outcome has an unknown status)");
+            if (!result.status)
+                return fail("is not a Tallyforge run (" + at(i) + ".outcome has an unknown status)");
             if (!outcome.contains("score") || !isScore(outcome["score"])) {
                 return fail("is not a Tallyforge run (" + at(i) + ".outcome.score is not a finite score)");
             }
@@ -117,7 +119,8 @@ Expected<RunDocument, std::string> parseRunDocument(std::string_view text) {
 
         if (entry.contains("passes") && !entry["passes"].is_null()) {
             const json& passes = entry["passes"];
-            if (!passes.is_array()) return fail("is not a Tallyforge run (" + at(i) + ".passes is not a list)");
+            if (!passes.is_array())
+                return fail("is not a Tallyforge run (" + at(i) + ".passes is not a list)");
             for (std::size_t p = 0; p < passes.size(); ++p) {
                 const json& pass = passes[p];
                 const std::string where = at(i) + ".passes[" + std::to_string(p) + "]";
@@ -129,7 +132,8 @@ Expected<RunDocument, std::string> parseRunDocument(std::string_view text) {
                 if (ok) result.passScores.push_back(pass["score"].get<double>());
             }
         }
-        if (result.passScores.empty() && result.status == OutcomeStatus::ok) result.passScores = {result.score};
+        if (result.passScores.empty() && result.status == OutcomeStatus::ok)
+            result.passScores = {result.score};
         if (entry.contains("conditions") && entry["conditions"].is_object()) {
             result.conditions = resultConditionsFromJSON(entry["conditions"]);
         }
@@ -140,9 +144,10 @@ Expected<RunDocument, std::string> parseRunDocument(std::string_view text) {
     }
     if (root.contains("machine") && root["machine"].is_array()) {
         for (const auto& row : root["machine"]) {
-            if (row.is_object() && row.contains("label") && row["label"].is_string() && row.contains("value") &&
-                row["value"].is_string()) {
-                document.machine.push_back({row["label"].get<std::string>(), row["value"].get<std::string>()});
+            if (row.is_object() && row.contains("label") && row["label"].is_string() &&
+                row.contains("value") && row["value"].is_string()) {
+                document.machine.push_back(
+                    {row["label"].get<std::string>(), row["value"].get<std::string>()});
             }
         }
     }

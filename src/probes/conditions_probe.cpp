@@ -120,7 +120,8 @@ std::string unescapeMountField(std::string_view field) {
             std::all_of(field.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                         field.begin() + static_cast<std::ptrdiff_t>(i) + 4,
                         [](char c) { return c >= '0' && c <= '7'; })) {
-            text += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+            text += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                                      (field[i + 3] - '0'));
             i += 3;
         } else {
             text += field[i];
@@ -184,7 +185,8 @@ std::optional<std::int64_t> meminfoBytes(const std::string& meminfo, std::string
     std::istringstream lines(meminfo);
     std::string line;
     while (std::getline(lines, line)) {
-        if (line.size() <= key.size() || line.compare(0, key.size(), key) != 0 || line[key.size()] != ':') continue;
+        if (line.size() <= key.size() || line.compare(0, key.size(), key) != 0 || line[key.size()] != ':')
+            continue;
         const auto fields = words(std::string_view(line).substr(key.size() + 1));
         if (fields.empty()) return std::nullopt;
         const auto value = parseUnsigned(fields[0]);
@@ -247,7 +249,8 @@ PowerSource ConditionsProbe::powerSource() const {
             // A peripheral's battery (a mouse) says so in "scope"; it does not power the machine.
             if (readValue(it->path() / "scope") == std::optional<std::string>("Device")) continue;
             if (const auto status = readValue(it->path() / "status")) {
-                power.batteryDischarging = power.batteryDischarging.value_or(false) || *status == "Discharging";
+                power.batteryDischarging =
+                    power.batteryDischarging.value_or(false) || *status == "Discharging";
             }
         }
     }
@@ -255,7 +258,7 @@ PowerSource ConditionsProbe::powerSource() const {
 }
 
 std::optional<MachineCPUTimes> ConditionsProbe::machineCPUTimes() const {
-    const auto text = readFile(proc_ / "stat", 64 * 1024);
+    const auto text = readFile(proc_ / "stat", std::size_t{64} * 1024);
     if (!text) return std::nullopt;
     const std::string_view first = std::string_view(*text).substr(0, text->find('\n'));
     const auto fields = words(first);
@@ -317,7 +320,7 @@ MachineFacts ConditionsProbe::machine() const {
     facts.virtualised = cpuinfoHypervisorFlag(proc_);
     if (facts.hypervisor) facts.virtualised = true;
     facts.kernelRelease = readValue(proc_ / "sys/kernel/osrelease");
-    if (const auto meminfo = readFile(proc_ / "meminfo", 64 * 1024)) {
+    if (const auto meminfo = readFile(proc_ / "meminfo", std::size_t{64} * 1024)) {
         facts.memoryAvailableBytes = meminfoBytes(*meminfo, "MemAvailable");
         const auto swapTotal = meminfoBytes(*meminfo, "SwapTotal");
         const auto swapFree = meminfoBytes(*meminfo, "SwapFree");

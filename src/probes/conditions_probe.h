@@ -69,7 +69,8 @@ struct StorageFacts {
 class ConditionsProbe {
 public:
     // `procRoot` stands for /proc and `sysRoot` for /sys.
-    explicit ConditionsProbe(std::filesystem::path procRoot = "/proc", std::filesystem::path sysRoot = "/sys");
+    explicit ConditionsProbe(std::filesystem::path procRoot = "/proc",
+                             std::filesystem::path sysRoot = "/sys");
 
     CPUSettings cpuSettings() const;
     PowerSource powerSource() const;

@@ -23,6 +23,8 @@ public:
     ~FrequencySampler();
     FrequencySampler(const FrequencySampler&) = delete;
     FrequencySampler& operator=(const FrequencySampler&) = delete;
+    FrequencySampler(FrequencySampler&&) = delete;
+    FrequencySampler& operator=(FrequencySampler&&) = delete;
 
     // Stops the thread and returns the range seen; absent when no file could be read.
     // Later calls return the same range.

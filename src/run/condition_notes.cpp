@@ -13,7 +13,8 @@ std::string percentText(double value) {
 }
 
 bool isStorage(BenchmarkID id) {
-    return id == BenchmarkID::ssdSequential || id == BenchmarkID::ssdRealSpeed || id == BenchmarkID::ssdRandom;
+    return id == BenchmarkID::ssdSequential || id == BenchmarkID::ssdRealSpeed ||
+           id == BenchmarkID::ssdRandom;
 }
 
 bool isMemoryFilesystem(const std::optional<std::string>& type) {
@@ -36,8 +37,8 @@ std::string gibibytesText(std::int64_t bytes) {
     return BenchmarkRunner::format(static_cast<double>(bytes) / 1073741824.0, 1) + " GiB";
 }
 
-std::vector<std::string> conditionNotes(BenchmarkID id, const ResultConditions& result, const RunConditions& run,
-                                        const ConditionThresholds& limits) {
+std::vector<std::string> conditionNotes(BenchmarkID id, const ResultConditions& result,
+                                        const RunConditions& run, const ConditionThresholds& limits) {
     std::vector<std::string> notes;
     const double steal = result.stealPercent.value_or(0);
     const double others = result.otherLoadPercent.value_or(0);
@@ -52,10 +53,12 @@ std::vector<std::string> conditionNotes(BenchmarkID id, const ResultConditions& 
     if (!slow.empty()) {
         std::string names;
         for (const auto& name : slow) names += (names.empty() ? "" : ", ") + name;
-        notes.push_back("CPU governor " + names +
-                        " (not performance or schedutil): results may be lower; set the performance governor");
+        notes.push_back(
+            "CPU governor " + names +
+            " (not performance or schedutil): results may be lower; set the performance governor");
     }
-    if (result.start.cpu.boost == std::optional<bool>(false) || result.end.cpu.boost == std::optional<bool>(false)) {
+    if (result.start.cpu.boost == std::optional<bool>(false) ||
+        result.end.cpu.boost == std::optional<bool>(false)) {
         notes.push_back("CPU boost was off: results are lower than the CPU can reach");
     }
     if (result.start.power.batteryDischarging == std::optional<bool>(true) ||
@@ -63,7 +66,8 @@ std::vector<std::string> conditionNotes(BenchmarkID id, const ResultConditions& 
         notes.push_back("on battery: the machine may hold back its speed; plug it in");
     }
 
-    const std::uint64_t throttles = result.coreThrottleEvents.value_or(0) + result.packageThrottleEvents.value_or(0);
+    const std::uint64_t throttles =
+        result.coreThrottleEvents.value_or(0) + result.packageThrottleEvents.value_or(0);
     if (throttles >= limits.throttleEvents) {
         notes.push_back("the CPU was throttled (" + std::to_string(throttles) +
                         " events) during the benchmark: results are lower; check its cooling");
@@ -75,8 +79,9 @@ std::vector<std::string> conditionNotes(BenchmarkID id, const ResultConditions& 
                             "): this measured memory, not a drive; set TMPDIR to a directory on the drive");
         }
         if (result.testFileCachedPercent && *result.testFileCachedPercent >= limits.cachedPercent) {
-            notes.push_back("read from memory, not from the drive: " + percentText(*result.testFileCachedPercent) +
-                            " of the test file was in the page cache after its writes");
+            notes.push_back(
+                "read from memory, not from the drive: " + percentText(*result.testFileCachedPercent) +
+                " of the test file was in the page cache after its writes");
         }
     }
 

@@ -11,7 +11,8 @@ namespace tallyforge {
 
 // Short plain notes a user can act on, from the conditions one result was measured under and
 // the run's, in a fixed order. Empty when nothing stood out.
-std::vector<std::string> conditionNotes(BenchmarkID id, const ResultConditions& result, const RunConditions& run,
+std::vector<std::string> conditionNotes(BenchmarkID id, const ResultConditions& result,
+                                        const RunConditions& run,
                                         const ConditionThresholds& limits = kConditionThresholds);
 
 // Governors that neither run the CPU at full speed nor follow the load as the scheduler sees it.

@@ -23,6 +23,8 @@ public:
     ~PassObservationScope();
     PassObservationScope(const PassObservationScope&) = delete;
     PassObservationScope& operator=(const PassObservationScope&) = delete;
+    PassObservationScope(PassObservationScope&&) = delete;
+    PassObservationScope& operator=(PassObservationScope&&) = delete;
 
 private:
     PassObservations* previous_;

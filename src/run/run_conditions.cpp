@@ -70,7 +70,8 @@ void RunConditionsRecorder::passFinished(const BenchmarkOutcome& outcome) {
     current_->record.passes.push_back(
         {outcome.status, outcome.score, outcome.primary.value, outcome.primary.unit, cached});
     auto& conditions = current_->record.conditions;
-    if (cached) conditions.testFileCachedPercent = std::max(conditions.testFileCachedPercent.value_or(0), *cached);
+    if (cached)
+        conditions.testFileCachedPercent = std::max(conditions.testFileCachedPercent.value_or(0), *cached);
     pass_ = PassObservations{};
 }
 
@@ -83,8 +84,8 @@ void RunConditionsRecorder::benchmarkFinished(BenchmarkID id) {
     auto& conditions = current_->record.conditions;
     if (current_->machineTimes && machineTimes && current_->processTicks && processTicks &&
         *processTicks >= *current_->processTicks) {
-        if (const auto contention =
-                contentionBetween(*current_->machineTimes, *machineTimes, *processTicks - *current_->processTicks)) {
+        if (const auto contention = contentionBetween(*current_->machineTimes, *machineTimes,
+                                                      *processTicks - *current_->processTicks)) {
             conditions.stealPercent = contention->stealPercent;
             conditions.otherLoadPercent = contention->otherLoadPercent;
         }

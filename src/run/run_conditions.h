@@ -32,7 +32,7 @@ struct ConditionsSample {
 struct ResultConditions {
     ConditionsSample start;
     ConditionsSample end;
-    std::optional<FrequencyRange> frequency;  // lowest and highest seen during the benchmark
+    std::optional<FrequencyRange> frequency;          // lowest and highest seen during the benchmark
     std::optional<std::uint64_t> coreThrottleEvents;  // during the benchmark
     std::optional<std::uint64_t> packageThrottleEvents;
     std::optional<double> stealPercent;      // of the machine's CPU time during the benchmark
@@ -77,6 +77,8 @@ public:
     ~RunConditionsRecorder();
     RunConditionsRecorder(const RunConditionsRecorder&) = delete;
     RunConditionsRecorder& operator=(const RunConditionsRecorder&) = delete;
+    RunConditionsRecorder(RunConditionsRecorder&&) = delete;
+    RunConditionsRecorder& operator=(RunConditionsRecorder&&) = delete;
 
     void runStarted();
     void benchmarkStarted(BenchmarkID id);

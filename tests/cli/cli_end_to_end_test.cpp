@@ -52,6 +52,15 @@ TEST_F(CLITest, RunsARealBenchmarkAndWritesItsJSON) {
     EXPECT_EQ(report["summary"]["title"], "Selected Test Summary");
     EXPECT_EQ(report["summary"]["completed"], 1);
     EXPECT_NEAR(report["totalScore"].get<double>(), row["outcome"]["score"].get<double>() / 13, 1e-6);
+    // The conditions beside the outcome: the pass, what the machine was doing, the notes.
+    ASSERT_EQ(row["passes"].size(), 1u);
+    EXPECT_EQ(row["passes"][0]["score"], row["outcome"]["score"]);
+    EXPECT_EQ(row["passes"][0]["primaryValue"], row["outcome"]["primary"]["value"]);
+    EXPECT_TRUE(row["conditions"].is_object());
+    EXPECT_TRUE(row["conditions"]["otherLoadPercent"].is_number()) << row["conditions"].dump();
+    EXPECT_TRUE(row["notes"].is_array());
+    EXPECT_EQ(report["conditions"]["storage"]["directory"], std::filesystem::canonical(scratch).string());
+    EXPECT_TRUE(report["conditions"]["end"].is_object());
 
     // The log went to stderr, stamped, in order.
     const std::regex line(R"(\[\d\d:\d\d:\d\d\] )");

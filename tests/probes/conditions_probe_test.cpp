@@ -30,15 +30,16 @@ constexpr std::int64_t kKiB = 1024;
 
 TEST(ConditionsProbe, LaptopOnBatteryWithPowersave) {
     const ConditionsProbe probe = probeOf("laptop");
-    EXPECT_EQ(probe.cpuSettings(), (CPUSettings{{{"policy0", "powersave", "power"}, {"policy1", "powersave", "power"}},
-                                                false}));  // intel_pstate no_turbo = 1
+    EXPECT_EQ(probe.cpuSettings(),
+              (CPUSettings{{{"policy0", "powersave", "power"}, {"policy1", "powersave", "power"}},
+                           false}));  // intel_pstate no_turbo = 1
     EXPECT_EQ(probe.powerSource(), (PowerSource{false, true}));
     EXPECT_EQ(probe.machineCPUTimes(), (MachineCPUTimes{9385, 1335, 0}));
     EXPECT_EQ(probe.processCPUTicks(), std::optional<std::uint64_t>(300));
     EXPECT_EQ(probe.throttleCounts(), (ThrottleCounts{7, 20}));
     // Only the first flags line counts; this one has no "hypervisor".
-    EXPECT_EQ(probe.machine(), (MachineFacts{false, std::nullopt, "6.1.0-13-amd64", 8000000 * kKiB,
-                                             1048576 * kKiB, 0.52}));
+    EXPECT_EQ(probe.machine(),
+              (MachineFacts{false, std::nullopt, "6.1.0-13-amd64", 8000000 * kKiB, 1048576 * kKiB, 0.52}));
     EXPECT_EQ(readFrequencyRange(probe.frequencyFiles()), (FrequencyRange{1200, 2800}));
 }
 
@@ -64,7 +65,8 @@ TEST(ConditionsProbe, MachineExposingNothingGivesAbsentFacts) {
     EXPECT_EQ(probe.processCPUTicks(), std::nullopt);
     EXPECT_EQ(probe.throttleCounts(), ThrottleCounts{});
     EXPECT_EQ(probe.machine(), MachineFacts{});
-    EXPECT_EQ(probe.storage("/var/tmp"), (StorageFacts{"/var/tmp", std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(probe.storage("/var/tmp"),
+              (StorageFacts{"/var/tmp", std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
     EXPECT_EQ(readFrequencyRange(probe.frequencyFiles()), std::nullopt);
 }
 
@@ -91,9 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
     Laptop, ConditionsProbeStorage,
     ::testing::Values(
         // The root mount on a partition: the disk is the partition's parent.
-        StorageCase{"rootOnPartition", "/home/someone/tallyforge-scratch", at("/home/someone/tallyforge-scratch", kNVMe)},
+        StorageCase{"rootOnPartition", "/home/someone/tallyforge-scratch",
+                    at("/home/someone/tallyforge-scratch", kNVMe)},
         // An anonymous device number (tmpfs) has no disk.
-        StorageCase{"tmpfs", "/tmp/scratch", StorageFacts{"/tmp/scratch", "tmpfs", std::nullopt, std::nullopt, std::nullopt}},
+        StorageCase{"tmpfs", "/tmp/scratch",
+                    StorageFacts{"/tmp/scratch", "tmpfs", std::nullopt, std::nullopt, std::nullopt}},
         // "/tmpx" is not under "/tmp".
         StorageCase{"prefixIsNotAMountPoint", "/tmpx/scratch", at("/tmpx/scratch", kNVMe)},
         // Escaped blanks in the mount table.
@@ -112,7 +116,8 @@ TEST(PageCacheResidency, AbsentForWhatIsNotAReadableFile) {
 }
 
 TEST(PageCacheResidency, FileJustWrittenIsCachedAndDroppedPagesAreNot) {
-    const fs::path base = fs::temp_directory_path() / ("tallyforge-residency-w-" + std::to_string(::getpid()));
+    const fs::path base =
+        fs::temp_directory_path() / ("tallyforge-residency-w-" + std::to_string(::getpid()));
     ASSERT_TRUE(createDirectories(base));
     const fs::path file = base / "data.bin";
     const std::string block(1 << 20, 'x');
@@ -142,7 +147,7 @@ TEST(FrequencySampler, TakesAFirstSampleAndStopsAtOnceEvenWithALongPeriod) {
     FrequencySampler sampler(probeOf("laptop").frequencyFiles(), std::chrono::hours(1));
     EXPECT_EQ(sampler.finish(), (FrequencyRange{1200, 2800}));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));  // no hour-long sleep
-    EXPECT_EQ(sampler.finish(), (FrequencyRange{1200, 2800}));  // stable once finished
+    EXPECT_EQ(sampler.finish(), (FrequencyRange{1200, 2800}));                        // stable once finished
 }
 
 TEST(FrequencySampler, UnreadableFilesGiveNoRange) {

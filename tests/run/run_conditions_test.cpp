@@ -19,7 +19,8 @@ using B = BenchmarkID;
 class FixtureCopy {
 public:
     explicit FixtureCopy(const std::string& name)
-        : root_(fs::temp_directory_path() / ("tallyforge-conditions-" + std::to_string(::getpid()) + "-" + name)) {
+        : root_(fs::temp_directory_path() /
+                ("tallyforge-conditions-" + std::to_string(::getpid()) + "-" + name)) {
         removeTree(root_);
         fs::copy(fs::path(TALLYFORGE_TEST_DATA_DIR) / "../probes/fixtures/conditions" / name, root_,
                  fs::copy_options::recursive | fs::copy_options::copy_symlinks);
@@ -63,7 +64,8 @@ TEST(RunConditionsRecorder, MeasuresContentionThrottlingAndFrequencyOfOneBenchma
     EXPECT_EQ(c.frequency, (FrequencyRange{1200, 2800}));
     EXPECT_EQ(c.start.cpu.policies.at(0).governor, std::optional<std::string>("powersave"));
     EXPECT_EQ(c.end.power, (PowerSource{false, true}));
-    EXPECT_EQ(record->passes, (std::vector<PassRecord>{{OutcomeStatus::ok, 250, "12.50", "units/s", std::nullopt}}));
+    EXPECT_EQ(record->passes,
+              (std::vector<PassRecord>{{OutcomeStatus::ok, 250, "12.50", "units/s", std::nullopt}}));
 
     EXPECT_EQ(recorder.run().storage.blockDevice, std::optional<std::string>("nvme0n1"));
     EXPECT_EQ(recorder.run().machine.kernelRelease, std::optional<std::string>("6.1.0-13-amd64"));
@@ -122,7 +124,8 @@ TEST_F(StoreConditionsTest, AccuracyModeRecordsEveryPassWithItsObservations) {
     workloads.set(B::ssdRandom, [&pass](std::stop_token) {
         const double scores[] = {300, 310, 290};
         const int i = pass++;
-        if (PassObservations* observed = currentPassObservations()) observed->testFileResidency = 0.25 * (i + 1);
+        if (PassObservations* observed = currentPassObservations())
+            observed->testFileResidency = 0.25 * (i + 1);
         return okOutcome(scores[i], std::to_string(i), "IOPS");
     });
     auto& s = makeRecordingStore();

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -45,6 +46,12 @@ fs::path standInSys(int cpus) {
     return root;
 }
 
+double processCPUSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,6 +71,26 @@ int main(int argc, char** argv) {
     }
     RunConditionsRecorder recorder(ConditionsProbe("/proc", sys), userTemporaryDirectory());
     recorder.runStarted();
+
+    // What sampling costs in CPU time, measured alone: a busy machine blurs the rounds below,
+    // but not this. One benchmark pays the two edge samples once and one frequency sample per
+    // second, out of `seconds` x workers CPU-seconds the workload could use.
+    const auto files = ConditionsProbe("/proc", sys).frequencyFiles();
+    constexpr int kSamples = 2000;
+    double t0 = processCPUSeconds();
+    for (int i = 0; i < kSamples; ++i) (void)readFrequencyRange(files);
+    const double perFrequencySample = (processCPUSeconds() - t0) / kSamples;
+    constexpr int kEdges = 200;
+    t0 = processCPUSeconds();
+    for (int i = 0; i < kEdges; ++i) {
+        recorder.benchmarkStarted(BenchmarkID::cpuFloating);
+        recorder.benchmarkFinished(BenchmarkID::cpuFloating);
+    }
+    const double perBenchmarkEdges = (processCPUSeconds() - t0) / kEdges;
+    const double capacity = seconds * activeProcessorCount();
+    const double bound = 1.0 - (perBenchmarkEdges + seconds * perFrequencySample) / capacity;
+    std::printf("cost: %.1f us per frequency sample, %.1f us for a benchmark's start and end samples\n",
+                perFrequencySample * 1e6, perBenchmarkEdges * 1e6);
 
     double with = 0;
     double without = 0;
@@ -93,6 +120,7 @@ int main(int argc, char** argv) {
                     record->conditions.frequency->highMHz);
     }
     if (!standIn.empty()) removeTree(standIn);
-    std::printf("with=%.1f\nwithout=%.1f\nratio=%.4f\n", with / rounds, without / rounds, with / without);
+    std::printf("with=%.1f\nwithout=%.1f\nratio=%.4f\nbound=%.6f\n", with / rounds, without / rounds,
+                with / without, bound);
     return 0;
 }

@@ -36,6 +36,32 @@ bool isScore(const json& value) {
     return value.is_number() && std::isfinite(value.get<double>()) && value.get<double>() >= 0;
 }
 
+// A run nests a handful of levels deep. The parser takes seconds over a megabyte of "[[[[",
+// so anything deeper than this is refused by a scan first.
+constexpr int kMaxNesting = 64;
+
+bool nestsTooDeeply(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;  // the escaped character
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxNesting) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 std::string at(std::size_t index) {
     return "results[" + std::to_string(index) + "]";
 }
@@ -75,6 +101,7 @@ Expected<RunDocument, std::string> loadRunDocument(const std::filesystem::path& 
 
 Expected<RunDocument, std::string> parseRunDocument(std::string_view text) {
     if (text.empty()) return fail("is empty");
+    if (nestsTooDeeply(text)) return fail("is not a Tallyforge run (nested too deeply)");
     json root;
     try {
         root = json::parse(text.begin(), text.end());

@@ -328,7 +328,11 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"resultsAsObject", content(R"({"results": {"id": "cpuInteger"}})"),
                     "not a Tallyforge run"},
         HostileCase{"anotherShape", content(R"([1, 2, 3])"), "not a Tallyforge run"},
-        HostileCase{"deeplyNested", content(std::string(1000000, '[')), "is not valid JSON"},
+        HostileCase{"deeplyNested", content(std::string(8u << 20, '[')), "nested too deeply"},
+        HostileCase{"bracketsInsideStringsAreText",
+                    // The escaped quote does not end the string, so the brackets are text.
+                    content("{\"results\": [{\"id\": \"\\\"" + std::string(100, '[') + "\"}]}"),
+                    "names no known benchmark"},
         HostileCase{"invalidUTF8", content("{\"results\": [{\"id\": \"cpu\xff\xfe\"}]}"),
                     "is not valid JSON"},
         HostileCase{"binary", content(std::string("\x00\x01\x02garbage\xff", 11)), "is not valid JSON"},

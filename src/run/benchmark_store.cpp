@@ -281,11 +281,11 @@ void BenchmarkStore::benchmarkReturned(const std::shared_ptr<RunTask>& task, Ben
         return;
     }
     const BenchmarkID id = task->ids[task->index];
+    if (conditions_) conditions_->benchmarkFinished(id);  // before the row, so its observers see both
     if (auto row = rows_.find(id); row != rows_.end()) {
         row->second = BenchmarkRowState{stateFor(outcome.status), outcome};
         notify(StoreChange::rows);
     }
-    if (conditions_) conditions_->benchmarkFinished(id);
     appendLog(outcomeLogLine(id, outcome));
     task->index += 1;
     startNextBenchmark(task);  // straight on, without returning to the loop in between

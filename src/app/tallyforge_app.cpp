@@ -19,7 +19,10 @@
 #include "assets/app_icon.h"
 #include "assets/embedded_fonts.h"
 #include "platform/processors.h"
+#include "platform/temp_directory.h"
+#include "probes/conditions_probe.h"
 #include "run/benchmark_store.h"
+#include "run/run_conditions.h"
 #include "run/temperature_reader.h"
 #include "ui/content_view.h"
 #include "ui/control_button.h"
@@ -194,6 +197,8 @@ int runTallyforgeApp(int argc, char** argv) {
 
     auto store =
         std::make_unique<BenchmarkStore>(scheduler, clock, appWorkloads(*options), systemTemperatureReader());
+    store->setConditionsRecorder(
+        std::make_unique<RunConditionsRecorder>(ConditionsProbe(), userTemporaryDirectory()));
     auto window = std::make_unique<MainWindow>(std::move(store), ui::ResultCardActions{});
 
     const auto quit = [] {

@@ -14,12 +14,16 @@ std::string validIDsText() {
 std::string usageText() {
     return "usage: tallyforge-cli list\n"
            "       tallyforge-cli run [--accuracy] [--json FILE] (all | ID...)\n"
+           "       tallyforge-cli compare [--json] [--fail-on-slower PCT] BEFORE AFTER\n"
            "\n"
            "  list        one line per benchmark: id, title, category, seconds per pass\n"
            "  run         runs the benchmarks, printing the log and a table of outcomes\n"
            "  --accuracy  three passes per benchmark, reporting the median\n"
            "  --json FILE also writes the results as JSON (- for standard output; the log and\n"
            "              the table then go to standard error)\n"
+           "  compare     for every benchmark of two run JSON files: both scores, the change and\n"
+           "              whether it is real (faster, slower, no change), then the conditions\n"
+           "              that differ; --fail-on-slower exits 1 when one is slower by over PCT %\n"
            "\n"
            "ids: " +
            validIDsText() + "\n";

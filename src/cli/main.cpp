@@ -13,11 +13,14 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_report.h"
+#include "cli/compare_command.h"
+#include "cli/conditions_json.h"
 #include "cli/signal_watch.h"
 #include "platform/event_loop.h"
 #include "platform/file_handle.h"
 #include "platform/posix_error.h"
 #include "platform/processors.h"
+#include "platform/temp_directory.h"
 #include "platform/uuid.h"
 #include "run/benchmark_store.h"
 #include "run/system_snapshot_rows.h"
@@ -110,6 +113,8 @@ int runBenchmarks(const RunCommand& command) {
     std::ostream& out = json && json->toStandardOutput() ? std::cerr : std::cout;
 
     store.emplace(loop, loop, productionWorkloads(), systemTemperatureReader());
+    store->setConditionsRecorder(
+        std::make_unique<RunConditionsRecorder>(ConditionsProbe(), userTemporaryDirectory()));
     const std::vector<BenchmarkID> ids =
         command.all ? std::vector<BenchmarkID>(allBenchmarkIDs.begin(), allBenchmarkIDs.end()) : command.ids;
     out << store->logLines().back() << std::endl;
@@ -126,7 +131,7 @@ int runBenchmarks(const RunCommand& command) {
     loop.run();
 
     out << "\n"
-        << outcomeTable(store->rows(), ids) << "\n"
+        << outcomeTable(store->rows(), ids) << notesText(*store->conditions(), store->rows(), ids) << "\n"
         << temperatureText(store->temperatureSnapshot()) << "\n"
         << summaryText(store->runSummary(), store->totalScore()) << std::flush;
 
@@ -135,8 +140,8 @@ int runBenchmarks(const RunCommand& command) {
         std::string error;
         const auto machine = machineRows(SystemSnapshot::rows(), SystemSnapshot::logicalProcessorCount(),
                                          activeProcessorCount());
-        const auto report =
-            resultsJSON(store->rows(), ids, store->runSummary(), store->totalScore(), machine);
+        auto report = resultsJSON(store->rows(), ids, store->runSummary(), store->totalScore(), machine);
+        addConditions(report, *store->conditions(), ids);
         if (!json->write(report.dump(2) + "\n", error)) {
             std::cerr << "tallyforge-cli: " << error << "\n";
             status = 1;
@@ -152,6 +157,9 @@ int runBenchmarks(const RunCommand& command) {
 
 int main(int argc, char** argv) {
     using namespace tallyforge::cli;
+    if (argc > 1 && std::string(argv[1]) == "compare") {
+        return runCompare(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
+    }
     const ParseResult parsed = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.command) {
         std::cerr << "tallyforge-cli: " << parsed.error << "\n\n" << usageText();

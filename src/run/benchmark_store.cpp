@@ -8,6 +8,7 @@
 #include "model/text_rules.h"
 #include "platform/thread_priority.h"
 #include "run/accuracy.h"
+#include "run/pass_observations.h"
 #include "run/run_log.h"
 
 namespace tallyforge {
@@ -194,6 +195,7 @@ void BenchmarkStore::beginRun(const std::shared_ptr<RunTask>& task) {
     peakCPU_ = temperatureSnapshot_.cpuCelsius;
     peakGPU_ = temperatureSnapshot_.gpuCelsius;
     startThermalMonitor(runThermalInterval);
+    if (conditions_) conditions_->runStarted();
     if (task->ids.size() == 1) {
         appendLog("Running " + std::string(title(task->ids.front())) + " (" + mode + ")");
     } else {
@@ -219,6 +221,7 @@ void BenchmarkStore::startNextBenchmark(const std::shared_ptr<RunTask>& task) {
         notify(StoreChange::rows);
     }
     startRealtimeClock(id, task->passes);
+    if (conditions_) conditions_->benchmarkStarted(id);
     runBenchmark(task);
 }
 
@@ -278,6 +281,7 @@ void BenchmarkStore::benchmarkReturned(const std::shared_ptr<RunTask>& task, Ben
         return;
     }
     const BenchmarkID id = task->ids[task->index];
+    if (conditions_) conditions_->benchmarkFinished(id);  // before the row, so its observers see both
     if (auto row = rows_.find(id); row != rows_.end()) {
         row->second = BenchmarkRowState{stateFor(outcome.status), outcome};
         notify(StoreChange::rows);
@@ -293,6 +297,7 @@ void BenchmarkStore::finishRun(const std::shared_ptr<RunTask>& task) {
     task_.reset();
     workerTask_.reset();
     stopRealtimeClock();
+    if (conditions_) conditions_->runFinished(task->cancelled);
     if (!task->cancelled) {
         runSummary_ = makeRunSummary(runSummaryTitle(task->ids.size(), task->accuracy), task->ids, rows_,
                                      {activeRunStartedAt_, peakCPU_, peakGPU_, clock_.now()});
@@ -314,10 +319,15 @@ void BenchmarkStore::runBenchmarkPass(const std::shared_ptr<RunTask>& task, Benc
     std::weak_ptr<BenchmarkStore*> alive = alive_;
     Scheduler* scheduler = &scheduler_;
     Workload workload = workloads_[id];
+    PassObservations* observations = conditions_ ? conditions_->beginPass() : nullptr;
     // The worker holds nothing of the store but the weak token: its outcome comes back as a step.
-    task->worker =
-        std::jthread([alive, scheduler, number, workload = std::move(workload)](std::stop_token stop) {
-            BenchmarkOutcome outcome = invokeWorkload(workload, stop);
+    task->worker = std::jthread(
+        [alive, scheduler, number, observations, workload = std::move(workload)](std::stop_token stop) {
+            BenchmarkOutcome outcome;
+            {
+                const PassObservationScope scope(observations);
+                outcome = invokeWorkload(workload, stop);
+            }
             scheduler->post([alive, number, outcome = std::move(outcome)]() mutable {
                 if (const auto store = alive.lock()) (*store)->passReturned(number, std::move(outcome));
             });
@@ -330,6 +340,7 @@ void BenchmarkStore::passReturned(std::uint64_t passNumber, BenchmarkOutcome out
     const std::shared_ptr<RunTask> task = task_;
     if (task->worker.joinable()) task->worker.join();  // it has posted; it is returning now
     workerTask_.reset();
+    if (conditions_) conditions_->passFinished(outcome);
     const PassContinuation done = std::exchange(task->passDone, nullptr);
     (this->*done)(task, std::move(outcome));
 }

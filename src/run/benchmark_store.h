@@ -13,6 +13,7 @@
 #include "model/benchmark_id.h"
 #include "model/records.h"
 #include "platform/scheduler.h"
+#include "run/run_conditions.h"
 #include "run/run_summary.h"
 #include "run/temperature_reader.h"
 #include "run/workload_table.h"
@@ -93,6 +94,14 @@ public:
     // Appends one "[HH:mm:ss] message" line, keeping the newest 14.
     void appendLog(const std::string& message);
 
+    // Records run conditions and every pass from the next run on; none by default.
+    void setConditionsRecorder(std::unique_ptr<RunConditionsRecorder> recorder) {
+        if (task_) return;  // a pass in flight writes into the recorder it started with
+        conditions_ = std::move(recorder);
+    }
+    // Null without a recorder.
+    const RunConditionsRecorder* conditions() const { return conditions_.get(); }
+
 private:
     struct RunTask;
     struct ThermalTask;
@@ -158,6 +167,7 @@ private:
     std::optional<double> peakGPU_;
     std::uint64_t passCounter_ = 0;
     std::uint64_t readingCounter_ = 0;
+    std::unique_ptr<RunConditionsRecorder> conditions_;
 };
 
 }  // namespace tallyforge

@@ -5,6 +5,7 @@
 #include "native/tallyforge_native.h"
 #include "platform/processors.h"
 #include "run/opencl_outcome.h"
+#include "run/pass_observations.h"
 #include "run/workload_table.h"
 #include "workloads/cpu/cine_tile.h"
 #include "workloads/cpu/developer_workflow.h"
@@ -68,12 +69,22 @@ WorkloadTable productionWorkloads(const ProductionCalls& calls) {
     table.set(BenchmarkID::openCLCompute, [run = calls.openCL](std::stop_token) {
         return openCLOutcome(run(openCLElementCount, openCLIterations, openCLTargetSeconds));
     });
-    table.set(BenchmarkID::ssdSequential,
-              [](std::stop_token stop) { return BenchmarkRunner::runSSDSequential(stop); });
-    table.set(BenchmarkID::ssdRealSpeed,
-              [](std::stop_token stop) { return BenchmarkRunner::runSSDRealSpeed(stop); });
-    table.set(BenchmarkID::ssdRandom,
-              [](std::stop_token stop) { return BenchmarkRunner::runSSDRandom(stop); });
+    // The storage tests tell the pass's conditions how much of their file the page cache holds.
+    table.set(BenchmarkID::ssdSequential, [](std::stop_token stop) {
+        BenchmarkRunner::SSDSequentialOptions options;
+        options.testFileWritten = recordTestFileResidency;
+        return BenchmarkRunner::runSSDSequential(stop, options);
+    });
+    table.set(BenchmarkID::ssdRealSpeed, [](std::stop_token stop) {
+        BenchmarkRunner::SSDRealSpeedOptions options;
+        options.testFileWritten = recordTestFileResidency;
+        return BenchmarkRunner::runSSDRealSpeed(stop, options);
+    });
+    table.set(BenchmarkID::ssdRandom, [](std::stop_token stop) {
+        BenchmarkRunner::SSDRandomOptions options;
+        options.testFileWritten = recordTestFileResidency;
+        return BenchmarkRunner::runSSDRandom(stop, options);
+    });
     return table;
 }
 

@@ -73,6 +73,15 @@ TEST_F(CLITest, RunsARealBenchmarkAndWritesItsJSON) {
         ASSERT_NE(at + 1, machine.end());
         EXPECT_EQ(*(at + 1), "Usable cores=1 of " + std::to_string(online));
     }
+    // The conditions beside the outcome: the pass, what the machine was doing, the notes.
+    ASSERT_EQ(row["passes"].size(), 1u);
+    EXPECT_EQ(row["passes"][0]["score"], row["outcome"]["score"]);
+    EXPECT_EQ(row["passes"][0]["primaryValue"], row["outcome"]["primary"]["value"]);
+    EXPECT_TRUE(row["conditions"].is_object());
+    EXPECT_TRUE(row["conditions"]["otherLoadPercent"].is_number()) << row["conditions"].dump();
+    EXPECT_TRUE(row["notes"].is_array());
+    EXPECT_EQ(report["conditions"]["storage"]["directory"], std::filesystem::canonical(scratch).string());
+    EXPECT_TRUE(report["conditions"]["end"].is_object());
 
     // The log went to stderr, stamped, in order.
     const std::regex line(R"(\[\d\d:\d\d:\d\d\] )");

@@ -86,6 +86,7 @@ BenchmarkOutcome runSSDRandom(std::stop_token stop, const SSDRandomOptions& opti
     if (auto filled = prefill(file, options.fileSize, options.prefillBlockSize); !filled) {
         return storageFailure(kFailurePrefix, filled.error().description);
     }
+    if (options.testFileWritten) options.testFileWritten(file);
 
     const std::uint64_t start = monotonicNanoseconds();
     RandomOffsets offsets(options.fileSize);

@@ -41,6 +41,7 @@ struct SSDRandomOptions {
     std::optional<std::filesystem::path> temporaryDirectory;
     // readPhaseEnded / writePhaseEnded after every phase, with the operations so far.
     StorageProbe probe;
+    TestFileProbe testFileWritten;  // after the prefill
 };
 
 // "SSD Random": prefills a file, then alternates phases of 4096 random 4 KiB reads and 2048

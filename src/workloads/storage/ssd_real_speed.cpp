@@ -50,6 +50,7 @@ BenchmarkOutcome runSSDRealSpeed(std::stop_token stop, const SSDRealSpeedOptions
     notify(options.probe, StorageCheckpoint::writePhaseEnded, written->passes);
 
     if (stop.stop_requested()) return BenchmarkOutcome::failed(std::string(kCancelled));
+    if (options.testFileWritten) options.testFileWritten(file);
 
     auto read = performSequentialRead(stop, file, size, options.blockSize, buffer->data(),
                                       options.targetSeconds, options.probe, options.clock);

@@ -20,6 +20,7 @@ struct SSDRealSpeedOptions {
     std::optional<std::filesystem::path> temporaryDirectory;
     StorageProbe probe;  // wroteUnit / readUnit after every pass, with the passes so far
     StorageClock clock;  // every pass's start and end stamps
+    TestFileProbe testFileWritten;
 };
 
 // "SSD Real Speed": sequential write and read series on one file with the page cache bypassed

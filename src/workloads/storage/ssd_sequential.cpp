@@ -81,6 +81,7 @@ BenchmarkOutcome runSSDSequential(std::stop_token stop, const SSDSequentialOptio
     notify(options.probe, StorageCheckpoint::writePhaseEnded, *written);
 
     if (stop.stop_requested()) return BenchmarkOutcome::failed(std::string(kCancelled));
+    if (options.testFileWritten) options.testFileWritten(file);
 
     const std::uint64_t tr0 = stamp(options.clock);
     auto read = readPhase(stop, file, block->span(), options.probe);

@@ -17,6 +17,7 @@ struct SSDSequentialOptions {
     std::optional<std::filesystem::path> temporaryDirectory;
     StorageProbe probe;  // wroteUnit / readUnit after every block, with the bytes so far
     StorageClock clock;  // the phases' start and end stamps
+    TestFileProbe testFileWritten;
 };
 
 // "SSD Sequential": writes a file through the page cache in large blocks, makes it durable, reads

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 
 #include "platform/clock.h"
@@ -21,6 +22,11 @@ enum class StorageCheckpoint {
 // `count` is the phase's running total: bytes for SSD Sequential, passes for the sequential
 // series of SSD Real Speed, operations for SSD Random (0 for scratchCreated).
 using StorageProbe = std::function<void(StorageCheckpoint checkpoint, std::int64_t count)>;
+
+// Told the test file's path once its writes are on the device and before its reads begin,
+// outside every timed span (SSD Random: after the prefill). The conditions recorder asks the
+// page cache how much of the file it holds.
+using TestFileProbe = std::function<void(const std::filesystem::path& file)>;
 
 inline void notify(const StorageProbe& probe, StorageCheckpoint checkpoint, std::int64_t count = 0) {
     if (probe) probe(checkpoint, count);

@@ -1,0 +1,113 @@
+#include "run/run_conditions.h"
+
+#include <algorithm>
+
+#include "probes/frequency_sampler.h"
+
+namespace tallyforge {
+namespace {
+
+std::optional<std::uint64_t> counterDelta(const std::optional<std::uint64_t>& before,
+                                          const std::optional<std::uint64_t>& after) {
+    if (!before || !after || *after < *before) return std::nullopt;
+    return *after - *before;
+}
+
+}  // namespace
+
+std::optional<Contention> contentionBetween(const MachineCPUTimes& earlier, const MachineCPUTimes& later,
+                                            std::uint64_t ownTicks) {
+    if (later.total <= earlier.total || later.busy < earlier.busy || later.steal < earlier.steal) {
+        return std::nullopt;
+    }
+    const auto total = static_cast<double>(later.total - earlier.total);
+    const std::uint64_t busy = later.busy - earlier.busy;
+    // Both counters tick at the same rate but are read a moment apart: never below zero.
+    const std::uint64_t others = busy > ownTicks ? busy - ownTicks : 0;
+    return Contention{static_cast<double>(later.steal - earlier.steal) / total * 100.0,
+                      std::min(static_cast<double>(others) / total * 100.0, 100.0)};
+}
+
+RunConditionsRecorder::RunConditionsRecorder(ConditionsProbe probe, std::filesystem::path scratchDirectory,
+                                             std::chrono::milliseconds frequencyPeriod)
+    : probe_(std::move(probe)),
+      scratchDirectory_(std::move(scratchDirectory)),
+      frequencyPeriod_(frequencyPeriod),
+      frequencyFiles_(probe_.frequencyFiles()) {}
+
+RunConditionsRecorder::~RunConditionsRecorder() = default;
+
+ConditionsSample RunConditionsRecorder::sample() const {
+    return {probe_.cpuSettings(), probe_.powerSource()};
+}
+
+void RunConditionsRecorder::runStarted() {
+    frequency_.reset();
+    current_.reset();
+    run_ = RunConditions{probe_.machine(), sample(), std::nullopt, probe_.storage(scratchDirectory_)};
+}
+
+void RunConditionsRecorder::benchmarkStarted(BenchmarkID) {
+    frequency_.reset();
+    Current current;
+    current.record.conditions.start = sample();
+    current.throttles = probe_.throttleCounts();
+    current.processTicks = probe_.processCPUTicks();
+    current.machineTimes = probe_.machineCPUTimes();
+    current_ = std::move(current);
+    frequency_ = std::make_unique<FrequencySampler>(frequencyFiles_, frequencyPeriod_);
+}
+
+PassObservations* RunConditionsRecorder::beginPass() {
+    pass_ = PassObservations{};
+    return &pass_;
+}
+
+void RunConditionsRecorder::passFinished(const BenchmarkOutcome& outcome) {
+    if (!current_) return;
+    std::optional<double> cached;
+    if (pass_.testFileResidency) cached = *pass_.testFileResidency * 100.0;
+    current_->record.passes.push_back(
+        {outcome.status, outcome.score, outcome.primary.value, outcome.primary.unit, cached});
+    auto& conditions = current_->record.conditions;
+    if (cached)
+        conditions.testFileCachedPercent = std::max(conditions.testFileCachedPercent.value_or(0), *cached);
+    pass_ = PassObservations{};
+}
+
+void RunConditionsRecorder::benchmarkFinished(BenchmarkID id) {
+    if (!current_) return;
+    // The counters first, so the reads below do not count as the benchmark's time.
+    const auto machineTimes = probe_.machineCPUTimes();
+    const auto processTicks = probe_.processCPUTicks();
+    const ThrottleCounts throttles = probe_.throttleCounts();
+    auto& conditions = current_->record.conditions;
+    if (current_->machineTimes && machineTimes && current_->processTicks && processTicks &&
+        *processTicks >= *current_->processTicks) {
+        if (const auto contention = contentionBetween(*current_->machineTimes, *machineTimes,
+                                                      *processTicks - *current_->processTicks)) {
+            conditions.stealPercent = contention->stealPercent;
+            conditions.otherLoadPercent = contention->otherLoadPercent;
+        }
+    }
+    conditions.coreThrottleEvents = counterDelta(current_->throttles.core, throttles.core);
+    conditions.packageThrottleEvents = counterDelta(current_->throttles.package, throttles.package);
+    if (frequency_) conditions.frequency = frequency_->finish();
+    frequency_.reset();
+    conditions.end = sample();
+    results_[id] = std::move(current_->record);
+    current_.reset();
+}
+
+void RunConditionsRecorder::runFinished(bool stopped) {
+    frequency_.reset();
+    current_.reset();
+    if (!stopped) run_.end = sample();
+}
+
+const ResultRecord* RunConditionsRecorder::result(BenchmarkID id) const {
+    const auto found = results_.find(id);
+    return found == results_.end() ? nullptr : &found->second;
+}
+
+}  // namespace tallyforge

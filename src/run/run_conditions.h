@@ -1,0 +1,133 @@
+#pragma once
+
+// The conditions of a run and of each of its results, recorded beside the outcomes so a reader
+// can tell whether a difference between two runs is real. Plain data; the recorder below fills
+// it on the store's thread at the edges of the run, of each benchmark and of each pass.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/benchmark_id.h"
+#include "model/records.h"
+#include "probes/conditions_probe.h"
+#include "run/pass_observations.h"
+
+namespace tallyforge {
+
+class FrequencySampler;
+
+// What can change while a benchmark runs, taken at its start and at its end.
+struct ConditionsSample {
+    CPUSettings cpu;
+    PowerSource power;
+    friend bool operator==(const ConditionsSample&, const ConditionsSample&) = default;
+};
+
+struct ResultConditions {
+    ConditionsSample start;
+    ConditionsSample end;
+    std::optional<FrequencyRange> frequency;          // lowest and highest seen during the benchmark
+    std::optional<std::uint64_t> coreThrottleEvents;  // during the benchmark
+    std::optional<std::uint64_t> packageThrottleEvents;
+    std::optional<double> stealPercent;      // of the machine's CPU time during the benchmark
+    std::optional<double> otherLoadPercent;  // CPU time of other processes, of the machine's
+    // Storage tests: the most of the test file found in the page cache after a pass's writes.
+    std::optional<double> testFileCachedPercent;
+    friend bool operator==(const ResultConditions&, const ResultConditions&) = default;
+};
+
+// One pass of a benchmark (every pass also in Accuracy Mode), in pass order.
+struct PassRecord {
+    OutcomeStatus status = OutcomeStatus::failed;
+    double score = 0;
+    std::string primaryValue;
+    std::string primaryUnit;
+    std::optional<double> testFileCachedPercent;
+    friend bool operator==(const PassRecord&, const PassRecord&) = default;
+};
+
+struct ResultRecord {
+    ResultConditions conditions;
+    std::vector<PassRecord> passes;
+    friend bool operator==(const ResultRecord&, const ResultRecord&) = default;
+};
+
+struct RunConditions {
+    MachineFacts machine;  // at the start of the run
+    ConditionsSample start;
+    std::optional<ConditionsSample> end;  // absent until the run ends without a stop
+    StorageFacts storage;                 // of the directory the storage tests work in
+    friend bool operator==(const RunConditions&, const RunConditions&) = default;
+};
+
+// Samples conditions for the store. Every call comes from the store's thread except the pass's
+// observations, which the pass's own thread fills between beginPass() and passFinished().
+// Sampling reads a few small procfs/sysfs files between benchmarks, never inside a pass; the
+// frequency is read by a low-priority thread at most once per period while a benchmark runs.
+class RunConditionsRecorder {
+public:
+    RunConditionsRecorder(ConditionsProbe probe, std::filesystem::path scratchDirectory,
+                          std::chrono::milliseconds frequencyPeriod = std::chrono::seconds(1));
+    ~RunConditionsRecorder();
+    RunConditionsRecorder(const RunConditionsRecorder&) = delete;
+    RunConditionsRecorder& operator=(const RunConditionsRecorder&) = delete;
+    RunConditionsRecorder(RunConditionsRecorder&&) = delete;
+    RunConditionsRecorder& operator=(RunConditionsRecorder&&) = delete;
+
+    void runStarted();
+    void benchmarkStarted(BenchmarkID id);
+    // Clears and returns the slot the next pass's thread writes into; it stays valid for the
+    // recorder's life.
+    PassObservations* beginPass();
+    // After the pass's thread has been joined.
+    void passFinished(const BenchmarkOutcome& outcome);
+    // The benchmark's outcome arrived (not after a stop): its record replaces any earlier one.
+    void benchmarkFinished(BenchmarkID id);
+    // In every case; a stopped run records no end and drops the benchmark in flight.
+    void runFinished(bool stopped);
+
+    const RunConditions& run() const { return run_; }
+    // The latest record of every benchmark that finished, as the rows keep their outcomes.
+    const std::map<BenchmarkID, ResultRecord>& results() const { return results_; }
+    const ResultRecord* result(BenchmarkID id) const;
+
+private:
+    ConditionsSample sample() const;
+
+    ConditionsProbe probe_;
+    std::filesystem::path scratchDirectory_;
+    std::chrono::milliseconds frequencyPeriod_;
+    std::vector<std::filesystem::path> frequencyFiles_;
+
+    RunConditions run_;
+    std::map<BenchmarkID, ResultRecord> results_;
+
+    // The benchmark in flight.
+    struct Current {
+        ResultRecord record;
+        std::optional<MachineCPUTimes> machineTimes;
+        std::optional<std::uint64_t> processTicks;
+        ThrottleCounts throttles;
+    };
+    std::optional<Current> current_;
+    std::unique_ptr<FrequencySampler> frequency_;
+    PassObservations pass_;
+};
+
+// The share of `later` - `earlier` that went to steal and to other processes than this one
+// (`processTicks` moved by `ownTicks`), in percent of the machine; absent when the counters
+// did not move or went backwards.
+struct Contention {
+    double stealPercent = 0;
+    double otherLoadPercent = 0;
+};
+std::optional<Contention> contentionBetween(const MachineCPUTimes& earlier, const MachineCPUTimes& later,
+                                            std::uint64_t ownTicks);
+
+}  // namespace tallyforge

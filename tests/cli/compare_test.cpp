@@ -1,0 +1,386 @@
+// compare: the verdict table, the conditions named, the exit codes, and hostile input files
+// (each must end with exit 2 and one line, never a crash or a hang).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cli/compare_command.h"
+#include "cli/conditions_json.h"
+
+namespace tallyforge::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+
+// --- The verdict table ----------------------------------------------------------------------
+
+struct VerdictCase {
+    const char* name;
+    std::vector<double> before;
+    std::vector<double> after;
+    Verdict verdict;
+};
+
+// A side as a run reports it: the median pass (index n/2 of the sorted scores) is its score.
+DocumentResult resultOf(BenchmarkID id, std::vector<double> passes) {
+    std::vector<double> sorted = passes;
+    std::sort(sorted.begin(), sorted.end());
+    return {id, OutcomeStatus::ok, sorted[sorted.size() / 2], std::move(passes), std::nullopt};
+}
+
+class VerdictTest : public ::testing::TestWithParam<VerdictCase> {};
+
+TEST_P(VerdictTest, FollowsTheTestAndTheSpread) {
+    const auto& c = GetParam();
+    const Comparison comparison =
+        compareRuns({{resultOf(BenchmarkID::cpuInteger, c.before)}, std::nullopt, {}},
+                    {{resultOf(BenchmarkID::cpuInteger, c.after)}, std::nullopt, {}});
+    ASSERT_EQ(comparison.benchmarks.size(), 1u);
+    EXPECT_EQ(verdictText(comparison.benchmarks[0].verdict), verdictText(c.verdict));
+}
+
+const std::vector<double> kNoisy10{100, 103, 97, 101, 99, 102, 98, 100.5, 99.5, 100};
+
+std::vector<double> plus(std::vector<double> values, double offset) {
+    for (double& v : values) v += offset;
+    return values;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VerdictTest,
+    ::testing::Values(
+        VerdictCase{"clearlyFaster", {100, 101, 99}, {110, 111, 109}, Verdict::faster},
+        VerdictCase{"clearlySlower", {110, 111, 109}, {100, 101, 99}, Verdict::slower},
+        VerdictCase{"overlapping", {100, 105, 95}, {102, 107, 97}, Verdict::noChange},
+        // Many passes make a 1.5 % shift significant, but it stays inside the 6 % spread.
+        VerdictCase{"significantButWithinTheSpread", kNoisy10, plus(kNoisy10, 1.5), Verdict::noChange},
+        VerdictCase{"onePassEach", {100}, {150}, Verdict::onePass},
+        VerdictCase{"onePassOnOneSide", {100, 101, 99}, {150}, Verdict::onePass},
+        VerdictCase{"twoPassesAreNotEnough", {100, 101}, {150, 151}, Verdict::onePass},
+        VerdictCase{"zeroSpreadSideAgainstANoisyOne", {100, 100, 100}, {110, 111, 112}, Verdict::faster},
+        VerdictCase{"zeroSpreadOnBothSidesEqual", {100, 100, 100}, {100, 100, 100}, Verdict::noChange},
+        VerdictCase{"zeroSpreadOnBothSidesApart", {100, 100, 100}, {99, 99, 99}, Verdict::slower}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CompareRuns, BenchmarksOnOneSideOrWithoutAResultAreListedApart) {
+    const RunDocument before{{resultOf(BenchmarkID::cpuInteger, {100}),
+                              resultOf(BenchmarkID::ssdRandom, {5}),
+                              {BenchmarkID::openCLCompute, OutcomeStatus::skipped, 0, {}, std::nullopt}},
+                             std::nullopt,
+                             {}};
+    const RunDocument after{
+        {resultOf(BenchmarkID::memoryStream, {7}), resultOf(BenchmarkID::cpuInteger, {90}),
+         resultOf(BenchmarkID::openCLCompute, {3})},
+        std::nullopt,
+        {}};
+    const Comparison c = compareRuns(before, after);
+    ASSERT_EQ(c.benchmarks.size(), 1u);
+    EXPECT_EQ(c.benchmarks[0].id, BenchmarkID::cpuInteger);
+    EXPECT_DOUBLE_EQ(c.benchmarks[0].changePercent, -10.0);
+    EXPECT_EQ(c.onlyInBefore, std::vector<BenchmarkID>{BenchmarkID::ssdRandom});
+    EXPECT_EQ(c.onlyInAfter, std::vector<BenchmarkID>{BenchmarkID::memoryStream});
+    ASSERT_EQ(c.notCompared.size(), 1u);
+    EXPECT_EQ(c.notCompared[0].reason, "skipped in BEFORE");
+    EXPECT_EQ(
+        comparisonText(c, "a.json", "b.json"),
+        "BEFORE a.json\nAFTER  b.json\n\n"
+        "Benchmark        Before      After      Change  Spread       p  Verdict\n"
+        "CPU Single-Core  100.00 pts  90.00 pts  -10.0%  0.0% / 0.0%  -  one pass: not a verdict (run with "
+        "--accuracy)\n"
+        "Not compared: OpenCL Compute (skipped in BEFORE)\n"
+        "Only in BEFORE: SSD Random\n"
+        "Only in AFTER: Memory Stream\n\n"
+        "Conditions that differ: none recorded\n");
+}
+
+// --- Files and the command ------------------------------------------------------------------
+
+class CompareFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("tallyforge-compare-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string write(const std::string& name, const std::string& text) const {
+        const fs::path path = dir / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path.string();
+    }
+
+    struct Result {
+        int code;
+        std::string out;
+        std::string err;
+    };
+    static Result compare(std::vector<std::string> arguments) {
+        std::ostringstream out;
+        std::ostringstream err;
+        const int code = runCompare(arguments, out, err);
+        return {code, out.str(), err.str()};
+    }
+
+    // A run of cpuInteger and ssdSequential with three passes each, and its conditions.
+    static json run(std::vector<double> cpuPasses, double otherLoad, const std::string& governor,
+                    bool onBattery, const std::string& kernel) {
+        json results = json::array();
+        const auto entry = [](const std::string& id, std::vector<double> passes, double load) {
+            json list = json::array();
+            for (double p : passes) list.push_back({{"status", "ok"}, {"score", p}, {"primaryValue", "1"}});
+            std::sort(passes.begin(), passes.end());
+            ResultConditions conditions;
+            conditions.otherLoadPercent = load;
+            conditions.stealPercent = 0.0;
+            return json{{"id", id},
+                        {"title", "x"},
+                        {"state", "done"},
+                        {"outcome", {{"status", "ok"}, {"score", passes[1]}}},
+                        {"conditions", resultConditionsJSON(conditions)},
+                        {"passes", list}};
+        };
+        results.push_back(entry("cpuInteger", std::move(cpuPasses), otherLoad));
+        results.push_back(entry("ssdSequential", {500, 505, 495}, 0.5));
+        RunConditions conditions;
+        conditions.start.cpu.policies = {{"policy0", governor, std::nullopt}};
+        conditions.start.power = {!onBattery, onBattery};
+        conditions.machine.kernelRelease = kernel;
+        conditions.storage.filesystemType = "ext4";
+        return {{"results", results},
+                {"conditions", runConditionsJSON(conditions)},
+                {"machine", {{{"label", "CPU"}, {"value", "Test CPU"}}}}};
+    }
+
+    fs::path dir;
+};
+
+TEST_F(CompareFiles, NamesVerdictsAndTheConditionsThatDiffer) {
+    const auto before = write("a.json", run({1000, 1010, 990}, 0.3, "performance", false, "6.1.0").dump());
+    const auto after = write("b.json", run({800, 810, 790}, 26.7, "powersave", true, "6.1.0").dump());
+    const auto result = compare({before, after});
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(result.out.find("CPU Single-Core  1000.0 pts  800.00 pts  -20.0%  2.0% / 2.5%  <0.001  slower"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("slower"), std::string::npos);
+    EXPECT_NE(result.out.find("SSD Sequential"), std::string::npos);
+    EXPECT_NE(
+        result.out.find("Conditions that differ:\n"
+                        "  contention: CPU Single-Core: other processes 0.3% -> 26.7%, steal 0.0% -> 0.0% of "
+                        "the machine\n"
+                        "  governor: performance -> powersave\n"
+                        "  power source: mains -> battery\n"),
+        std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.out.find("kernel"), std::string::npos);  // the same on both sides
+
+    const auto asJSON = compare({"--json", before, after});
+    ASSERT_EQ(asJSON.code, 0);
+    const auto report = nlohmann::json::parse(asJSON.out);
+    EXPECT_EQ(report["benchmarks"][0]["verdict"], "slower");
+    EXPECT_EQ(report["benchmarks"][1]["verdict"], "no change");
+    EXPECT_LT(report["benchmarks"][0]["pValue"].get<double>(), 0.05);
+    EXPECT_EQ(report["differences"][0]["name"], "contention");
+}
+
+TEST_F(CompareFiles, FailOnSlowerExitsOneOnlyBeyondItsPercentage) {
+    const auto before = write("a.json", run({1000, 1010, 990}, 0, "performance", false, "6.1").dump());
+    const auto after = write("b.json", run({800, 810, 790}, 0, "performance", false, "6.1").dump());
+    EXPECT_EQ(compare({"--fail-on-slower", "5", before, after}).code, 1);
+    EXPECT_EQ(compare({"--fail-on-slower=25", before, after}).code, 0);
+    EXPECT_EQ(compare({"--fail-on-slower", "5", after, before}).code, 0);  // faster is no failure
+}
+
+struct BadArguments {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* message;
+};
+
+class CompareArguments : public ::testing::TestWithParam<BadArguments> {};
+
+TEST_P(CompareArguments, ExitTwoWithOneLine) {
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(runCompare(GetParam().arguments, out, err), 2);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), std::string("tallyforge-cli: ") + GetParam().message + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CompareArguments,
+    ::testing::Values(
+        BadArguments{
+            "none", {}, "compare needs two run files: compare [--json] [--fail-on-slower PCT] BEFORE AFTER"},
+        BadArguments{"three",
+                     {"a", "b", "c"},
+                     "compare needs two run files: compare [--json] [--fail-on-slower PCT] BEFORE AFTER"},
+        BadArguments{"percentMissing", {"a", "b", "--fail-on-slower"}, "--fail-on-slower needs a percentage"},
+        BadArguments{"percentNotANumber",
+                     {"--fail-on-slower", "lots", "a", "b"},
+                     "--fail-on-slower needs a percentage of 0 or more, not 'lots'"},
+        BadArguments{"percentNaN",
+                     {"--fail-on-slower=nan", "a", "b"},
+                     "--fail-on-slower needs a percentage of 0 or more, not 'nan'"},
+        BadArguments{"unknownOption", {"--fast", "a", "b"}, "unknown option '--fast' for compare"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Hostile files as BEFORE against a good AFTER: exit 2, one line naming the file, nothing on
+// standard output.
+struct HostileCase {
+    const char* name;
+    std::function<std::string(CompareFiles&, const fs::path&)> make;  // returns the path
+    const char* message;                                              // a part of the one line
+};
+
+class CompareHostile : public CompareFiles, public ::testing::WithParamInterface<HostileCase> {};
+
+std::string good() {
+    return R"({"results": [{"id": "cpuInteger", "outcome": {"status": "ok", "score": 100}}]})";
+}
+
+std::string contentFile(const fs::path& dir, const std::string& text) {
+    const fs::path path = dir / "before.json";
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+}
+
+std::function<std::string(CompareFiles&, const fs::path&)> content(std::string text) {
+    return [text](CompareFiles&, const fs::path& dir) { return contentFile(dir, text); };
+}
+
+TEST_P(CompareHostile, ExitsTwoWithOneLine) {
+    const std::string before = GetParam().make(*this, dir);
+    const std::string after = write("after.json", good());
+    const auto result = compare({before, after});
+    EXPECT_EQ(result.code, 2);
+    EXPECT_EQ(result.out, "");
+    ASSERT_FALSE(result.err.empty());
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;  // exactly one line
+    EXPECT_EQ(result.err.rfind("tallyforge-cli: ", 0), 0u) << result.err;
+    EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CompareHostile,
+    ::testing::Values(
+        HostileCase{"missing", [](CompareFiles&, const fs::path& d) { return (d / "nope.json").string(); },
+                    "cannot be opened: No such file or directory"},
+        HostileCase{"directory", [](CompareFiles&, const fs::path& d) { return d.string(); },
+                    "is a directory"},
+        HostileCase{"fifoWithoutWriter",
+                    [](CompareFiles&, const fs::path& d) {
+                        const fs::path path = d / "fifo";
+                        ::mkfifo(path.c_str(), 0600);
+                        return path.string();
+                    },
+                    "is not a regular file"},
+        HostileCase{"hundredMegabytes",
+                    [](CompareFiles&, const fs::path& d) {
+                        const fs::path path = d / "big.json";
+                        std::ofstream(path) << good();
+                        fs::resize_file(path, 100u << 20);  // sparse: costs no disk
+                        return path.string();
+                    },
+                    "is too large to be a Tallyforge run"},
+        HostileCase{"empty", content(""), "is empty"},
+        HostileCase{"truncated", content(good().substr(0, 40)), "is not valid JSON"},
+        HostileCase{
+            "notANumber",
+            content(R"({"results": [{"id": "cpuInteger", "outcome": {"status": "ok", "score": NaN}}]})"),
+            "is not valid JSON"},
+        HostileCase{
+            "numberBeyondDouble",
+            content(R"({"results": [{"id": "cpuInteger", "outcome": {"status": "ok", "score": 1e999}}]})"),
+            "BEFORE"},
+        HostileCase{
+            "negativeScore",
+            content(R"({"results": [{"id": "cpuInteger", "outcome": {"status": "ok", "score": -5}}]})"),
+            "results[0].outcome.score is not a finite score"},
+        HostileCase{
+            "scoreAsText",
+            content(R"({"results": [{"id": "cpuInteger", "outcome": {"status": "ok", "score": "100"}}]})"),
+            "results[0].outcome.score is not a finite score"},
+        HostileCase{"statusAsNumber",
+                    content(R"({"results": [{"id": "cpuInteger", "outcome": {"status": 1, "score": 1}}]})"),
+                    "results[0].outcome has no status"},
+        HostileCase{"idAsNumber", content(R"({"results": [{"id": 3}]})"), "results[0] has no benchmark id"},
+        HostileCase{"unknownID", content(R"({"results": [{"id": "warpDrive"}]})"),
+                    "names no known benchmark"},
+        HostileCase{"twice", content(R"({"results": [{"id": "cpuInteger"}, {"id": "cpuInteger"}]})"),
+                    "lists cpuInteger twice"},
+        HostileCase{"passesAsObject",
+                    content(R"({"results": [{"id": "cpuInteger", "outcome": null, "passes": {"a": 1}}]})"),
+                    "results[0].passes is not a list"},
+        HostileCase{
+            "passWithoutScore",
+            content(R"({"results": [{"id": "cpuInteger", "outcome": null, "passes": [{"status": "ok"}]}]})"),
+            "results[0].passes[0].score is not a finite score"},
+        HostileCase{"resultsAsObject", content(R"({"results": {"id": "cpuInteger"}})"),
+                    "not a Tallyforge run"},
+        HostileCase{"anotherShape", content(R"([1, 2, 3])"), "not a Tallyforge run"},
+        HostileCase{"deeplyNested", content(std::string(8u << 20, '[')), "nested too deeply"},
+        HostileCase{"bracketsInsideStringsAreText",
+                    // The escaped quote does not end the string, so the brackets are text.
+                    content("{\"results\": [{\"id\": \"\\\"" + std::string(100, '[') + "\"}]}"),
+                    "names no known benchmark"},
+        HostileCase{"invalidUTF8", content("{\"results\": [{\"id\": \"cpu\xff\xfe\"}]}"),
+                    "is not valid JSON"},
+        HostileCase{"binary", content(std::string("\x00\x01\x02garbage\xff", 11)), "is not valid JSON"},
+        HostileCase{"resultCard", content(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)),
+                    "is a PNG result card"},
+        HostileCase{"noBenchmarkInCommon",
+                    content(R"({"results": [{"id": "ssdRandom", "outcome": {"status": "ok", "score": 1}}]})"),
+                    "BEFORE and AFTER have no benchmark in common"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CompareFiles, HugeFiniteScoresAndOddConditionsStillCompare) {
+    const auto before = write("a.json", R"({"results": [{"id": "cpuInteger", "outcome": {"status": "ok",
+        "score": 1e-300}, "passes": [{"score": 1e-300}, {"score": 2e-300}, {"score": 1e-300}],
+        "conditions": {"otherLoadPercent": "lots", "start": [1, 2], "coreThrottleEvents": -4}}],
+        "conditions": {"machine": 7, "start": {"cpu": {"policies": [3, {"governor": 1}]}}}, "machine": [1, {}]})");
+    const auto after = write("b.json", R"({"results": [{"id": "cpuInteger", "outcome": {"status": "ok",
+        "score": 1.7e308}, "passes": [{"score": 1.7e308}, {"score": 1.6e308}, {"score": 1.79e308}]}]})");
+    const auto result = compare({before, after});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_NE(result.out.find("CPU Single-Core"), std::string::npos);
+    const auto asJSON = compare({"--json", before, after});
+    ASSERT_EQ(asJSON.code, 0);
+    EXPECT_TRUE(nlohmann::json::accept(asJSON.out)) << asJSON.out;
+}
+
+// --- The conditions in the run JSON ---------------------------------------------------------
+
+TEST(ConditionsJSON, RoundTripsEveryField) {
+    ResultConditions result;
+    result.start = {CPUSettings{{{"policy0", "powersave", "balance_power"}}, true}, PowerSource{false, true}};
+    result.end = {CPUSettings{{{"policy0", "performance", std::nullopt}}, false}, PowerSource{true, false}};
+    result.frequency = FrequencyRange{800, 4200};
+    result.coreThrottleEvents = 3;
+    result.packageThrottleEvents = 0;
+    result.stealPercent = 1.5;
+    result.otherLoadPercent = 27.25;
+    result.testFileCachedPercent = 100;
+    EXPECT_EQ(resultConditionsFromJSON(nlohmann::json::parse(resultConditionsJSON(result).dump())), result);
+
+    RunConditions run;
+    run.machine = {true, "KVM", "6.1.0-13-amd64", 8LL << 30, 0, 0.75};
+    run.start = result.start;
+    run.end = result.end;
+    run.storage = {"/var/tmp", "ext4", "nvme0n1", "Samsung SSD", false};
+    EXPECT_EQ(runConditionsFromJSON(nlohmann::json::parse(runConditionsJSON(run).dump())), run);
+    EXPECT_EQ(runConditionsFromJSON(nlohmann::json::parse(runConditionsJSON(RunConditions{}).dump())),
+              RunConditions{});
+}
+
+}  // namespace
+}  // namespace tallyforge::cli

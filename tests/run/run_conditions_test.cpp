@@ -1,0 +1,179 @@
+// The conditions recorder over a copy of a fixture tree whose counters the test moves between
+// the start and the end of a benchmark, and the store recording conditions and every pass.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/temp_directory.h"
+#include "run/run_conditions.h"
+#include "store_fixture.h"
+
+namespace tallyforge::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using B = BenchmarkID;
+
+// A writable copy of a fixture tree, removed afterwards.
+class FixtureCopy {
+public:
+    explicit FixtureCopy(const std::string& name)
+        : root_(fs::temp_directory_path() /
+                ("tallyforge-conditions-" + std::to_string(::getpid()) + "-" + name)) {
+        removeTree(root_);
+        fs::copy(fs::path(TALLYFORGE_TEST_DATA_DIR) / "../probes/fixtures/conditions" / name, root_,
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+    ~FixtureCopy() { removeTree(root_); }
+    FixtureCopy(const FixtureCopy&) = delete;
+    FixtureCopy& operator=(const FixtureCopy&) = delete;
+
+    void write(const std::string& relative, const std::string& text) const {
+        std::ofstream(root_ / relative, std::ios::trunc) << text;
+    }
+    ConditionsProbe probe() const { return ConditionsProbe(root_ / "proc", root_ / "sys"); }
+
+private:
+    fs::path root_;
+};
+
+constexpr auto kFast = std::chrono::milliseconds(5);
+
+TEST(RunConditionsRecorder, MeasuresContentionThrottlingAndFrequencyOfOneBenchmark) {
+    const FixtureCopy tree("laptop");
+    RunConditionsRecorder recorder(tree.probe(), "/home/someone", kFast);
+    recorder.runStarted();
+    recorder.benchmarkStarted(B::cpuFloating);
+    // 1700 ticks pass: 1100 busy, of which this process used 600, and 100 stolen.
+    tree.write("proc/stat", "cpu  2000 20 400 8500 50 10 5 100 0 0\n");
+    tree.write("proc/self/stat", "4242 (tallyforge) S 1 4242 4242 0 -1 0 0 0 0 0 750 150 0 0 20 0\n");
+    tree.write("sys/devices/system/cpu/cpu0/thermal_throttle/core_throttle_count", "5\n");
+    recorder.beginPass();
+    recorder.passFinished(okOutcome(250, "12.50", "units/s"));
+    recorder.benchmarkFinished(B::cpuFloating);
+
+    const ResultRecord* record = recorder.result(B::cpuFloating);
+    ASSERT_NE(record, nullptr);
+    const ResultConditions& c = record->conditions;
+    ASSERT_TRUE(c.otherLoadPercent && c.stealPercent);
+    EXPECT_NEAR(*c.otherLoadPercent, 500.0 / 1700.0 * 100.0, 1e-9);
+    EXPECT_NEAR(*c.stealPercent, 100.0 / 1700.0 * 100.0, 1e-9);
+    EXPECT_EQ(c.coreThrottleEvents, std::optional<std::uint64_t>(2));
+    EXPECT_EQ(c.packageThrottleEvents, std::optional<std::uint64_t>(0));
+    EXPECT_EQ(c.frequency, (FrequencyRange{1200, 2800}));
+    EXPECT_EQ(c.start.cpu.policies.at(0).governor, std::optional<std::string>("powersave"));
+    EXPECT_EQ(c.end.power, (PowerSource{false, true}));
+    EXPECT_EQ(record->passes,
+              (std::vector<PassRecord>{{OutcomeStatus::ok, 250, "12.50", "units/s", std::nullopt}}));
+
+    EXPECT_EQ(recorder.run().storage.blockDevice, std::optional<std::string>("nvme0n1"));
+    EXPECT_EQ(recorder.run().machine.kernelRelease, std::optional<std::string>("6.1.0-13-amd64"));
+    EXPECT_FALSE(recorder.run().end);
+    recorder.runFinished(false);
+    EXPECT_TRUE(recorder.run().end);
+}
+
+TEST(RunConditionsRecorder, CountersThatGoBackwardsOrAreMissingGiveNoContention) {
+    const FixtureCopy tree("laptop");
+    RunConditionsRecorder recorder(tree.probe(), "/", kFast);
+    recorder.runStarted();
+    recorder.benchmarkStarted(B::cpuInteger);
+    tree.write("proc/stat", "cpu  1 0 0 0 0 0 0 0 0 0\n");  // a counter reset
+    tree.write("sys/devices/system/cpu/cpu0/thermal_throttle/core_throttle_count", "0\n");
+    recorder.benchmarkFinished(B::cpuInteger);
+    const auto& c = recorder.result(B::cpuInteger)->conditions;
+    EXPECT_EQ(c.otherLoadPercent, std::nullopt);
+    EXPECT_EQ(c.stealPercent, std::nullopt);
+    EXPECT_EQ(c.coreThrottleEvents, std::nullopt);
+
+    const FixtureCopy empty("empty");
+    RunConditionsRecorder nothing(empty.probe(), "/", kFast);
+    nothing.runStarted();
+    nothing.benchmarkStarted(B::cpuInteger);
+    nothing.benchmarkFinished(B::cpuInteger);
+    nothing.runFinished(false);
+    EXPECT_EQ(nothing.result(B::cpuInteger)->conditions, ResultConditions{});
+}
+
+TEST(Contention, SharesOfTheMachine) {
+    const MachineCPUTimes start{1000, 400, 0};
+    const auto busy = contentionBetween(start, {2000, 1300, 50}, 100);
+    ASSERT_TRUE(busy);
+    EXPECT_DOUBLE_EQ(busy->otherLoadPercent, 80.0);
+    EXPECT_DOUBLE_EQ(busy->stealPercent, 5.0);
+    // This process read a little more than the machine counted: never below zero.
+    EXPECT_DOUBLE_EQ(contentionBetween(start, {2000, 500, 0}, 150)->otherLoadPercent, 0.0);
+    EXPECT_FALSE(contentionBetween(start, start, 0));
+}
+
+// The store with a recorder: every pass of an Accuracy Mode benchmark is recorded with what its
+// thread observed, and a stopped run leaves no record of the benchmark in flight.
+class StoreConditionsTest : public StoreTest {
+protected:
+    FixtureCopy tree{"vm"};
+    BenchmarkStore& makeRecordingStore() {
+        auto& s = makeStore();
+        s.setConditionsRecorder(std::make_unique<RunConditionsRecorder>(tree.probe(), "/var/tmp", kFast));
+        return s;
+    }
+};
+
+TEST_F(StoreConditionsTest, AccuracyModeRecordsEveryPassWithItsObservations) {
+    std::atomic<int> pass{0};
+    workloads.set(B::ssdRandom, [&pass](std::stop_token) {
+        const double scores[] = {300, 310, 290};
+        const int i = pass++;
+        if (PassObservations* observed = currentPassObservations())
+            observed->testFileResidency = 0.25 * (i + 1);
+        return okOutcome(scores[i], std::to_string(i), "IOPS");
+    });
+    auto& s = makeRecordingStore();
+    s.setAccuracyMode(true);
+    s.setSelectedID(B::ssdRandom);
+    s.runSelected();
+    waitForRunEnd();
+    ASSERT_NE(s.conditions(), nullptr);
+    const ResultRecord* record = s.conditions()->result(B::ssdRandom);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->passes, (std::vector<PassRecord>{{OutcomeStatus::ok, 300, "0", "IOPS", 25.0},
+                                                       {OutcomeStatus::ok, 310, "1", "IOPS", 50.0},
+                                                       {OutcomeStatus::ok, 290, "2", "IOPS", 75.0}}));
+    EXPECT_EQ(record->conditions.testFileCachedPercent, std::optional<double>(75.0));
+    EXPECT_EQ(s.conditions()->run().machine.hypervisor, std::optional<std::string>("QEMU"));
+    EXPECT_EQ(s.conditions()->run().storage.filesystemType, std::optional<std::string>("ext4"));
+    EXPECT_TRUE(s.conditions()->run().end);
+    // The outcome and its texts are those of a store without a recorder.
+    EXPECT_EQ(s.rows().at(B::ssdRandom).outcome->score, 300);
+    EXPECT_EQ(messages(s).back(), "Ready");
+}
+
+TEST_F(StoreConditionsTest, AStoppedBenchmarkLeavesNoRecordAndNoSamplerThread) {
+    Gate gate;
+    workloads.set(B::cpuInteger, gate.workload(okOutcome(100)));
+    auto& s = makeRecordingStore();
+    s.setSelectedID(B::cpuInteger);
+    s.runSelected();
+    ASSERT_TRUE(loop.runUntil([&] { return gate.entered() >= 1; }));
+    s.stop();
+    waitForRunEnd();
+    EXPECT_EQ(s.conditions()->result(B::cpuInteger), nullptr);
+    EXPECT_FALSE(s.conditions()->run().end);
+}
+
+TEST_F(StoreConditionsTest, WithoutARecorderNothingIsObserved) {
+    bool sawSlot = true;
+    workloads.set(B::cpuInteger, [&sawSlot](std::stop_token) {
+        sawSlot = currentPassObservations() != nullptr;
+        return okOutcome(100);
+    });
+    auto& s = makeStore();
+    s.setSelectedID(B::cpuInteger);
+    s.runSelected();
+    waitForRunEnd();
+    EXPECT_FALSE(sawSlot);
+    EXPECT_EQ(s.conditions(), nullptr);
+}
+
+}  // namespace
+}  // namespace tallyforge::testing

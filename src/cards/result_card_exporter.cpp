@@ -68,8 +68,9 @@ Expected<QByteArray, ResultCardError> encodePNG(const ResultCardContent& content
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG") || encoded.isEmpty()) {
         return unexpected(ResultCardError::renderFailed());
     }
-    const auto withData = png::insertTextChunk(
-        std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())), dataKeyword, json);
+    const auto withData =
+        png::insertTextChunk(std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())),
+                             png::resultCardKeyword, json);
     if (!withData) return unexpected(ResultCardError::renderFailed());
     return QByteArray(withData->data(), static_cast<qsizetype>(withData->size()));
 }

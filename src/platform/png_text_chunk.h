@@ -11,6 +11,9 @@
 
 namespace tallyforge::png {
 
+// The keyword under which a Tallyforge result card carries its JSON.
+inline constexpr std::string_view resultCardKeyword = "Tallyforge";
+
 enum class TextChunkError {
     notPNG,     // no PNG signature, or no IHDR chunk first
     malformed,  // a chunk runs past the end, its CRC is wrong, or its iTXt fields are broken

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "probes/system_snapshot.h"
+
 namespace tallyforge {
 namespace {
 
@@ -81,6 +83,30 @@ nlohmann::ordered_json resultsJSON(const BenchmarkRows& rows, const std::vector<
     for (const auto& row : machine) machineJSON.push_back({{"label", row.label}, {"value", row.value}});
     return {
         {"results", results}, {"summary", summaryJSON}, {"totalScore", totalScore}, {"machine", machineJSON}};
+}
+
+TestRunState stateAfter(const BenchmarkOutcome& outcome) {
+    switch (outcome.status) {
+        case OutcomeStatus::ok:
+            return TestRunState::done;
+        case OutcomeStatus::skipped:
+            return TestRunState::skipped;
+        case OutcomeStatus::failed:
+            return TestRunState::failed;
+    }
+    return TestRunState::failed;
+}
+
+nlohmann::ordered_json benchmarkCardJSON(BenchmarkID id, const BenchmarkOutcome& outcome,
+                                         const std::vector<MachineRow>& machine) {
+    const BenchmarkRows rows{{id, BenchmarkRowState{stateAfter(outcome), outcome}}};
+    return resultsJSON(rows, {id}, std::nullopt, totalScore(rows), machine);
+}
+
+std::vector<MachineRow> snapshotMachineRows() {
+    std::vector<MachineRow> machine;
+    for (const auto& row : SystemSnapshot::rows()) machine.push_back({row.label, row.value});
+    return machine;
 }
 
 }  // namespace tallyforge

@@ -21,6 +21,15 @@ nlohmann::ordered_json resultsJSON(const BenchmarkRows& rows, const std::vector<
                                    const std::optional<RunSummary>& summary, double totalScore,
                                    const std::vector<MachineRow>& machine);
 
+// The JSON a benchmark's result card carries: the report of a run of that one benchmark, its row
+// in the state its outcome gives, no summary, and the total score that row alone makes.
+nlohmann::ordered_json benchmarkCardJSON(BenchmarkID id, const BenchmarkOutcome& outcome,
+                                         const std::vector<MachineRow>& machine);
+// The system snapshot's rows as the report's machine rows.
+std::vector<MachineRow> snapshotMachineRows();
+// The row state an outcome leaves: ok is done, skipped is skipped, failed is failed.
+TestRunState stateAfter(const BenchmarkOutcome& outcome);
+
 std::string_view stateName(TestRunState state);
 // UTC, "2026-12-18T10:48:48Z".
 std::string isoTime(WallTime when);

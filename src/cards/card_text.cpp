@@ -68,12 +68,21 @@ FittedLine fitLine(const QString& text, const QFont& font, double width, double 
     return line;
 }
 
+namespace {
+
+void drawRun(QPainter& painter, const QPointF& baseline, const QString& text, const QFont& font,
+             const QColor& color) {
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(baseline, text);
+}
+
+}  // namespace
+
 void drawLine(QPainter& painter, const FittedLine& line, double x, double top, double boxWidth,
               const QColor& color, bool alignRight) {
-    painter.setFont(line.font);
-    painter.setPen(color);
     const double left = alignRight ? x + boxWidth - line.width : x;
-    painter.drawText(QPointF(left, top + line.ascent), line.text);
+    drawRun(painter, QPointF(left, top + line.ascent), line.text, line.font, color);
 }
 
 double WrappedText::height() const {
@@ -131,12 +140,10 @@ WrappedText wrapText(const QString& text, const QFont& font, double width, doubl
 }
 
 void drawWrapped(QPainter& painter, const WrappedText& text, double x, double top, const QColor& color) {
-    painter.setFont(text.font);
-    painter.setPen(color);
     const double ascent = QFontMetricsF(text.font).ascent();
     double y = top;
     for (const QString& line : text.lines) {
-        painter.drawText(QPointF(x, y + ascent), line);
+        drawRun(painter, QPointF(x, y + ascent), line, text.font, color);
         y += text.lineHeight + text.extraLineSpacing;
     }
 }

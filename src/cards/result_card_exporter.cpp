@@ -35,6 +35,10 @@ QString filename(const QString& prefix, const QDateTime& now) {
     return name + QLatin1Char('-') + stamp + QStringLiteral(".png");
 }
 
+void prepareRendering() {
+    if (!qEnvironmentVariableIsSet("QT_MAX_CACHED_GLYPH_SIZE")) qputenv("QT_MAX_CACHED_GLYPH_SIZE", "128");
+}
+
 QString benchmarkPrefix(BenchmarkID id) {
     return QStringLiteral("Tallyforge-") + qt(title(id)) + QStringLiteral("-Result");
 }
@@ -42,6 +46,16 @@ QString benchmarkPrefix(BenchmarkID id) {
 QString globalPrefix() {
     return QStringLiteral("Tallyforge-Global-Result");
 }
+
+namespace {
+
+void paintOnto(QPainter& painter, const ResultCardContent& content) {
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
+    paintCard(painter, content);
+}
+
+}  // namespace
 
 QImage render(const ResultCardContent& content) {
     QImage image(cardSize(content), QImage::Format_RGB32);
@@ -52,9 +66,7 @@ QImage render(const ResultCardContent& content) {
     image.setDotsPerMeterY(2835);
     QPainter painter(&image);
     if (!painter.isActive()) return {};
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
-                           QPainter::SmoothPixmapTransform);
-    paintCard(painter, content);
+    paintOnto(painter, content);
     painter.end();
     return image;
 }

@@ -1,10 +1,14 @@
 #include "cards/card_text.h"
 
+#include <QFile>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QRawFont>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "assets/embedded_fonts.h"
 
@@ -50,34 +54,104 @@ int smallestPixels(const QFont& font, double minimumScale) {
 
 }  // namespace
 
-FittedLine fitLine(const QString& text, const QFont& font, double width, double minimumScale) {
-    const QFontMetricsF base(font);
-    FittedLine line{font, text, base.horizontalAdvance(text), base.height(), base.ascent()};
-    if (line.width <= width) return line;
-    const int smallest = smallestPixels(font, minimumScale);
-    for (int pixels = font.pixelSize() - 1; pixels >= smallest; --pixels) {
-        const QFont candidate = scaled(font, pixels);
-        const double advance = QFontMetricsF(candidate).horizontalAdvance(text);
-        line.font = candidate;
-        line.width = advance;
-        if (advance <= width) return line;
+namespace {
+
+// Qt draws glyphs above 64 pixels from outlines of a FreeType face that every size of that file
+// shares, so their anti-aliased edges depend on which sizes the process drew before. Text that
+// large (the cards' scores) is drawn from a face of its own, loaded once per size from the
+// embedded file, so a card is the same picture whatever was drawn earlier.
+constexpr int kSharedOutlinePixels = 64;
+
+QString embeddedFile(const QFont& font) {
+    const bool bold = font.weight() >= QFont::DemiBold;
+    if (font.family() == assets::roundedFamily()) {
+        return bold ? QStringLiteral("Comfortaa-Bold.ttf") : QStringLiteral("Comfortaa-Regular.ttf");
     }
-    const QFontMetricsF metrics(line.font);
-    line.text = metrics.elidedText(text, Qt::ElideRight, width);
-    line.width = metrics.horizontalAdvance(line.text);
-    return line;
+    if (font.family() == assets::tabularRoundedFamily()) {
+        return bold ? QStringLiteral("Comfortaa-Bold-Tabular.ttf")
+                    : QStringLiteral("Comfortaa-Regular-Tabular.ttf");
+    }
+    return {};
 }
 
-namespace {
+// A face of its own for a large font, or an invalid one where there is no embedded file.
+const QRawFont& ownFace(const QFont& font) {
+    // Never destroyed: the faces must not outlive Qt's font machinery at exit.
+    static auto* const faces = new std::map<std::pair<QString, int>, QRawFont>;
+    const QString file = embeddedFile(font);
+    auto& face = (*faces)[{file, font.pixelSize()}];
+    if (!face.isValid() && !file.isEmpty()) {
+        QFile data(QStringLiteral(":/tallyforge/") + file);
+        if (data.open(QIODevice::ReadOnly)) {
+            face.loadFromData(data.readAll(), font.pixelSize(), QFont::PreferNoHinting);
+        }
+    }
+    return face;
+}
+
+bool drawnFromOwnFace(const QFont& font) {
+    return font.pixelSize() > kSharedOutlinePixels && ownFace(font).isValid();
+}
+
+QGlyphRun ownFaceRun(const QFont& font, const QString& text) {
+    const QRawFont& face = ownFace(font);
+    const QList<quint32> glyphs = face.glyphIndexesForString(text);
+    const QList<QPointF> advances = face.advancesForGlyphIndexes(glyphs);
+    QList<QPointF> positions;
+    QPointF pen(0, 0);
+    for (const QPointF& advance : advances) {
+        positions.push_back(pen);
+        pen += advance;
+    }
+    QGlyphRun run;
+    run.setRawFont(face);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    return run;
+}
+
+double advanceOf(const QFont& font, const QString& text) {
+    if (!drawnFromOwnFace(font)) return QFontMetricsF(font).horizontalAdvance(text);
+    const QRawFont& face = ownFace(font);
+    double width = 0;
+    for (const QPointF& advance : face.advancesForGlyphIndexes(face.glyphIndexesForString(text)))
+        width += advance.x();
+    return width;
+}
 
 void drawRun(QPainter& painter, const QPointF& baseline, const QString& text, const QFont& font,
              const QColor& color) {
+    if (drawnFromOwnFace(font)) {
+        painter.setPen(color);
+        painter.drawGlyphRun(baseline, ownFaceRun(font, text));
+        return;
+    }
     painter.setFont(font);
     painter.setPen(color);
     painter.drawText(baseline, text);
 }
 
 }  // namespace
+
+FittedLine fitLine(const QString& text, const QFont& font, double width, double minimumScale) {
+    const QFontMetricsF base(font);
+    FittedLine line{font, text, advanceOf(font, text), base.height(), base.ascent()};
+    if (line.width <= width) return line;
+    const int smallest = smallestPixels(font, minimumScale);
+    for (int pixels = font.pixelSize() - 1; pixels >= smallest; --pixels) {
+        const QFont candidate = scaled(font, pixels);
+        const double advance = advanceOf(candidate, text);
+        line.font = candidate;
+        line.width = advance;
+        if (advance <= width) return line;
+    }
+    const QFontMetricsF metrics(line.font);
+    line.text = metrics.elidedText(text, Qt::ElideRight, width);
+    line.width = advanceOf(line.font, line.text);
+    return line;
+}
+
+namespace {}  // namespace
 
 void drawLine(QPainter& painter, const FittedLine& line, double x, double top, double boxWidth,
               const QColor& color, bool alignRight) {

@@ -35,10 +35,6 @@ QString filename(const QString& prefix, const QDateTime& now) {
     return name + QLatin1Char('-') + stamp + QStringLiteral(".png");
 }
 
-void prepareRendering() {
-    if (!qEnvironmentVariableIsSet("QT_MAX_CACHED_GLYPH_SIZE")) qputenv("QT_MAX_CACHED_GLYPH_SIZE", "128");
-}
-
 QString benchmarkPrefix(BenchmarkID id) {
     return QStringLiteral("Tallyforge-") + qt(title(id)) + QStringLiteral("-Result");
 }
@@ -48,6 +44,10 @@ QString globalPrefix() {
 }
 
 namespace {
+
+// zlib level 3 instead of the default 6: the same pixels, a few percent larger file, about half
+// the encoding time (the larger part of a save).
+constexpr int kPNGQuality = 70;
 
 void paintOnto(QPainter& painter, const ResultCardContent& content) {
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
@@ -77,7 +77,7 @@ Expected<QByteArray, ResultCardError> encodePNG(const ResultCardContent& content
         return unexpected(ResultCardError::renderFailed());
     QByteArray encoded;
     QBuffer buffer(&encoded);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG") || encoded.isEmpty()) {
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG", kPNGQuality) || encoded.isEmpty()) {
         return unexpected(ResultCardError::renderFailed());
     }
     const auto withData =

@@ -26,12 +26,6 @@ struct ResultCardError {
 
 namespace ResultCardExporter {
 
-// Call early, before the process draws any text (the app and the CLI do it as they start):
-// lets Qt draw the cards' largest glyphs (76 and 78 pixels) from its glyph cache, as it draws
-// smaller ones. Above its default limit of 64 pixels Qt fills glyph outlines taken from a
-// FreeType face that all sizes share, so those few pixels would depend on which sizes the
-// process drew before. Leaves a limit the user has set alone.
-void prepareRendering();
 
 // `prefix` with every run of characters outside [A-Za-z0-9._-] made one "-", dashes trimmed
 // from both ends, then "-", `now` as "yyyy-MM-dd-HHmm" in the local time zone (ASCII digits,

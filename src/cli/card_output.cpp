@@ -28,7 +28,6 @@ CardOutput::~CardOutput() = default;
 
 Expected<std::unique_ptr<CardOutput>, std::string> CardOutput::prepare(const std::string& directory) {
     auto state = std::make_unique<State>();
-    cards::ResultCardExporter::prepareRendering();
     if (QCoreApplication::instance() == nullptr) {
         state->application = std::make_unique<QGuiApplication>(state->argc, state->argv);
     }

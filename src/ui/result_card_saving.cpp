@@ -75,7 +75,6 @@ void saveResultCard(QWidget* parent, cards::ResultCardContent content, std::stri
 }
 
 ResultCardActions makeResultCardActions(ResultCardSavingOptions options) {
-    cards::ResultCardExporter::prepareRendering();
     auto shared = std::make_shared<const ResultCardSavingOptions>(std::move(options));
     ResultCardActions actions;
     actions.saveBenchmark = [shared](QWidget* parent, BenchmarkID id, const BenchmarkOutcome& outcome,

@@ -23,7 +23,6 @@ struct ResultCardSavingOptions {
     QString startDirectory;  // empty: the user's Pictures folder (else home)
 };
 
-// Call it as the app starts, before the first window paints (see ResultCardExporter::prepareRendering).
 ResultCardActions makeResultCardActions(ResultCardSavingOptions options = {});
 
 // Object names of the dialog and the alert, so tests (and accessibility tools) can find them.

@@ -125,6 +125,21 @@ TEST(CardLayoutTest, LongDetailIsCutAboveTheFooterAndTheCardKeepsItsSize) {
                                                      footer->rect.top() - layout.bodyClip.bottom() - 2)));
 }
 
+TEST(CardLayoutTest, HeroScoreIsDrawnForEveryStatus) {
+    for (BenchmarkID id : {BenchmarkID::cpuFloating, BenchmarkID::metalVisual, BenchmarkID::openCLCompute}) {
+        const BenchmarkResultCardView card = fixtures::benchmarkCard(id);
+        const QRectF hero = card.layout().find("hero")->rect;
+        const QImage image = ResultCardExporter::render(card);
+        // The score's line: the right-hand column's top 80 pixels.
+        EXPECT_TRUE(differsFromBackground(image, QRectF(hero.right() - 430, hero.top(), 430, 80)))
+            << rawValue(id);
+    }
+    const SuiteSummaryCardView suite = fixtures::suiteCard();
+    const QRectF hero = suite.layout().find("hero")->rect;
+    EXPECT_TRUE(differsFromBackground(ResultCardExporter::render(suite),
+                                      QRectF(hero.right() - 300, hero.top(), 200, hero.height())));
+}
+
 TEST(CardLayoutTest, FullTableFitsAboveTheFooter) {
     const CardLayout layout = fixtures::suiteCard().layout();
     EXPECT_TRUE(layout.fits());

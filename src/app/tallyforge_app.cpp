@@ -27,6 +27,7 @@
 #include "ui/content_view.h"
 #include "ui/control_button.h"
 #include "ui/qt_scheduler.h"
+#include "ui/result_card_saving.h"
 #include "ui/sidebar_view.h"
 #include "ui/test_row.h"
 #include "workloads/cpu/cine_tile.h"
@@ -199,7 +200,9 @@ int runTallyforgeApp(int argc, char** argv) {
         std::make_unique<BenchmarkStore>(scheduler, clock, appWorkloads(*options), systemTemperatureReader());
     store->setConditionsRecorder(
         std::make_unique<RunConditionsRecorder>(ConditionsProbe(), userTemporaryDirectory()));
-    auto window = std::make_unique<MainWindow>(std::move(store), ui::ResultCardActions{});
+    ui::ResultCardSavingOptions cardOptions;
+    cardOptions.conditions = [recorded = store.get()] { return recorded->conditions(); };
+    auto window = std::make_unique<MainWindow>(std::move(store), ui::makeResultCardActions(std::move(cardOptions)));
 
     const auto quit = [] {
         QApplication::closeAllWindows();

@@ -13,14 +13,18 @@ std::string validIDsText() {
 
 std::string usageText() {
     return "usage: tallyforge-cli list\n"
-           "       tallyforge-cli run [--accuracy] [--json FILE] (all | ID...)\n"
+           "       tallyforge-cli run [--accuracy] [--json FILE] [--cards DIR] (all | ID...)\n"
            "       tallyforge-cli compare [--json] [--fail-on-slower PCT] BEFORE AFTER\n"
+           "       tallyforge-cli card FILE.png\n"
            "\n"
            "  list        one line per benchmark: id, title, category, seconds per pass\n"
            "  run         runs the benchmarks, printing the log and a table of outcomes\n"
            "  --accuracy  three passes per benchmark, reporting the median\n"
            "  --json FILE also writes the results as JSON (- for standard output; the log and\n"
            "              the table then go to standard error)\n"
+           "  --cards DIR also saves the result cards as PNG files into DIR: the global card and\n"
+           "              one per finished benchmark\n"
+           "  card        prints the JSON a result card carries\n"
            "  compare     for every benchmark of two run JSON files: both scores, the change and\n"
            "              whether it is real (faster, slower, no change), then the conditions\n"
            "              that differ; --fail-on-slower exits 1 when one is slower by over PCT %\n"
@@ -37,6 +41,10 @@ ParseResult parseArguments(const std::vector<std::string>& arguments) {
         if (arguments.size() > 1) return {std::nullopt, "list takes no arguments"};
         return {ListCommand{}, ""};
     }
+    if (verb == "card") {
+        if (arguments.size() != 2) return {std::nullopt, "card takes one PNG file"};
+        return {CardCommand{arguments[1]}, ""};
+    }
     if (verb != "run") return {std::nullopt, "unknown command '" + verb + "'"};
 
     RunCommand run;
@@ -51,6 +59,12 @@ ParseResult parseArguments(const std::vector<std::string>& arguments) {
         } else if (argument.rfind("--json=", 0) == 0) {
             run.jsonPath = argument.substr(7);
             if (run.jsonPath->empty()) return {std::nullopt, "--json needs a file name (or -)"};
+        } else if (argument == "--cards") {
+            if (i + 1 >= arguments.size()) return {std::nullopt, "--cards needs a directory"};
+            run.cardsDirectory = arguments[++i];
+        } else if (argument.rfind("--cards=", 0) == 0) {
+            run.cardsDirectory = argument.substr(8);
+            if (run.cardsDirectory->empty()) return {std::nullopt, "--cards needs a directory"};
         } else if (argument == "all") {
             run.all = true;
         } else if (argument.size() > 1 && argument[0] == '-') {

@@ -16,8 +16,13 @@ struct RunCommand {
     std::vector<BenchmarkID> ids;  // catalog order is not imposed: the user's order runs
     bool accuracy = false;
     std::optional<std::string> jsonPath;  // "-" is standard output
+    std::optional<std::string> cardsDirectory;
 };
-using Command = std::variant<ListCommand, HelpCommand, RunCommand>;
+// `card FILE.png`: print the JSON a result card carries.
+struct CardCommand {
+    std::string path;
+};
+using Command = std::variant<ListCommand, HelpCommand, RunCommand, CardCommand>;
 
 // A command, or the message that explains what is wrong with the arguments.
 struct ParseResult {

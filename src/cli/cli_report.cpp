@@ -1,22 +1,11 @@
 #include "cli/cli_report.h"
 
 #include <algorithm>
-#include <ctime>
 
 #include "model/text_rules.h"
 
 namespace tallyforge::cli {
 namespace {
-
-using json = nlohmann::ordered_json;
-
-json lineJSON(const MeasurementLine& line) {
-    return {{"label", line.label}, {"value", line.value}, {"unit", line.unit}};
-}
-
-json optionalNumber(const std::optional<double>& value) {
-    return value ? json(*value) : json(nullptr);
-}
 
 std::string celsiusText(const std::optional<double>& value) {
     return value ? BenchmarkRunner::format(*value, 1) + " °C" : "Unavailable";
@@ -48,31 +37,6 @@ std::string alignedTable(const std::vector<std::vector<std::string>>& rows) {
 }
 
 }  // namespace
-
-std::string_view stateName(TestRunState state) {
-    switch (state) {
-        case TestRunState::idle:
-            return "idle";
-        case TestRunState::running:
-            return "running";
-        case TestRunState::done:
-            return "done";
-        case TestRunState::skipped:
-            return "skipped";
-        case TestRunState::failed:
-            return "failed";
-    }
-    return "";
-}
-
-std::string isoTime(WallTime when) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
 
 std::string listText() {
     std::vector<std::vector<std::string>> rows;
@@ -119,59 +83,6 @@ std::string summaryText(const std::optional<RunSummary>& summary, double totalSc
            scoreText(s.score) + " pts in " + BenchmarkRunner::format(s.duration, 1) + " s; peak CPU " +
            celsiusText(s.peakCPU) + ", peak GPU " + celsiusText(s.peakGPU) +
            "\nTotal score: " + scoreText(totalScore) + " pts\n";
-}
-
-std::vector<MachineRow> machineRows(const std::vector<SystemSnapshot::Row>& snapshot, int logical,
-                                    int usable) {
-    std::vector<MachineRow> machine;
-    for (const auto& row : snapshot) {
-        machine.push_back({row.label, row.value});
-        if (row.label == "Cores" && usable < logical) {
-            machine.push_back({"Usable cores", std::to_string(usable) + " of " + std::to_string(logical)});
-        }
-    }
-    return machine;
-}
-
-nlohmann::ordered_json resultsJSON(const BenchmarkRows& rows, const std::vector<BenchmarkID>& ids,
-                                   const std::optional<RunSummary>& summary, double totalScore,
-                                   const std::vector<MachineRow>& machine) {
-    json results = json::array();
-    for (BenchmarkID id : ids) {
-        const auto found = rows.find(id);
-        const BenchmarkRowState row = found == rows.end() ? BenchmarkRowState{} : found->second;
-        json outcome = nullptr;
-        if (row.outcome) {
-            const auto& o = *row.outcome;
-            outcome = {{"status", std::string(rawValue(o.status))},
-                       {"score", o.score},
-                       {"primary", lineJSON(o.primary)},
-                       {"secondary", o.secondary ? lineJSON(*o.secondary) : json(nullptr)},
-                       {"duration", o.duration},
-                       {"detail", o.detail}};
-        }
-        results.push_back({{"id", std::string(rawValue(id))},
-                           {"title", std::string(title(id))},
-                           {"state", std::string(stateName(row.state))},
-                           {"outcome", outcome}});
-    }
-    json summaryJSON = nullptr;
-    if (summary) {
-        summaryJSON = {{"title", summary->title},
-                       {"completed", summary->completed},
-                       {"skipped", summary->skipped},
-                       {"failed", summary->failed},
-                       {"total", summary->total},
-                       {"score", summary->score},
-                       {"duration", summary->duration},
-                       {"peakCPU", optionalNumber(summary->peakCPU)},
-                       {"peakGPU", optionalNumber(summary->peakGPU)},
-                       {"finishedAt", isoTime(summary->finishedAt)}};
-    }
-    json machineJSON = json::array();
-    for (const auto& row : machine) machineJSON.push_back({{"label", row.label}, {"value", row.value}});
-    return {
-        {"results", results}, {"summary", summaryJSON}, {"totalScore", totalScore}, {"machine", machineJSON}};
 }
 
 }  // namespace tallyforge::cli

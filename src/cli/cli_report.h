@@ -1,12 +1,11 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "model/records.h"
-#include "probes/system_snapshot.h"
+#include "run/run_report.h"
 #include "run/run_summary.h"
 
 namespace tallyforge::cli {
@@ -23,23 +22,11 @@ std::string temperatureText(const TemperatureSnapshot& snapshot);
 // The summary of the run, or a note that there is none (a stopped run).
 std::string summaryText(const std::optional<RunSummary>& summary, double totalScore);
 
-struct MachineRow {
-    std::string label;
-    std::string value;
-};
-
-// The snapshot's rows, followed right after "Cores" by how many of the `logical` processors this
-// process may run on when its affinity allows fewer: "Usable cores", "<usable> of <logical>".
-std::vector<MachineRow> machineRows(const std::vector<SystemSnapshot::Row>& snapshot, int logical,
-                                    int usable);
-
-// {"results": [...], "summary": null | {...}, "totalScore": number, "machine": [{label, value}]}
-nlohmann::ordered_json resultsJSON(const BenchmarkRows& rows, const std::vector<BenchmarkID>& ids,
-                                   const std::optional<RunSummary>& summary, double totalScore,
-                                   const std::vector<MachineRow>& machine);
-
-std::string_view stateName(TestRunState state);
-// UTC, "2026-12-18T10:48:48Z".
-std::string isoTime(WallTime when);
+// The JSON report lives in run/ so the desktop app writes the same one into its result cards.
+using tallyforge::isoTime;
+using tallyforge::MachineRow;
+using tallyforge::machineRows;
+using tallyforge::resultsJSON;
+using tallyforge::stateName;
 
 }  // namespace tallyforge::cli

@@ -6,15 +6,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "cli/card_command.h"
+#include "cli/card_output.h"
 #include "cli/cli_options.h"
 #include "cli/cli_report.h"
 #include "cli/compare_command.h"
-#include "cli/conditions_json.h"
+#include "run/conditions_json.h"
 #include "cli/signal_watch.h"
 #include "platform/event_loop.h"
 #include "platform/file_handle.h"
@@ -110,6 +113,15 @@ int runBenchmarks(const RunCommand& command) {
             return usageExitCode;
         }
     }
+    std::unique_ptr<CardOutput> cards;
+    if (command.cardsDirectory) {
+        auto prepared = CardOutput::prepare(*command.cardsDirectory);
+        if (!prepared) {
+            std::cerr << "tallyforge-cli: " << prepared.error() << "\n";
+            return usageExitCode;
+        }
+        cards = std::move(*prepared);
+    }
     std::ostream& out = json && json->toStandardOutput() ? std::cerr : std::cout;
 
     store.emplace(loop, loop, productionWorkloads(), systemTemperatureReader());
@@ -136,14 +148,24 @@ int runBenchmarks(const RunCommand& command) {
         << summaryText(store->runSummary(), store->totalScore()) << std::flush;
 
     int status = interrupted ? interruptedExitCode : 0;
+    auto report =
+        resultsJSON(store->rows(), ids, store->runSummary(), store->totalScore(), snapshotMachineRows());
+    addConditions(report, *store->conditions(), ids);
     if (json) {
         std::string error;
-        const auto machine = machineRows(SystemSnapshot::rows(), SystemSnapshot::logicalProcessorCount(),
-                                         activeProcessorCount());
-        auto report = resultsJSON(store->rows(), ids, store->runSummary(), store->totalScore(), machine);
-        addConditions(report, *store->conditions(), ids);
         if (!json->write(report.dump(2) + "\n", error)) {
             std::cerr << "tallyforge-cli: " << error << "\n";
+            status = 1;
+        }
+    }
+    if (cards) {
+        const auto written = cards->write({store->rows(), ids, store->runSummary(), store->totalScore(),
+                                           store->temperatureSnapshot(), report.dump(2)});
+        if (written) {
+            for (const auto& path : *written) out << "Saved " << path << "\n";
+            out << std::flush;
+        } else {
+            std::cerr << "tallyforge-cli: " << written.error() << "\n";
             status = 1;
         }
     }
@@ -172,6 +194,9 @@ int main(int argc, char** argv) {
     if (std::holds_alternative<ListCommand>(*parsed.command)) {
         std::cout << listText();
         return 0;
+    }
+    if (const auto* card = std::get_if<CardCommand>(&*parsed.command)) {
+        return printCardData(card->path, std::cout, std::cerr);
     }
     return runBenchmarks(std::get<RunCommand>(*parsed.command));
 }

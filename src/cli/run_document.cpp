@@ -10,9 +10,10 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "cli/conditions_json.h"
 #include "platform/file_descriptor.h"
+#include "platform/png_text_chunk.h"
 #include "platform/posix_error.h"
+#include "run/conditions_json.h"
 
 namespace tallyforge::cli {
 namespace {
@@ -93,8 +94,14 @@ Expected<RunDocument, std::string> loadRunDocument(const std::filesystem::path& 
     if (text.size() >= kPNGSignature.size() &&
         std::equal(kPNGSignature.begin(), kPNGSignature.end(), text.begin(),
                    [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); })) {
-        return fail(
-            "is a PNG result card; this version reads run JSON files only (tallyforge-cli run --json FILE)");
+        // A result card: its run's JSON rides in the card's text chunk.
+        auto carried = png::readTextChunk(text, png::resultCardKeyword);
+        if (!carried) {
+            if (carried.error() == png::TextChunkError::missing)
+                return fail("is a PNG without Tallyforge result data (not a Tallyforge result card)");
+            return fail("is a damaged PNG: " + std::string(png::describe(carried.error())));
+        }
+        return parseRunDocument(*carried);
     }
     return parseRunDocument(text);
 }

@@ -8,6 +8,7 @@
 #include "run/run_summary.h"
 
 namespace tallyforge::ui {
+
 // What the two "Save Result Card" buttons do. The app installs them; an empty function
 // leaves its button disabled (tooltip unchanged).
 struct ResultCardActions {
@@ -18,4 +19,5 @@ struct ResultCardActions {
                        double globalScore)>
         saveSuite;
 };
+
 }  // namespace tallyforge::ui

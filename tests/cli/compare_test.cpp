@@ -10,7 +10,8 @@
 #include <sstream>
 
 #include "cli/compare_command.h"
-#include "cli/conditions_json.h"
+#include "platform/png_text_chunk.h"
+#include "run/conditions_json.h"
 
 namespace tallyforge::cli {
 namespace {
@@ -192,6 +193,39 @@ TEST_F(CompareFiles, NamesVerdictsAndTheConditionsThatDiffer) {
     EXPECT_EQ(report["differences"][0]["name"], "contention");
 }
 
+// A result card carries its run's JSON, so two cards compare like the two runs they came from.
+TEST_F(CompareFiles, ResultCardsCompareLikeTheirRuns) {
+    const auto chunk = [](std::string_view type, std::string_view data) {
+        std::string out;
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((data.size() >> shift) & 0xFF));
+        const std::string body = std::string(type) + std::string(data);
+        out += body;
+        const std::uint32_t crc = png::crc32(body);
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((crc >> shift) & 0xFF));
+        return out;
+    };
+    // A 1 x 1 picture: its pixels do not matter here, only its chunks.
+    const std::string picture = std::string("\x89PNG\r\n\x1a\n", 8) +
+                                chunk("IHDR", std::string("\0\0\0\1\0\0\0\1\x08\x06\0\0\0", 13)) +
+                                chunk("IEND", "");
+    const auto card = [&](const std::string& name, const nlohmann::json& report) {
+        const auto carried = png::insertTextChunk(picture, png::resultCardKeyword, report.dump());
+        EXPECT_TRUE(carried.has_value());
+        return write(name, carried.value_or(""));
+    };
+    const auto before = card("a.png", run({1000, 1010, 990}, 0.3, "performance", false, "6.1.0"));
+    const auto after = card("b.png", run({800, 810, 790}, 0.3, "performance", false, "6.1.0"));
+    const auto result = compare({before, after});
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_NE(result.out.find("-20.0%"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("slower"), std::string::npos) << result.out;
+
+    const auto bare = write("bare.png", picture);
+    const auto refused = compare({bare, after});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_NE(refused.err.find("without Tallyforge result data"), std::string::npos) << refused.err;
+}
+
 TEST_F(CompareFiles, FailOnSlowerExitsOneOnlyBeyondItsPercentage) {
     const auto before = write("a.json", run({1000, 1010, 990}, 0, "performance", false, "6.1").dump());
     const auto after = write("b.json", run({800, 810, 790}, 0, "performance", false, "6.1").dump());
@@ -336,8 +370,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"invalidUTF8", content("{\"results\": [{\"id\": \"cpu\xff\xfe\"}]}"),
                     "is not valid JSON"},
         HostileCase{"binary", content(std::string("\x00\x01\x02garbage\xff", 11)), "is not valid JSON"},
-        HostileCase{"resultCard", content(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)),
-                    "is a PNG result card"},
+        HostileCase{"truncatedCard", content(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)),
+                    "is a damaged PNG"},
         HostileCase{"noBenchmarkInCommon",
                     content(R"({"results": [{"id": "ssdRandom", "outcome": {"status": "ok", "score": 1}}]})"),
                     "BEFORE and AFTER have no benchmark in common"}),

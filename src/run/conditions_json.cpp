@@ -1,10 +1,10 @@
-#include "cli/conditions_json.h"
+#include "run/conditions_json.h"
 
 #include <cmath>
 
 #include "run/condition_notes.h"
 
-namespace tallyforge::cli {
+namespace tallyforge {
 namespace {
 
 using ojson = nlohmann::ordered_json;
@@ -201,4 +201,4 @@ ResultConditions resultConditionsFromJSON(const json& value) {
     return r;
 }
 
-}  // namespace tallyforge::cli
+}  // namespace tallyforge

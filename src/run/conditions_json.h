@@ -10,7 +10,7 @@
 #include "run/run_conditions.h"
 #include "run/run_summary.h"
 
-namespace tallyforge::cli {
+namespace tallyforge {
 
 nlohmann::ordered_json runConditionsJSON(const RunConditions& run);
 nlohmann::ordered_json resultConditionsJSON(const ResultConditions& result);
@@ -31,4 +31,4 @@ std::string notesText(const RunConditionsRecorder& recorder, const BenchmarkRows
 RunConditions runConditionsFromJSON(const nlohmann::json& value);
 ResultConditions resultConditionsFromJSON(const nlohmann::json& value);
 
-}  // namespace tallyforge::cli
+}  // namespace tallyforge

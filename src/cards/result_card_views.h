@@ -1,0 +1,90 @@
+#pragma once
+
+// The two result cards: one benchmark's result (1400 x 900) and a whole run (1500 x 1220).
+// Each is a plain value; layout() places its blocks for the card's fixed size and paint() draws
+// them. Content taller than the card is cut above the footer, which always ends the card.
+#include <QDateTime>
+#include <QLocale>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+#include <map>
+#include <variant>
+#include <vector>
+
+#include "cards/result_card_hardware.h"
+#include "model/records.h"
+
+class QPainter;
+
+namespace tallyforge::cards {
+
+// A placed block of a card, by its name ("header", "hero", "metrics", ..., "footer").
+struct CardBlock {
+    QString name;
+    QRectF rect;
+};
+
+// The vertical gaps of a card. The design's gaps are the first choice; when the content would
+// not fit above the footer (a two-line processor name, a full table of 13 rows), tighter gaps
+// are tried before anything is cut, so a card of a normal run shows all of its results.
+struct CardSpacing {
+    double items = 24;      // between the blocks of the card
+    double rowPadding = 8;  // above and below a table row's content
+    double rowGap = 7;      // between table rows
+    friend bool operator==(const CardSpacing&, const CardSpacing&) = default;
+};
+inline constexpr CardSpacing designSpacing{24, 8, 7};
+
+struct CardLayout {
+    CardSpacing spacing;
+    std::vector<CardBlock> blocks;
+    // What lies outside this rectangle is cut (everything above the footer grows downwards
+    // into it and no further).
+    QRectF bodyClip;
+    const CardBlock* find(const QString& name) const;
+    // Whether every block ends above the footer's gap (nothing is cut).
+    bool fits() const;
+};
+
+struct BenchmarkResultCardView {
+    BenchmarkID id = BenchmarkID::cpuInteger;
+    BenchmarkOutcome outcome;
+    TemperatureSnapshot temperature;
+    QDateTime generatedAt;
+    ResultCardHardware hardware;
+    QLocale locale;  // of the "Generated ..." line
+
+    static constexpr QSize size{1400, 900};
+    CardLayout layout() const;
+    void paint(QPainter& painter) const;
+};
+
+struct SuiteSummaryCardView {
+    RunSummary summary;
+    std::map<BenchmarkID, BenchmarkRowState> rows;
+    double globalScore = 0;
+    QDateTime generatedAt;
+    ResultCardHardware hardware;
+    QLocale locale;
+
+    static constexpr QSize size{1500, 1220};
+    CardLayout layout() const;
+    void paint(QPainter& painter) const;
+};
+
+using ResultCardContent = std::variant<BenchmarkResultCardView, SuiteSummaryCardView>;
+QSize cardSize(const ResultCardContent& content);
+void paintCard(QPainter& painter, const ResultCardContent& content);
+
+// "Generated " and the time as an abbreviated date and a short time of `locale`
+// ("Generated Mar 7, 2025 at 3:42 PM" in en_US).
+QString generatedText(const QDateTime& when, const QLocale& locale);
+
+// The benchmark card's metric texts and pills, as the card shows them.
+std::vector<QString> benchmarkMetricTitles(const BenchmarkOutcome& outcome);
+std::vector<QString> benchmarkPillTexts(const BenchmarkOutcome& outcome);
+// The global card's "Duration": minutes from 60 s, else seconds; "0.0s" when not positive.
+QString runDurationText(double seconds);
+
+}  // namespace tallyforge::cards

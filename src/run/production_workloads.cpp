@@ -1,4 +1,5 @@
-#include "native/tallyforge_native.h"
+#include <utility>
+
 #include "platform/processors.h"
 #include "run/opencl_outcome.h"
 #include "run/workload_table.h"
@@ -44,9 +45,8 @@ WorkloadTable productionWorkloads() {
               [](std::stop_token stop) { return BenchmarkRunner::runMetalCompute(stop); });
     table.set(BenchmarkID::rawMetalDecode,
               [](std::stop_token stop) { return BenchmarkRunner::runRawMetalDecode(stop); });
-    // The OpenCL entry cannot be cancelled; a stopped run drops what it returns.
-    table.set(BenchmarkID::openCLCompute, [](std::stop_token) {
-        return openCLOutcome(TallyforgeRunOpenCL(openCLElementCount, openCLIterations, openCLTargetSeconds));
+    table.set(BenchmarkID::openCLCompute, [](std::stop_token stop) {
+        return runOpenCLCompute(std::move(stop), openCLElementCount, openCLIterations, openCLTargetSeconds);
     });
     table.set(BenchmarkID::ssdSequential,
               [](std::stop_token stop) { return BenchmarkRunner::runSSDSequential(stop); });

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/check.h"
+#include "platform/live_objects.h"
 #include "workloads/gpu/device.h"
 #include "workloads/gpu/device_core.h"
 
@@ -130,6 +131,7 @@ void CommandBuffer::reset() noexcept {
     if (commands_ != VK_NULL_HANDLE) {
         core_->fn.vkFreeCommandBuffers(core_->device.get(), core_->commandPool.get(), 1, &commands_);
         commands_ = VK_NULL_HANDLE;
+        countObjectDestroyed(LiveObjectKind::vulkan);
     }
     core_.reset();
 }
@@ -185,6 +187,7 @@ Expected<CommandBuffer, GpuError> GpuDevice::makeCommandBuffer() const {
             gpuError(GpuErrorKind::commandBuffer, "no command buffer could be allocated", result));
     }
     buffer.core_ = core_;
+    countObjectCreated(LiveObjectKind::vulkan);
     VkCommandBufferBeginInfo begin{};
     begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;

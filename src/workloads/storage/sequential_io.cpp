@@ -59,7 +59,8 @@ Expected<DiskSpeedPass, PosixError> performSequentialWrite(std::stop_token stop,
                                                            const std::filesystem::path& file,
                                                            std::int64_t fileSize, std::int64_t blockSize,
                                                            const std::byte* buffer, double targetSeconds,
-                                                           const StorageProbe& probe) {
+                                                           const StorageProbe& probe,
+                                                           const StorageProbe& blockProbe) {
     if (blockSize < 1) return unexpected(invalidBlockSize("write"));
     const FileDescriptor fd(openRetrying(file, O_RDWR | O_CREAT | O_TRUNC, 0600));
     if (!fd) return unexpected(posixFailure("open for write"));
@@ -70,11 +71,18 @@ Expected<DiskSpeedPass, PosixError> performSequentialWrite(std::stop_token stop,
         if (::ftruncate(fd.get(), 0) != 0) return unexpected(posixFailure("truncate"));
         if (::lseek(fd.get(), 0, SEEK_SET) < 0) return unexpected(posixFailure("seek write"));
         const std::uint64_t t0 = monotonicNanoseconds();
+        bool cutShort = false;
         for (std::int64_t remaining = fileSize; remaining > 0;) {
+            if (stop.stop_requested()) {
+                cutShort = true;
+                break;
+            }
             const std::int64_t chunk = std::min(remaining, blockSize);
             if (auto done = writeChunk(fd.get(), buffer, chunk); !done) return unexpected(done.error());
             remaining -= chunk;
+            notify(blockProbe, StorageCheckpoint::wroteBlock, fileSize - remaining);
         }
+        if (cutShort) break;
         ::fsync(fd.get());  // durability is part of the measured pass; a failure is not an error
         const std::uint64_t t1 = monotonicNanoseconds();
         series.bytes += std::max<std::int64_t>(fileSize, 0);
@@ -86,11 +94,9 @@ Expected<DiskSpeedPass, PosixError> performSequentialWrite(std::stop_token stop,
     return series;
 }
 
-Expected<DiskSpeedPass, PosixError> performSequentialRead(std::stop_token stop,
-                                                          const std::filesystem::path& file,
-                                                          std::int64_t fileSize, std::int64_t blockSize,
-                                                          std::byte* buffer, double targetSeconds,
-                                                          const StorageProbe& probe) {
+Expected<DiskSpeedPass, PosixError> performSequentialRead(
+    std::stop_token stop, const std::filesystem::path& file, std::int64_t fileSize, std::int64_t blockSize,
+    std::byte* buffer, double targetSeconds, const StorageProbe& probe, const StorageProbe& blockProbe) {
     if (blockSize < 1) return unexpected(invalidBlockSize("read"));
     const FileDescriptor fd(openRetrying(file, O_RDONLY));
     if (!fd) return unexpected(posixFailure("open for read"));
@@ -101,7 +107,12 @@ Expected<DiskSpeedPass, PosixError> performSequentialRead(std::stop_token stop,
         if (::lseek(fd.get(), 0, SEEK_SET) < 0) return unexpected(posixFailure("seek read"));
         const std::uint64_t t0 = monotonicNanoseconds();
         std::int64_t got = 0;
+        bool cutShort = false;
         while (got < fileSize) {
+            if (stop.stop_requested()) {
+                cutShort = true;
+                break;
+            }
             const auto request = static_cast<std::size_t>(std::min(fileSize - got, blockSize));
             const ssize_t n = ::read(fd.get(), buffer, request);
             if (n < 0) {
@@ -110,7 +121,9 @@ Expected<DiskSpeedPass, PosixError> performSequentialRead(std::stop_token stop,
             }
             if (n == 0) break;  // the file is shorter than fileSize
             got += n;
+            notify(blockProbe, StorageCheckpoint::readBlock, got);
         }
+        if (cutShort) break;
         const std::uint64_t t1 = monotonicNanoseconds();
         series.bytes += got;
         series.seconds += timedSeconds(t0, t1);

@@ -36,6 +36,9 @@ Expected<std::int64_t, PosixError> writePhase(const std::stop_token& stop, const
         written += static_cast<std::int64_t>(chunk);
         notify(probe, StorageCheckpoint::wroteUnit, written);
     }
+    // A stopped test throws the file away: flushing it first would only delay the stop, by seconds
+    // for a gigabyte still in the page cache.
+    if (stop.stop_requested()) return written;
     if (auto synced = handle->synchronize(); !synced) return unexpected(std::move(synced.error()));
     if (auto closed = handle->close(); !closed) return unexpected(std::move(closed.error()));
     return written;

@@ -1,5 +1,7 @@
 #include "cli/cli_options.h"
 
+#include <charconv>
+
 namespace tallyforge::cli {
 
 std::string validIDsText() {
@@ -13,17 +15,33 @@ std::string validIDsText() {
 
 std::string usageText() {
     return "usage: tallyforge-cli list\n"
-           "       tallyforge-cli run [--accuracy] [--json FILE] (all | ID...)\n"
+           "       tallyforge-cli run [--accuracy] [--json FILE] [--repeat N] (all | ID...)\n"
            "\n"
            "  list        one line per benchmark: id, title, category, seconds per pass\n"
            "  run         runs the benchmarks, printing the log and a table of outcomes\n"
            "  --accuracy  three passes per benchmark, reporting the median\n"
            "  --json FILE also writes the results as JSON (- for standard output; the log and\n"
            "              the table then go to standard error)\n"
+           "  --repeat N  runs the selection N times in one process, one line per run with the\n"
+           "              open descriptors, threads and resident memory after it, then each\n"
+           "              benchmark's median score and spread (the JSON holds the last run)\n"
            "\n"
            "ids: " +
            validIDsText() + "\n";
 }
+
+namespace {
+
+std::optional<int> repeatCount(const std::string& text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > maxRepeat) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
 
 ParseResult parseArguments(const std::vector<std::string>& arguments) {
     if (arguments.empty()) return {std::nullopt, "missing command"};
@@ -47,6 +65,20 @@ ParseResult parseArguments(const std::vector<std::string>& arguments) {
         } else if (argument.rfind("--json=", 0) == 0) {
             run.jsonPath = argument.substr(7);
             if (run.jsonPath->empty()) return {std::nullopt, "--json needs a file name (or -)"};
+        } else if (argument == "--repeat" || argument.rfind("--repeat=", 0) == 0) {
+            std::string value;
+            if (argument == "--repeat") {
+                if (i + 1 >= arguments.size()) return {std::nullopt, "--repeat needs a number of runs"};
+                value = arguments[++i];
+            } else {
+                value = argument.substr(9);
+            }
+            const auto count = repeatCount(value);
+            if (!count) {
+                return {std::nullopt, "--repeat needs a whole number of runs from 1 to " +
+                                          std::to_string(maxRepeat) + ", not '" + value + "'"};
+            }
+            run.repeat = *count;
         } else if (argument == "all") {
             run.all = true;
         } else if (argument.size() > 1 && argument[0] == '-') {

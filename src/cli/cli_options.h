@@ -16,7 +16,10 @@ struct RunCommand {
     std::vector<BenchmarkID> ids;  // catalog order is not imposed: the user's order runs
     bool accuracy = false;
     std::optional<std::string> jsonPath;  // "-" is standard output
+    int repeat = 1;                       // runs of the selection in one process (a soak)
 };
+
+inline constexpr int maxRepeat = 1000;
 using Command = std::variant<ListCommand, HelpCommand, RunCommand>;
 
 // A command, or the message that explains what is wrong with the arguments.

@@ -33,6 +33,8 @@ nlohmann::ordered_json resultsJSON(const BenchmarkRows& rows, const std::vector<
                                    const std::vector<MachineRow>& machine);
 
 std::string_view stateName(TestRunState state);
+// Rows of cells as left-aligned columns two spaces apart, one line each.
+std::string alignedTable(const std::vector<std::vector<std::string>>& rows);
 // UTC, "2026-12-18T10:48:48Z".
 std::string isoTime(WallTime when);
 

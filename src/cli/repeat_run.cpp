@@ -1,70 +1,18 @@
 #include "cli/repeat_run.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
 #include "cli/cli_report.h"
 #include "model/text_rules.h"
-#include "platform/live_objects.h"
 
 namespace tallyforge::cli {
 namespace {
-
-// Entries of a /proc directory; `less` discounts the iterator's own descriptor.
-int countEntries(const char* directory, int less = 0) {
-    std::error_code error;
-    int count = 0;
-    for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end;
-         it.increment(error)) {
-        ++count;
-    }
-    return std::max(count - less, 0);
-}
-
-std::int64_t residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::int64_t size = 0;
-    std::int64_t resident = 0;
-    if (!(statm >> size >> resident)) return 0;
-    return resident * static_cast<std::int64_t>(::sysconf(_SC_PAGESIZE));
-}
 
 std::string megabytes(double bytes) {
     return BenchmarkRunner::format(bytes / 1048576.0, 1) + " MB";
 }
 
-bool sameHoldings(const ProcessCensus& a, const ProcessCensus& b) {
-    return a.fileDescriptors == b.fileDescriptors && a.threads == b.threads &&
-           a.vulkanObjects == b.vulkanObjects && a.openCLObjects == b.openCLObjects;
-}
-
 }  // namespace
-
-ProcessCensus takeProcessCensus() {
-    ProcessCensus census;
-    census.fileDescriptors = countEntries("/proc/self/fd", 1);
-    census.threads = countEntries("/proc/self/task");
-    census.residentBytes = residentBytes();
-    census.vulkanObjects = liveObjects(LiveObjectKind::vulkan);
-    census.openCLObjects = liveObjects(LiveObjectKind::openCL);
-    return census;
-}
-
-std::string holdingsText(const ProcessCensus& census) {
-    std::string text =
-        "fds " + std::to_string(census.fileDescriptors) + ", threads " + std::to_string(census.threads);
-    if (census.vulkanObjects) text += ", Vulkan objects " + std::to_string(*census.vulkanObjects);
-    if (census.openCLObjects) text += ", OpenCL objects " + std::to_string(*census.openCLObjects);
-    return text;
-}
-
-std::string censusText(const ProcessCensus& census) {
-    return holdingsText(census) + ", RSS " + megabytes(static_cast<double>(census.residentBytes));
-}
 
 RepeatTally::RepeatTally(std::vector<BenchmarkID> ids, int plannedRuns)
     : ids_(std::move(ids)), plannedRuns_(plannedRuns) {}
@@ -95,7 +43,7 @@ std::string RepeatTally::lastRunLine() const {
 
 bool RepeatTally::processSteady() const {
     return std::all_of(censuses_.begin(), censuses_.end(),
-                       [this](const ProcessCensus& c) { return sameHoldings(c, censuses_.front()); });
+                       [this](const ProcessCensus& c) { return c.sameHoldings(censuses_.front()); });
 }
 
 std::string RepeatTally::report() const {

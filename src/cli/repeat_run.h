@@ -7,25 +7,10 @@
 #include <vector>
 
 #include "model/records.h"
+#include "platform/process_census.h"
 #include "run/run_summary.h"
 
 namespace tallyforge::cli {
-
-// What this process holds at one moment, read from /proc/self.
-struct ProcessCensus {
-    int fileDescriptors = 0;
-    int threads = 0;
-    std::int64_t residentBytes = 0;
-    std::optional<long> vulkanObjects;  // only in builds that count them
-    std::optional<long> openCLObjects;
-};
-
-ProcessCensus takeProcessCensus();
-
-// "fds 6, threads 4" and, where counted, ", Vulkan objects 0, OpenCL objects 0".
-std::string holdingsText(const ProcessCensus& census);
-// holdingsText and ", RSS 52.3 MB".
-std::string censusText(const ProcessCensus& census);
 
 // The runs of a soak (--repeat N): the same selection run again and again through one store,
 // the process measured after each.

@@ -25,7 +25,10 @@ public:
     TFCLHandle& operator=(const TFCLHandle&) = delete;
     TFCLHandle(TFCLHandle&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
     TFCLHandle& operator=(TFCLHandle&& other) noexcept {
-        if (this != &other) reset(std::exchange(other.object_, nullptr));
+        if (this != &other) {
+            reset();
+            object_ = std::exchange(other.object_, nullptr);  // already counted
+        }
         return *this;
     }
     ~TFCLHandle() { reset(); }

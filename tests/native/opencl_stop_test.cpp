@@ -153,6 +153,11 @@ TEST(OpenCLLiveObjectsTest, TheHolderCountsWhatItOwns) {
         EXPECT_EQ(given, reinterpret_cast<cl_mem>(2));
         EXPECT_EQ(*liveObjects(LiveObjectKind::openCL), before);
         a.reset(reinterpret_cast<cl_mem>(3));
+        TFCLHandle<cl_mem, pretendRelease> b(reinterpret_cast<cl_mem>(4));
+        b = std::move(a);  // 4 released, 3 moves over
+        EXPECT_EQ(*liveObjects(LiveObjectKind::openCL), before + 1);
+        TFCLHandle<cl_mem, pretendRelease> c(std::move(b));
+        EXPECT_EQ(*liveObjects(LiveObjectKind::openCL), before + 1);
     }
     EXPECT_EQ(*liveObjects(LiveObjectKind::openCL), before);
 }

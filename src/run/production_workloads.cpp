@@ -1,5 +1,6 @@
 #include <utility>
 
+#include "platform/memory_release.h"
 #include "platform/processors.h"
 #include "run/opencl_outcome.h"
 #include "run/workload_table.h"
@@ -20,6 +21,15 @@ namespace {
 constexpr std::int32_t openCLElementCount = 2'097'152;
 constexpr std::int32_t openCLIterations = 256;
 constexpr double openCLTargetSeconds = 15.0;
+
+// The pass's freed memory goes back to the system before the next pass, outside its timing.
+Workload returningFreeMemory(Workload workload) {
+    return [workload = std::move(workload)](std::stop_token stop) {
+        BenchmarkOutcome outcome = workload(std::move(stop));
+        returnFreeMemoryToSystem();
+        return outcome;
+    };
+}
 
 }  // namespace
 
@@ -54,6 +64,7 @@ WorkloadTable productionWorkloads() {
               [](std::stop_token stop) { return BenchmarkRunner::runSSDRealSpeed(stop); });
     table.set(BenchmarkID::ssdRandom,
               [](std::stop_token stop) { return BenchmarkRunner::runSSDRandom(stop); });
+    for (BenchmarkID id : allBenchmarkIDs) table.set(id, returningFreeMemory(table[id]));
     return table;
 }
 

@@ -78,11 +78,16 @@ std::string RepeatTally::report() const {
     // The first run still grows caches and thread pools; the second is the baseline.
     const ProcessCensus& baseline = censuses_.size() > 1 ? censuses_[1] : first;
     const std::size_t baselineRun = censuses_.size() > 1 ? 2 : 1;
+    const auto change = [](std::int64_t from, std::int64_t to) {
+        std::string sign = to >= from ? "+" : "-";  // appended, not concatenated: GCC 12 -Wrestrict
+        sign.append(megabytes(static_cast<double>(std::abs(to - from))));
+        return sign;
+    };
     text += "Resident memory: run " + std::to_string(baselineRun) + " " +
             megabytes(static_cast<double>(baseline.residentBytes)) + ", run " +
             std::to_string(censuses_.size()) + " " + megabytes(static_cast<double>(last.residentBytes)) +
-            " (" + (last.residentBytes >= baseline.residentBytes ? "+" : "-") +
-            megabytes(static_cast<double>(std::abs(last.residentBytes - baseline.residentBytes))) + ")\n";
+            " (" + change(baseline.residentBytes, last.residentBytes) + "; anonymous " +
+            change(baseline.residentAnonymousBytes, last.residentAnonymousBytes) + ")\n";
     return text;
 }
 

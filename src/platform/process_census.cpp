@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <system_error>
 
 #include "model/text_rules.h"
@@ -32,6 +33,21 @@ std::int64_t residentBytes() {
     return resident * static_cast<std::int64_t>(::sysconf(_SC_PAGESIZE));
 }
 
+// "RssAnon:   29540 kB" of /proc/self/status.
+std::int64_t residentAnonymousBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "RssAnon:") {
+            std::int64_t kilobytes = 0;
+            status >> kilobytes;
+            return kilobytes * 1024;
+        }
+        status.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return 0;
+}
+
 std::string megabytes(double bytes) {
     return BenchmarkRunner::format(bytes / 1048576.0, 1) + " MB";
 }
@@ -43,6 +59,7 @@ ProcessCensus takeProcessCensus() {
     census.fileDescriptors = countEntries("/proc/self/fd", 1);
     census.threads = countEntries("/proc/self/task");
     census.residentBytes = residentBytes();
+    census.residentAnonymousBytes = residentAnonymousBytes();
     census.vulkanObjects = liveObjects(LiveObjectKind::vulkan);
     census.openCLObjects = liveObjects(LiveObjectKind::openCL);
     return census;
@@ -57,7 +74,8 @@ std::string holdingsText(const ProcessCensus& census) {
 }
 
 std::string censusText(const ProcessCensus& census) {
-    return holdingsText(census) + ", RSS " + megabytes(static_cast<double>(census.residentBytes));
+    return holdingsText(census) + ", RSS " + megabytes(static_cast<double>(census.residentBytes)) +
+           " (anonymous " + megabytes(static_cast<double>(census.residentAnonymousBytes)) + ")";
 }
 
 }  // namespace tallyforge

@@ -12,6 +12,9 @@ struct ProcessCensus {
     int fileDescriptors = 0;
     int threads = 0;
     std::int64_t residentBytes = 0;
+    // The anonymous part (heap, stacks) without the pages of mapped files such as the drivers'
+    // libraries, which grow as more of their code is first used.
+    std::int64_t residentAnonymousBytes = 0;
     std::optional<long> vulkanObjects;  // only in builds that count live driver objects
     std::optional<long> openCLObjects;
     // Whether the two hold the same descriptors, threads and driver objects (memory aside).
@@ -25,7 +28,7 @@ ProcessCensus takeProcessCensus();
 
 // "fds 6, threads 4" and, where counted, ", Vulkan objects 0, OpenCL objects 0".
 std::string holdingsText(const ProcessCensus& census);
-// holdingsText and ", RSS 52.3 MB".
+// holdingsText and ", RSS 52.3 MB (anonymous 20.1 MB)".
 std::string censusText(const ProcessCensus& census);
 
 }  // namespace tallyforge

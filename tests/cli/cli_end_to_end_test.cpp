@@ -141,7 +141,7 @@ TEST_F(CLITest, RepeatRunsTheSelectionAgainWithTheSameDescriptorsAndThreads) {
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
     const std::regex runLine(
         R"(Run (\d)/3: 1/2 complete, run score [0-9.]+ pts in [0-9.]+ s; fds (\d+), )"
-        R"(threads (\d+)(, Vulkan objects (\d+), OpenCL objects (\d+))?, RSS [0-9.]+ MB\n)");
+        R"(threads (\d+)(, Vulkan objects (\d+), OpenCL objects (\d+))?, RSS [0-9.]+ MB \(anonymous [0-9.]+ MB\)\n)");
     std::vector<std::smatch> runs;
     for (auto it = std::sregex_iterator(result.out.begin(), result.out.end(), runLine);
          it != std::sregex_iterator(); ++it) {

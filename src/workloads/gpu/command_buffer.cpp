@@ -75,8 +75,9 @@ void ComputeEncoder::setBytes(const void* bytes, std::uint32_t length) {
                                  bytes);
 }
 
-void ComputeEncoder::dispatchThreads(std::uint32_t threads) {
+void ComputeEncoder::dispatchThreads(std::uint32_t first, std::uint32_t threads) {
     require(pipeline_ != nullptr, "dispatchThreads before setPipeline");
+    require(first % pipeline_->width_ == 0, "a dispatch that starts inside a group");
     require(std::find(pipeline_->bound_.begin(), pipeline_->bound_.end(), VK_NULL_HANDLE) ==
                 pipeline_->bound_.end(),
             "a dispatch with a buffer index left unset");
@@ -88,11 +89,13 @@ void ComputeEncoder::dispatchThreads(std::uint32_t threads) {
     }
     setBound_ = true;
     const std::uint64_t width = pipeline_->width_;
+    const std::uint64_t firstGroup = first / width;
     const std::uint64_t groups = (threads + width - 1) / width;
     const std::uint64_t perLaunch = core_->limits.maxGroupCountX;
     for (std::uint64_t base = 0; base < groups; base += perLaunch) {
         const auto count = static_cast<std::uint32_t>(std::min(perLaunch, groups - base));
-        core_->fn.vkCmdDispatchBase(commands_, static_cast<std::uint32_t>(base), 0, 0, count, 1, 1);
+        core_->fn.vkCmdDispatchBase(commands_, static_cast<std::uint32_t>(firstGroup + base), 0, 0, count, 1,
+                                    1);
     }
     pendingWrites_ = true;
 }

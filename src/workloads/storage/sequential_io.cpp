@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/file_descriptor.h"
 #include "platform/temp_directory.h"
+#include "workloads/storage/stoppable_sync.h"
 #include "workloads/storage/storage_workspace.h"
 
 namespace tallyforge {
@@ -83,7 +84,10 @@ Expected<DiskSpeedPass, PosixError> performSequentialWrite(std::stop_token stop,
             notify(blockProbe, StorageCheckpoint::wroteBlock, fileSize - remaining);
         }
         if (cutShort) break;
-        ::fsync(fd.get());  // durability is part of the measured pass; a failure is not an error
+        // Durability is part of the measured pass; a failure is not an error. With the cache
+        // bypassed there is little left to flush, but where the bypass is refused a whole pass may
+        // still sit in the page cache, so the flush also gives way to a stop.
+        if (auto synced = synchronizeUnlessStopped(fd.get(), fileSize, stop); synced && !*synced) break;
         const std::uint64_t t1 = monotonicNanoseconds();
         series.bytes += std::max<std::int64_t>(fileSize, 0);
         series.seconds += timedSeconds(t0, t1);

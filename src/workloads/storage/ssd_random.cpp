@@ -8,6 +8,7 @@
 #include "platform/aligned_buffer.h"
 #include "platform/clock.h"
 #include "platform/file_handle.h"
+#include "workloads/storage/stoppable_sync.h"
 #include "workloads/storage/storage_outcomes.h"
 #include "workloads/storage/storage_workspace.h"
 #include "workloads/storage/test_pattern.h"
@@ -46,7 +47,12 @@ Expected<void, PosixError> prefill(const std::stop_token& stop, const std::files
         if (!done) return done;
         written += chunk;
     }
-    if (auto synced = handle->synchronize(); !synced) return synced;
+    auto synced = synchronizeUnlessStopped(handle->descriptor(), fileSize, stop);
+    if (!synced) return unexpected(std::move(synced.error()));
+    if (!*synced) {
+        stopped = true;
+        return {};
+    }
     return handle->close();
 }
 

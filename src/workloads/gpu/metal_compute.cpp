@@ -61,17 +61,6 @@ void encodeMetalComputeDispatch(gpu::ComputeEncoder& encoder, MetalComputeSetup&
     encoder.dispatchThreads(first, threads);
 }
 
-std::uint32_t nextMetalComputeSlice(std::uint32_t elements, double seconds, std::uint32_t groupWidth,
-                                    std::uint32_t total) {
-    const double wanted = seconds > 0 ? static_cast<double>(elements) * metalComputeSliceSeconds / seconds
-                                      : static_cast<double>(elements) * 4;
-    const double bounded =
-        std::clamp(wanted, static_cast<double>(elements) / 4, static_cast<double>(elements) * 4);
-    const std::uint64_t groups = static_cast<std::uint64_t>(bounded) / groupWidth;
-    return static_cast<std::uint32_t>(
-        std::clamp<std::uint64_t>(groups * groupWidth, groupWidth, std::max(total, groupWidth)));
-}
-
 BenchmarkOutcome runMetalComputeWith(std::stop_token stop, std::string_view shaderText, double targetSeconds,
                                      std::uint32_t elementCount, std::uint32_t iterations,
                                      const char* loaderName,
@@ -107,8 +96,8 @@ BenchmarkOutcome runMetalComputeWith(std::stop_token stop, std::string_view shad
                 return false;
             }
             if (threads == slice) {
-                slice = nextMetalComputeSlice(threads, timedSeconds(started, monotonicNanoseconds()), width,
-                                              elementCount);
+                slice = gpu::nextDispatchSlice(threads, timedSeconds(started, monotonicNanoseconds()), width,
+                                               elementCount);
             }
             first += threads;
             ++slices;

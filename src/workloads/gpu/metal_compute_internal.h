@@ -42,15 +42,6 @@ void encodeMetalComputeDispatch(gpu::ComputeEncoder& encoder, MetalComputeSetup&
 void encodeMetalComputeDispatch(gpu::ComputeEncoder& encoder, MetalComputeSetup& setup,
                                 std::uint32_t iterations, std::uint32_t first, std::uint32_t threads);
 
-// A dispatch is submitted in slices sized to take about this long, so a stop waits for one slice.
-inline constexpr double metalComputeSliceSeconds = 0.05;
-
-// The elements of the next slice after one of `elements` took `seconds`: scaled towards
-// metalComputeSliceSeconds, between a quarter and four times `elements`, in whole groups of
-// `groupWidth`, at least one group and at most `total`.
-std::uint32_t nextMetalComputeSlice(std::uint32_t elements, double seconds, std::uint32_t groupWidth,
-                                    std::uint32_t total);
-
 // The whole benchmark with its shader text and sizes as parameters. `afterSlice`, when given, hears
 // the slices submitted so far after each one, before the stop is looked at again.
 BenchmarkOutcome runMetalComputeWith(std::stop_token stop, std::string_view shaderText, double targetSeconds,

@@ -6,6 +6,7 @@
 
 #include "gpu_test_device.h"
 #include "model/text_rules.h"
+#include "workloads/gpu/benchmark_kernel.h"
 #include "workloads/gpu/metal_compute.h"
 #include "workloads/gpu/metal_compute_internal.h"
 #include "workloads/gpu/shader_compiler.h"
@@ -167,8 +168,8 @@ TEST(MetalComputeRun, AStopAfterWholeDispatchesCreditsOnlyThose) {
     EXPECT_LT(outcome.duration, 30.0);
 }
 
-TEST(MetalComputeSlices, ScaleTowardsTheSliceTimeInWholeGroups) {
-    using detail::nextMetalComputeSlice;
+TEST(DispatchSlices, ScaleTowardsTheSliceTimeInWholeGroups) {
+    const auto nextMetalComputeSlice = gpu::nextDispatchSlice;
     EXPECT_EQ(nextMetalComputeSlice(4096, 0.05, 64, 1 << 21), 4096u);
     EXPECT_EQ(nextMetalComputeSlice(4096, 0.025, 64, 1 << 21), 8192u);
     EXPECT_EQ(nextMetalComputeSlice(4096, 0.0, 64, 1 << 21), 16384u) << "at most fourfold";

@@ -48,8 +48,12 @@ protected:
         });
         ids = {BenchmarkID::cpuInteger, BenchmarkID::memoryStream, BenchmarkID::ssdRandom,
                BenchmarkID::ssdRealSpeed};
-#if !defined(__SANITIZE_THREAD__)
-        // The drivers (lavapipe, PoCL) are not built for ThreadSanitizer; their rows run elsewhere.
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+        // The drivers (lavapipe, PoCL) are not built for the sanitizers; their rows run in the
+        // release build. Under ThreadSanitizer they are uninstrumented; under AddressSanitizer the
+        // LLVM inside them gives the pass's thread an alternate signal stack of its own, which the
+        // sanitizer then fails to unmap when the thread ends. Their objects' lifetimes are checked
+        // by the GPU and OpenCL tests.
         workloads.set(BenchmarkID::metalCompute,
                       [](std::stop_token stop) { return R::runMetalCompute(stop, 0.05, 4096); });
         workloads.set(BenchmarkID::rawMetalDecode,

@@ -67,9 +67,11 @@ TEST_F(VulkanLiveObjectsTest, NoObjectOutlivesABenchmark) {
     stopped.request_stop();
     for (const bool stop : {false, true}) {
         const std::stop_token token = stop ? stopped.get_token() : std::stop_token();
-        EXPECT_EQ(BenchmarkRunner::runMetalCompute(token, 0.05, 4096).status, OutcomeStatus::ok);
+        // A run stopped before its first dispatch is failed, a full one ok; neither leaves an object.
+        const OutcomeStatus expected = stop ? OutcomeStatus::failed : OutcomeStatus::ok;
+        EXPECT_EQ(BenchmarkRunner::runMetalCompute(token, 0.05, 4096).status, expected);
         EXPECT_EQ(liveVulkanObjects(), 0) << "after Metal Compute, stopped " << stop;
-        EXPECT_EQ(BenchmarkRunner::runRawMetalDecode(token, 0.05, 256, 128).status, OutcomeStatus::ok);
+        EXPECT_EQ(BenchmarkRunner::runRawMetalDecode(token, 0.05, 256, 128).status, expected);
         EXPECT_EQ(liveVulkanObjects(), 0) << "after RAW Metal Decode, stopped " << stop;
     }
 }

@@ -101,6 +101,8 @@ TEST_F(SoakTest, EveryRunEndsWithTheSameDescriptorsThreadsAndNoDriverObject) {
 }
 
 TEST(ProcessCensusTest, SeesAnOpenDescriptorAndAThread) {
+    // A sanitizer's runtime starts a helper thread of its own with the first thread it sees.
+    std::thread([] {}).join();
     const ProcessCensus before = takeProcessCensus();
     EXPECT_GE(before.threads, 1);
     EXPECT_GT(before.residentBytes, 0);

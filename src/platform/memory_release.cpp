@@ -12,11 +12,4 @@ void returnFreeMemoryToSystem() noexcept {
 #endif
 }
 
-void keepLargeBuffersMapped() noexcept {
-#if defined(__GLIBC__)
-    // Setting the threshold also turns off its adjustment.
-    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
-#endif
-}
-
 }  // namespace tallyforge

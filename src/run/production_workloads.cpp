@@ -34,8 +34,6 @@ Workload returningFreeMemory(Workload workload) {
 }  // namespace
 
 WorkloadTable productionWorkloads() {
-    // The real workloads allocate and free hundreds of megabytes per pass, run after run.
-    keepLargeBuffersMapped();
     WorkloadTable table;
     table.set(BenchmarkID::cpuInteger, [](std::stop_token stop) {
         return BenchmarkRunner::runCPUWorkloadProfile(stop, 1, BenchmarkID::cpuInteger, "Single-Core");

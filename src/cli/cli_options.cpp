@@ -1,5 +1,7 @@
 #include "cli/cli_options.h"
 
+#include <charconv>
+
 namespace tallyforge::cli {
 
 std::string validIDsText() {
@@ -13,7 +15,7 @@ std::string validIDsText() {
 
 std::string usageText() {
     return "usage: tallyforge-cli list\n"
-           "       tallyforge-cli run [--accuracy] [--json FILE] [--cards DIR] (all | ID...)\n"
+           "       tallyforge-cli run [--accuracy] [--json FILE] [--cards DIR] [--repeat N] (all | ID...)\n"
            "       tallyforge-cli compare [--json] [--fail-on-slower PCT] BEFORE AFTER\n"
            "       tallyforge-cli card FILE.png\n"
            "\n"
@@ -22,6 +24,9 @@ std::string usageText() {
            "  --accuracy  three passes per benchmark, reporting the median\n"
            "  --json FILE also writes the results as JSON (- for standard output; the log and\n"
            "              the table then go to standard error)\n"
+           "  --repeat N  runs the selection N times in one process, one line per run with the\n"
+           "              open descriptors, threads and resident memory after it, then each\n"
+           "              benchmark's median score and spread (the JSON holds the last run)\n"
            "  --cards DIR also saves the result cards as PNG files into DIR: the global card and\n"
            "              one per finished benchmark\n"
            "  card        prints the JSON a result card carries\n"
@@ -32,6 +37,19 @@ std::string usageText() {
            "ids: " +
            validIDsText() + "\n";
 }
+
+namespace {
+
+std::optional<int> repeatCount(const std::string& text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > maxRepeat) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
 
 ParseResult parseArguments(const std::vector<std::string>& arguments) {
     if (arguments.empty()) return {std::nullopt, "missing command"};
@@ -65,6 +83,20 @@ ParseResult parseArguments(const std::vector<std::string>& arguments) {
         } else if (argument.rfind("--cards=", 0) == 0) {
             run.cardsDirectory = argument.substr(8);
             if (run.cardsDirectory->empty()) return {std::nullopt, "--cards needs a directory"};
+        } else if (argument == "--repeat" || argument.rfind("--repeat=", 0) == 0) {
+            std::string value;
+            if (argument == "--repeat") {
+                if (i + 1 >= arguments.size()) return {std::nullopt, "--repeat needs a number of runs"};
+                value = arguments[++i];
+            } else {
+                value = argument.substr(9);
+            }
+            const auto count = repeatCount(value);
+            if (!count) {
+                return {std::nullopt, "--repeat needs a whole number of runs from 1 to " +
+                                          std::to_string(maxRepeat) + ", not '" + value + "'"};
+            }
+            run.repeat = *count;
         } else if (argument == "all") {
             run.all = true;
         } else if (argument.size() > 1 && argument[0] == '-') {

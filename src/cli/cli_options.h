@@ -17,7 +17,10 @@ struct RunCommand {
     bool accuracy = false;
     std::optional<std::string> jsonPath;  // "-" is standard output
     std::optional<std::string> cardsDirectory;
+    int repeat = 1;  // runs of the selection in one process (a soak)
 };
+
+inline constexpr int maxRepeat = 1000;
 // `card FILE.png`: print the JSON a result card carries.
 struct CardCommand {
     std::string path;

@@ -17,6 +17,8 @@ std::size_t displayWidth(const std::string& text) {
         text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
+}  // namespace
+
 std::string alignedTable(const std::vector<std::vector<std::string>>& rows) {
     std::vector<std::size_t> widths;
     for (const auto& row : rows) {
@@ -35,8 +37,6 @@ std::string alignedTable(const std::vector<std::vector<std::string>>& rows) {
     }
     return text;
 }
-
-}  // namespace
 
 std::string listText() {
     std::vector<std::vector<std::string>> rows;

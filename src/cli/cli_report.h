@@ -28,5 +28,7 @@ using tallyforge::MachineRow;
 using tallyforge::machineRows;
 using tallyforge::resultsJSON;
 using tallyforge::stateName;
+// Rows of cells as left-aligned columns two spaces apart, one line each.
+std::string alignedTable(const std::vector<std::vector<std::string>>& rows);
 
 }  // namespace tallyforge::cli

@@ -1,14 +1,11 @@
 // tallyforge-cli: the headless runner. It drives the same BenchmarkStore as the desktop app, on
 // its own event loop, for servers, scripts and CI.
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
+#include <chrono>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -17,15 +14,17 @@
 #include "cli/cli_options.h"
 #include "cli/cli_report.h"
 #include "cli/compare_command.h"
-#include "run/conditions_json.h"
+#include "cli/output_paths.h"
+#include "cli/repeat_run.h"
 #include "cli/signal_watch.h"
 #include "platform/event_loop.h"
-#include "platform/file_handle.h"
-#include "platform/posix_error.h"
-#include "platform/processors.h"
+#include "platform/process_census.h"
 #include "platform/temp_directory.h"
-#include "platform/uuid.h"
+#include "probes/conditions_probe.h"
 #include "run/benchmark_store.h"
+#include "run/conditions_json.h"
+#include "run/production_workloads.h"
+#include "run/run_report.h"
 #include "run/system_snapshot_rows.h"
 
 namespace tallyforge::cli {
@@ -33,62 +32,6 @@ namespace {
 
 constexpr int usageExitCode = 2;
 constexpr int interruptedExitCode = 130;
-
-// The JSON report goes to a temporary file beside its target from the start, so an unwritable
-// place is reported before minutes of benchmarking, and a reader never sees half a file.
-class JSONOutput {
-public:
-    JSONOutput() = default;
-    JSONOutput(const JSONOutput&) = delete;
-    JSONOutput& operator=(const JSONOutput&) = delete;
-    ~JSONOutput() {
-        if (file_) {
-            (void)file_->close();
-            ::unlink(temporary_.c_str());
-        }
-    }
-
-    bool open(const std::string& path, std::string& error) {
-        path_ = path;
-        if (toStandardOutput()) return true;
-        temporary_ = path + ".tmp-" + makeUuidV4().text();
-        createEmptyFile(temporary_);  // a failure shows in the open below
-        auto file = FileHandle::openForWriting(temporary_);
-        if (!file) return failed(file.error().code, error);
-        file_.emplace(std::move(*file));
-        return true;
-    }
-
-    bool toStandardOutput() const { return path_ == "-"; }
-
-    bool write(const std::string& text, std::string& error) {
-        if (toStandardOutput()) {
-            std::cout << text << std::flush;
-            return static_cast<bool>(std::cout);
-        }
-        const auto bytes = std::as_bytes(std::span(text.data(), text.size()));
-        if (auto written = file_->writeAll(bytes); !written) return failed(written.error().code, error);
-        if (auto synced = file_->synchronize(); !synced) return failed(synced.error().code, error);
-        if (auto closed = file_->close(); !closed) return failed(closed.error().code, error);
-        file_.reset();
-        if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
-            const int code = errno;
-            ::unlink(temporary_.c_str());
-            return failed(code, error);
-        }
-        return true;
-    }
-
-private:
-    bool failed(int code, std::string& error) const {
-        error = "cannot write " + path_ + ": " + systemErrorText(code);
-        return false;
-    }
-
-    std::string path_;
-    std::string temporary_;
-    std::optional<FileHandle> file_;
-};
 
 int runBenchmarks(const RunCommand& command) {
     // First, before the store starts any thread, so no thread but the watcher sees the signals.
@@ -104,17 +47,16 @@ int runBenchmarks(const RunCommand& command) {
         });
     });
 
-    std::optional<JSONOutput> json;
+    // Checked before anything runs, so a bad path costs seconds, not a finished run's results.
     if (command.jsonPath) {
-        std::string error;
-        json.emplace();
-        if (!json->open(*command.jsonPath, error)) {
-            std::cerr << "tallyforge-cli: " << error << "\n";
+        if (const auto problem = outputPathProblem(*command.jsonPath, OutputKind::file)) {
+            std::cerr << "tallyforge-cli: cannot write " << *command.jsonPath << ": " << *problem << "\n";
             return usageExitCode;
         }
     }
     std::unique_ptr<CardOutput> cards;
     if (command.cardsDirectory) {
+        // Created when missing, and probed with a real file, before anything runs.
         auto prepared = CardOutput::prepare(*command.cardsDirectory);
         if (!prepared) {
             std::cerr << "tallyforge-cli: " << prepared.error() << "\n";
@@ -122,7 +64,8 @@ int runBenchmarks(const RunCommand& command) {
         }
         cards = std::move(*prepared);
     }
-    std::ostream& out = json && json->toStandardOutput() ? std::cerr : std::cout;
+    const bool jsonToStandardOutput = command.jsonPath && *command.jsonPath == "-";
+    std::ostream& out = jsonToStandardOutput ? std::cerr : std::cout;
 
     store.emplace(loop, loop, productionWorkloads(), systemTemperatureReader());
     store->setConditionsRecorder(
@@ -130,16 +73,45 @@ int runBenchmarks(const RunCommand& command) {
     const std::vector<BenchmarkID> ids =
         command.all ? std::vector<BenchmarkID>(allBenchmarkIDs.begin(), allBenchmarkIDs.end()) : command.ids;
     out << store->logLines().back() << std::endl;
+    std::optional<RepeatTally> tally;
+    if (command.repeat > 1) tally.emplace(ids, command.repeat);
+    TimerHandle settleTimer;
+    const auto startRun = [&] {
+        if (command.all) {
+            store->runAll();
+        } else {
+            store->runBenchmarks(ids);
+        }
+    };
+    // Between soak runs: once the temperature reading the run's end started has finished (its
+    // thread is gone), the process is measured and the next run starts.
+    std::function<void()> afterRun = [&] {
+        if (store->isReadingTemperatures()) {
+            settleTimer = loop.startOneShotTimer(std::chrono::milliseconds(20), [&] { afterRun(); });
+            return;
+        }
+        if (!interrupted) {
+            tally->addRun(store->rows(), store->runSummary(), takeProcessCensus());
+            out << tally->lastRunLine() << std::endl;
+        }
+        if (interrupted || tally->runs() >= command.repeat) {
+            loop.quit();
+        } else {
+            startRun();
+        }
+    };
     store->addObserver([&](StoreChange change) {
         if (change == StoreChange::log) out << store->logLines().back() << std::endl;
-        if (change == StoreChange::runActive && !store->isRunActive()) loop.quit();
+        if (change == StoreChange::runActive && !store->isRunActive()) {
+            if (tally) {
+                loop.post([&] { afterRun(); });
+            } else {
+                loop.quit();
+            }
+        }
     });
     store->setAccuracyMode(command.accuracy);
-    if (command.all) {
-        store->runAll();
-    } else {
-        store->runBenchmarks(ids);
-    }
+    startRun();
     loop.run();
 
     out << "\n"
@@ -148,13 +120,22 @@ int runBenchmarks(const RunCommand& command) {
         << summaryText(store->runSummary(), store->totalScore()) << std::flush;
 
     int status = interrupted ? interruptedExitCode : 0;
+    if (tally) {
+        out << "\n" << tally->report() << std::flush;
+        if (!interrupted && !tally->processSteady()) {
+            std::cerr << "tallyforge-cli: open descriptors, threads or driver objects changed between runs\n";
+            status = 1;
+        }
+    }
     auto report =
         resultsJSON(store->rows(), ids, store->runSummary(), store->totalScore(), snapshotMachineRows());
     addConditions(report, *store->conditions(), ids);
-    if (json) {
-        std::string error;
-        if (!json->write(report.dump(2) + "\n", error)) {
-            std::cerr << "tallyforge-cli: " << error << "\n";
+    if (command.jsonPath) {
+        const std::string text = report.dump(2) + "\n";
+        if (jsonToStandardOutput) {
+            std::cout << text << std::flush;
+        } else if (const auto problem = writeFileAtomically(*command.jsonPath, text)) {
+            std::cerr << "tallyforge-cli: cannot write " << *command.jsonPath << ": " << *problem << "\n";
             status = 1;
         }
     }

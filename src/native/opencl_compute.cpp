@@ -85,8 +85,21 @@ std::size_t TFGlobalSize(std::int32_t count) {
     return (items + kTFOpenCLLocalSize - 1) / kTFOpenCLLocalSize * kTFOpenCLLocalSize;
 }
 
+std::size_t TFNextSlice(std::size_t items, double seconds, std::size_t global) {
+    const double wanted = seconds > 0 ? static_cast<double>(items) * kTFOpenCLSliceSeconds / seconds
+                                      : static_cast<double>(items) * 4;
+    const double bounded = std::clamp(wanted, static_cast<double>(items) / 4, static_cast<double>(items) * 4);
+    const std::size_t groups = static_cast<std::size_t>(bounded) / kTFOpenCLLocalSize;
+    return std::clamp(groups * kTFOpenCLLocalSize, kTFOpenCLLocalSize, global);
+}
+
+bool TFStopRequested(const volatile std::int32_t* stop) {
+    return stop != nullptr && __atomic_load_n(stop, __ATOMIC_ACQUIRE) != 0;
+}
+
 TallyforgeOpenCLResult TFRunOpenCL(std::int32_t count, std::int32_t iterations, double seconds,
-                                   const char* source, TFOpenCLTrace* trace) {
+                                   const char* source, TFOpenCLTrace* trace,
+                                   const volatile std::int32_t* stop) {
     TallyforgeOpenCLResult result{};
     cl_device_id device = nullptr;
     cl_platform_id platform = nullptr;
@@ -108,6 +121,11 @@ TallyforgeOpenCLResult TFRunOpenCL(std::int32_t count, std::int32_t iterations, 
     }
     for (std::size_t j = 0; j < floats; ++j) {
         host.get()[j] = static_cast<cl_float>(j % 251) * 0.001f;
+    }
+
+    if (TFStopRequested(stop)) {  // spare the program build when the stop came first
+        TFResult(&result, kTFOpenCLStopped, 0, 0, 0, 0);
+        return result;
     }
 
     // Declared so that they are released buffer, kernel, program, queue, context.
@@ -148,13 +166,47 @@ TallyforgeOpenCLResult TFRunOpenCL(std::int32_t count, std::int32_t iterations, 
     const std::size_t local = kTFOpenCLLocalSize;
     const std::size_t global = TFGlobalSize(count);
     long long runs = 0;
+    long long launches = 0;
+    const auto traced = [&](cl_device_type type) {
+        if (trace != nullptr) {
+            trace->globalSize = global;
+            trace->localSize = local;
+            trace->runs = runs;
+            trace->deviceType = type;
+            trace->count = count;
+            trace->iterations = iterations;
+            trace->launches = launches;
+        }
+    };
+    // One launch of the whole range can take seconds on a CPU device, and a launch cannot be
+    // interrupted; so a run is a sequence of launches over consecutive slices of the range, each
+    // sized to take a moment, and the stop flag is read before every one. A run is only counted
+    // once its last slice has finished, so the credited work is the same as one launch per run.
+    std::size_t slice = std::min(global, kTFOpenCLFirstSlice);
     const double start = TFNow();
     do {
-        if (clEnqueueNDRangeKernel(queue.get(), kernel.get(), 1, nullptr, &global, &local, 0, nullptr,
-                                   nullptr) != CL_SUCCESS) {
-            return failed();
+        for (std::size_t offset = 0; offset < global;) {
+            if (TFStopRequested(stop)) {
+                traced(0);
+                TFResult(&result, kTFOpenCLStopped, 0, 0, 0, 0);
+                return result;  // the holders release every object on the way out
+            }
+            const std::size_t items = std::min(slice, global - offset);
+            const double launched = TFNow();
+            if (clEnqueueNDRangeKernel(queue.get(), kernel.get(), 1, &offset, &items, &local, 0, nullptr,
+                                       nullptr) != CL_SUCCESS) {
+                traced(0);
+                return failed();
+            }
+            if (clFinish(queue.get()) != CL_SUCCESS) {
+                traced(0);
+                return failed();
+            }
+            ++launches;
+            if (items == slice) slice = TFNextSlice(items, TFNow() - launched, global);
+            offset += items;
+            if (trace != nullptr && trace->afterLaunch) trace->afterLaunch(launches);
         }
-        if (clFinish(queue.get()) != CL_SUCCESS) return failed();
         ++runs;
     } while (seconds > TFNow() - start);
     const double elapsed = TFNow() - start;
@@ -164,9 +216,7 @@ TallyforgeOpenCLResult TFRunOpenCL(std::int32_t count, std::int32_t iterations, 
     const double gflops = static_cast<double>(count) * iterations * static_cast<double>(runs) * 42.0 /
                           std::max(elapsed, 1e-6) / 1e9;
     const double usedGPU = (type & CL_DEVICE_TYPE_GPU) != 0 ? 1.0 : 0.0;
-    if (trace != nullptr) {
-        *trace = TFOpenCLTrace{global, local, runs, type, count, iterations};
-    }
+    traced(type);
     TFResult(&result, 0, 120.0 * gflops, gflops, usedGPU, elapsed);
     return result;
 }
@@ -176,4 +226,10 @@ TallyforgeOpenCLResult TFRunOpenCL(std::int32_t count, std::int32_t iterations, 
 extern "C" TallyforgeOpenCLResult TallyforgeRunOpenCL(int32_t count, int32_t iterations, double seconds) {
     using namespace tallyforge::native;
     return TFRunOpenCL(count, iterations, seconds, kTFOpenCLKernelSource, nullptr);
+}
+
+extern "C" TallyforgeOpenCLResult TallyforgeRunOpenCLStoppable(int32_t count, int32_t iterations,
+                                                               double seconds, const volatile int32_t* stop) {
+    using namespace tallyforge::native;
+    return TFRunOpenCL(count, iterations, seconds, kTFOpenCLKernelSource, nullptr, stop);
 }

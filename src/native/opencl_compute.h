@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "native/opencl_handle.h"
 #include "native/tallyforge_native.h"
@@ -14,6 +15,12 @@ namespace tallyforge::native {
 extern const char* const kTFOpenCLKernelSource;
 inline constexpr const char* kTFOpenCLBuildOptions = "-cl-fast-relaxed-math";
 inline constexpr std::size_t kTFOpenCLLocalSize = 128;
+// A launch is sized to take about this long, so a stop waits for at most about one of them.
+inline constexpr double kTFOpenCLSliceSeconds = 0.05;
+// The first launch of a run covers this many work items (or the whole range if smaller); later
+// ones grow or shrink towards kTFOpenCLSliceSeconds, at most fourfold at a time.
+inline constexpr std::size_t kTFOpenCLFirstSlice = kTFOpenCLLocalSize * 64;
+inline constexpr std::int32_t kTFOpenCLStopped = -4;
 
 // The first GPU device of the platforms in order, else the first CPU device (at most 8
 // platforms and 8 devices of a type each). 0 when found; the platform call's error when it
@@ -29,6 +36,14 @@ double TFNow();
 // `count` rounded up to whole work groups.
 std::size_t TFGlobalSize(std::int32_t count);
 
+// The work items of the next launch after one of `items` items took `seconds`: scaled towards
+// kTFOpenCLSliceSeconds, between a quarter and four times `items`, in whole work groups, at
+// least one group and at most `global`.
+std::size_t TFNextSlice(std::size_t items, double seconds, std::size_t global);
+
+// Whether the caller's stop flag is set (read atomically); a null flag never is.
+bool TFStopRequested(const volatile std::int32_t* stop);
+
 // What one run did, for the tests.
 struct TFOpenCLTrace {
     std::size_t globalSize = 0;
@@ -37,11 +52,16 @@ struct TFOpenCLTrace {
     cl_device_type deviceType = 0;
     std::int32_t count = 0;       // after clamping
     std::int32_t iterations = 0;  // after clamping
+    long long launches = 0;       // kernel launches finished (a run is one or more)
+    // Called after every finished launch with the launches so far, before the stop flag is read
+    // again; a test sets the flag from here to stop at an exact point.
+    std::function<void(long long launches)> afterLaunch;
 };
 
-// TallyforgeRunOpenCL with the kernel text as a parameter (so a test can make the build fail)
-// and an optional trace.
+// TallyforgeRunOpenCLStoppable with the kernel text as a parameter (so a test can make the build
+// fail) and an optional trace. The trace is filled on every path that reached the kernel loop.
 TallyforgeOpenCLResult TFRunOpenCL(std::int32_t count, std::int32_t iterations, double seconds,
-                                   const char* source, TFOpenCLTrace* trace);
+                                   const char* source, TFOpenCLTrace* trace,
+                                   const volatile std::int32_t* stop = nullptr);
 
 }  // namespace tallyforge::native

@@ -1,6 +1,7 @@
 #pragma once
 
-// One owner for an OpenCL object: released exactly once, when the owner dies or is reset.
+// One owner for an OpenCL object: released exactly once, when the owner dies or is reset. Owned
+// objects are counted as live OpenCL objects (in builds that count them).
 
 #ifndef CL_TARGET_OPENCL_VERSION
 #define CL_TARGET_OPENCL_VERSION 120
@@ -9,18 +10,25 @@
 
 #include <utility>
 
+#include "platform/live_objects.h"
+
 namespace tallyforge::native {
 
 template <class T, cl_int (*Release)(T)>
 class TFCLHandle {
 public:
     TFCLHandle() noexcept = default;
-    explicit TFCLHandle(T object) noexcept : object_(object) {}
+    explicit TFCLHandle(T object) noexcept : object_(object) {
+        if (object_ != nullptr) countObjectCreated(LiveObjectKind::openCL);
+    }
     TFCLHandle(const TFCLHandle&) = delete;
     TFCLHandle& operator=(const TFCLHandle&) = delete;
     TFCLHandle(TFCLHandle&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
     TFCLHandle& operator=(TFCLHandle&& other) noexcept {
-        if (this != &other) reset(std::exchange(other.object_, nullptr));
+        if (this != &other) {
+            reset();
+            object_ = std::exchange(other.object_, nullptr);  // already counted
+        }
         return *this;
     }
     ~TFCLHandle() { reset(); }
@@ -28,10 +36,17 @@ public:
     T get() const noexcept { return object_; }
     explicit operator bool() const noexcept { return object_ != nullptr; }
     // Gives the object up without releasing it.
-    T release() noexcept { return std::exchange(object_, nullptr); }
+    T release() noexcept {
+        if (object_ != nullptr) countObjectDestroyed(LiveObjectKind::openCL);
+        return std::exchange(object_, nullptr);
+    }
     void reset(T object = nullptr) noexcept {
-        if (object_ != nullptr) Release(object_);
+        if (object_ != nullptr) {
+            Release(object_);
+            countObjectDestroyed(LiveObjectKind::openCL);
+        }
         object_ = object;
+        if (object_ != nullptr) countObjectCreated(LiveObjectKind::openCL);
     }
 
 private:

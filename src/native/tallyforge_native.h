@@ -26,7 +26,8 @@ typedef struct TallyforgeTemperatures {
 TallyforgeTemperatures TallyforgeReadTemperatures(void);
 
 /* status: 0 success; -1 no usable device; -2 host memory not available; -3 an OpenCL call
- * failed. Every other field is 0 unless status is 0. */
+ * failed; -4 stopped through the stop flag (TallyforgeRunOpenCLStoppable only). Every other
+ * field is 0 unless status is 0. */
 typedef struct TallyforgeOpenCLResult {
     double score;   /* 120 x gflops */
     double gflops;  /* credited floating-point rate */
@@ -37,8 +38,17 @@ typedef struct TallyforgeOpenCLResult {
 
 /* Runs the compute kernel over `count` float4 elements, `iterations` times per element, for
  * `seconds` (values below 1, or not above 0 for seconds, are clamped to 1 / 1.0). Blocks for
- * the whole time; it cannot be cancelled. */
+ * the whole time; it cannot be cancelled (see TallyforgeRunOpenCLStoppable). */
 TallyforgeOpenCLResult TallyforgeRunOpenCL(int32_t count, int32_t iterations, double seconds);
+
+/* TallyforgeRunOpenCL that can be stopped: `stop` (may be NULL) is read between kernel launches,
+ * and once another thread has stored a non-zero value into it (with an atomic store, e.g.
+ * __atomic_store_n or std::atomic_ref) the run ends after the launch in flight, releases every
+ * OpenCL object it made and returns status -4 with no figures: a stopped run counts nothing.
+ * The range is launched in slices short enough that a stop is seen within a fraction of a
+ * second even on a slow device; each run still covers the whole range. */
+TallyforgeOpenCLResult TallyforgeRunOpenCLStoppable(int32_t count, int32_t iterations, double seconds,
+                                                    const volatile int32_t* stop);
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,7 @@
 #include "run/opencl_outcome.h"
 
+#include <atomic>
+
 #include "model/text_rules.h"
 
 namespace tallyforge {
@@ -14,6 +16,14 @@ BenchmarkOutcome openCLOutcome(const TallyforgeOpenCLResult& result) {
             MeasurementLine{"Device", result.usedGPU > 0 ? "GPU" : "CPU", ""},
             result.seconds,
             "Sustained OpenCL kernel with fast math for optional legacy compute coverage."};
+}
+
+BenchmarkOutcome runOpenCLCompute(std::stop_token stop, std::int32_t count, std::int32_t iterations,
+                                  double seconds) {
+    std::int32_t flag = 0;
+    // Runs at once when the stop came first; otherwise on the thread that requests it.
+    const std::stop_callback raise(stop, [&flag] { std::atomic_ref<std::int32_t>(flag).store(1); });
+    return openCLOutcome(TallyforgeRunOpenCLStoppable(count, iterations, seconds, &flag));
 }
 
 }  // namespace tallyforge

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "native/tallyforge_native.h"
+#include "platform/memory_release.h"
 #include "platform/processors.h"
 #include "run/opencl_outcome.h"
 #include "run/pass_observations.h"
@@ -25,6 +25,15 @@ constexpr std::int32_t openCLElementCount = 2'097'152;
 constexpr std::int32_t openCLIterations = 256;
 constexpr double openCLTargetSeconds = 15.0;
 
+// The pass's freed memory goes back to the system before the next pass, outside its timing.
+Workload returningFreeMemory(Workload workload) {
+    return [workload = std::move(workload)](std::stop_token stop) {
+        BenchmarkOutcome outcome = workload(std::move(stop));
+        returnFreeMemoryToSystem();
+        return outcome;
+    };
+}
+
 }  // namespace
 
 ProductionCalls productionCalls() {
@@ -32,8 +41,8 @@ ProductionCalls productionCalls() {
         [](std::stop_token stop, int workers, BenchmarkID id, std::string name) {
             return BenchmarkRunner::runCPUWorkloadProfile(std::move(stop), workers, id, std::move(name));
         },
-        [](std::int32_t count, std::int32_t iterations, double seconds) {
-            return TallyforgeRunOpenCL(count, iterations, seconds);
+        [](std::stop_token stop, std::int32_t count, std::int32_t iterations, double seconds) {
+            return runOpenCLCompute(std::move(stop), count, iterations, seconds);
         },
         [] { return activeProcessorCount(); },
     };
@@ -65,9 +74,8 @@ WorkloadTable productionWorkloads(const ProductionCalls& calls) {
               [](std::stop_token stop) { return BenchmarkRunner::runMetalCompute(stop); });
     table.set(BenchmarkID::rawMetalDecode,
               [](std::stop_token stop) { return BenchmarkRunner::runRawMetalDecode(stop); });
-    // The OpenCL entry cannot be cancelled; a stopped run drops what it returns.
-    table.set(BenchmarkID::openCLCompute, [run = calls.openCL](std::stop_token) {
-        return openCLOutcome(run(openCLElementCount, openCLIterations, openCLTargetSeconds));
+    table.set(BenchmarkID::openCLCompute, [run = calls.openCL](std::stop_token stop) {
+        return run(std::move(stop), openCLElementCount, openCLIterations, openCLTargetSeconds);
     });
     // The storage tests tell the pass's conditions how much of their file the page cache holds.
     table.set(BenchmarkID::ssdSequential, [](std::stop_token stop) {
@@ -85,6 +93,7 @@ WorkloadTable productionWorkloads(const ProductionCalls& calls) {
         options.testFileWritten = recordTestFileResidency;
         return BenchmarkRunner::runSSDRandom(stop, options);
     });
+    for (BenchmarkID id : allBenchmarkIDs) table.set(id, returningFreeMemory(table[id]));
     return table;
 }
 

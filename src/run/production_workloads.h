@@ -7,7 +7,6 @@
 
 #include "model/benchmark_id.h"
 #include "model/records.h"
-#include "native/tallyforge_native.h"
 #include "run/workload_table.h"
 
 namespace tallyforge {
@@ -17,11 +16,14 @@ namespace tallyforge {
 struct ProductionCalls {
     std::function<BenchmarkOutcome(std::stop_token stop, int workers, BenchmarkID id, std::string name)>
         cpuWorkloadProfile;
-    std::function<TallyforgeOpenCLResult(std::int32_t count, std::int32_t iterations, double seconds)> openCL;
+    std::function<BenchmarkOutcome(std::stop_token stop, std::int32_t count, std::int32_t iterations,
+                                   double seconds)>
+        openCL;
     std::function<int()> activeProcessors;
 };
 
-// The real ones: runCPUWorkloadProfile, TallyforgeRunOpenCL and activeProcessorCount.
+// The real ones: runCPUWorkloadProfile, runOpenCLCompute (the stoppable OpenCL entry) and
+// activeProcessorCount.
 ProductionCalls productionCalls();
 
 // productionWorkloads() with `calls` behind those rows; every other row is the real workload.

@@ -146,6 +146,58 @@ TEST_F(CLITest, UsageErrorsExitTwoAndNameTheValidIDs) {
               std::string::npos)
         << unwritable.err;
     EXPECT_EQ(unwritable.out.find("Running"), std::string::npos);  // refused before running anything
+
+    for (const std::string& directory : {std::string("/"), scratch.string()}) {
+        const auto refused = runProcess({cli, "run", "cpuInteger", "--json", directory}, {tmpdir()});
+        EXPECT_EQ(refused.exitCode, 2) << directory;
+        EXPECT_NE(refused.err.find("cannot write " + directory + ": Is a directory"), std::string::npos)
+            << refused.err;
+        EXPECT_EQ(refused.out.find("Running"), std::string::npos) << directory;
+    }
+    EXPECT_TRUE(leftovers().empty());
+
+    const auto badRepeat = runProcess({cli, "run", "--repeat", "0", "cpuInteger"}, {tmpdir()});
+    EXPECT_EQ(badRepeat.exitCode, 2);
+    EXPECT_NE(badRepeat.err.find("--repeat needs a whole number of runs from 1 to 1000, not '0'"),
+              std::string::npos)
+        << badRepeat.err;
+}
+
+// A soak of three runs: after every run the process holds what it held after the first.
+TEST_F(CLITest, RepeatRunsTheSelectionAgainWithTheSameDescriptorsAndThreads) {
+    const auto json = scratch / "report.json";
+    const auto result = runProcess(
+        {cli, "run", "--repeat", "3", "memoryStream", "metalVisual", "--json", json.string()}, {tmpdir()});
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    const std::regex runLine(
+        R"(Run (\d)/3: 1/2 complete, run score [0-9.]+ pts in [0-9.]+ s; fds (\d+), )"
+        R"(threads (\d+)(, Vulkan objects (\d+), OpenCL objects (\d+))?, RSS [0-9.]+ MB \(anonymous [0-9.]+ MB\)\n)");
+    std::vector<std::smatch> runs;
+    for (auto it = std::sregex_iterator(result.out.begin(), result.out.end(), runLine);
+         it != std::sregex_iterator(); ++it) {
+        runs.push_back(*it);
+    }
+    ASSERT_EQ(runs.size(), 3u) << result.out;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_EQ(runs[i][1], std::to_string(i + 1));
+        EXPECT_EQ(runs[i][2], runs[0][2]) << "descriptors after run " << i + 1;
+        EXPECT_EQ(runs[i][3], runs[0][3]) << "threads after run " << i + 1;
+        if (runs[i][4].matched) {
+            EXPECT_EQ(runs[i][5], "0");
+            EXPECT_EQ(runs[i][6], "0");
+        }
+    }
+    EXPECT_TRUE(std::regex_search(
+        result.out, std::regex(R"(Memory Stream +3/3 +[0-9.]+ pts +[0-9.]+ +[0-9.]+ +[0-9.]+%)")))
+        << result.out;
+    EXPECT_TRUE(std::regex_search(result.out, std::regex(R"(GPU Visual Tour +0/3 +- +- +- +-)")))
+        << result.out;
+    EXPECT_NE(result.out.find("Process after every run: fds "), std::string::npos) << result.out;
+    // The JSON holds the last run, and the storage of none of them is left behind.
+    std::ifstream in(json);
+    const auto report = nlohmann::json::parse(in);
+    EXPECT_EQ(report["results"][0]["outcome"]["status"], "ok");
+    EXPECT_EQ(leftovers(), std::vector<std::string>{"report.json"});
 }
 
 TEST_F(CLITest, ListNamesEveryBenchmark) {

@@ -29,9 +29,9 @@ ProductionCalls recorders(CallLog& log, int activeProcessors) {
             log.profile = CallLog::Profile{workers, id, std::move(name)};
             return BenchmarkOutcome::skipped("recorded");
         },
-        [&log](std::int32_t count, std::int32_t iterations, double seconds) {
+        [&log](std::stop_token, std::int32_t count, std::int32_t iterations, double seconds) {
             log.openCL = std::tuple{count, iterations, seconds};
-            return TallyforgeOpenCLResult{1363.55, 11.36, 0.0, 15.2, 0};
+            return openCLOutcome({1363.55, 11.36, 0.0, 15.2, 0});
         },
         [activeProcessors] { return activeProcessors; },
     };

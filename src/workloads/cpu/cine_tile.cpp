@@ -190,13 +190,15 @@ std::uint32_t cineFrameHash(std::span<const std::uint32_t> pixels) {
     return h;
 }
 
-std::uint32_t renderCineFrame(std::span<std::uint32_t> pixels, int width, int height, int threads) {
+std::uint32_t renderCineFrame(std::span<std::uint32_t> pixels, int width, int height, int threads,
+                              const std::stop_token& stop) {
     require(width >= 1 && height >= 1, "frame size at least 1 x 1");
     require(threads >= 1, "at least one thread");
     require(pixels.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
             "pixel buffer of width x height");
     // One iteration per row: each writes only its own row.
     parallelFor(height, threads, [&](std::int64_t row) {
+        if (stop.stop_requested()) return;
         std::uint32_t* const line =
             pixels.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
         for (int column = 0; column < width; ++column) {
@@ -222,7 +224,11 @@ BenchmarkOutcome runCineTile(std::stop_token stop, const CineTileSettings& setti
     std::int64_t frames = 0;
     std::uint32_t checksum = 0;
     const double elapsed = runTimedLoop(stop, settings.targetSeconds, [&] {
-        checksum ^= renderCineFrame(pixels, settings.width, settings.height, threads);
+        // The first frame always completes, so even a run stopped at once has one to show.
+        const std::uint32_t hash = renderCineFrame(pixels, settings.width, settings.height, threads,
+                                                   frames > 0 ? stop : std::stop_token());
+        if (frames > 0 && stop.stop_requested()) return false;  // possibly cut short: not counted
+        checksum ^= hash;
         ++frames;
         return true;
     });

@@ -37,8 +37,10 @@ struct CineTileSettings {
     std::optional<int> threads;  // absent: every active processor; else at least 1
 };
 
-// Renders frames until targetSeconds have passed, checking `stop` after each frame; at least one
-// frame always runs. Never fails: the outcome is always `ok`.
+// Renders frames until targetSeconds have passed, checking `stop` after each frame, and before each
+// row of every frame but the first, so a stop is answered within a few rows on a slow machine; a
+// frame cut short is not counted. At least one frame always runs. Never fails: the outcome is
+// always `ok`.
 BenchmarkOutcome runCineTile(std::stop_token stop, double targetSeconds = 20.0);
 BenchmarkOutcome runCineTile(std::stop_token stop, const CineTileSettings& settings);
 
@@ -58,8 +60,10 @@ Rgb traceSample(const Vec3& origin, const Vec3& direction, const SceneModel& sce
 std::uint32_t renderCinePixel(int column, int row, int width = 960, int height = 540);
 
 // Renders every row of a width x height frame into `pixels` (row-major, width x height entries),
-// one parallel iteration per row on `threads` threads, and returns the frame hash.
-std::uint32_t renderCineFrame(std::span<std::uint32_t> pixels, int width, int height, int threads);
+// one parallel iteration per row on `threads` threads, and returns the frame hash. Once `stop` is
+// requested the rows not yet begun are skipped, and the frame (incomplete) must not be counted.
+std::uint32_t renderCineFrame(std::span<std::uint32_t> pixels, int width, int height, int threads,
+                              const std::stop_token& stop = {});
 
 // Hash over every 997th pixel of a rendered frame.
 std::uint32_t cineFrameHash(std::span<const std::uint32_t> pixels);

@@ -1,5 +1,7 @@
 #include "workloads/gpu/benchmark_kernel.h"
 
+#include <algorithm>
+
 #include <string>
 #include <utility>
 
@@ -30,6 +32,16 @@ Expected<BenchmarkKernel, BenchmarkOutcome> prepareBenchmarkKernel(std::string_v
             BenchmarkOutcome::failed(std::string(texts.failurePrefix) + pipeline.error().text()));
     }
     return BenchmarkKernel{std::move(*device), std::move(*pipeline)};
+}
+
+std::uint32_t nextDispatchSlice(std::uint32_t invocations, double seconds, std::uint32_t groupWidth,
+                                std::uint32_t total) {
+    const double current = static_cast<double>(invocations);
+    const double wanted = seconds > 0 ? current * dispatchSliceSeconds / seconds : current * 4;
+    const double bounded = std::clamp(wanted, current / 4, current * 4);
+    const std::uint64_t groups = static_cast<std::uint64_t>(bounded) / groupWidth;
+    return static_cast<std::uint32_t>(
+        std::clamp<std::uint64_t>(groups * groupWidth, groupWidth, std::max(total, groupWidth)));
 }
 
 }  // namespace tallyforge::gpu

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "model/records.h"
@@ -30,5 +31,16 @@ Expected<BenchmarkKernel, BenchmarkOutcome> prepareBenchmarkKernel(std::string_v
                                                                    const ComputeInterface& interface,
                                                                    const BenchmarkKernelTexts& texts,
                                                                    const char* loaderName);
+
+// A dispatch over a large buffer takes seconds on a processor-backed device, and a submission
+// cannot be interrupted; so the benchmarks submit each dispatch in slices sized to take about this
+// long and look at their stop between slices.
+inline constexpr double dispatchSliceSeconds = 0.05;
+
+// The invocations of the next slice after one of `invocations` took `seconds`: scaled towards
+// dispatchSliceSeconds, between a quarter and four times `invocations`, in whole groups of
+// `groupWidth`, at least one group and at most `total`.
+std::uint32_t nextDispatchSlice(std::uint32_t invocations, double seconds, std::uint32_t groupWidth,
+                                std::uint32_t total);
 
 }  // namespace tallyforge::gpu

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/check.h"
+#include "platform/live_objects.h"
 #include "workloads/gpu/device.h"
 #include "workloads/gpu/device_core.h"
 
@@ -129,8 +130,9 @@ void ComputeEncoder::setBytes(const void* bytes, std::uint32_t length) {
                                  bytes);
 }
 
-void ComputeEncoder::dispatchThreads(std::uint32_t threads) {
+void ComputeEncoder::dispatchThreads(std::uint32_t first, std::uint32_t threads) {
     require(pipeline_ != nullptr, "dispatchThreads before setPipeline");
+    require(first % pipeline_->width_ == 0, "a dispatch that starts inside a group");
     require(std::find(pipeline_->bound_.begin(), pipeline_->bound_.end(), VK_NULL_HANDLE) ==
                 pipeline_->bound_.end(),
             "a dispatch with a buffer index left unset");
@@ -139,11 +141,13 @@ void ComputeEncoder::dispatchThreads(std::uint32_t threads) {
     if (!bindBuffers()) return;
     orderAfterEarlierWrites();
     const std::uint64_t width = pipeline_->width_;
+    const std::uint64_t firstGroup = first / width;
     const std::uint64_t groups = (threads + width - 1) / width;
     const std::uint64_t perLaunch = core_->limits.maxGroupCountX;
     for (std::uint64_t base = 0; base < groups; base += perLaunch) {
         const auto count = static_cast<std::uint32_t>(std::min(perLaunch, groups - base));
-        core_->fn.vkCmdDispatchBase(commands_, static_cast<std::uint32_t>(base), 0, 0, count, 1, 1);
+        core_->fn.vkCmdDispatchBase(commands_, static_cast<std::uint32_t>(firstGroup + base), 0, 0, count, 1,
+                                    1);
     }
     pendingWrites_ = true;
 }
@@ -184,6 +188,7 @@ void CommandBuffer::reset() noexcept {
     if (commands_ != VK_NULL_HANDLE) {
         core_->fn.vkFreeCommandBuffers(core_->device.get(), core_->commandPool.get(), 1, &commands_);
         commands_ = VK_NULL_HANDLE;
+        countObjectDestroyed(LiveObjectKind::vulkan);
     }
     sets_.reset();  // after the commands that use them, before the device they belong to
     core_.reset();
@@ -242,6 +247,7 @@ Expected<CommandBuffer, GpuError> GpuDevice::makeCommandBuffer() const {
     }
     buffer.core_ = core_;
     buffer.sets_ = std::make_unique<RecordedSets>();
+    countObjectCreated(LiveObjectKind::vulkan);
     VkCommandBufferBeginInfo begin{};
     begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;

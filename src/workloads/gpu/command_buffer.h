@@ -38,7 +38,10 @@ public:
     // A one-dimensional grid of `threads` invocations in whole groups of the pipeline's width;
     // invocations past `threads` in the last group must do nothing (the shader checks). Split into
     // several launches where the group count exceeds the device's limit, with ids continuing.
-    void dispatchThreads(std::uint32_t threads);
+    void dispatchThreads(std::uint32_t threads) { dispatchThreads(0, threads); }
+    // The part of such a grid from invocation `first` (a whole number of groups) on: ids run from
+    // `first` to first + threads - 1, rounded up to whole groups as above.
+    void dispatchThreads(std::uint32_t first, std::uint32_t threads);
     // Copies `length` bytes from the start of `source` to the start of `destination`.
     void copyBuffer(const GpuBuffer& source, const GpuBuffer& destination, std::uint64_t length);
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/text_rules.h"
+#include "platform/clock.h"
 #include "platform/timed_loop.h"
 #include "workloads/gpu/benchmark_kernel.h"
 #include "workloads/gpu/metal_compute_internal.h"
@@ -17,6 +18,7 @@ namespace {
 constexpr const char* unavailable = "Metal is not available on this machine.";
 constexpr const char* failurePrefix = "Metal compute failed: ";
 constexpr const char* functionName = "tally_compute";
+constexpr const char* stoppedText = "Metal compute was stopped before a dispatch completed.";
 
 }  // namespace
 
@@ -48,33 +50,63 @@ Expected<MetalComputeSetup, BenchmarkOutcome> prepareMetalCompute(std::string_vi
 
 void encodeMetalComputeDispatch(gpu::ComputeEncoder& encoder, MetalComputeSetup& setup,
                                 std::uint32_t iterations) {
+    encodeMetalComputeDispatch(encoder, setup, iterations, 0, setup.elementCount);
+}
+
+void encodeMetalComputeDispatch(gpu::ComputeEncoder& encoder, MetalComputeSetup& setup,
+                                std::uint32_t iterations, std::uint32_t first, std::uint32_t threads) {
     encoder.setPipeline(setup.pipeline);
     encoder.setBuffer(setup.values, 0);
     encoder.setBytes(&iterations, sizeof iterations);
-    encoder.dispatchThreads(setup.elementCount);
+    encoder.dispatchThreads(first, threads);
 }
 
 BenchmarkOutcome runMetalComputeWith(std::stop_token stop, std::string_view shaderText, double targetSeconds,
                                      std::uint32_t elementCount, std::uint32_t iterations,
-                                     const char* loaderName) {
+                                     const char* loaderName,
+                                     const std::function<void(std::int64_t slices)>& afterSlice) {
     auto setup = prepareMetalCompute(shaderText, elementCount, loaderName);
     if (!setup) return setup.error();
 
+    // One dispatch of the whole buffer takes seconds on a processor-backed device, and a submission
+    // cannot be interrupted; so each dispatch is submitted as consecutive slices sized to take a
+    // moment, with the stop looked at before every one. A dispatch counts once its last slice is
+    // done, so the credited work is unchanged; a stop inside one leaves it uncounted.
+    const std::uint32_t width = std::max<std::uint32_t>(setup->pipeline.threadgroupWidth(), 1);
+    std::uint32_t slice = std::min(elementCount, width * 64);
     std::int64_t dispatches = 0;
+    std::int64_t slices = 0;
+    bool stopped = false;
     std::optional<std::string> failure;
     const double duration = runTimedLoop(stop, targetSeconds, [&] {
-        auto commands = setup->device.makeCommandBuffer();
-        if (!commands) return false;  // no command buffer ends the measurement; what finished counts
-        auto encoder = commands->computeEncoder();
-        encodeMetalComputeDispatch(encoder, *setup, iterations);
-        // Work the device failed to do is not a dispatch done.
-        if (auto done = commands->commitAndWait(); !done) {
-            failure = done.error().text();
-            return false;
+        for (std::uint32_t first = 0; first < elementCount;) {
+            if (stop.stop_requested()) {
+                stopped = true;
+                return false;
+            }
+            const std::uint32_t threads = std::min(slice, elementCount - first);
+            const std::uint64_t started = monotonicNanoseconds();
+            auto commands = setup->device.makeCommandBuffer();
+            if (!commands) return false;  // no command buffer ends the measurement; what finished counts
+            auto encoder = commands->computeEncoder();
+            encodeMetalComputeDispatch(encoder, *setup, iterations, first, threads);
+            // Work the device failed to do is not a dispatch done.
+            if (auto done = commands->commitAndWait(); !done) {
+                failure = done.error().text();
+                return false;
+            }
+            if (threads == slice) {
+                slice = gpu::nextDispatchSlice(threads, timedSeconds(started, monotonicNanoseconds()), width,
+                                               elementCount);
+            }
+            first += threads;
+            ++slices;
+            if (afterSlice) afterSlice(slices);
         }
         ++dispatches;
         return true;
     });
+    if (stopped && dispatches == 0) return BenchmarkOutcome::failed(stoppedText);
     if (failure) return BenchmarkOutcome::failed(failurePrefix + *failure);
 
     const double flopsPerDispatch =

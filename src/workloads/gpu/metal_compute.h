@@ -12,7 +12,10 @@ inline constexpr std::uint32_t metalComputeElementCount = 2'097'152;
 
 // The "Metal Compute" benchmark: a transcendental-heavy kernel over `elementCount` vec4 values,
 // dispatched again and again, one at a time, until `targetSeconds` have passed or `stop` is
-// requested (polled after each dispatch); at least one dispatch runs. Skipped without a GPU
+// requested. Each dispatch is submitted in slices of about 50 ms and the stop is looked at before
+// every slice, so it is answered promptly also on a slow device; a dispatch cut short is not
+// counted, and a run stopped before any dispatch completed is failed ("Metal compute was stopped
+// before a dispatch completed."). Otherwise at least one dispatch runs. Skipped without a GPU
 // device; never throws.
 BenchmarkOutcome runMetalCompute(std::stop_token stop, double targetSeconds = metalComputeTargetSeconds,
                                  std::uint32_t elementCount = metalComputeElementCount);

@@ -4,6 +4,7 @@
 // dispatch whose buffer can be compared with the processor's evaluation of the kernel.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <stop_token>
 #include <string_view>
 
@@ -34,13 +35,18 @@ Expected<MetalComputeSetup, BenchmarkOutcome> prepareMetalCompute(
     std::string_view shaderText, std::uint32_t elementCount,
     const char* loaderName = gpu::systemVulkanLoader);
 
-// Records one dispatch of the kernel over the whole buffer.
+// Records one dispatch of the kernel over the whole buffer, or over `threads` elements from `first`
+// (a multiple of the pipeline's group width).
 void encodeMetalComputeDispatch(gpu::ComputeEncoder& encoder, MetalComputeSetup& setup,
                                 std::uint32_t iterations);
+void encodeMetalComputeDispatch(gpu::ComputeEncoder& encoder, MetalComputeSetup& setup,
+                                std::uint32_t iterations, std::uint32_t first, std::uint32_t threads);
 
-// The whole benchmark with its shader text and sizes as parameters.
+// The whole benchmark with its shader text and sizes as parameters. `afterSlice`, when given, hears
+// the slices submitted so far after each one, before the stop is looked at again.
 BenchmarkOutcome runMetalComputeWith(std::stop_token stop, std::string_view shaderText, double targetSeconds,
                                      std::uint32_t elementCount, std::uint32_t iterations,
-                                     const char* loaderName = gpu::systemVulkanLoader);
+                                     const char* loaderName = gpu::systemVulkanLoader,
+                                     const std::function<void(std::int64_t slices)>& afterSlice = {});
 
 }  // namespace tallyforge::BenchmarkRunner::detail

@@ -1,11 +1,13 @@
 #include "workloads/gpu/raw_metal_decode.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <optional>
 #include <string>
 
 #include "model/text_rules.h"
+#include "platform/clock.h"
 #include "platform/timed_loop.h"
 #include "workloads/gpu/benchmark_kernel.h"
 #include "workloads/gpu/raw_metal_decode_internal.h"
@@ -19,6 +21,7 @@ constexpr const char* unavailable = "Metal is not available on this machine.";
 constexpr const char* failurePrefix = "RAW Metal failed: ";
 constexpr const char* functionName = "raw_decode";
 constexpr const char* buffersRefused = "Metal could not allocate RAW buffers.";
+constexpr const char* stoppedText = "RAW Metal decode was stopped before a frame completed.";
 
 }  // namespace
 
@@ -54,12 +57,17 @@ Expected<RawDecodeSetup, BenchmarkOutcome> prepareRawDecode(std::string_view sha
 }
 
 void encodeRawDecodeFrame(gpu::ComputeEncoder& encoder, RawDecodeSetup& setup) {
+    encodeRawDecodeFrame(encoder, setup, 0, setup.width * setup.height);
+}
+
+void encodeRawDecodeFrame(gpu::ComputeEncoder& encoder, RawDecodeSetup& setup, std::uint32_t first,
+                          std::uint32_t threads) {
     const std::array<std::uint32_t, 2> size{setup.width, setup.height};
     encoder.setPipeline(setup.pipeline);
     encoder.setBuffer(setup.input, 0);
     encoder.setBuffer(setup.output, 1);
     encoder.setBytes(size.data(), sizeof size);
-    encoder.dispatchThreads(setup.width * setup.height);
+    encoder.dispatchThreads(first, threads);
 }
 
 BenchmarkOutcome runRawMetalDecodeWith(std::stop_token stop, std::string_view shaderText,
@@ -68,21 +76,41 @@ BenchmarkOutcome runRawMetalDecodeWith(std::stop_token stop, std::string_view sh
     auto setup = prepareRawDecode(shaderText, width, height, loaderName);
     if (!setup) return setup.error();
 
+    // A frame is decoded in slices of pixels, the stop looked at before each (see Metal Compute);
+    // a frame counts once its last slice is done.
+    const std::uint32_t pixels = setup->width * setup->height;
+    const std::uint32_t group = std::max<std::uint32_t>(setup->pipeline.threadgroupWidth(), 1);
+    std::uint32_t slice = std::min(pixels, group * 64);
     std::int64_t frames = 0;
+    bool stopped = false;
     std::optional<std::string> failure;
     const double duration = runTimedLoop(stop, targetSeconds, [&] {
-        auto commands = setup->device.makeCommandBuffer();
-        if (!commands) return false;  // no command buffer ends the measurement; what finished counts
-        auto encoder = commands->computeEncoder();
-        encodeRawDecodeFrame(encoder, *setup);
-        // A frame the device failed to decode is not a frame done.
-        if (auto done = commands->commitAndWait(); !done) {
-            failure = done.error().text();
-            return false;
+        for (std::uint32_t first = 0; first < pixels;) {
+            if (stop.stop_requested()) {
+                stopped = true;
+                return false;
+            }
+            const std::uint32_t threads = std::min(slice, pixels - first);
+            const std::uint64_t started = monotonicNanoseconds();
+            auto commands = setup->device.makeCommandBuffer();
+            if (!commands) return false;  // no command buffer ends the measurement; what finished counts
+            auto encoder = commands->computeEncoder();
+            encodeRawDecodeFrame(encoder, *setup, first, threads);
+            // A frame the device failed to decode is not a frame done.
+            if (auto done = commands->commitAndWait(); !done) {
+                failure = done.error().text();
+                return false;
+            }
+            if (threads == slice) {
+                slice = gpu::nextDispatchSlice(threads, timedSeconds(started, monotonicNanoseconds()), width,
+                                               pixels);
+            }
+            first += threads;
         }
         ++frames;
         return true;
     });
+    if (stopped && frames == 0) return BenchmarkOutcome::failed(stoppedText);
     if (failure) return BenchmarkOutcome::failed(failurePrefix + *failure);
     const double fps = static_cast<double>(frames) / duration;
 

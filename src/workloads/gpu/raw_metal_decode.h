@@ -13,8 +13,10 @@ inline constexpr std::uint32_t rawMetalDecodeHeight = 4320;
 
 // The "RAW Metal Decode" benchmark: one synthetic width x height 16-bit Bayer frame decoded on the
 // GPU again and again (demosaic, colour transform, gamma, packing into GPU-private memory) until
-// `targetSeconds` have passed or `stop` is requested (polled after each frame); at least one frame
-// runs. Skipped without a GPU device; never throws.
+// `targetSeconds` have passed or `stop` is requested. Each frame is submitted in slices of about
+// 50 ms with the stop looked at before every slice; a frame cut short is not counted, and a run
+// stopped before any frame completed is failed ("RAW Metal decode was stopped before a frame
+// completed."). Otherwise at least one frame runs. Skipped without a GPU device; never throws.
 BenchmarkOutcome runRawMetalDecode(std::stop_token stop, double targetSeconds = rawMetalDecodeTargetSeconds,
                                    std::uint32_t width = rawMetalDecodeWidth,
                                    std::uint32_t height = rawMetalDecodeHeight);

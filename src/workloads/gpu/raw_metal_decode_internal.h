@@ -35,6 +35,9 @@ Expected<RawDecodeSetup, BenchmarkOutcome> prepareRawDecode(std::string_view sha
 
 // Records the decode of one frame.
 void encodeRawDecodeFrame(gpu::ComputeEncoder& encoder, RawDecodeSetup& setup);
+// The pixels `first` (a multiple of the pipeline's group width) to first + threads - 1 of a frame.
+void encodeRawDecodeFrame(gpu::ComputeEncoder& encoder, RawDecodeSetup& setup, std::uint32_t first,
+                          std::uint32_t threads);
 
 // The whole benchmark with its shader text and frame size as parameters.
 BenchmarkOutcome runRawMetalDecodeWith(std::stop_token stop, std::string_view shaderText,

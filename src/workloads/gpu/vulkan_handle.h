@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/live_objects.h"
 #include "workloads/gpu/vulkan_functions.h"
 
 namespace tallyforge::gpu {
@@ -24,12 +25,15 @@ struct RootDestroyer {
 
 // The one owner of a Vulkan object: destroys it exactly once, when the holder dies or is
 // reassigned. Move-only; a moved-from holder is empty. Its parent (the device, the instance) must
-// outlive it: owners declare their members in creation order so they die in reverse.
+// outlive it: owners declare their members in creation order so they die in reverse. Owned
+// objects are counted as live Vulkan objects (in builds that count them).
 template <class Handle, class Destroyer = DeviceChildDestroyer<Handle>>
 class VulkanHandle {
 public:
     VulkanHandle() = default;
-    VulkanHandle(Handle handle, Destroyer destroyer) noexcept : handle_(handle), destroyer_(destroyer) {}
+    VulkanHandle(Handle handle, Destroyer destroyer) noexcept : handle_(handle), destroyer_(destroyer) {
+        if (handle_ != Handle{VK_NULL_HANDLE}) countObjectCreated(LiveObjectKind::vulkan);
+    }
     VulkanHandle(VulkanHandle&& other) noexcept
         : handle_(std::exchange(other.handle_, Handle{VK_NULL_HANDLE})), destroyer_(other.destroyer_) {}
     VulkanHandle& operator=(VulkanHandle&& other) noexcept {
@@ -48,10 +52,16 @@ public:
     explicit operator bool() const noexcept { return handle_ != Handle{VK_NULL_HANDLE}; }
 
     // Gives up ownership without destroying; the caller becomes the owner.
-    Handle release() noexcept { return std::exchange(handle_, Handle{VK_NULL_HANDLE}); }
+    Handle release() noexcept {
+        if (handle_ != Handle{VK_NULL_HANDLE}) countObjectDestroyed(LiveObjectKind::vulkan);
+        return std::exchange(handle_, Handle{VK_NULL_HANDLE});
+    }
 
     void reset() noexcept {
-        if (handle_ != Handle{VK_NULL_HANDLE}) destroyer_(std::exchange(handle_, Handle{VK_NULL_HANDLE}));
+        if (handle_ != Handle{VK_NULL_HANDLE}) {
+            destroyer_(std::exchange(handle_, Handle{VK_NULL_HANDLE}));
+            countObjectDestroyed(LiveObjectKind::vulkan);
+        }
     }
 
 private:

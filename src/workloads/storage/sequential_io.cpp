@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/file_descriptor.h"
 #include "platform/temp_directory.h"
+#include "workloads/storage/stoppable_sync.h"
 #include "workloads/storage/storage_workspace.h"
 
 namespace tallyforge {
@@ -57,7 +58,8 @@ Expected<void, PosixError> writeChunk(int fd, const std::byte* data, std::int64_
 
 Expected<DiskSpeedPass, PosixError> performSequentialWrite(
     std::stop_token stop, const std::filesystem::path& file, std::int64_t fileSize, std::int64_t blockSize,
-    const std::byte* buffer, double targetSeconds, const StorageProbe& probe, const StorageClock& clock) {
+    const std::byte* buffer, double targetSeconds, const StorageProbe& probe, const StorageClock& clock,
+    const StorageProbe& blockProbe) {
     if (blockSize < 1) return unexpected(invalidBlockSize("write"));
     const FileDescriptor fd(openRetrying(file, O_RDWR | O_CREAT | O_TRUNC, 0600));
     if (!fd) return unexpected(posixFailure("open for write"));
@@ -68,12 +70,22 @@ Expected<DiskSpeedPass, PosixError> performSequentialWrite(
         if (::ftruncate(fd.get(), 0) != 0) return unexpected(posixFailure("truncate"));
         if (::lseek(fd.get(), 0, SEEK_SET) < 0) return unexpected(posixFailure("seek write"));
         const std::uint64_t t0 = stamp(clock);
+        bool cutShort = false;
         for (std::int64_t remaining = fileSize; remaining > 0;) {
+            if (stop.stop_requested()) {
+                cutShort = true;
+                break;
+            }
             const std::int64_t chunk = std::min(remaining, blockSize);
             if (auto done = writeChunk(fd.get(), buffer, chunk); !done) return unexpected(done.error());
             remaining -= chunk;
+            notify(blockProbe, StorageCheckpoint::wroteBlock, fileSize - remaining);
         }
-        ::fsync(fd.get());  // durability is part of the measured pass; a failure is not an error
+        if (cutShort) break;
+        // Durability is part of the measured pass; a failure is not an error. With the cache
+        // bypassed there is little left to flush, but where the bypass is refused a whole pass may
+        // still sit in the page cache, so the flush also gives way to a stop.
+        if (auto synced = synchronizeUnlessStopped(fd.get(), fileSize, stop); synced && !*synced) break;
         const std::uint64_t t1 = stamp(clock);
         series.bytes += std::max<std::int64_t>(fileSize, 0);
         series.seconds += timedSeconds(t0, t1);
@@ -86,7 +98,8 @@ Expected<DiskSpeedPass, PosixError> performSequentialWrite(
 
 Expected<DiskSpeedPass, PosixError> performSequentialRead(
     std::stop_token stop, const std::filesystem::path& file, std::int64_t fileSize, std::int64_t blockSize,
-    std::byte* buffer, double targetSeconds, const StorageProbe& probe, const StorageClock& clock) {
+    std::byte* buffer, double targetSeconds, const StorageProbe& probe, const StorageClock& clock,
+    const StorageProbe& blockProbe) {
     if (blockSize < 1) return unexpected(invalidBlockSize("read"));
     const FileDescriptor fd(openRetrying(file, O_RDONLY));
     if (!fd) return unexpected(posixFailure("open for read"));
@@ -97,7 +110,12 @@ Expected<DiskSpeedPass, PosixError> performSequentialRead(
         if (::lseek(fd.get(), 0, SEEK_SET) < 0) return unexpected(posixFailure("seek read"));
         const std::uint64_t t0 = stamp(clock);
         std::int64_t got = 0;
+        bool cutShort = false;
         while (got < fileSize) {
+            if (stop.stop_requested()) {
+                cutShort = true;
+                break;
+            }
             const auto request = static_cast<std::size_t>(std::min(fileSize - got, blockSize));
             const ssize_t n = ::read(fd.get(), buffer, request);
             if (n < 0) {
@@ -106,7 +124,9 @@ Expected<DiskSpeedPass, PosixError> performSequentialRead(
             }
             if (n == 0) break;  // the file is shorter than fileSize
             got += n;
+            notify(blockProbe, StorageCheckpoint::readBlock, got);
         }
+        if (cutShort) break;
         const std::uint64_t t1 = stamp(clock);
         series.bytes += got;
         series.seconds += timedSeconds(t0, t1);

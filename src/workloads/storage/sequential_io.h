@@ -37,22 +37,25 @@ inline constexpr int kMaxReadPasses = 4;
 // `blockSize` bytes all taken from the start of `buffer` (at least blockSize bytes; 4096-aligned
 // for the cache bypass, as are blockSize and fileSize), with fsync inside each timed pass.
 // Passes repeat until `targetSeconds` timed seconds or kMaxWritePasses; `stop` is looked at
-// before every pass, including the first. The probe hears wroteUnit after each pass; `clock`
-// stamps the start and end of each.
+// before every pass, including the first, and before every request: a pass cut short by a stop
+// ends the series without being counted (and without its fsync, the file being of no further
+// use). The probe hears wroteUnit after each pass, the block probe wroteBlock after each request;
+// `clock` stamps the start and end of each pass.
 Expected<DiskSpeedPass, PosixError> performSequentialWrite(
     std::stop_token stop, const std::filesystem::path& file, std::int64_t fileSize, std::int64_t blockSize,
     const std::byte* buffer, double targetSeconds = kSequentialTargetSeconds, const StorageProbe& probe = {},
-    const StorageClock& clock = {});
+    const StorageClock& clock = {}, const StorageProbe& blockProbe = {});
 
 // Reads `file` from the start per pass, up to `fileSize` bytes in requests of at most
 // `blockSize` bytes into the start of `buffer`; a shorter file ends the pass at its end.
 // Passes repeat until `targetSeconds` timed seconds or kMaxReadPasses; `stop` is looked at
-// before every pass. The probe hears readUnit after each pass; `clock` stamps the start and end
-// of each.
+// before every pass and before every request, a pass cut short not being counted. The probe
+// hears readUnit after each pass, the block probe readBlock after each request; `clock` stamps
+// the start and end of each pass.
 Expected<DiskSpeedPass, PosixError> performSequentialRead(
     std::stop_token stop, const std::filesystem::path& file, std::int64_t fileSize, std::int64_t blockSize,
     std::byte* buffer, double targetSeconds = kSequentialTargetSeconds, const StorageProbe& probe = {},
-    const StorageClock& clock = {});
+    const StorageClock& clock = {}, const StorageProbe& blockProbe = {});
 
 }  // namespace BenchmarkRunner
 }  // namespace tallyforge

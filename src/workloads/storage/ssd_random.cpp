@@ -8,6 +8,7 @@
 #include "platform/aligned_buffer.h"
 #include "platform/clock.h"
 #include "platform/file_handle.h"
+#include "workloads/storage/stoppable_sync.h"
 #include "workloads/storage/storage_outcomes.h"
 #include "workloads/storage/storage_workspace.h"
 #include "workloads/storage/test_pattern.h"
@@ -22,9 +23,12 @@ double seconds(std::uint64_t nanoseconds) {
     return static_cast<double>(nanoseconds) / 1e9;
 }
 
-// The untimed fill: fileSize bytes of the pattern, made durable and closed.
-Expected<void, PosixError> prefill(const std::filesystem::path& file, std::int64_t fileSize,
-                                   std::int64_t blockSize) {
+constexpr std::string_view kCancelled = "Random SSD test was cancelled.";
+
+// The untimed fill: fileSize bytes of the pattern, made durable and closed. A stop between
+// blocks ends it early (true in `stopped`), unsynchronized: the file is about to be removed.
+Expected<void, PosixError> prefill(const std::stop_token& stop, const std::filesystem::path& file,
+                                   std::int64_t fileSize, std::int64_t blockSize, bool& stopped) {
     const std::int64_t length = std::clamp<std::int64_t>(blockSize, 1, std::max<std::int64_t>(fileSize, 1));
     auto block = AlignedBuffer::allocate(static_cast<std::size_t>(length), 4096);
     if (!block) return unexpected(makePosixError("allocate the fill block", block.error()));
@@ -34,12 +38,21 @@ Expected<void, PosixError> prefill(const std::filesystem::path& file, std::int64
     auto handle = FileHandle::openForWriting(file);
     if (!handle) return unexpected(std::move(handle.error()));
     for (std::int64_t written = 0; written < fileSize;) {
+        if (stop.stop_requested()) {
+            stopped = true;
+            return {};
+        }
         const std::int64_t chunk = std::min(fileSize - written, length);
         auto done = handle->writeAll(block->span().first(static_cast<std::size_t>(chunk)));
         if (!done) return done;
         written += chunk;
     }
-    if (auto synced = handle->synchronize(); !synced) return synced;
+    auto synced = synchronizeUnlessStopped(handle->descriptor(), fileSize, stop);
+    if (!synced) return unexpected(std::move(synced.error()));
+    if (!*synced) {
+        stopped = true;
+        return {};
+    }
     return handle->close();
 }
 
@@ -83,9 +96,12 @@ BenchmarkOutcome runSSDRandom(std::stop_token stop, const SSDRandomOptions& opti
     std::vector<std::byte> readBlock(kRandomAccessSize);
     fillTestPattern(writeBlock, kSequentialPattern);
 
-    if (auto filled = prefill(file, options.fileSize, options.prefillBlockSize); !filled) {
+    bool stopped = false;
+    if (auto filled = prefill(stop, file, options.fileSize, options.prefillBlockSize, stopped); !filled) {
         return storageFailure(kFailurePrefix, filled.error().description);
     }
+    // Stopped before any access was timed: there is nothing to report.
+    if (stopped) return BenchmarkOutcome::failed(std::string(kCancelled));
     if (options.testFileWritten) options.testFileWritten(file);
 
     const std::uint64_t start = monotonicNanoseconds();

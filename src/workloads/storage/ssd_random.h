@@ -46,8 +46,9 @@ struct SSDRandomOptions {
 
 // "SSD Random": prefills a file, then alternates phases of 4096 random 4 KiB reads and 2048
 // random 4 KiB writes (made durable once per phase) until the target time, and reports IOPS.
-// Cancellation is looked at only after a full read and write cycle and ends the loop with an ok
-// outcome. Never throws; the scratch directory is gone when it returns.
+// Cancellation is looked at between the blocks of the prefill (a stop there ends the test with the
+// failed outcome "Random SSD test was cancelled.") and after each full read and write cycle, where
+// it ends the loop with an ok outcome. Never throws; the scratch directory is gone when it returns.
 BenchmarkOutcome runSSDRandom(std::stop_token stop, const SSDRandomOptions& options = {});
 
 }  // namespace tallyforge::BenchmarkRunner

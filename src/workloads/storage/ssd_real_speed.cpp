@@ -45,7 +45,7 @@ BenchmarkOutcome runSSDRealSpeed(std::stop_token stop, const SSDRealSpeedOptions
     fillTestPattern(buffer->span(), kRealSpeedPattern);
 
     auto written = performSequentialWrite(stop, file, size, options.blockSize, buffer->data(),
-                                          options.targetSeconds, options.probe, options.clock);
+                                          options.targetSeconds, options.probe, options.clock, options.blockProbe);
     if (!written) return storageFailure(kFailurePrefix, written.error().description);
     notify(options.probe, StorageCheckpoint::writePhaseEnded, written->passes);
 
@@ -53,9 +53,11 @@ BenchmarkOutcome runSSDRealSpeed(std::stop_token stop, const SSDRealSpeedOptions
     if (options.testFileWritten) options.testFileWritten(file);
 
     auto read = performSequentialRead(stop, file, size, options.blockSize, buffer->data(),
-                                      options.targetSeconds, options.probe, options.clock);
+                                      options.targetSeconds, options.probe, options.clock, options.blockProbe);
     if (!read) return storageFailure(kFailurePrefix, read.error().description);
     notify(options.probe, StorageCheckpoint::readPhaseEnded, read->passes);
+    // A read rate of nothing would be a made-up figure.
+    if (read->passes == 0) return BenchmarkOutcome::failed(std::string(kCancelled));
 
     const double writeRate = rate(*written);
     const double readRate = rate(*read);

@@ -18,15 +18,18 @@ struct SSDRealSpeedOptions {
     double targetSeconds = kSequentialTargetSeconds;  // per series
     // Where the scratch directory goes; absent: the user's temporary directory.
     std::optional<std::filesystem::path> temporaryDirectory;
-    StorageProbe probe;  // wroteUnit / readUnit after every pass, with the passes so far
-    StorageClock clock;  // every pass's start and end stamps
+    StorageProbe probe;       // wroteUnit / readUnit after every pass, with the passes so far
+    StorageClock clock;       // every pass's start and end stamps
     TestFileProbe testFileWritten;
+    StorageProbe blockProbe;  // wroteBlock / readBlock after every request, with the pass's bytes
 };
 
 // "SSD Real Speed": sequential write and read series on one file with the page cache bypassed
-// where the file system allows it. Cancellation before or during the write series ends the test
-// with a failed outcome "SSD real speed test was cancelled."; during the read series it only
-// shortens it. Never throws; the buffer is freed and the scratch directory gone when it returns.
+// where the file system allows it. Cancellation is looked at before every request; before or
+// during the write series it ends the test with a failed outcome "SSD real speed test was
+// cancelled."; during the read series it only shortens it, a pass cut short not counting (with
+// no read pass complete it is the cancelled outcome too). Never throws; the buffer is freed and
+// the scratch directory gone when it returns.
 BenchmarkOutcome runSSDRealSpeed(std::stop_token stop, const SSDRealSpeedOptions& options = {});
 
 }  // namespace tallyforge::BenchmarkRunner

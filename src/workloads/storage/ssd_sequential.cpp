@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/file_handle.h"
 #include "workloads/storage/sequential_io.h"
+#include "workloads/storage/stoppable_sync.h"
 #include "workloads/storage/storage_outcomes.h"
 #include "workloads/storage/storage_workspace.h"
 #include "workloads/storage/test_pattern.h"
@@ -36,7 +37,12 @@ Expected<std::int64_t, PosixError> writePhase(const std::stop_token& stop, const
         written += static_cast<std::int64_t>(chunk);
         notify(probe, StorageCheckpoint::wroteUnit, written);
     }
-    if (auto synced = handle->synchronize(); !synced) return unexpected(std::move(synced.error()));
+    // A stopped test throws the file away: flushing it first would only delay the stop, by seconds
+    // for a gigabyte still in the page cache.
+    if (stop.stop_requested()) return written;
+    auto synced = synchronizeUnlessStopped(handle->descriptor(), written, stop);
+    if (!synced) return unexpected(std::move(synced.error()));
+    if (!*synced) return written;  // stopped during the flush
     if (auto closed = handle->close(); !closed) return unexpected(std::move(closed.error()));
     return written;
 }

@@ -17,10 +17,13 @@ enum class StorageCheckpoint {
     writePhaseEnded,  // the write phase is over (handle closed / series returned)
     readUnit,         // one unit of the read phase is done
     readPhaseEnded,   // the read phase is over
+    wroteBlock,       // one request of a sequential write pass is done
+    readBlock,        // one request of a sequential read pass is done
 };
 
 // `count` is the phase's running total: bytes for SSD Sequential, passes for the sequential
-// series of SSD Real Speed, operations for SSD Random (0 for scratchCreated).
+// series of SSD Real Speed, operations for SSD Random (0 for scratchCreated); for wroteBlock and
+// readBlock the bytes of the pass so far.
 using StorageProbe = std::function<void(StorageCheckpoint checkpoint, std::int64_t count)>;
 
 // Told the test file's path once its writes are on the device and before its reads begin,

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/text_rules.h"
@@ -211,6 +212,15 @@ TEST(CineTilePixel, MatchesReferencePixels) {
     }
 }
 
+TEST(CineTileFrame, AStopSkipsTheRowsNotYetBegun) {
+    constexpr int width = 48, height = 27;
+    std::vector<std::uint32_t> pixels(width * height, 0);
+    std::stop_source source;
+    source.request_stop();
+    renderCineFrame(pixels, width, height, 2, source.get_token());
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0u), width * height) << "no row after the stop";
+}
+
 TEST(CineTileFrame, RowsLandAtRowTimesWidthOnAnyThreadCount) {
     constexpr int width = 48, height = 27;
     std::vector<std::uint32_t> many(width * height, 0), one(width * height, 0);
@@ -305,6 +315,24 @@ TEST_F(CineTileRun, ZeroTargetRendersExactlyOneFrame) {
     CineTileSettings s = settings(0);
     s.threads = 1;
     EXPECT_EQ(frames(runCineTile({}, s)), 1);
+}
+
+TEST_F(CineTileRun, AStopFromAnotherThreadEndsTheRunWithWholeFramesOnly) {
+    std::stop_source source;
+    std::jthread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        source.request_stop();
+    });
+    const BenchmarkOutcome outcome = runCineTile(source.get_token(), settings(60));
+    stopper.join();
+    ASSERT_EQ(outcome.status, OutcomeStatus::ok);
+    EXPECT_LT(outcome.duration, 30.0);
+    // The checksum folds whole frames only: an odd count of equal frames leaves one frame's hash.
+    const std::int64_t n = frames(outcome);
+    EXPECT_GE(n, 1);
+    const std::uint32_t expected = n % 2 == 1 ? oneFrameHash() : 0u;
+    EXPECT_NE(outcome.detail.find("checksum " + checksumText(expected) + "."), std::string::npos)
+        << outcome.detail;
 }
 
 }  // namespace

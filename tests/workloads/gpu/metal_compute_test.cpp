@@ -6,6 +6,7 @@
 
 #include "gpu_test_device.h"
 #include "model/text_rules.h"
+#include "workloads/gpu/benchmark_kernel.h"
 #include "workloads/gpu/metal_compute.h"
 #include "workloads/gpu/metal_compute_internal.h"
 #include "workloads/gpu/shader_compiler.h"
@@ -56,10 +57,11 @@ struct DispatchCase {
     std::uint32_t elements;
     std::uint32_t iterations;
     float tolerance;
+    bool sliced = false;  // submitted as three slices, as the benchmark does on a slow device
 };
 
 void PrintTo(const DispatchCase& c, std::ostream* out) {
-    *out << c.elements << " elements, " << c.iterations << " iterations";
+    *out << c.elements << " elements, " << c.iterations << " iterations" << (c.sliced ? ", sliced" : "");
 }
 
 class MetalComputeDispatch : public ::testing::TestWithParam<DispatchCase> {};
@@ -70,11 +72,17 @@ TEST_P(MetalComputeDispatch, MatchesTheProcessorsEvaluation) {
     const DispatchCase c = GetParam();
     auto setup = detail::prepareMetalCompute(gpu::computeShaderText, c.elements);
     ASSERT_TRUE(setup) << setup.error().detail;
-    auto commands = setup->device.makeCommandBuffer();
-    ASSERT_TRUE(commands);
-    auto encoder = commands->computeEncoder();
-    detail::encodeMetalComputeDispatch(encoder, *setup, c.iterations);
-    ASSERT_TRUE(commands->commitAndWait());
+    const std::uint32_t width = setup->pipeline.threadgroupWidth();
+    const std::vector<std::uint32_t> cuts = c.sliced
+                                                ? std::vector<std::uint32_t>{0, width, width * 5, c.elements}
+                                                : std::vector<std::uint32_t>{0, c.elements};
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+        auto commands = setup->device.makeCommandBuffer();
+        ASSERT_TRUE(commands);
+        auto encoder = commands->computeEncoder();
+        detail::encodeMetalComputeDispatch(encoder, *setup, c.iterations, cuts[i], cuts[i + 1] - cuts[i]);
+        ASSERT_TRUE(commands->commitAndWait());
+    }
 
     const auto* values = static_cast<const float*>(setup->values.contents());
     std::vector<std::uint32_t> sample;
@@ -95,6 +103,7 @@ TEST_P(MetalComputeDispatch, MatchesTheProcessorsEvaluation) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MetalComputeDispatch,
                          ::testing::Values(DispatchCase{4099, 1, 1e-5f}, DispatchCase{4099, 8, 2e-5f},
+                                           DispatchCase{4099, 8, 2e-5f, true},
                                            DispatchCase{2053, detail::metalComputeIterations, 1e-2f}));
 
 // The whole outcome of a run of one dispatch: its fields, the credited operations and the checksum
@@ -122,13 +131,52 @@ TEST(MetalComputeRun, OneDispatchGivesTheFullOutcome) {
     EXPECT_NEAR(std::stod(match[1]), static_cast<double>(x + y + z), 0.03);
 }
 
-// Cancellation is looked at after each dispatch: a stop already requested ends the run after the
-// one dispatch that always runs, long before the target time.
-TEST(MetalComputeRun, AStopEndsTheRunAfterTheDispatchInProgress) {
-    const BenchmarkOutcome outcome = runMetalCompute(alreadyStopped(), 60.0, 1024);
+// The stop is looked at before every slice of a dispatch: a stop already requested runs nothing,
+// one inside a dispatch ends the run before the next slice and leaves that dispatch uncounted.
+TEST(MetalComputeRun, AStopBeforeAnyDispatchCompletedRunsNoFurtherSliceAndCountsNothing) {
+    EXPECT_EQ(runMetalCompute(alreadyStopped(), 60.0, 1024),
+              BenchmarkOutcome::failed("Metal compute was stopped before a dispatch completed."));
+
+    std::stop_source source;
+    std::int64_t slicesAtStop = 0;
+    std::int64_t slicesSeen = 0;
+    // Large enough for several slices per dispatch (the first slice is 64 groups).
+    const BenchmarkOutcome outcome =
+        detail::runMetalComputeWith(source.get_token(), gpu::computeShaderText, 60.0, 1 << 20, 4,
+                                    gpu::systemVulkanLoader, [&](std::int64_t slices) {
+                                        slicesSeen = slices;
+                                        if (slices == 2) {
+                                            slicesAtStop = slices;
+                                            source.request_stop();
+                                        }
+                                    });
+    EXPECT_EQ(slicesAtStop, 2);
+    EXPECT_EQ(slicesSeen, 2) << "a slice ran after the stop";
+    EXPECT_EQ(outcome, BenchmarkOutcome::failed("Metal compute was stopped before a dispatch completed."));
+}
+
+TEST(MetalComputeRun, AStopAfterWholeDispatchesCreditsOnlyThose) {
+    std::stop_source source;
+    // A buffer of 64 elements is one slice per dispatch: stop after the third.
+    const BenchmarkOutcome outcome =
+        detail::runMetalComputeWith(source.get_token(), gpu::computeShaderText, 60.0, 64, 4,
+                                    gpu::systemVulkanLoader, [&](std::int64_t slices) {
+                                        if (slices == 3) source.request_stop();
+                                    });
     ASSERT_EQ(outcome.status, OutcomeStatus::ok) << outcome.detail;
-    EXPECT_EQ(outcome.secondary->value, "1");
+    EXPECT_EQ(outcome.secondary->value, "3");
     EXPECT_LT(outcome.duration, 30.0);
+}
+
+TEST(DispatchSlices, ScaleTowardsTheSliceTimeInWholeGroups) {
+    const auto nextMetalComputeSlice = gpu::nextDispatchSlice;
+    EXPECT_EQ(nextMetalComputeSlice(4096, 0.05, 64, 1 << 21), 4096u);
+    EXPECT_EQ(nextMetalComputeSlice(4096, 0.025, 64, 1 << 21), 8192u);
+    EXPECT_EQ(nextMetalComputeSlice(4096, 0.0, 64, 1 << 21), 16384u) << "at most fourfold";
+    EXPECT_EQ(nextMetalComputeSlice(4096, 0.0, 64, 10000), 10000u) << "never beyond the buffer";
+    EXPECT_EQ(nextMetalComputeSlice(4096, 3.0, 64, 1 << 21), 1024u) << "at most a quarter";
+    EXPECT_EQ(nextMetalComputeSlice(64, 9.0, 64, 1 << 21), 64u) << "at least one group";
+    EXPECT_EQ(nextMetalComputeSlice(1000, 0.05, 64, 1 << 21), 960u) << "whole groups";
 }
 
 TEST(MetalComputeRun, RunsUntilTheTargetTimeAndCreditsEveryDispatch) {

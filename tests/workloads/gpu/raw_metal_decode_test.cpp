@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -158,10 +161,26 @@ TEST(RawMetalDecodeRun, RunsUntilTheTargetTimeAndAStopEndsItEarly) {
     }
     EXPECT_GE(mostFrames, 2);
 
-    const BenchmarkOutcome stopped = runRawMetalDecode(alreadyStopped(), 60.0, 64, 32);
-    ASSERT_EQ(stopped.status, OutcomeStatus::ok) << stopped.detail;
-    EXPECT_DOUBLE_EQ(stopped.score, 1.0 / stopped.duration * 2250.0);  // one frame
-    EXPECT_LT(stopped.duration, 30.0);
+    // The stop is looked at before every slice of a frame: one already requested decodes nothing.
+    EXPECT_EQ(runRawMetalDecode(alreadyStopped(), 60.0, 64, 32),
+              BenchmarkOutcome::failed("RAW Metal decode was stopped before a frame completed."));
+}
+
+TEST(RawMetalDecodeRun, AStopFromAnotherThreadEndsTheRunPromptly) {
+    std::stop_source source;
+    std::jthread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        source.request_stop();
+    });
+    // A frame of many slices, and a target far beyond the test: only the stop ends it.
+    const BenchmarkOutcome outcome = runRawMetalDecode(source.get_token(), 120.0, 1024, 512);
+    stopper.join();
+    if (outcome.status == OutcomeStatus::failed) {
+        EXPECT_EQ(outcome.detail, "RAW Metal decode was stopped before a frame completed.");
+        return;
+    }
+    ASSERT_EQ(outcome.status, OutcomeStatus::ok) << outcome.detail;
+    EXPECT_LT(outcome.duration, 60.0);
 }
 
 TEST(RawMetalDecodeRun, ACompileErrorFailsWithTheCompilersMessage) {

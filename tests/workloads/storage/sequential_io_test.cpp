@@ -81,6 +81,28 @@ TEST_F(SequentialSeriesTest, ACancelledTaskRunsNoPassAndIsNoError) {
     EXPECT_EQ((DiskSpeedPass{0, 0, 0, read->uncached}), *read);
 }
 
+TEST_F(SequentialSeriesTest, AStopInsideAPassEndsTheSeriesWithoutCountingThatPass) {
+    // Two requests per pass; the stop comes after the first request of the second pass.
+    for (const bool write : {true, false}) {
+        if (!write) {
+            ASSERT_TRUE(performSequentialWrite({}, file, 2 * kMiB, kMiB, buffer.data(), 0.0).has_value());
+        }
+        std::stop_source source;
+        int requests = 0;
+        const StorageProbe blocks = [&](StorageCheckpoint, std::int64_t) {
+            if (++requests == 3) source.request_stop();
+        };
+        auto series = write ? performSequentialWrite(source.get_token(), file, 2 * kMiB, kMiB, buffer.data(),
+                                                     kForever, {}, {}, blocks)
+                            : performSequentialRead(source.get_token(), file, 2 * kMiB, kMiB, buffer.data(),
+                                                    kForever, {}, {}, blocks);
+        ASSERT_TRUE(series.has_value()) << (write ? "write" : "read");
+        EXPECT_EQ(requests, 3) << "no request after the stop";
+        EXPECT_EQ(series->passes, 1);
+        EXPECT_EQ(series->bytes, 2 * kMiB);
+    }
+}
+
 TEST_F(SequentialSeriesTest, OpenFailuresCarryTheOperationAndTheSystemText) {
     struct Case {
         bool write;

@@ -81,12 +81,14 @@ struct CancelCase {
     bool stopBeforeStart;
     std::optional<ProbeEvent> stopAt;
     std::vector<ProbeEvent> events;
+    bool cancelled = false;  // the failed outcome of a stop in the prefill, else ok
 };
 
 class SSDRandomCancelTest : public ::testing::TestWithParam<CancelCase> {};
 
-// Cancellation is no failure here: the cycle under way always completes and the outcome is ok.
-TEST_P(SSDRandomCancelTest, CompletesTheCycleUnderWay) {
+// Once the timed cycles have begun, cancellation is no failure: the cycle under way completes and
+// the outcome is ok. A stop during the untimed prefill ends the test at once.
+TEST_P(SSDRandomCancelTest, CompletesTheCycleUnderWayOrStopsThePrefill) {
     const CancelCase& c = GetParam();
     const TestDirectory base;
     ProbeScript script;
@@ -96,30 +98,31 @@ TEST_P(SSDRandomCancelTest, CompletesTheCycleUnderWay) {
     const BenchmarkOutcome outcome =
         runSSDRandom(script.source.get_token(), smallRun(base.path(), script, 1e9));
 
-    EXPECT_EQ(outcome.status, OutcomeStatus::ok) << outcome.detail;
+    if (c.cancelled) {
+        EXPECT_EQ(outcome, BenchmarkOutcome::failed("Random SSD test was cancelled."));
+    } else {
+        EXPECT_EQ(outcome.status, OutcomeStatus::ok) << outcome.detail;
+    }
     EXPECT_EQ(script.events, c.events);
     EXPECT_TRUE(testing::scratchEntries(base.path()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Points, SSDRandomCancelTest,
-    ::testing::Values(
-        CancelCase{"beforeTheFirstCycle",
-                   true,
-                   std::nullopt,
-                   {{C::scratchCreated, 0}, {C::readPhaseEnded, 4096}, {C::writePhaseEnded, 2048}}},
-        CancelCase{"duringTheFirstReadPhase",
-                   false,
-                   ProbeEvent{C::readPhaseEnded, 4096},
-                   {{C::scratchCreated, 0}, {C::readPhaseEnded, 4096}, {C::writePhaseEnded, 2048}}},
-        CancelCase{"duringTheSecondCycle",
-                   false,
-                   ProbeEvent{C::readPhaseEnded, 8192},
-                   {{C::scratchCreated, 0},
-                    {C::readPhaseEnded, 4096},
-                    {C::writePhaseEnded, 2048},
-                    {C::readPhaseEnded, 8192},
-                    {C::writePhaseEnded, 4096}}}),
+    ::testing::Values(CancelCase{"beforeThePrefill", true, std::nullopt, {{C::scratchCreated, 0}}, true},
+                      CancelCase{
+                          "duringTheFirstReadPhase",
+                          false,
+                          ProbeEvent{C::readPhaseEnded, 4096},
+                          {{C::scratchCreated, 0}, {C::readPhaseEnded, 4096}, {C::writePhaseEnded, 2048}}},
+                      CancelCase{"duringTheSecondCycle",
+                                 false,
+                                 ProbeEvent{C::readPhaseEnded, 8192},
+                                 {{C::scratchCreated, 0},
+                                  {C::readPhaseEnded, 4096},
+                                  {C::writePhaseEnded, 2048},
+                                  {C::readPhaseEnded, 8192},
+                                  {C::writePhaseEnded, 4096}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

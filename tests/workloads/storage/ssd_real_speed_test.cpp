@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "storage_test_support.h"
@@ -20,7 +21,7 @@ constexpr double kForever = 1e9;
 
 SSDRealSpeedOptions smallRun(const std::filesystem::path& base, ProbeScript& script,
                              double targetSeconds = kForever) {
-    return {2 * kMiB, kMiB, targetSeconds, base, script.probe(), {}, {}};
+    return {2 * kMiB, kMiB, targetSeconds, base, script.probe(), {}, {}, {}};
 }
 
 TEST(SSDRealSpeedTest, FastMediaRunThreeWriteAndFourReadPasses) {
@@ -193,6 +194,61 @@ INSTANTIATE_TEST_SUITE_P(
                                   {C::readUnit, 1},
                                   {C::readPhaseEnded, 1}},
                                  std::string("3x write pass, 1x read pass.")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tallyforge::BenchmarkRunner
+
+namespace tallyforge::BenchmarkRunner {
+namespace {
+
+// A stop inside a pass, between two requests: the stop is seen before the next request, the pass
+// cut short counts for nothing, and the scratch directory is gone.
+struct BlockStopCase {
+    const char* name;
+    StorageCheckpoint block;            // wroteBlock or readBlock
+    int occurrence;                     // stop after this many requests of that kind (2 per pass here)
+    std::optional<std::string> passes;  // the ok outcome's pass counts; absent: cancelled
+    int readPassesSeen;                 // readUnit events the series reported
+};
+
+class SSDRealSpeedBlockStopTest : public ::testing::TestWithParam<BlockStopCase> {};
+
+TEST_P(SSDRealSpeedBlockStopTest, StopsBeforeTheNextRequest) {
+    const BlockStopCase& c = GetParam();
+    const testing::TestDirectory base;
+    testing::ProbeScript script;
+    SSDRealSpeedOptions options = smallRun(base.path(), script);
+    int seen = 0;
+    int requestsAfterStop = 0;
+    options.blockProbe = [&](StorageCheckpoint checkpoint, std::int64_t) {
+        if (script.source.stop_requested()) ++requestsAfterStop;
+        if (checkpoint == c.block && ++seen == c.occurrence) script.source.request_stop();
+    };
+
+    const BenchmarkOutcome outcome = runSSDRealSpeed(script.source.get_token(), options);
+
+    EXPECT_EQ(requestsAfterStop, 0);
+    if (!c.passes) {
+        EXPECT_EQ(outcome, BenchmarkOutcome::failed("SSD real speed test was cancelled."));
+    } else {
+        EXPECT_EQ(outcome.status, OutcomeStatus::ok);
+        EXPECT_TRUE(outcome.detail.ends_with(*c.passes)) << outcome.detail;
+    }
+    const auto readPasses =
+        std::count_if(script.events.begin(), script.events.end(),
+                      [](const testing::ProbeEvent& e) { return e.checkpoint == C::readUnit; });
+    EXPECT_EQ(readPasses, c.readPassesSeen);
+    EXPECT_TRUE(testing::scratchEntries(base.path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, SSDRealSpeedBlockStopTest,
+    ::testing::Values(BlockStopCase{"insideTheFirstWritePass", C::wroteBlock, 1, std::nullopt, 0},
+                      BlockStopCase{"insideTheThirdWritePass", C::wroteBlock, 5, std::nullopt, 0},
+                      BlockStopCase{"insideTheFirstReadPass", C::readBlock, 1, std::nullopt, 0},
+                      BlockStopCase{"insideTheSecondReadPass", C::readBlock, 3,
+                                    std::string("3x write pass, 1x read pass."), 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -50,7 +50,7 @@ BenchmarkOutcome run(Benchmark benchmark, std::optional<std::filesystem::path> b
         case Benchmark::sequential:
             return runSSDSequential({}, {size, kMiB, std::move(base), {}, {}, {}});
         case Benchmark::realSpeed:
-            return runSSDRealSpeed({}, {size, kMiB, 0.0, std::move(base), {}, {}, {}});
+            return runSSDRealSpeed({}, {size, kMiB, 0.0, std::move(base), {}, {}, {}, {}});
         case Benchmark::random:
             return runSSDRandom({}, {size, kMiB, 0.0, std::move(base), {}, {}});
     }

@@ -51,7 +51,7 @@ BenchmarkOutcome run(Benchmark benchmark, const std::filesystem::path& base, Tra
         case Benchmark::sequential:
             return runSSDSequential({}, {kSize, kMiB, base, trace.probe(), {}, trace.hook()});
         case Benchmark::realSpeed:
-            return runSSDRealSpeed({}, {kSize, kMiB, 0.0, base, trace.probe(), {}, trace.hook()});
+            return runSSDRealSpeed({}, {kSize, kMiB, 0.0, base, trace.probe(), {}, trace.hook(), {}});
         case Benchmark::random:
             return runSSDRandom({}, {kSize, kMiB, 0.0, base, trace.probe(), trace.hook()});
     }

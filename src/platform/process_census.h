@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tallyforge {
+
+// What this process holds at one moment, read from /proc/self: a soak run compares these after
+// every run to show that nothing accumulates.
+struct ProcessCensus {
+    int fileDescriptors = 0;
+    int threads = 0;
+    std::int64_t residentBytes = 0;
+    // The anonymous part (heap, stacks) without the pages of mapped files such as the drivers'
+    // libraries, which grow as more of their code is first used.
+    std::int64_t residentAnonymousBytes = 0;
+    std::optional<long> vulkanObjects;  // only in builds that count live driver objects
+    std::optional<long> openCLObjects;
+    // Whether the two hold the same descriptors, threads and driver objects (memory aside).
+    bool sameHoldings(const ProcessCensus& other) const {
+        return fileDescriptors == other.fileDescriptors && threads == other.threads &&
+               vulkanObjects == other.vulkanObjects && openCLObjects == other.openCLObjects;
+    }
+};
+
+ProcessCensus takeProcessCensus();
+
+// "fds 6, threads 4" and, where counted, ", Vulkan objects 0, OpenCL objects 0".
+std::string holdingsText(const ProcessCensus& census);
+// holdingsText and ", RSS 52.3 MB (anonymous 20.1 MB)".
+std::string censusText(const ProcessCensus& census);
+
+}  // namespace tallyforge

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/live_objects.h"
+#include "platform/process_census.h"
+#include "run/opencl_outcome.h"
+#include "store_fixture.h"
+#include "workloads/cpu/memory_stream.h"
+#include "workloads/cpu/production_mix.h"
+#include "workloads/gpu/metal_compute.h"
+#include "workloads/gpu/raw_metal_decode.h"
+#include "workloads/storage/ssd_random.h"
+#include "workloads/storage/ssd_real_speed.h"
+
+namespace tallyforge::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Run after run through one store, as pressing All again does: the real workloads on short
+// targets, the process measured after each run once the store is idle.
+class SoakTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        scratch = std::filesystem::temp_directory_path() / ("tallyforge-soak-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(scratch);
+        namespace R = BenchmarkRunner;
+        const auto base = scratch;
+        workloads.set(BenchmarkID::cpuInteger, [](std::stop_token stop) {
+            return R::runCPUWorkloadProfile(stop, 1, BenchmarkID::cpuInteger, "Single-Core", 0.05);
+        });
+        workloads.set(BenchmarkID::memoryStream,
+                      [](std::stop_token stop) { return R::runMemoryStream(stop, 0.05); });
+        workloads.set(BenchmarkID::ssdRandom, [base](std::stop_token stop) {
+            return R::runSSDRandom(stop, {8 << 20, 1 << 20, 0.05, base, {}, {}});
+        });
+        workloads.set(BenchmarkID::ssdRealSpeed, [base](std::stop_token stop) {
+            return R::runSSDRealSpeed(stop, {4 << 20, 1 << 20, 0.0, base, {}, {}, {}, {}});
+        });
+        ids = {BenchmarkID::cpuInteger, BenchmarkID::memoryStream, BenchmarkID::ssdRandom,
+               BenchmarkID::ssdRealSpeed};
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+        // The drivers (lavapipe, PoCL) are not built for the sanitizers; their rows run in the
+        // release build. Under ThreadSanitizer they are uninstrumented; under AddressSanitizer the
+        // LLVM inside them gives the pass's thread an alternate signal stack of its own, which the
+        // sanitizer then fails to unmap when the thread ends. Their objects' lifetimes are checked
+        // by the GPU and OpenCL tests.
+        workloads.set(BenchmarkID::metalCompute,
+                      [](std::stop_token stop) { return R::runMetalCompute(stop, 0.05, 4096); });
+        workloads.set(BenchmarkID::rawMetalDecode,
+                      [](std::stop_token stop) { return R::runRawMetalDecode(stop, 0.05, 256, 128); });
+        workloads.set(BenchmarkID::openCLCompute,
+                      [](std::stop_token stop) { return runOpenCLCompute(stop, 4096, 4, 0.05); });
+        ids.insert(ids.end(),
+                   {BenchmarkID::metalCompute, BenchmarkID::rawMetalDecode, BenchmarkID::openCLCompute});
+#endif
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(scratch);
+    }
+
+    ProcessCensus runOnce() {
+        store->runBenchmarks(ids);
+        EXPECT_TRUE(loop.runUntil([&] { return !store->isRunActive(); }, 120s));
+        settle();
+        return takeProcessCensus();
+    }
+
+    std::filesystem::path scratch;
+    std::vector<BenchmarkID> ids;
+};
+
+TEST_F(SoakTest, EveryRunEndsWithTheSameDescriptorsThreadsAndNoDriverObject) {
+    makeStore();
+    std::vector<ProcessCensus> censuses;
+    for (int run = 1; run <= 3; ++run) {
+        censuses.push_back(runOnce());
+        for (BenchmarkID id : ids) {
+            const auto& row = store->rows().at(id);
+            ASSERT_TRUE(row.outcome.has_value()) << title(id);
+            EXPECT_EQ(row.outcome->status, OutcomeStatus::ok) << title(id) << ": " << row.outcome->detail;
+        }
+        EXPECT_TRUE(censuses.back().sameHoldings(censuses.front()))
+            << "run " << run << ": " << censusText(censuses.back())
+            << "; run 1: " << censusText(censuses.front());
+        if (liveObjectsCounted) {
+            EXPECT_EQ(censuses.back().vulkanObjects, 0L) << "run " << run;
+            EXPECT_EQ(censuses.back().openCLObjects, 0L) << "run " << run;
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(scratch)) << "a storage test left its scratch directory";
+    }
+}
+
+TEST(ProcessCensusTest, SeesAnOpenDescriptorAndAThread) {
+    // A sanitizer's runtime starts a helper thread of its own with the first thread it sees.
+    std::thread([] {}).join();
+    const ProcessCensus before = takeProcessCensus();
+    EXPECT_GE(before.threads, 1);
+    EXPECT_GT(before.residentBytes, 0);
+    ProcessCensus during;
+    {
+        FILE* file = std::fopen("/proc/self/status", "r");
+        ASSERT_NE(file, nullptr);
+        std::mutex mutex;
+        std::condition_variable measured;
+        bool done = false;
+        std::thread thread([&] {
+            std::unique_lock lock(mutex);
+            measured.wait(lock, [&] { return done; });
+        });
+        during = takeProcessCensus();
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+        }
+        measured.notify_all();
+        thread.join();
+        std::fclose(file);
+    }
+    EXPECT_EQ(during.fileDescriptors, before.fileDescriptors + 1);
+    EXPECT_EQ(during.threads, before.threads + 1);
+    EXPECT_TRUE(takeProcessCensus().sameHoldings(before));
+}
+
+}  // namespace
+}  // namespace tallyforge::testing

@@ -7,7 +7,7 @@
 namespace tallyforge::ui {
 
 namespace detail {
-constexpr QColor srgb(double red, double green, double blue) {
+inline QColor srgb(double red, double green, double blue) {
     return QColor::fromRgbF(static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue));
 }
 inline QColor withOpacity(QColor color, double opacity) {

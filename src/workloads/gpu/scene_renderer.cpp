@@ -63,8 +63,9 @@ public:
 
     // Ends recording, submits with the device's fence and waits for completion. `present`
     // runs between the submission and the wait (the swapchain's present).
+    template <class Present>
     std::optional<std::string> submitAndWait(const VkSemaphore* wait, const VkSemaphore* signal,
-                                             const std::function<void()>& present = {}) {
+                                             Present&& present) {
         if (const VkResult result = core_.fn.vkEndCommandBuffer(commands_); result != VK_SUCCESS) {
             return failureText("the frame could not be recorded", result);
         }
@@ -87,7 +88,7 @@ public:
             result != VK_SUCCESS) {
             return failureText("the frame could not be submitted", result);
         }
-        if (present) present();
+        present();
         if (const VkResult result =
                 core_.fn.vkWaitForFences(core_.device.get(), 1, &fence, VK_TRUE, UINT64_MAX);
             result != VK_SUCCESS) {
@@ -366,7 +367,7 @@ std::optional<std::string> OffscreenSceneTarget::render(std::span<const SceneUni
     FrameCommands commands(*core_);
     if (auto failed = commands.begin()) return failed;
     pipeline_->record(commands.get(), framebuffer_.get(), extent_, draws);
-    return commands.submitAndWait(nullptr, nullptr);
+    return commands.submitAndWait(nullptr, nullptr, [] {});
 }
 
 Expected<std::vector<std::uint8_t>, GpuError> OffscreenSceneTarget::readPixels() const {
@@ -386,7 +387,7 @@ Expected<std::vector<std::uint8_t>, GpuError> OffscreenSceneTarget::readPixels()
     barrier.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
     core_->fn.vkCmdPipelineBarrier(commands.get(), VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT,
                                    0, 1, &barrier, 0, nullptr, 0, nullptr);
-    if (auto failed = commands.submitAndWait(nullptr, nullptr)) {
+    if (auto failed = commands.submitAndWait(nullptr, nullptr, [] {})) {
         return unexpected(gpuError(GpuErrorKind::submission, *failed));
     }
     std::vector<std::uint8_t> pixels(length);

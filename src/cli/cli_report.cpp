@@ -84,13 +84,16 @@ std::string listText() {
     return alignedTable(rows);
 }
 
-std::string outcomeTable(const BenchmarkRows& rows, const std::vector<BenchmarkID>& ids) {
+std::string outcomeTable(const BenchmarkRows& rows, const std::vector<BenchmarkID>& ids,
+                         bool sceneOffscreen) {
     std::vector<std::vector<std::string>> table{
         {"Benchmark", "Status", "Score", "Result", "Also", "Duration"}};
     for (BenchmarkID id : ids) {
         const auto found = rows.find(id);
         const BenchmarkRowState row = found == rows.end() ? BenchmarkRowState{} : found->second;
-        std::vector<std::string> cells{std::string(title(id)), std::string(stateName(row.state))};
+        std::string name(title(id));
+        if (id == BenchmarkID::metalVisual && sceneOffscreen) name += " (off screen)";
+        std::vector<std::string> cells{name, std::string(stateName(row.state))};
         if (row.outcome) {
             const auto& o = *row.outcome;
             cells.push_back(o.status == OutcomeStatus::ok ? scoreText(o.score) + " pts" : "-");
@@ -123,7 +126,7 @@ std::string summaryText(const std::optional<RunSummary>& summary, double totalSc
 
 nlohmann::ordered_json resultsJSON(const BenchmarkRows& rows, const std::vector<BenchmarkID>& ids,
                                    const std::optional<RunSummary>& summary, double totalScore,
-                                   const std::vector<MachineRow>& machine) {
+                                   const std::vector<MachineRow>& machine, bool sceneOffscreen) {
     json results = json::array();
     for (BenchmarkID id : ids) {
         const auto found = rows.find(id);
@@ -138,10 +141,12 @@ nlohmann::ordered_json resultsJSON(const BenchmarkRows& rows, const std::vector<
                        {"duration", o.duration},
                        {"detail", o.detail}};
         }
-        results.push_back({{"id", std::string(rawValue(id))},
-                           {"title", std::string(title(id))},
-                           {"state", std::string(stateName(row.state))},
-                           {"outcome", outcome}});
+        json result = {{"id", std::string(rawValue(id))},
+                       {"title", std::string(title(id))},
+                       {"state", std::string(stateName(row.state))},
+                       {"outcome", outcome}};
+        if (id == BenchmarkID::metalVisual) result["offscreen"] = sceneOffscreen;
+        results.push_back(std::move(result));
     }
     json summaryJSON = nullptr;
     if (summary) {

@@ -13,8 +13,10 @@ namespace tallyforge::cli {
 // One line per benchmark: id, title, category, seconds per pass.
 std::string listText();
 
-// The run's outcomes as an aligned text table, in run order.
-std::string outcomeTable(const BenchmarkRows& rows, const std::vector<BenchmarkID>& ids);
+// The run's outcomes as an aligned text table, in run order. `sceneOffscreen`: GPU Visual Tour
+// was rendered off screen (its title says so).
+std::string outcomeTable(const BenchmarkRows& rows, const std::vector<BenchmarkID>& ids,
+                         bool sceneOffscreen = false);
 
 // "Temperatures: CPU 54.0 °C, GPU Unavailable"
 std::string temperatureText(const TemperatureSnapshot& snapshot);
@@ -28,9 +30,10 @@ struct MachineRow {
 };
 
 // {"results": [...], "summary": null | {...}, "totalScore": number, "machine": [{label, value}]}
+// GPU Visual Tour's result also carries "offscreen": whether it was rendered off screen.
 nlohmann::ordered_json resultsJSON(const BenchmarkRows& rows, const std::vector<BenchmarkID>& ids,
                                    const std::optional<RunSummary>& summary, double totalScore,
-                                   const std::vector<MachineRow>& machine);
+                                   const std::vector<MachineRow>& machine, bool sceneOffscreen = false);
 
 std::string_view stateName(TestRunState state);
 // UTC, "2026-12-18T10:48:48Z".

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
@@ -20,6 +21,9 @@
 #include "platform/uuid.h"
 #include "probes/system_snapshot.h"
 #include "run/benchmark_store.h"
+#if TALLYFORGE_CLI_WINDOWS
+#include "cli/window_mode.h"
+#endif
 
 namespace tallyforge::cli {
 namespace {
@@ -108,9 +112,19 @@ int runBenchmarks(const RunCommand& command) {
     }
     std::ostream& out = json && json->toStandardOutput() ? std::cerr : std::cout;
 
-    store.emplace(loop, loop, productionWorkloads(), systemTemperatureReader());
     const std::vector<BenchmarkID> ids =
         command.all ? std::vector<BenchmarkID>(allBenchmarkIDs.begin(), allBenchmarkIDs.end()) : command.ids;
+    // GPU Visual Tour: in its window where a display can be reached, else off screen. The
+    // display is opened only for a run that includes the tour.
+    std::unique_ptr<BenchmarkWindowPresenter> presenter;
+#if TALLYFORGE_CLI_WINDOWS
+    std::unique_ptr<WindowMode> windows;
+    const bool tour = std::find(ids.begin(), ids.end(), BenchmarkID::metalVisual) != ids.end();
+    if (tour && !command.offscreen) windows = startWindowMode(loop);
+    if (windows) presenter = windows->takePresenter();
+#endif
+    const bool sceneOffscreen = presenter == nullptr;
+    store.emplace(loop, loop, productionWorkloads(), systemTemperatureReader(), std::move(presenter));
     out << store->logLines().back() << std::endl;
     store->addObserver([&](StoreChange change) {
         if (change == StoreChange::log) out << store->logLines().back() << std::endl;
@@ -125,7 +139,7 @@ int runBenchmarks(const RunCommand& command) {
     loop.run();
 
     out << "\n"
-        << outcomeTable(store->rows(), ids) << "\n"
+        << outcomeTable(store->rows(), ids, sceneOffscreen) << "\n"
         << temperatureText(store->temperatureSnapshot()) << "\n"
         << summaryText(store->runSummary(), store->totalScore()) << std::flush;
 
@@ -134,8 +148,8 @@ int runBenchmarks(const RunCommand& command) {
         std::string error;
         std::vector<MachineRow> machine;
         for (const auto& row : SystemSnapshot::rows()) machine.push_back({row.label, row.value});
-        const auto report =
-            resultsJSON(store->rows(), ids, store->runSummary(), store->totalScore(), machine);
+        const auto report = resultsJSON(store->rows(), ids, store->runSummary(), store->totalScore(), machine,
+                                        sceneOffscreen);
         if (!json->write(report.dump(2) + "\n", error)) {
             std::cerr << "tallyforge-cli: " << error << "\n";
             status = 1;

@@ -65,6 +65,37 @@ TEST_F(CLITest, RunsARealBenchmarkAndWritesItsJSON) {
     EXPECT_TRUE(leftovers().empty());
 }
 
+// GPU Visual Tour measured by the runner: off screen without a display, else in its window.
+void expectVisualTour(const ProcessResult& result, bool offscreen) {
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto report = nlohmann::json::parse(result.out);
+    const auto& row = report["results"][0];
+    EXPECT_EQ(row["id"], "metalVisual");
+    EXPECT_EQ(row["offscreen"], offscreen);
+    ASSERT_EQ(row["outcome"]["status"], "ok") << row["outcome"]["detail"];
+    EXPECT_GE(row["outcome"]["duration"].get<double>(), 20.0);
+    EXPECT_TRUE(std::regex_match(
+        row["outcome"]["detail"].get<std::string>(),
+        std::regex(R"(Metal fly-through with [1-9]\d* visible frames and 6x workload per frame\.)")))
+        << row["outcome"]["detail"];
+    EXPECT_EQ(result.err.find("GPU Visual Tour (off screen)") != std::string::npos, offscreen);
+}
+
+TEST_F(CLITest, TheVisualTourRendersOffScreenWithoutADisplay) {
+    expectVisualTour(
+        runProcess({cli, "run", "metalVisual", "--json", "-"}, {tmpdir(), "DISPLAY=", "WAYLAND_DISPLAY="}),
+        true);
+}
+
+TEST_F(CLITest, TheVisualTourIsMeasuredInItsWindowWhereThereIsADisplay) {
+#if !TALLYFORGE_CLI_HAS_WINDOWS
+    GTEST_SKIP() << "the runner was built without windows";
+#endif
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') GTEST_SKIP() << "no display";
+    expectVisualTour(runProcess({cli, "run", "metalVisual", "--json", "-"}, {tmpdir()}), false);
+}
+
 TEST_F(CLITest, InterruptStopsTheRunAndExits130) {
     const auto json = scratch / "report.json";
     const auto result =

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 #include "assets/symbol_icons.h"
 #include "model/benchmark_category.h"
@@ -66,11 +67,16 @@ QSize BenchmarkBadge::sizeHint() const {
     return {12 + badgeSymbolSize + 10 + text + 10 + spinnerSize + 12, 8 + height + 8};
 }
 
+void BenchmarkBadge::raiseAbove() {
+    raise();
+    if (QWindow* handle = windowHandle()) handle->raise();
+}
+
 void BenchmarkBadge::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     // Black at 45 %; over the native scene window the sky beneath is taken as its dark base.
-    painter.fillRect(rect(), opaque_ ? QColor(12, 17, 20) : QColor(0, 0, 0, 115));
+    painter.fillRect(rect(), opaque_ ? QColor(22, 30, 33) : QColor(0, 0, 0, 115));
     const int middle = height() / 2;
     int x = 12;
     assets::drawSymbol(painter, QRectF(x, middle - badgeSymbolSize / 2.0, badgeSymbolSize, badgeSymbolSize),
@@ -121,15 +127,27 @@ BenchmarkAnimationWindowView::BenchmarkAnimationWindowView(BenchmarkID benchmark
         themed_ = new ThemedBenchmarkAnimationView(benchmarkID, this);
         stage_ = themed_;
     }
-    badge_ = new BenchmarkBadge(benchmarkID, measured, this);
+    // The scene's native window is a child of the top-level window, above every widget of it;
+    // over the scene the badge is a native child of the top-level too, raised above the scene.
+    QWidget* badgeParent = measured && parent != nullptr ? parent : this;
+    badge_ = new BenchmarkBadge(benchmarkID, measured, badgeParent);
+    if (scene_ != nullptr)
+        connect(scene_, &MetalBenchmarkSceneView::exposed, badge_, [this] { badge_->raiseAbove(); });
     badge_->move(14, 14);
-    badge_->raise();
+    badge_->raiseAbove();
+}
+
+void BenchmarkAnimationWindowView::showEvent(QShowEvent*) {
+    // The scene's native window is made when the window is first shown, above what was there;
+    // the badge (native too, over the scene) goes back on top once it exists.
+    badge_->raiseAbove();
+    QTimer::singleShot(0, badge_, [badge = badge_] { badge->raiseAbove(); });
 }
 
 void BenchmarkAnimationWindowView::resizeEvent(QResizeEvent*) {
     stage_->setGeometry(rect());
     badge_->move(14, 14);
-    badge_->raise();
+    badge_->raiseAbove();
 }
 
 // --- Controller ------------------------------------------------------------------------------
@@ -185,6 +203,7 @@ void BenchmarkAnimationWindowController::show() {
     window_->show();
     window_->raise();
     window_->activateWindow();
+    view_->badge()->raiseAbove();  // above the scene's window, made by the show
 }
 
 void BenchmarkAnimationWindowController::windowWillClose() {

@@ -24,6 +24,9 @@ class BenchmarkBadge : public QWidget {
 public:
     BenchmarkBadge(BenchmarkID id, bool overNativeScene, QWidget* parent = nullptr);
     QSize sizeHint() const override;
+    // Stacks the badge on top of its siblings, the scene's native window among them (a plain
+    // widget raise does not restack a native child above a foreign window).
+    void raiseAbove();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -49,12 +52,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* stage_ = nullptr;
     MetalBenchmarkSceneView* scene_ = nullptr;
     ThemedBenchmarkAnimationView* themed_ = nullptr;
-    BenchmarkBadge* badge_ = nullptr;
+    BenchmarkBadge* badge_ = nullptr;  // over the scene: a child of the top-level window
 };
 
 class BenchmarkAnimationWindowController final : public QObject, public BenchmarkWindow {

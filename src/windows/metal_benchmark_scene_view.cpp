@@ -43,6 +43,7 @@ public:
     ~SceneWindow() override { releaseTarget(); }
 
     gpu::MetalBenchmarkSceneCoordinator coordinator_;
+    std::function<void()> onExposed_;
     gpu::MetalBenchmarkSceneCoordinator::Completion completion_;
     SceneViewOptions options_;
     std::optional<std::string> setupError_;
@@ -56,6 +57,7 @@ public:
 protected:
     void exposeEvent(QExposeEvent*) override {
         if (!isExposed()) return;
+        if (onExposed_) onExposed_();
         if (!setUpTried_) setUp();
         scheduleFrame();
     }
@@ -132,6 +134,7 @@ MetalBenchmarkSceneView::MetalBenchmarkSceneView(VisualBenchmarkRequest request,
     setMinimumSize(960, 540);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    window_->onExposed_ = [this] { emit exposed(); };
     QWidget* container = QWidget::createWindowContainer(window_, this);
     container->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(container);

@@ -49,6 +49,10 @@ public:
     // How often the swapchain was made (1 after set-up; more after resizes).
     int swapchainCreations() const;
 
+signals:
+    // The scene's native window is on screen (whatever is to stack above it raises itself now).
+    void exposed();
+
 private:
     SceneWindow* window_;
 };

@@ -30,8 +30,8 @@ int main(int argc, char** argv) {
                 std::optional<BenchmarkOutcome> got;
                 QEventLoop loop;
                 windows::BenchmarkAnimationWindowController controller(
-                    BenchmarkID::metalVisual, {makeUuidV4(), seconds, 2}, [](const VisualBenchmarkLiveStats&) {},
-                    OutcomeCallback([&](const BenchmarkOutcome& o) {
+                    BenchmarkID::metalVisual, {makeUuidV4(), seconds, 2},
+                    [](const VisualBenchmarkLiveStats&) {}, OutcomeCallback([&](const BenchmarkOutcome& o) {
                         got = o;
                         loop.quit();
                     }),

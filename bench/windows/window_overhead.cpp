@@ -3,7 +3,10 @@
 //   <benchmark> <window|none> <score>
 // Usage: window_overhead SECONDS ROUNDS (on a display: QT_QPA_PLATFORM=xcb under Xvfb).
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QImage>
+#include <QPainter>
 #include <QTimer>
 #include <atomic>
 #include <cstdio>
@@ -14,6 +17,7 @@
 
 #include "assets/embedded_fonts.h"
 #include "platform/uuid.h"
+#include "windows/themed_motifs.h"
 #include "windows/window_presenter.h"
 #include "workloads/cpu/cine_tile.h"
 #include "workloads/cpu/raw_cpu_decode.h"
@@ -50,10 +54,26 @@ int main(int argc, char** argv) {
     assets::registerEmbeddedFonts();
     auto presenter = windows::makeWindowPresenter();
     const std::pair<BenchmarkID, std::function<BenchmarkOutcome(std::stop_token)>> benchmarks[] = {
-        {BenchmarkID::cineTile, [seconds](std::stop_token s) { return BenchmarkRunner::runCineTile(s, seconds); }},
+        {BenchmarkID::cineTile,
+         [seconds](std::stop_token s) { return BenchmarkRunner::runCineTile(s, seconds); }},
         {BenchmarkID::rawCPUDecode,
          [seconds](std::stop_token s) { return BenchmarkRunner::runRawCPUDecode(s, seconds); }},
     };
+    // What one redraw of each themed window costs this thread, independent of other load: the
+    // window's share of one processor is this over the 50 ms period.
+    for (const BenchmarkID id : {BenchmarkID::cineTile, BenchmarkID::rawCPUDecode}) {
+        QImage canvas(960, 540, QImage::Format_ARGB32_Premultiplied);
+        QElapsedTimer timer;
+        timer.start();
+        constexpr int frames = 200;
+        for (int i = 0; i < frames; ++i) {
+            QPainter painter(&canvas);
+            windows::drawThemedAnimation(painter, id, QSizeF(960, 540), 1'800'000'000.0 + i * 0.05);
+        }
+        const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6 / frames;
+        std::printf("paint %s %.3f ms per redraw, %.2f %% of one processor\n",
+                    std::string(rawValue(id)).c_str(), ms, ms / 50.0 * 100.0);
+    }
     for (int round = 0; round < rounds; ++round) {
         for (const auto& [id, workload] : benchmarks) {
             // Alternate which condition goes first, so a drifting machine favours neither.

@@ -1,6 +1,5 @@
 #include "windows/themed_motifs.h"
 
-#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -47,15 +46,15 @@ QColor green(double alpha) {
 }
 
 void fillRounded(QPainter& painter, const QRectF& rect, double radius, const QColor& colour) {
-    QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
-    painter.fillPath(path, colour);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawRoundedRect(rect, radius, radius);
 }
 
 void strokeRounded(QPainter& painter, const QRectF& rect, double radius, const QColor& colour, double width) {
-    QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
-    painter.strokePath(path, QPen(colour, width));
+    painter.setPen(QPen(colour, width));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(rect, radius, radius);
 }
 
 void line(QPainter& painter, QPointF from, QPointF to, const QColor& colour, double width) {
@@ -94,15 +93,29 @@ ThemedMotif motifFor(BenchmarkID id) {
 
 void drawBackground(QPainter& painter, QSizeF size) {
     const double w = size.width(), h = size.height();
-    painter.fillRect(QRectF(0, 0, w, h), QColor::fromRgbF(0.025f, 0.031f, 0.036f));
-    for (int i = 0; i <= 11; ++i) {
-        const double x = w * i / 11.0;
-        line(painter, {x, 0}, {x, h}, white(0.025), 1);
+    // Axis-aligned and square: filled as pixel-aligned rectangles without antialiasing (a 1-wide
+    // line is a 1-wide rectangle). The tall fills go in bands of fewer than 96 rows: Qt's raster
+    // engine hands a fill of more rows to its thread pool, whose hand-offs cost more than the
+    // fill itself and take processors from the workload this picture is drawn beside.
+    constexpr int band = 64;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const int width = static_cast<int>(std::ceil(w)), height = static_cast<int>(std::ceil(h));
+    const QColor ground = QColor::fromRgbF(0.025f, 0.031f, 0.036f);
+    const QColor column = white(0.025);
+    for (int top = 0; top < height; top += band) {
+        const int rows = std::min(band, height - top);
+        painter.fillRect(QRect(0, top, width, rows), ground);
+        for (int i = 0; i <= 11; ++i) {
+            const int x = std::min(static_cast<int>(std::floor(w * i / 11.0)), width - 1);
+            painter.fillRect(QRect(x, top, 1, rows), column);
+        }
     }
     for (int j = 0; j <= 6; ++j) {
-        const double y = h * j / 6.0;
-        line(painter, {0, y}, {w, y}, white(0.02), 1);
+        const int y = std::min(static_cast<int>(std::floor(h * j / 6.0)), height - 1);
+        painter.fillRect(QRect(0, y, width, 1), white(0.02));
     }
+    painter.restore();
 }
 
 void drawCPU(QPainter& painter, BenchmarkID id, QSizeF size, double t) {
@@ -142,6 +155,8 @@ void drawTiles(QPainter& painter, QSizeF size, double t) {
     const double w = size.width(), h = size.height();
     const double cellWidth = 0.72 * w / 14, cellHeight = 0.56 * h / 8;
     const QColor tile = QColor::fromRgbF(0.54f, 0.88f, 0.68f);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);  // square tiles: pixel-aligned fills
     for (int r = 0; r < 8; ++r) {
         for (int c = 0; c < 14; ++c) {
             const double a = 0.12 + 0.5 * std::max(std::sin(5.2 * t - 0.2 * (14 * r + c)), 0.0);
@@ -150,6 +165,7 @@ void drawTiles(QPainter& painter, QSizeF size, double t) {
                 opacity(tile, a));
         }
     }
+    painter.restore();
 }
 
 void drawComputeField(QPainter& painter, BenchmarkID id, QSizeF size, double t) {

@@ -1,18 +1,51 @@
 #include "cli/window_mode.h"
 
+#include <stdlib.h>
 #include <QApplication>
 #include <QGuiApplication>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "windows/window_presenter.h"
 
 namespace tallyforge::cli {
 namespace {
 
+// Without XDG_RUNTIME_DIR Qt makes a runtime directory of its own in the temporary directory
+// and leaves it there; the runner gives it a private one for the run instead and removes it.
+class RuntimeDirectory {
+public:
+    RuntimeDirectory() {
+        const char* existing = std::getenv("XDG_RUNTIME_DIR");
+        if (existing != nullptr && *existing != '\0') return;
+        std::error_code error;
+        const auto base = std::filesystem::temp_directory_path(error);
+        if (error) return;
+        std::string pattern = (base / "Tallyforge-runtime-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) return;  // mode 0700, as Qt wants it
+        path_ = pattern;
+        setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
+    }
+    RuntimeDirectory(const RuntimeDirectory&) = delete;
+    RuntimeDirectory& operator=(const RuntimeDirectory&) = delete;
+    ~RuntimeDirectory() {
+        if (path_.empty()) return;
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+
+private:
+    std::string path_;
+};
+
 class QtWindowMode final : public WindowMode {
 public:
-    explicit QtWindowMode(std::unique_ptr<QApplication> app) : app_(std::move(app)) {}
+    QtWindowMode(std::unique_ptr<RuntimeDirectory> runtime, std::unique_ptr<QApplication> app)
+        : runtime_(std::move(runtime)), app_(std::move(app)) {}
     ~QtWindowMode() override {
         pump_.reset();
         QApplication::processEvents();  // lets closed windows go before the application does
@@ -29,6 +62,7 @@ public:
     }
 
 private:
+    std::unique_ptr<RuntimeDirectory> runtime_;  // outlives the application
     std::unique_ptr<QApplication> app_;
     TimerHandle pump_;
 };
@@ -48,11 +82,13 @@ std::unique_ptr<WindowMode> startWindowMode(EventLoop& loop) {
     static int argc = 1;
     static char name[] = "tallyforge-cli";
     static char* argv[] = {name, nullptr};
+    auto runtime = std::make_unique<RuntimeDirectory>();
     auto app = std::make_unique<QApplication>(argc, argv);
     if (QGuiApplication::platformName() == "offscreen" || QGuiApplication::platformName() == "minimal") {
+        app.reset();
         return nullptr;
     }
-    auto mode = std::make_unique<QtWindowMode>(std::move(app));
+    auto mode = std::make_unique<QtWindowMode>(std::move(runtime), std::move(app));
     mode->pumpFrom(loop);
     return mode;
 }

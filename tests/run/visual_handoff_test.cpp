@@ -147,6 +147,8 @@ TEST_F(VisualHandoffTest, TheSceneWindowIsWaitedForAndItsOutcomeResumesTheRunOnc
 }
 
 TEST_F(VisualHandoffTest, ClosingTheSceneWindowAfterFiveSecondsFailsTheTourAndTheRunGoesOn) {
+    Gate next;  // holds the run in metalCompute while the test looks
+    workloads.set(B::metalCompute, next.workload(okOutcome(100)));
     auto& s = makeStoreWithPresenter();
     s.runAll();
     const auto window = waitForSceneWindow();
@@ -154,7 +156,7 @@ TEST_F(VisualHandoffTest, ClosingTheSceneWindowAfterFiveSecondsFailsTheTourAndTh
     loop.runPosted();
     loop.advanceSeconds(5);
     window->closeByUser();
-    ASSERT_TRUE(loop.runUntil([&] { return s.runningID() != B::metalVisual; }));
+    ASSERT_TRUE(loop.runUntil([&] { return next.entered() >= 1; }));
 
     EXPECT_EQ(s.rows().at(B::metalVisual).state, TestRunState::failed);
     EXPECT_EQ(s.rows().at(B::metalVisual).outcome->detail,
@@ -162,6 +164,8 @@ TEST_F(VisualHandoffTest, ClosingTheSceneWindowAfterFiveSecondsFailsTheTourAndTh
     EXPECT_EQ(s.visualBenchmarkRequest(), std::nullopt);
     EXPECT_EQ(s.visualLiveStats(), std::nullopt);
     EXPECT_EQ(s.runningID(), B::metalCompute);
+    EXPECT_EQ(presented->last()->request.benchmarkID, B::metalCompute);
+    next.open();
     waitForRunEnd();
     ASSERT_TRUE(s.runSummary());
     EXPECT_EQ(s.runSummary()->completed, 12);

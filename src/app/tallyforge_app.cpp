@@ -30,6 +30,7 @@
 #include "ui/result_card_saving.h"
 #include "ui/sidebar_view.h"
 #include "ui/test_row.h"
+#include "windows/window_presenter.h"
 #include "workloads/cpu/cine_tile.h"
 #include "workloads/cpu/developer_workflow.h"
 #include "workloads/cpu/memory_stream.h"
@@ -197,7 +198,8 @@ int runTallyforgeApp(int argc, char** argv) {
     MainWindowConfigurator configurator(settings, scheduler, canPlaceWindows);
 
     auto store =
-        std::make_unique<BenchmarkStore>(scheduler, clock, appWorkloads(*options), systemTemperatureReader());
+        std::make_unique<BenchmarkStore>(scheduler, clock, appWorkloads(*options), systemTemperatureReader(),
+                                         windows::makeWindowPresenter());
     store->setConditionsRecorder(
         std::make_unique<RunConditionsRecorder>(ConditionsProbe(), userTemporaryDirectory()));
     ui::ResultCardSavingOptions cardOptions;

@@ -15,13 +15,16 @@ std::string validIDsText() {
 
 std::string usageText() {
     return "usage: tallyforge-cli list\n"
-           "       tallyforge-cli run [--accuracy] [--json FILE] [--cards DIR] [--repeat N] (all | ID...)\n"
+           "       tallyforge-cli run [--accuracy] [--offscreen] [--json FILE] [--cards DIR] [--repeat N]\n"
+           "                          (all | ID...)\n"
            "       tallyforge-cli compare [--json] [--fail-on-slower PCT] BEFORE AFTER\n"
            "       tallyforge-cli card FILE.png\n"
            "\n"
            "  list        one line per benchmark: id, title, category, seconds per pass\n"
            "  run         runs the benchmarks, printing the log and a table of outcomes\n"
            "  --accuracy  three passes per benchmark, reporting the median\n"
+           "  --offscreen GPU Visual Tour renders off screen at 960 x 540 even with a display\n"
+           "              (without a display it always does)\n"
            "  --json FILE also writes the results as JSON (- for standard output; the log and\n"
            "              the table then go to standard error)\n"
            "  --repeat N  runs the selection N times in one process, one line per run with the\n"
@@ -71,6 +74,8 @@ ParseResult parseArguments(const std::vector<std::string>& arguments) {
         const std::string& argument = arguments[i];
         if (argument == "--accuracy") {
             run.accuracy = true;
+        } else if (argument == "--offscreen") {
+            run.offscreen = true;
         } else if (argument == "--json") {
             if (i + 1 >= arguments.size()) return {std::nullopt, "--json needs a file name (or -)"};
             run.jsonPath = arguments[++i];

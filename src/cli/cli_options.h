@@ -15,6 +15,7 @@ struct RunCommand {
     bool all = false;
     std::vector<BenchmarkID> ids;  // catalog order is not imposed: the user's order runs
     bool accuracy = false;
+    bool offscreen = false;               // GPU Visual Tour renders off screen even where there is a display
     std::optional<std::string> jsonPath;  // "-" is standard output
     std::optional<std::string> cardsDirectory;
     int repeat = 1;  // runs of the selection in one process (a soak)

@@ -48,13 +48,16 @@ std::string listText() {
     return alignedTable(rows);
 }
 
-std::string outcomeTable(const BenchmarkRows& rows, const std::vector<BenchmarkID>& ids) {
+std::string outcomeTable(const BenchmarkRows& rows, const std::vector<BenchmarkID>& ids,
+                         bool sceneOffscreen) {
     std::vector<std::vector<std::string>> table{
         {"Benchmark", "Status", "Score", "Result", "Also", "Duration"}};
     for (BenchmarkID id : ids) {
         const auto found = rows.find(id);
         const BenchmarkRowState row = found == rows.end() ? BenchmarkRowState{} : found->second;
-        std::vector<std::string> cells{std::string(title(id)), std::string(stateName(row.state))};
+        std::string name(title(id));
+        if (id == BenchmarkID::metalVisual && sceneOffscreen) name += " (off screen)";
+        std::vector<std::string> cells{name, std::string(stateName(row.state))};
         if (row.outcome) {
             const auto& o = *row.outcome;
             cells.push_back(o.status == OutcomeStatus::ok ? scoreText(o.score) + " pts" : "-");

@@ -13,8 +13,10 @@ namespace tallyforge::cli {
 // One line per benchmark: id, title, category, seconds per pass.
 std::string listText();
 
-// The run's outcomes as an aligned text table, in run order.
-std::string outcomeTable(const BenchmarkRows& rows, const std::vector<BenchmarkID>& ids);
+// The run's outcomes as an aligned text table, in run order. `sceneOffscreen`: GPU Visual Tour
+// was rendered off screen (its title says so).
+std::string outcomeTable(const BenchmarkRows& rows, const std::vector<BenchmarkID>& ids,
+                         bool sceneOffscreen = false);
 
 // "Temperatures: CPU 54.0 °C, GPU Unavailable"
 std::string temperatureText(const TemperatureSnapshot& snapshot);

@@ -1,6 +1,7 @@
 // tallyforge-cli: the headless runner. It drives the same BenchmarkStore as the desktop app, on
 // its own event loop, for servers, scripts and CI.
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <iostream>
@@ -26,6 +27,9 @@
 #include "run/production_workloads.h"
 #include "run/run_report.h"
 #include "run/system_snapshot_rows.h"
+#if TALLYFORGE_CLI_WINDOWS
+#include "cli/window_mode.h"
+#endif
 
 namespace tallyforge::cli {
 namespace {
@@ -67,11 +71,21 @@ int runBenchmarks(const RunCommand& command) {
     const bool jsonToStandardOutput = command.jsonPath && *command.jsonPath == "-";
     std::ostream& out = jsonToStandardOutput ? std::cerr : std::cout;
 
-    store.emplace(loop, loop, productionWorkloads(), systemTemperatureReader());
-    store->setConditionsRecorder(
-        std::make_unique<RunConditionsRecorder>(ConditionsProbe(), userTemporaryDirectory()));
     const std::vector<BenchmarkID> ids =
         command.all ? std::vector<BenchmarkID>(allBenchmarkIDs.begin(), allBenchmarkIDs.end()) : command.ids;
+    // GPU Visual Tour: in its window where a display can be reached, else off screen. The
+    // display is opened only for a run that includes the tour.
+    std::unique_ptr<BenchmarkWindowPresenter> presenter;
+#if TALLYFORGE_CLI_WINDOWS
+    std::unique_ptr<WindowMode> windows;
+    const bool tour = std::find(ids.begin(), ids.end(), BenchmarkID::metalVisual) != ids.end();
+    if (tour && !command.offscreen) windows = startWindowMode(loop);
+    if (windows) presenter = windows->takePresenter();
+#endif
+    const bool sceneOffscreen = presenter == nullptr;
+    store.emplace(loop, loop, productionWorkloads(), systemTemperatureReader(), std::move(presenter));
+    store->setConditionsRecorder(
+        std::make_unique<RunConditionsRecorder>(ConditionsProbe(), userTemporaryDirectory()));
     out << store->logLines().back() << std::endl;
     std::optional<RepeatTally> tally;
     if (command.repeat > 1) tally.emplace(ids, command.repeat);
@@ -115,7 +129,8 @@ int runBenchmarks(const RunCommand& command) {
     loop.run();
 
     out << "\n"
-        << outcomeTable(store->rows(), ids) << notesText(*store->conditions(), store->rows(), ids) << "\n"
+        << outcomeTable(store->rows(), ids, sceneOffscreen) << notesText(*store->conditions(), store->rows(), ids)
+        << "\n"
         << temperatureText(store->temperatureSnapshot()) << "\n"
         << summaryText(store->runSummary(), store->totalScore()) << std::flush;
 
@@ -128,7 +143,8 @@ int runBenchmarks(const RunCommand& command) {
         }
     }
     auto report =
-        resultsJSON(store->rows(), ids, store->runSummary(), store->totalScore(), snapshotMachineRows());
+        resultsJSON(store->rows(), ids, store->runSummary(), store->totalScore(), snapshotMachineRows(),
+                    sceneOffscreen);
     addConditions(report, *store->conditions(), ids);
     if (command.jsonPath) {
         const std::string text = report.dump(2) + "\n";

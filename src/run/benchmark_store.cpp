@@ -47,6 +47,7 @@ constexpr auto clockTick = std::chrono::milliseconds(250);
 
 // The store never sees an exception from a workload; a broken one becomes a failed outcome.
 BenchmarkOutcome invokeWorkload(const Workload& workload, std::stop_token stop) {
+    if (!workload) return BenchmarkOutcome::failed("This benchmark has no workload in this run.");
     try {
         return workload(std::move(stop));
     } catch (const std::exception& error) {
@@ -85,11 +86,13 @@ std::string outcomeLogLine(BenchmarkID id, const BenchmarkOutcome& outcome) {
 }  // namespace
 
 BenchmarkStore::BenchmarkStore(Scheduler& scheduler, Clock& clock, WorkloadTable workloads,
-                               TemperatureReader temperatures)
+                               TemperatureReader temperatures,
+                               std::unique_ptr<BenchmarkWindowPresenter> presenter)
     : scheduler_(scheduler),
       clock_(clock),
       workloads_(std::move(workloads)),
       temperatureReader_(std::move(temperatures)),
+      presenter_(std::move(presenter)),
       alive_(std::make_shared<BenchmarkStore*>(this)),
       currentRunTick_(clock.now()) {
     for (BenchmarkID id : allBenchmarkIDs) rows_[id] = BenchmarkRowState{};
@@ -99,6 +102,11 @@ BenchmarkStore::BenchmarkStore(Scheduler& scheduler, Clock& clock, WorkloadTable
 
 BenchmarkStore::~BenchmarkStore() {
     alive_.reset();  // steps still queued on the scheduler find the store gone
+    if (animationWindow_) {
+        animationWindow_->setCompleted(true);
+        animationWindow_->close();
+        animationWindow_.reset();
+    }
     realtimeTimer_.reset();
     thermalTimer_.reset();
     if (task_) {
@@ -222,6 +230,7 @@ void BenchmarkStore::startNextBenchmark(const std::shared_ptr<RunTask>& task) {
     }
     startRealtimeClock(id, task->passes);
     if (conditions_) conditions_->benchmarkStarted(id);
+    if (opensThemedWindow(id)) presentThemedAnimationWindow(id, task->passes);
     runBenchmark(task);
 }
 
@@ -282,6 +291,7 @@ void BenchmarkStore::benchmarkReturned(const std::shared_ptr<RunTask>& task, Ben
     }
     const BenchmarkID id = task->ids[task->index];
     if (conditions_) conditions_->benchmarkFinished(id);  // before the row, so its observers see both
+    if (opensThemedWindow(id)) closeAnimationWindow();
     if (auto row = rows_.find(id); row != rows_.end()) {
         row->second = BenchmarkRowState{stateFor(outcome.status), outcome};
         notify(StoreChange::rows);
@@ -316,6 +326,10 @@ void BenchmarkStore::runBenchmarkPass(const std::shared_ptr<RunTask>& task, Benc
     const std::uint64_t number = ++passCounter_;
     task->passNumber = number;
     task->passDone = done;
+    if (id == BenchmarkID::metalVisual && presenter_) {
+        runVisibleMetalBenchmark(number);  // on this thread, no worker
+        return;
+    }
     std::weak_ptr<BenchmarkStore*> alive = alive_;
     Scheduler* scheduler = &scheduler_;
     Workload workload = workloads_[id];
@@ -346,12 +360,14 @@ void BenchmarkStore::passReturned(std::uint64_t passNumber, BenchmarkOutcome out
 }
 
 void BenchmarkStore::stop() {
-    if (!task_ && !workerTask_ && !runningID_) return;
+    if (!task_ && !workerTask_ && !runningID_ && !animationWindow_) return;
     if (task_) task_->cancelled = true;
     if (workerTask_) {
         workerTask_->request_stop();
         workerTask_.reset();
     }
+    finishVisualBenchmark(visualRunID_, visualRunStoppedOutcome());
+    closeAnimationWindow();
     stopRealtimeClock();
     activeRunStartedAt_.reset();
     startThermalMonitor(idleThermalInterval);

@@ -14,6 +14,7 @@
 #include "model/records.h"
 #include "platform/scheduler.h"
 #include "run/run_conditions.h"
+#include "run/benchmark_window_presenter.h"
 #include "run/run_summary.h"
 #include "run/temperature_reader.h"
 #include "run/workload_table.h"
@@ -31,6 +32,7 @@ enum class StoreChange {
     summary,
     accuracyMode,
     runActive,
+    visual,  // visualBenchmarkRequest or visualLiveStats
 };
 
 // The one run controller and the model of the main window. Everything here lives on the
@@ -42,9 +44,11 @@ public:
 
     // Fills one idle row per benchmark, selects metalVisual, writes "Tallyforge ready" and starts
     // the temperature monitor (5 s, first reading at once). The scheduler and clock must outlive
-    // the store.
+    // the store. Without a presenter no window opens and GPU Visual Tour runs its workload row
+    // (the scene rendered off screen) like any other benchmark.
     BenchmarkStore(Scheduler& scheduler, Clock& clock, WorkloadTable workloads,
-                   TemperatureReader temperatures);
+                   TemperatureReader temperatures,
+                   std::unique_ptr<BenchmarkWindowPresenter> presenter = nullptr);
     // Stops both timers, cancels every background task and waits for its thread to end.
     ~BenchmarkStore();
     BenchmarkStore(const BenchmarkStore&) = delete;
@@ -101,6 +105,13 @@ public:
     }
     // Null without a recorder.
     const RunConditionsRecorder* conditions() const { return conditions_.get(); }
+    // The measured scene's reports, by the id of the request they belong to. Only a report for
+    // the request being waited for counts; the first outcome resumes the run, later ones and
+    // reports of older requests are ignored.
+    void finishVisualBenchmark(std::optional<Uuid> id, BenchmarkOutcome outcome);
+    void updateVisualLiveStats(std::optional<Uuid> id, VisualBenchmarkLiveStats stats);
+    // A benchmark window is open (at most one).
+    bool hasAnimationWindow() const { return animationWindow_ != nullptr; }
 
 private:
     struct RunTask;
@@ -122,6 +133,11 @@ private:
     void runBenchmarkPass(const std::shared_ptr<RunTask>& task, BenchmarkID id, PassContinuation done);
     void passReturned(std::uint64_t passNumber, BenchmarkOutcome outcome);
 
+    // The benchmark windows (visual_handoff.cpp).
+    void runVisibleMetalBenchmark(std::uint64_t passNumber);
+    void presentThemedAnimationWindow(BenchmarkID id, int passes);
+    void closeAnimationWindow();
+
     void startRealtimeClock(BenchmarkID id, int passes);
     void stopRealtimeClock();
 
@@ -135,6 +151,7 @@ private:
     Clock& clock_;
     WorkloadTable workloads_;
     TemperatureReader temperatureReader_;
+    std::unique_ptr<BenchmarkWindowPresenter> presenter_;
     // Callbacks that come back later hold a weak copy; it expires with the store.
     std::shared_ptr<BenchmarkStore*> alive_;
 
@@ -165,6 +182,9 @@ private:
     std::optional<WallTime> activeRunStartedAt_;
     std::optional<double> peakCPU_;
     std::optional<double> peakGPU_;
+    std::optional<Uuid> visualRunID_;
+    std::optional<std::uint64_t> visualContinuation_;  // the pass number the run waits on
+    std::unique_ptr<BenchmarkWindow> animationWindow_;
     std::uint64_t passCounter_ = 0;
     std::uint64_t readingCounter_ = 0;
     std::unique_ptr<RunConditionsRecorder> conditions_;

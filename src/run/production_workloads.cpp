@@ -14,6 +14,7 @@
 #include "workloads/cpu/raw_cpu_decode.h"
 #include "workloads/gpu/metal_compute.h"
 #include "workloads/gpu/raw_metal_decode.h"
+#include "workloads/gpu/visual_tour.h"
 #include "workloads/storage/ssd_random.h"
 #include "workloads/storage/ssd_real_speed.h"
 #include "workloads/storage/ssd_sequential.h"
@@ -67,6 +68,9 @@ WorkloadTable productionWorkloads(const ProductionCalls& calls) {
     });
     table.set(BenchmarkID::memoryStream,
               [](std::stop_token stop) { return BenchmarkRunner::runMemoryStream(stop); });
+    // Without a window presenter the tour renders off screen on the worker like any benchmark.
+    table.set(BenchmarkID::metalVisual,
+              [](std::stop_token stop) { return BenchmarkRunner::runVisualTourOffscreen(stop); });
     table.set(BenchmarkID::cineTile, [](std::stop_token stop) { return BenchmarkRunner::runCineTile(stop); });
     table.set(BenchmarkID::rawCPUDecode,
               [](std::stop_token stop) { return BenchmarkRunner::runRawCPUDecode(stop); });

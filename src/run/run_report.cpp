@@ -48,7 +48,7 @@ std::string isoTime(WallTime when) {
 
 nlohmann::ordered_json resultsJSON(const BenchmarkRows& rows, const std::vector<BenchmarkID>& ids,
                                    const std::optional<RunSummary>& summary, double totalScore,
-                                   const std::vector<MachineRow>& machine) {
+                                   const std::vector<MachineRow>& machine, bool sceneOffscreen) {
     json results = json::array();
     for (BenchmarkID id : ids) {
         const auto found = rows.find(id);
@@ -63,10 +63,12 @@ nlohmann::ordered_json resultsJSON(const BenchmarkRows& rows, const std::vector<
                        {"duration", o.duration},
                        {"detail", o.detail}};
         }
-        results.push_back({{"id", std::string(rawValue(id))},
-                           {"title", std::string(title(id))},
-                           {"state", std::string(stateName(row.state))},
-                           {"outcome", outcome}});
+        json result = {{"id", std::string(rawValue(id))},
+                       {"title", std::string(title(id))},
+                       {"state", std::string(stateName(row.state))},
+                       {"outcome", outcome}};
+        if (id == BenchmarkID::metalVisual) result["offscreen"] = sceneOffscreen;
+        results.push_back(std::move(result));
     }
     json summaryJSON = nullptr;
     if (summary) {

@@ -18,9 +18,10 @@ struct MachineRow {
 };
 
 // {"results": [...], "summary": null | {...}, "totalScore": number, "machine": [{label, value}]}
+// GPU Visual Tour's result also carries "offscreen": whether it was rendered off screen.
 nlohmann::ordered_json resultsJSON(const BenchmarkRows& rows, const std::vector<BenchmarkID>& ids,
                                    const std::optional<RunSummary>& summary, double totalScore,
-                                   const std::vector<MachineRow>& machine);
+                                   const std::vector<MachineRow>& machine, bool sceneOffscreen = false);
 
 // The JSON a benchmark's result card carries: the report of a run of that one benchmark, its row
 // in the state its outcome gives, no summary, and the total score that row alone makes.

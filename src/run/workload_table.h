@@ -16,13 +16,11 @@ using Workload = std::function<BenchmarkOutcome(std::stop_token stop)>;
 // The store's dispatch: one row per benchmark, so adding a benchmark is adding a row.
 class WorkloadTable {
 public:
-    // Every row starts as the placeholder of a workload that is not part of this build.
-    WorkloadTable();
+    // Every row starts empty; a pass of a benchmark whose row was never set fails.
+    WorkloadTable() = default;
 
     WorkloadTable& set(BenchmarkID id, Workload workload);
     const Workload& operator[](BenchmarkID id) const { return rows_[static_cast<std::size_t>(id)]; }
-
-    static BenchmarkOutcome notAvailable();
 
 private:
     std::array<Workload, benchmarkCount> rows_;

@@ -95,6 +95,37 @@ TEST_F(CLITest, RunsARealBenchmarkAndWritesItsJSON) {
     EXPECT_TRUE(leftovers().empty());
 }
 
+// GPU Visual Tour measured by the runner: off screen without a display, else in its window.
+void expectVisualTour(const ProcessResult& result, bool offscreen) {
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto report = nlohmann::json::parse(result.out);
+    const auto& row = report["results"][0];
+    EXPECT_EQ(row["id"], "metalVisual");
+    EXPECT_EQ(row["offscreen"], offscreen);
+    ASSERT_EQ(row["outcome"]["status"], "ok") << row["outcome"]["detail"];
+    EXPECT_GE(row["outcome"]["duration"].get<double>(), 20.0);
+    EXPECT_TRUE(std::regex_match(
+        row["outcome"]["detail"].get<std::string>(),
+        std::regex(R"(Metal fly-through with [1-9]\d* visible frames and 6x workload per frame\.)")))
+        << row["outcome"]["detail"];
+    EXPECT_EQ(result.err.find("GPU Visual Tour (off screen)") != std::string::npos, offscreen);
+}
+
+TEST_F(CLITest, TheVisualTourRendersOffScreenWithoutADisplay) {
+    expectVisualTour(
+        runProcess({cli, "run", "metalVisual", "--json", "-"}, {tmpdir(), "DISPLAY=", "WAYLAND_DISPLAY="}),
+        true);
+}
+
+TEST_F(CLITest, TheVisualTourIsMeasuredInItsWindowWhereThereIsADisplay) {
+#if !TALLYFORGE_CLI_HAS_WINDOWS
+    GTEST_SKIP() << "the runner was built without windows";
+#endif
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') GTEST_SKIP() << "no display";
+    expectVisualTour(runProcess({cli, "run", "metalVisual", "--json", "-"}, {tmpdir()}), false);
+}
+
 TEST_F(CLITest, InterruptStopsTheRunAndExits130) {
     const auto json = scratch / "report.json";
     const auto result =
@@ -166,8 +197,10 @@ TEST_F(CLITest, UsageErrorsExitTwoAndNameTheValidIDs) {
 // A soak of three runs: after every run the process holds what it held after the first.
 TEST_F(CLITest, RepeatRunsTheSelectionAgainWithTheSameDescriptorsAndThreads) {
     const auto json = scratch / "report.json";
-    const auto result = runProcess(
-        {cli, "run", "--repeat", "3", "memoryStream", "metalVisual", "--json", json.string()}, {tmpdir()});
+    // OpenCL Compute without a driver ends at once as skipped: a second benchmark that costs nothing.
+    const auto result =
+        runProcess({cli, "run", "--repeat", "3", "memoryStream", "openCLCompute", "--json", json.string()},
+                   {tmpdir(), "OCL_ICD_VENDORS=" + (scratch / "no-drivers").string()});
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
     const std::regex runLine(
         R"(Run (\d)/3: 1/2 complete, run score [0-9.]+ pts in [0-9.]+ s; fds (\d+), )"
@@ -190,7 +223,7 @@ TEST_F(CLITest, RepeatRunsTheSelectionAgainWithTheSameDescriptorsAndThreads) {
     EXPECT_TRUE(std::regex_search(
         result.out, std::regex(R"(Memory Stream +3/3 +[0-9.]+ pts +[0-9.]+ +[0-9.]+ +[0-9.]+%)")))
         << result.out;
-    EXPECT_TRUE(std::regex_search(result.out, std::regex(R"(GPU Visual Tour +0/3 +- +- +- +-)")))
+    EXPECT_TRUE(std::regex_search(result.out, std::regex(R"(OpenCL Compute +0/3 +- +- +- +-)")))
         << result.out;
     EXPECT_NE(result.out.find("Process after every run: fds "), std::string::npos) << result.out;
     // The JSON holds the last run, and the storage of none of them is left behind.

@@ -23,7 +23,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ParseCase{{"list"}, ""}, ParseCase{{"--help"}, ""}, ParseCase{{"run", "all"}, ""},
         ParseCase{{"run", "--accuracy", "--json", "-", "cpuInteger", "ssdRandom"}, ""},
-        ParseCase{{"run", "--json=out.json", "all"}, ""}, ParseCase{{}, "missing command"},
+        ParseCase{{"run", "--json=out.json", "all"}, ""},
+        ParseCase{{"run", "--offscreen", "metalVisual"}, ""}, ParseCase{{}, "missing command"},
         ParseCase{{"bench"}, "unknown command 'bench'"}, ParseCase{{"list", "x"}, "list takes no arguments"},
         ParseCase{{"run"}, "run needs all or at least one benchmark id"},
         ParseCase{{"run", "all", "cpuInteger"}, "give either all or a list of ids, not both"},

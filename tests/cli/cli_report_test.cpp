@@ -37,6 +37,19 @@ TEST(ResultsJSONTest, CarriesRowsInRunOrderSummaryAndTotal) {
         R"("machine":[{"label":"Processor","value":"Xeon"},{"label":"Memory","value":"24.0 GB"}]})");
 }
 
+TEST(ResultsJSONTest, TheVisualTourSaysWhetherItRanOffScreen) {
+    BenchmarkRows rows;
+    rows[B::metalVisual] = {TestRunState::failed, BenchmarkOutcome::failed("Closed.")};
+    for (const bool offscreen : {true, false}) {
+        const auto report =
+            resultsJSON(rows, {B::cpuInteger, B::metalVisual}, std::nullopt, 0, {}, offscreen);
+        EXPECT_FALSE(report["results"][0].contains("offscreen"));
+        EXPECT_EQ(report["results"][1]["offscreen"], offscreen);
+        const std::string table = outcomeTable(rows, {B::metalVisual}, offscreen);
+        EXPECT_EQ(table.find("GPU Visual Tour (off screen)") != std::string::npos, offscreen) << table;
+    }
+}
+
 TEST(ResultsJSONTest, StoppedRunHasNoSummary) {
     const auto report = resultsJSON({}, {}, std::nullopt, 0, {});
     EXPECT_EQ(report.dump(), R"({"results":[],"summary":null,"totalScore":0.0,"machine":[]})");

@@ -160,15 +160,16 @@ TEST_F(StoreTest, AWorkloadThatThrowsBecomesAFailedOutcome) {
     EXPECT_EQ(s.rows().at(B::cpuInteger).outcome->detail, "The benchmark stopped with an error: boom");
 }
 
-TEST_F(StoreTest, PlaceholderWorkloadsAreSkipped) {
+TEST_F(StoreTest, ABenchmarkWithoutAWorkloadFailsAndTheRunGoesOn) {
     workloads = WorkloadTable{};
+    workloads.set(B::ssdRandom, instant(okOutcome(10)));
     auto& s = makeStore();
-    s.setSelectedID(B::metalCompute);
-    s.runSelected();
+    s.runBenchmarks({B::metalCompute, B::ssdRandom});
     waitForRunEnd();
     EXPECT_EQ(s.rows().at(B::metalCompute).outcome,
-              BenchmarkOutcome::skipped("Not available in this build."));
-    EXPECT_EQ(messages(s)[2], "Metal Compute: unavailable");
+              BenchmarkOutcome::failed("This benchmark has no workload in this run."));
+    EXPECT_EQ(messages(s)[2], "Metal Compute: failed");
+    EXPECT_EQ(s.rows().at(B::ssdRandom).state, TestRunState::done);
 }
 
 TEST_F(StoreTest, DestroyingTheStoreStopsAndJoinsThePassInFlight) {

@@ -18,6 +18,7 @@ GpuError noDevice(std::string message, VkResult result = VK_SUCCESS) {
 Expected<void, GpuError> openInstanceAndChoose(DeviceCore& core, const char* loaderName) {
     auto shared = processInstance(loaderName);
     if (!shared) return unexpected(shared.error());
+    core.getInstanceProcAddr = (*shared)->global.vkGetInstanceProcAddr;
     core.instanceFunctions = (*shared)->functions;
     core.instance = (*shared)->instance;
     const InstanceFunctions& fn = core.instanceFunctions;
@@ -35,6 +36,7 @@ Expected<void, GpuError> openInstanceAndChoose(DeviceCore& core, const char* loa
     }
 
     std::vector<DeviceCandidate> candidates;
+    std::vector<std::vector<VkQueueFamilyProperties>> familiesOf;
     for (VkPhysicalDevice device : devices) {
         VkPhysicalDeviceProperties properties{};
         fn.vkGetPhysicalDeviceProperties(device, &properties);
@@ -44,12 +46,14 @@ Expected<void, GpuError> openInstanceAndChoose(DeviceCore& core, const char* loa
         fn.vkGetPhysicalDeviceQueueFamilyProperties(device, &familyCount, families.data());
         families.resize(familyCount);
         candidates.push_back({properties.deviceType, properties.apiVersion, chooseQueueFamily(families)});
+        familiesOf.push_back(std::move(families));
     }
     const auto chosen = chooseDefaultDevice(candidates);
     if (!chosen) return unexpected(noDevice("no Vulkan 1.1 device with a compute queue"));
 
     core.physicalDevice = devices[*chosen];
     core.queueFamily = *candidates[*chosen].queueFamily;
+    core.queueFlags = familiesOf[*chosen][core.queueFamily].queueFlags;
 
     VkPhysicalDeviceSubgroupProperties subgroup{};
     subgroup.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SUBGROUP_PROPERTIES;
@@ -69,7 +73,21 @@ Expected<void, GpuError> openInstanceAndChoose(DeviceCore& core, const char* loa
     return {};
 }
 
-Expected<void, GpuError> openLogicalDevice(DeviceCore& core) {
+bool offersSwapchain(const DeviceCore& core) {
+    auto enumerate = reinterpret_cast<PFN_vkEnumerateDeviceExtensionProperties>(
+        core.getInstanceProcAddr(core.instance, "vkEnumerateDeviceExtensionProperties"));
+    if (enumerate == nullptr) return false;
+    std::uint32_t count = 0;
+    if (enumerate(core.physicalDevice, nullptr, &count, nullptr) != VK_SUCCESS) return false;
+    std::vector<VkExtensionProperties> offered(count);
+    if (enumerate(core.physicalDevice, nullptr, &count, offered.data()) != VK_SUCCESS) return false;
+    offered.resize(count);
+    return std::any_of(offered.begin(), offered.end(), [](const VkExtensionProperties& extension) {
+        return std::string_view(extension.extensionName) == VK_KHR_SWAPCHAIN_EXTENSION_NAME;
+    });
+}
+
+Expected<void, GpuError> openLogicalDevice(DeviceCore& core, bool wantSwapchain) {
     const float priority = 1.0f;
     VkDeviceQueueCreateInfo queueInfo{};
     queueInfo.sType = VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO;
@@ -80,6 +98,12 @@ Expected<void, GpuError> openLogicalDevice(DeviceCore& core) {
     deviceInfo.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO;
     deviceInfo.queueCreateInfoCount = 1;
     deviceInfo.pQueueCreateInfos = &queueInfo;
+    const char* swapchainExtension = VK_KHR_SWAPCHAIN_EXTENSION_NAME;
+    const bool swapchain = wantSwapchain && offersSwapchain(core);
+    if (swapchain) {
+        deviceInfo.enabledExtensionCount = 1;
+        deviceInfo.ppEnabledExtensionNames = &swapchainExtension;
+    }
     VkDevice device = VK_NULL_HANDLE;
     if (const VkResult result =
             core.instanceFunctions.vkCreateDevice(core.physicalDevice, &deviceInfo, nullptr, &device);
@@ -95,6 +119,12 @@ Expected<void, GpuError> openLogicalDevice(DeviceCore& core) {
     }
     core.fn = *functions;
     core.device = UniqueDevice(device, RootDestroyer<VkDevice>{core.fn.vkDestroyDevice});
+    if (swapchain) {
+        if (auto loaded = loadSwapchainFunctions(core.instanceFunctions, device)) {
+            core.swapchainFunctions = *loaded;
+            core.swapchainEnabled = true;
+        }
+    }
 
     core.fn.vkGetDeviceQueue(device, core.queueFamily, 0, &core.queue);
     if (core.queue == VK_NULL_HANDLE) return unexpected(noDevice("the Vulkan device has no queue"));
@@ -123,12 +153,14 @@ Expected<void, GpuError> openLogicalDevice(DeviceCore& core) {
 
 }  // namespace
 
-Expected<GpuDevice, GpuError> GpuDevice::openDefault(const char* loaderName) {
+Expected<GpuDevice, GpuError> GpuDevice::openDefault(const char* loaderName, DeviceUse use) {
     auto core = std::make_shared<DeviceCore>();
     if (auto opened = openInstanceAndChoose(*core, loaderName); !opened) {
         return unexpected(opened.error());
     }
-    if (auto opened = openLogicalDevice(*core); !opened) return unexpected(opened.error());
+    if (auto opened = openLogicalDevice(*core, use == DeviceUse::presentation); !opened) {
+        return unexpected(opened.error());
+    }
     return GpuDevice(std::move(core));
 }
 

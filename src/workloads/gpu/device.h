@@ -33,13 +33,18 @@ namespace tallyforge::gpu {
 
 inline constexpr const char* systemVulkanLoader = "libvulkan.so.1";
 
+// What a device is opened for: compute and off-screen drawing, or also presenting to windows
+// (enables VK_KHR_swapchain where the device offers it).
+enum class DeviceUse { compute, presentation };
+
 // The default device (the first discrete GPU, else integrated, else virtual, else a CPU device)
 // with one queue. Everything made from it keeps it alive. Used from one thread at a time.
 class GpuDevice {
 public:
     // Error kind noDevice when the loader is missing, no instance can be made, no device
     // qualifies (Vulkan 1.1, a compute queue), or the logical device or its queue cannot be made.
-    static Expected<GpuDevice, GpuError> openDefault(const char* loaderName = systemVulkanLoader);
+    static Expected<GpuDevice, GpuError> openDefault(const char* loaderName = systemVulkanLoader,
+                                                     DeviceUse use = DeviceUse::compute);
     // Only the default device's name, without making a logical device.
     static Expected<std::string, GpuError> defaultDeviceName(const char* loaderName = systemVulkanLoader);
 
@@ -59,6 +64,9 @@ public:
     Expected<GpuBuffer, GpuError> makeBuffer(std::uint64_t length, MemoryKind kind) const;
     // A command buffer, recording. Error kind commandBuffer.
     Expected<CommandBuffer, GpuError> makeCommandBuffer() const;
+
+    // The device's objects, for the GPU layer's own render side (scene_renderer.cpp).
+    const std::shared_ptr<const DeviceCore>& core() const { return core_; }
 
 private:
     explicit GpuDevice(std::shared_ptr<const DeviceCore> core) : core_(std::move(core)) {}

@@ -14,6 +14,7 @@ namespace tallyforge::gpu {
 // Members in creation order, so they are destroyed in reverse. The instance and the loader belong
 // to the process (process_instance.h) and outlive every device.
 struct DeviceCore {
+    PFN_vkGetInstanceProcAddr getInstanceProcAddr = nullptr;
     InstanceFunctions instanceFunctions;
     VkInstance instance = VK_NULL_HANDLE;
     VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;
@@ -23,8 +24,11 @@ struct DeviceCore {
     std::uint32_t maxPushConstantsSize = 0;
     VkPhysicalDeviceMemoryProperties memory{};
     std::uint32_t queueFamily = 0;
+    VkQueueFlags queueFlags = 0;
     UniqueDevice device;
     DeviceFunctions fn;
+    bool swapchainEnabled = false;  // VK_KHR_swapchain was enabled and swapchainFunctions loaded
+    SwapchainFunctions swapchainFunctions;
     VkQueue queue = VK_NULL_HANDLE;
     UniqueCommandPool commandPool;
     UniqueFence fence;  // the one submission in flight at a time

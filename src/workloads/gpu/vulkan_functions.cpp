@@ -31,7 +31,8 @@ Expected<VulkanLibrary, std::string> VulkanLibrary::open(const char* name) {
     }
     VulkanLibrary library;
     auto& fn = library.functions_;
-    fn.vkGetInstanceProcAddr = reinterpret_cast<PFN_vkGetInstanceProcAddr>(dlsym(handle, "vkGetInstanceProcAddr"));
+    fn.vkGetInstanceProcAddr =
+        reinterpret_cast<PFN_vkGetInstanceProcAddr>(dlsym(handle, "vkGetInstanceProcAddr"));
     if (fn.vkGetInstanceProcAddr == nullptr) {
         return unexpected(std::string("the Vulkan loader has no vkGetInstanceProcAddr"));
     }
@@ -61,6 +62,28 @@ Expected<DeviceFunctions, std::string> loadDeviceFunctions(const InstanceFunctio
     fn.name = reinterpret_cast<PFN_##name>(instanceFunctions.vkGetDeviceProcAddr(device, #name)); \
     if (fn.name == nullptr) return unexpected(std::string("the Vulkan device has no " #name));
     TF_VULKAN_DEVICE_FUNCTIONS(TF_LOAD)
+#undef TF_LOAD
+    return fn;
+}
+
+Expected<SurfaceFunctions, std::string> loadSurfaceFunctions(const GlobalFunctions& global,
+                                                             VkInstance instance) {
+    SurfaceFunctions fn;
+#define TF_LOAD(name)                                                                      \
+    fn.name = reinterpret_cast<PFN_##name>(global.vkGetInstanceProcAddr(instance, #name)); \
+    if (fn.name == nullptr) return unexpected(std::string("the Vulkan instance has no " #name));
+    TF_VULKAN_SURFACE_FUNCTIONS(TF_LOAD)
+#undef TF_LOAD
+    return fn;
+}
+
+Expected<SwapchainFunctions, std::string> loadSwapchainFunctions(const InstanceFunctions& instanceFunctions,
+                                                                 VkDevice device) {
+    SwapchainFunctions fn;
+#define TF_LOAD(name)                                                                             \
+    fn.name = reinterpret_cast<PFN_##name>(instanceFunctions.vkGetDeviceProcAddr(device, #name)); \
+    if (fn.name == nullptr) return unexpected(std::string("the Vulkan device has no " #name));
+    TF_VULKAN_SWAPCHAIN_FUNCTIONS(TF_LOAD)
 #undef TF_LOAD
     return fn;
 }

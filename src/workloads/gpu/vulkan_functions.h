@@ -69,7 +69,43 @@ namespace tallyforge::gpu {
     X(vkCmdPushConstants)             \
     X(vkCmdDispatchBase)              \
     X(vkCmdPipelineBarrier)           \
-    X(vkCmdCopyBuffer)
+    X(vkCmdCopyBuffer)                \
+    X(vkCreateImage)                  \
+    X(vkDestroyImage)                 \
+    X(vkGetImageMemoryRequirements)   \
+    X(vkBindImageMemory)              \
+    X(vkCreateImageView)              \
+    X(vkDestroyImageView)             \
+    X(vkCreateRenderPass)             \
+    X(vkDestroyRenderPass)            \
+    X(vkCreateFramebuffer)            \
+    X(vkDestroyFramebuffer)           \
+    X(vkCreateGraphicsPipelines)      \
+    X(vkCreateSemaphore)              \
+    X(vkDestroySemaphore)             \
+    X(vkDeviceWaitIdle)               \
+    X(vkCmdBeginRenderPass)           \
+    X(vkCmdEndRenderPass)             \
+    X(vkCmdSetViewport)               \
+    X(vkCmdSetScissor)                \
+    X(vkCmdDraw)                      \
+    X(vkCmdCopyImageToBuffer)
+
+// Presentation: loaded only where the instance has the surface extensions and the device the
+// swapchain extension; absent otherwise.
+#define TF_VULKAN_SURFACE_FUNCTIONS(X)           \
+    X(vkDestroySurfaceKHR)                       \
+    X(vkGetPhysicalDeviceSurfaceSupportKHR)      \
+    X(vkGetPhysicalDeviceSurfaceCapabilitiesKHR) \
+    X(vkGetPhysicalDeviceSurfaceFormatsKHR)      \
+    X(vkGetPhysicalDeviceSurfacePresentModesKHR)
+
+#define TF_VULKAN_SWAPCHAIN_FUNCTIONS(X) \
+    X(vkCreateSwapchainKHR)              \
+    X(vkDestroySwapchainKHR)             \
+    X(vkGetSwapchainImagesKHR)           \
+    X(vkAcquireNextImageKHR)             \
+    X(vkQueuePresentKHR)
 
 #define TF_VULKAN_DECLARE_MEMBER(name) PFN_##name name = nullptr;
 
@@ -84,6 +120,14 @@ struct InstanceFunctions {
 
 struct DeviceFunctions {
     TF_VULKAN_DEVICE_FUNCTIONS(TF_VULKAN_DECLARE_MEMBER)
+};
+
+struct SurfaceFunctions {
+    TF_VULKAN_SURFACE_FUNCTIONS(TF_VULKAN_DECLARE_MEMBER)
+};
+
+struct SwapchainFunctions {
+    TF_VULKAN_SWAPCHAIN_FUNCTIONS(TF_VULKAN_DECLARE_MEMBER)
 };
 
 #undef TF_VULKAN_DECLARE_MEMBER
@@ -112,6 +156,13 @@ private:
 // Every instance-level function, or a message naming the first one missing.
 Expected<InstanceFunctions, std::string> loadInstanceFunctions(const GlobalFunctions& global,
                                                                VkInstance instance);
+// The surface functions of an instance made with the surface extensions, or a message naming the
+// first one missing.
+Expected<SurfaceFunctions, std::string> loadSurfaceFunctions(const GlobalFunctions& global,
+                                                             VkInstance instance);
+// The swapchain functions of a device made with VK_KHR_swapchain.
+Expected<SwapchainFunctions, std::string> loadSwapchainFunctions(const InstanceFunctions& instanceFunctions,
+                                                                 VkDevice device);
 // Every device-level function, or a message naming the first one missing.
 Expected<DeviceFunctions, std::string> loadDeviceFunctions(const InstanceFunctions& instanceFunctions,
                                                            VkDevice device);

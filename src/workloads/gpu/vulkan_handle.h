@@ -80,5 +80,11 @@ using UniqueDescriptorSetLayout = VulkanHandle<VkDescriptorSetLayout>;
 using UniquePipelineLayout = VulkanHandle<VkPipelineLayout>;
 using UniquePipeline = VulkanHandle<VkPipeline>;
 using UniqueDescriptorPool = VulkanHandle<VkDescriptorPool>;
+using UniqueImage = VulkanHandle<VkImage>;
+using UniqueImageView = VulkanHandle<VkImageView>;
+using UniqueRenderPass = VulkanHandle<VkRenderPass>;
+using UniqueFramebuffer = VulkanHandle<VkFramebuffer>;
+using UniqueSemaphore = VulkanHandle<VkSemaphore>;
+using UniqueSwapchain = VulkanHandle<VkSwapchainKHR>;
 
 }  // namespace tallyforge::gpu

@@ -1,0 +1,219 @@
+#include "windows/animation_window_controller.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+#include "assets/symbol_icons.h"
+#include "model/benchmark_category.h"
+#include "ui/text_styles.h"
+#include "windows/themed_benchmark_animation_view.h"
+
+namespace tallyforge::windows {
+namespace {
+
+constexpr int badgeSymbolSize = 13;
+constexpr int spinnerSize = 12;
+
+QColor accentOf(BenchmarkID id) {
+    const CategoryColor c = color(category(id));
+    return QColor::fromRgbF(static_cast<float>(c.red), static_cast<float>(c.green),
+                            static_cast<float>(c.blue));
+}
+
+QFont badgeFont() {
+    return ui::styledFont(ui::TextStyle::caption, {QFont::DemiBold});
+}
+
+// The top-level window; its close notification goes to the controller.
+class AnimationWindow : public QWidget {
+public:
+    explicit AnimationWindow(std::function<void()> willClose) : willClose_(std::move(willClose)) {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        willClose_();
+        event->accept();  // hidden, not deleted: the controller owns the window
+    }
+
+private:
+    std::function<void()> willClose_;
+};
+
+}  // namespace
+
+// --- Badge -----------------------------------------------------------------------------------
+
+BenchmarkBadge::BenchmarkBadge(BenchmarkID id, bool overNativeScene, QWidget* parent)
+    : QWidget(parent), id_(id), opaque_(overNativeScene) {
+    if (opaque_) setAttribute(Qt::WA_NativeWindow);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    spin_.setInterval(80);
+    connect(&spin_, &QTimer::timeout, this, [this] {
+        phase_ = (phase_ + 1) % 12;
+        update();
+    });
+    spin_.start();
+    resize(sizeHint());
+}
+
+QSize BenchmarkBadge::sizeHint() const {
+    const QFontMetrics metrics(badgeFont());
+    const int text =
+        metrics.horizontalAdvance(QString::fromUtf8(title(id_).data(), static_cast<int>(title(id_).size())));
+    const int height = std::max({metrics.height(), badgeSymbolSize, spinnerSize});
+    return {12 + badgeSymbolSize + 10 + text + 10 + spinnerSize + 12, 8 + height + 8};
+}
+
+void BenchmarkBadge::raiseAbove() {
+    raise();
+    if (QWindow* handle = windowHandle()) handle->raise();
+}
+
+void BenchmarkBadge::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Black at 45 %; over the native scene window the sky beneath is taken as its dark base.
+    painter.fillRect(rect(), opaque_ ? QColor(22, 30, 33) : QColor(0, 0, 0, 115));
+    const int middle = height() / 2;
+    int x = 12;
+    assets::drawSymbol(painter, QRectF(x, middle - badgeSymbolSize / 2.0, badgeSymbolSize, badgeSymbolSize),
+                       icon(id_), accentOf(id_), badgeSymbolSize);
+    x += badgeSymbolSize + 10;
+    painter.setFont(badgeFont());
+    painter.setPen(QColor(255, 255, 255, 217));
+    const QString name = QString::fromUtf8(title(id_).data(), static_cast<int>(title(id_).size()));
+    const int textWidth = QFontMetrics(painter.font()).horizontalAdvance(name);
+    painter.drawText(QRect(x, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, name);
+    x += textWidth + 10;
+    // An indeterminate spinner: twelve spokes, the leading one brightest.
+    const QPointF centre(x + spinnerSize / 2.0, middle);
+    for (int i = 0; i < 12; ++i) {
+        const int age = (phase_ - i + 12) % 12;
+        painter.save();
+        painter.translate(centre);
+        painter.rotate(i * 30.0);
+        painter.setPen(QPen(QColor(255, 255, 255, 230 - age * 16), 1.5, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(0, -spinnerSize * 0.25), QPointF(0, -spinnerSize * 0.5));
+        painter.restore();
+    }
+}
+
+// --- Content ---------------------------------------------------------------------------------
+
+BenchmarkAnimationWindowView::BenchmarkAnimationWindowView(BenchmarkID benchmarkID,
+                                                           VisualBenchmarkRequest request,
+                                                           LiveStatsCallback liveUpdate,
+                                                           std::optional<OutcomeCallback> completion,
+                                                           SceneViewOptions options, QWidget* parent)
+    : QWidget(parent) {
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+    const bool measured = benchmarkID == BenchmarkID::metalVisual && completion.has_value();
+    if (measured) {
+        scene_ = new MetalBenchmarkSceneView(
+            request,
+            [liveUpdate](const VisualBenchmarkLiveStats& stats) {
+                if (liveUpdate) liveUpdate(stats);
+            },
+            [done = *completion](const BenchmarkOutcome& outcome) { done(outcome); }, options, this);
+        stage_ = scene_;
+        setMinimumSize(scene_->minimumSize());
+    } else {
+        themed_ = new ThemedBenchmarkAnimationView(benchmarkID, this);
+        stage_ = themed_;
+    }
+    // The scene's native window is a child of the top-level window, above every widget of it;
+    // over the scene the badge is a native child of the top-level too, raised above the scene.
+    QWidget* badgeParent = measured && parent != nullptr ? parent : this;
+    badge_ = new BenchmarkBadge(benchmarkID, measured, badgeParent);
+    if (scene_ != nullptr)
+        connect(scene_, &MetalBenchmarkSceneView::exposed, badge_, [this] { badge_->raiseAbove(); });
+    badge_->move(14, 14);
+    badge_->raiseAbove();
+}
+
+void BenchmarkAnimationWindowView::showEvent(QShowEvent*) {
+    // The scene's native window is made when the window is first shown, above what was there;
+    // the badge (native too, over the scene) goes back on top once it exists.
+    badge_->raiseAbove();
+    QTimer::singleShot(0, badge_, [badge = badge_] { badge->raiseAbove(); });
+}
+
+void BenchmarkAnimationWindowView::resizeEvent(QResizeEvent*) {
+    stage_->setGeometry(rect());
+    badge_->move(14, 14);
+    badge_->raiseAbove();
+}
+
+// --- Controller ------------------------------------------------------------------------------
+
+BenchmarkAnimationWindowController::BenchmarkAnimationWindowController(
+    BenchmarkID benchmarkID, VisualBenchmarkRequest request, LiveStatsCallback liveUpdate,
+    std::optional<OutcomeCallback> completion, SceneViewOptions options)
+    : benchmarkID_(benchmarkID),
+      request_(request),
+      liveUpdate_(liveUpdate ? std::move(liveUpdate) : [](const VisualBenchmarkLiveStats&) {}),
+      completion_(std::move(completion)) {
+    window_ = std::make_unique<AnimationWindow>([this] { windowWillClose(); });
+    window_->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                            Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                            Qt::WindowStaysOnTopHint);
+    window_->setWindowTitle(QString::fromStdString("Tallyforge - " + std::string(title(benchmarkID))));
+    view_ = new BenchmarkAnimationWindowView(benchmarkID, request_, liveUpdate_, completion_, options,
+                                             window_.get());
+    window_->setMinimumSize(QSize(720, 405).expandedTo(view_->minimumSize()));
+    window_->resize(960, 540);
+    view_->setGeometry(0, 0, 960, 540);
+    auto* layoutHost = window_.get();
+    layoutHost->setContentsMargins(0, 0, 0, 0);
+    // The content follows the window's size.
+    class Filler : public QObject {
+    public:
+        Filler(QWidget* window, QWidget* content) : QObject(window), window_(window), content_(content) {
+            window->installEventFilter(this);
+        }
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Resize) content_->setGeometry(window_->rect());
+            return false;
+        }
+
+    private:
+        QWidget* window_;
+        QWidget* content_;
+    };
+    new Filler(window_.get(), view_);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(0, 0), window_->size());
+        frame.moveCenter(screen->availableGeometry().center());
+        window_->move(frame.topLeft());
+    }
+}
+
+BenchmarkAnimationWindowController::~BenchmarkAnimationWindowController() {
+    completed_ = true;  // tearing the window down is not the user closing it
+    window_.reset();
+}
+
+void BenchmarkAnimationWindowController::show() {
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    view_->badge()->raiseAbove();  // above the scene's window, made by the show
+}
+
+void BenchmarkAnimationWindowController::windowWillClose() {
+    if (completed_) return;
+    completed_ = true;
+    if (benchmarkID_ == BenchmarkID::metalVisual && completion_) (*completion_)(visualWindowClosedOutcome());
+}
+
+void BenchmarkAnimationWindowController::close() {
+    if (window_->isVisible()) window_->close();
+}
+
+}  // namespace tallyforge::windows

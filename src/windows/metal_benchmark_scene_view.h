@@ -1,0 +1,60 @@
+#pragma once
+
+// The measured GPU fly-through inside the benchmark window: a QWindow with a Vulkan surface,
+// embedded in a widget, that draws the scene up to 120 times a second through the coordinator.
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "model/records.h"
+#include "workloads/gpu/device.h"
+#include "workloads/gpu/scene_coordinator.h"
+#include "workloads/gpu/scene_renderer.h"
+
+class QVulkanInstance;
+
+namespace tallyforge::windows {
+
+struct SceneViewOptions {
+    // The app leaves a scene that cannot draw idle (the user closes the window or presses Stop);
+    // a runner without anybody to close the window reports the failure at once instead.
+    bool reportSetupFailures = false;
+    double framesPerSecond = 120.0;
+};
+
+// The process's VkInstance, adopted by Qt so windows can make surfaces from it; null without
+// Vulkan or a window system that offers Vulkan surfaces.
+QVulkanInstance* sharedVulkanInstance();
+
+class SceneWindow;
+
+class MetalBenchmarkSceneView : public QWidget {
+    Q_OBJECT
+public:
+    MetalBenchmarkSceneView(VisualBenchmarkRequest request,
+                            gpu::MetalBenchmarkSceneCoordinator::LiveUpdate liveUpdate,
+                            gpu::MetalBenchmarkSceneCoordinator::Completion completion,
+                            SceneViewOptions options = {}, QWidget* parent = nullptr);
+    ~MetalBenchmarkSceneView() override;
+
+    // Adopts a new request (a different id restarts the counters).
+    void updateRequest(const VisualBenchmarkRequest& request);
+    const gpu::MetalBenchmarkSceneCoordinator& coordinator() const;
+    // What could not be made (device, surface, shader, pipeline), once set-up was tried.
+    const std::optional<std::string>& setupError() const;
+    // How often the swapchain was made (1 after set-up; more after resizes).
+    int swapchainCreations() const;
+
+signals:
+    // The scene's native window is on screen (whatever is to stack above it raises itself now).
+    void exposed();
+
+private:
+    SceneWindow* window_;
+};
+
+}  // namespace tallyforge::windows

@@ -1,0 +1,333 @@
+#include "windows/themed_motifs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "model/benchmark_category.h"
+#include "ui/app_theme.h"
+#include "ui/text_styles.h"
+
+namespace tallyforge::windows {
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+double frac(double x) {
+    return x - std::trunc(x);
+}
+
+QColor opacity(QColor colour, double alpha) {
+    colour.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
+    return colour;
+}
+
+QColor categoryColour(BenchmarkCategory category) {
+    const CategoryColor c = color(category);
+    return QColor::fromRgbF(static_cast<float>(c.red), static_cast<float>(c.green),
+                            static_cast<float>(c.blue));
+}
+
+QColor accentOf(BenchmarkID id) {
+    return categoryColour(category(id));
+}
+
+QColor white(double alpha) {
+    return opacity(Qt::white, alpha);
+}
+QColor black(double alpha) {
+    return opacity(Qt::black, alpha);
+}
+QColor cyan(double alpha) {
+    return opacity(ui::SystemColor::cyan(), alpha);
+}
+QColor green(double alpha) {
+    return opacity(ui::SystemColor::green(), alpha);
+}
+
+void fillRounded(QPainter& painter, const QRectF& rect, double radius, const QColor& colour) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawRoundedRect(rect, radius, radius);
+}
+
+void strokeRounded(QPainter& painter, const QRectF& rect, double radius, const QColor& colour, double width) {
+    painter.setPen(QPen(colour, width));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(rect, radius, radius);
+}
+
+void line(QPainter& painter, QPointF from, QPointF to, const QColor& colour, double width) {
+    painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::FlatCap));
+    painter.drawLine(from, to);
+}
+
+}  // namespace
+
+ThemedMotif motifFor(BenchmarkID id) {
+    switch (id) {
+        case BenchmarkID::cpuInteger:
+        case BenchmarkID::cpuFloating:
+        case BenchmarkID::cpuCrypto:
+            return ThemedMotif::cpu;
+        case BenchmarkID::memoryStream:
+            return ThemedMotif::memory;
+        case BenchmarkID::cineTile:
+            return ThemedMotif::tiles;
+        case BenchmarkID::metalVisual:
+        case BenchmarkID::metalCompute:
+        case BenchmarkID::openCLCompute:
+            return ThemedMotif::computeField;
+        case BenchmarkID::rawCPUDecode:
+        case BenchmarkID::rawMetalDecode:
+            return ThemedMotif::raw;
+        case BenchmarkID::ssdSequential:
+            return ThemedMotif::sequentialStorage;
+        case BenchmarkID::ssdRealSpeed:
+            return ThemedMotif::realSpeedStorage;
+        case BenchmarkID::ssdRandom:
+            return ThemedMotif::randomStorage;
+    }
+    return ThemedMotif::computeField;
+}
+
+void drawBackground(QPainter& painter, QSizeF size) {
+    const double w = size.width(), h = size.height();
+    // Axis-aligned and square: filled as pixel-aligned rectangles without antialiasing (a 1-wide
+    // line is a 1-wide rectangle). The tall fills go in bands of fewer than 96 rows: Qt's raster
+    // engine hands a fill of more rows to its thread pool, whose hand-offs cost more than the
+    // fill itself and take processors from the workload this picture is drawn beside.
+    constexpr int band = 64;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const int width = static_cast<int>(std::ceil(w)), height = static_cast<int>(std::ceil(h));
+    const QColor ground = QColor::fromRgbF(0.025f, 0.031f, 0.036f);
+    const QColor column = white(0.025);
+    for (int top = 0; top < height; top += band) {
+        const int rows = std::min(band, height - top);
+        painter.fillRect(QRect(0, top, width, rows), ground);
+        for (int i = 0; i <= 11; ++i) {
+            const int x = std::min(static_cast<int>(std::floor(w * i / 11.0)), width - 1);
+            painter.fillRect(QRect(x, top, 1, rows), column);
+        }
+    }
+    for (int j = 0; j <= 6; ++j) {
+        const int y = std::min(static_cast<int>(std::floor(h * j / 6.0)), height - 1);
+        painter.fillRect(QRect(0, y, width, 1), white(0.02));
+    }
+    painter.restore();
+}
+
+void drawCPU(QPainter& painter, BenchmarkID id, QSizeF size, double t) {
+    const double w = size.width(), h = size.height();
+    const QColor accent = accentOf(id);
+    const double cell = std::min(w / 12, h * 0.125);
+    const double x0 = w / 2 - 8 * cell * 0.55;
+    const double y0 = h / 2 - 5 * cell * 0.55;
+    for (int r = 0; r < 5; ++r) {
+        for (int c = 0; c < 8; ++c) {
+            const QRectF square(x0 + cell * c * 1.1, y0 + cell * r * 1.1, cell * 0.88, cell * 0.88);
+            const double s = std::max(std::sin(4 * t + (5 * r + 3 * c)), 0.0);
+            fillRounded(painter, square, 7, opacity(accent, 0.18 + 0.32 * s));
+            strokeRounded(painter, square, 7, white(0.2), 1);
+        }
+    }
+    for (int i = 0; i < 12; ++i) {
+        const double y = h * (0.16 + 0.09 * (i % 8));
+        line(painter, {0, y}, {w * frac(0.2 * t + 0.057 * i), y}, opacity(accent, 0.2), 1);
+    }
+}
+
+void drawMemory(QPainter& painter, QSizeF size, double t) {
+    const double w = size.width(), h = size.height();
+    const QColor packet = QColor::fromRgbF(0.92f, 0.32f, 0.36f, 0.55f);
+    for (int i = 0; i < 7; ++i) {
+        const double y = h * (0.22 + 0.09 * i);
+        fillRounded(painter, QRectF(0.14 * w, y, 0.72 * w, 6), 3, white(0.09));
+        for (int j = 0; j < 8; ++j) {
+            const double p = frac(0.05 * i + 0.25 * t + 0.14 * j);
+            fillRounded(painter, QRectF(w * (0.14 + 0.72 * p), y - 10, 34, 26), 5, packet);
+        }
+    }
+}
+
+void drawTiles(QPainter& painter, QSizeF size, double t) {
+    const double w = size.width(), h = size.height();
+    const double cellWidth = 0.72 * w / 14, cellHeight = 0.56 * h / 8;
+    const QColor tile = QColor::fromRgbF(0.54f, 0.88f, 0.68f);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);  // square tiles: pixel-aligned fills
+    for (int r = 0; r < 8; ++r) {
+        for (int c = 0; c < 14; ++c) {
+            const double a = 0.12 + 0.5 * std::max(std::sin(5.2 * t - 0.2 * (14 * r + c)), 0.0);
+            painter.fillRect(
+                QRectF(0.14 * w + c * cellWidth, 0.22 * h + r * cellHeight, cellWidth - 3, cellHeight - 3),
+                opacity(tile, a));
+        }
+    }
+    painter.restore();
+}
+
+void drawComputeField(QPainter& painter, BenchmarkID id, QSizeF size, double t) {
+    const double w = size.width(), h = size.height();
+    const QColor accent = accentOf(id);
+    const QPointF centre(w / 2, h / 2);
+    const double m = std::min(w, h);
+    painter.setBrush(Qt::NoBrush);
+    for (int k = 0; k < 9; ++k) {
+        const double radius = m * (0.1 + 0.045 * k);
+        painter.setPen(QPen(opacity(accent, 0.08 + 0.025 * k), 2));
+        painter.drawEllipse(centre, radius, radius);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(opacity(accent, 0.7));
+    for (int i = 0; i < 52; ++i) {
+        const double a = 0.9 * t + 0.618 * i;
+        const double rho = m * (0.1 + 0.015 * (i % 20));
+        painter.drawEllipse(QPointF(w / 2 + rho * std::cos(a), h / 2 + rho * std::sin(1.31 * a)), 3.0, 3.0);
+    }
+    painter.setBrush(Qt::NoBrush);
+}
+
+void drawRAW(QPainter& painter, QSizeF size, double t) {
+    const double w = size.width(), h = size.height();
+    for (int k = 0; k < 6; ++k) {
+        const double p = frac(0.18 * t + k / 6.0);
+        const int row = k % 3;
+        const QRectF tile(w * (0.1 + 0.8 * p) - 70, h * (0.28 + 0.16 * row) - 42, 140, 84);
+        fillRounded(painter, tile, 8, black(0.34));
+        for (int r = 0; r < 4; ++r) {
+            for (int c = 0; c < 6; ++c) {
+                QColor colour;
+                if (r % 2 == 0) {
+                    colour = c % 2 == 0 ? green(0.55) : opacity(ui::SystemColor::red(), 0.55);
+                } else {
+                    colour = c % 2 == 0 ? opacity(ui::SystemColor::blue(), 0.55) : green(0.55);
+                }
+                fillRounded(painter, QRectF(tile.x() + 6 + 22 * c, tile.y() + 7 + 18 * r, 14, 12), 2, colour);
+            }
+        }
+    }
+}
+
+void drawSequentialStorage(QPainter& painter, QSizeF size, double t) {
+    const double w = size.width(), h = size.height();
+    const QColor storage = categoryColour(BenchmarkCategory::storage);
+    const QRectF panel(0.18 * w, 0.28 * h, 0.64 * w, 0.44 * h);
+    fillRounded(painter, panel, 18, black(0.34));
+    strokeRounded(painter, panel, 18, opacity(storage, 0.34), 2);
+    for (int i = 0; i < 4; ++i) {
+        const double y = panel.top() + panel.height() * (0.22 + 0.18 * i);
+        const QRectF bar(panel.left() + 42, y, panel.width() - 84, 10);
+        fillRounded(painter, bar, 5, white(0.09));
+        for (int j = 0; j < 8; ++j) {
+            const double p = frac(0.06 * i + 0.34 * t + 0.13 * j);
+            const QRectF block(bar.left() + bar.width() * p - 22, y - 12, 44, 34);
+            fillRounded(painter, block, 7, i % 2 == 0 ? cyan(0.42) : green(0.42));
+            strokeRounded(painter, block, 7, white(0.16), 1);
+        }
+    }
+    painter.setFont(ui::sizedFont(18, {QFont::Bold}));
+    painter.setPen(white(0.7));
+    const QPointF anchor(panel.center().x(), panel.top() - 26);
+    painter.drawText(QRectF(anchor.x() - 200, anchor.y() - 20, 400, 40), Qt::AlignCenter, "SEQUENTIAL");
+}
+
+void drawRealSpeedStorage(QPainter& painter, QSizeF size, double t) {
+    const double w = size.width(), h = size.height();
+    const QColor storage = categoryColour(BenchmarkCategory::storage);
+    const QPointF centre(0.5 * w, 0.47 * h);
+    const double radius = 0.25 * std::min(w, h);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(white(0.1), 12));
+    painter.drawEllipse(centre, radius, radius);
+    painter.setPen(QPen(opacity(storage, 0.42), 3));
+    painter.drawEllipse(centre, radius - 18, radius - 18);
+    const auto onCircle = [&](double angle, double r) {
+        return QPointF(centre.x() + r * std::cos(angle), centre.y() + r * std::sin(angle));
+    };
+    for (int i = 0; i <= 16; ++i) {
+        const double theta = pi * (1.15 + 0.7 * i / 16.0);
+        const bool major = i % 4 == 0;
+        line(painter, onCircle(theta, 0.78 * radius), onCircle(theta, 0.92 * radius),
+             white(major ? 0.42 : 0.2), major ? 2 : 1);
+    }
+    const double needle = pi * (1.15 + 0.7 * (std::sin(1.35 * t) + 1) / 2);
+    line(painter, centre, onCircle(needle, 0.72 * radius), cyan(0.85), 5);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(white(0.75));
+    painter.drawEllipse(centre, 8.0, 8.0);
+    painter.setBrush(Qt::NoBrush);
+
+    painter.setFont(ui::sizedFont(12, {QFont::Bold}));
+    const auto bar = [&](double top, double level, const QColor& fill, const char* label) {
+        const QRectF track(0.16 * w, top, 0.68 * w, 16);
+        fillRounded(painter, track, 8, white(0.08));
+        fillRounded(painter, QRectF(track.left(), track.top(), track.width() * level, track.height()), 8,
+                    fill);
+        painter.setPen(white(0.62));
+        painter.drawText(QRectF(track.left() - 12 - 200, track.center().y() - 12, 200, 24),
+                         Qt::AlignRight | Qt::AlignVCenter, label);
+    };
+    bar(0.72 * h, 0.45 + 0.47 * (std::sin(1.9 * t) + 1) / 2, cyan(0.56), "READ");
+    bar(0.82 * h, 0.45 + 0.47 * (std::sin(1.6 * t + 0.45) + 1) / 2, green(0.56), "WRITE");
+}
+
+void drawRandomStorage(QPainter& painter, QSizeF size, double t) {
+    const double w = size.width(), h = size.height();
+    const double cell = std::min(0.055 * w, 0.075 * h);
+    const double x0 = w / 2 - 12 * cell * 0.56;
+    const double y0 = h / 2 - 7 * cell * 0.56;
+    const QColor sand = QColor::fromRgbF(0.84f, 0.83f, 0.72f);
+    for (int r = 0; r < 7; ++r) {
+        for (int c = 0; c < 12; ++c) {
+            const int k = 204 * r + 17 * c;
+            const double s = std::max(std::sin(7 * t + (k % 29)), 0.0);
+            const QRectF square(x0 + cell * c * 1.12, y0 + cell * r * 1.12, cell * 0.92, cell * 0.92);
+            const QColor base = s > 0.72 ? ui::SystemColor::cyan() : sand;
+            fillRounded(painter, square, 5, opacity(base, 0.1 + 0.45 * s));
+            strokeRounded(painter, square, 5, white(0.12 + 0.2 * s), 1);
+        }
+    }
+    for (int i = 0; i < 9; ++i) {
+        const double p = frac(0.42 * t + 0.11 * i);
+        const double xa = w * (0.15 + 0.07 * ((7 * i) % 10));
+        const double xb = w * (0.16 + 0.07 * ((3 + 5 * i) % 10));
+        line(painter, {xa, 0.2 * h}, {xa + p * (xb - xa), 0.2 * h + p * 0.58 * h}, cyan(0.2), 2);
+    }
+}
+
+void drawThemedAnimation(QPainter& painter, BenchmarkID id, QSizeF size, double t) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    drawBackground(painter, size);
+    switch (motifFor(id)) {
+        case ThemedMotif::cpu:
+            drawCPU(painter, id, size, t);
+            break;
+        case ThemedMotif::memory:
+            drawMemory(painter, size, t);
+            break;
+        case ThemedMotif::tiles:
+            drawTiles(painter, size, t);
+            break;
+        case ThemedMotif::computeField:
+            drawComputeField(painter, id, size, t);
+            break;
+        case ThemedMotif::raw:
+            drawRAW(painter, size, t);
+            break;
+        case ThemedMotif::sequentialStorage:
+            drawSequentialStorage(painter, size, t);
+            break;
+        case ThemedMotif::realSpeedStorage:
+            drawRealSpeedStorage(painter, size, t);
+            break;
+        case ThemedMotif::randomStorage:
+            drawRandomStorage(painter, size, t);
+            break;
+    }
+    painter.restore();
+}
+
+}  // namespace tallyforge::windows

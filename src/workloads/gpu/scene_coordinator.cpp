@@ -1,0 +1,127 @@
+#include "workloads/gpu/scene_coordinator.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <limits>
+#include <utility>
+
+#include "model/text_rules.h"
+
+namespace tallyforge::gpu {
+namespace {
+
+constexpr double liveUpdatePeriod = 0.25;
+constexpr double shortestSpan = 0.000001;
+constexpr double fastestRate = 1'000'000;
+
+std::string formatted(const char* format, double a, double b) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+}  // namespace
+
+double MetalBenchmarkSceneCoordinator::systemWallSeconds() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+int MetalBenchmarkSceneCoordinator::passesFor(int workload) {
+    return std::max(1, workload * 3);
+}
+
+MetalBenchmarkSceneCoordinator::MetalBenchmarkSceneCoordinator(VisualBenchmarkRequest request,
+                                                               LiveUpdate liveUpdate, Completion completion,
+                                                               WallClock clock)
+    : request_(std::move(request)),
+      liveUpdate_(std::move(liveUpdate)),
+      completion_(std::move(completion)),
+      clock_(std::move(clock)),
+      minFPS_(std::numeric_limits<double>::max()) {}
+
+void MetalBenchmarkSceneCoordinator::update(const VisualBenchmarkRequest& request) {
+    if (request.id == request_.id) return;
+    request_ = request;
+    startTime_.reset();
+    lastFrameTime_.reset();
+    frames_ = 0;
+    minFPS_ = std::numeric_limits<double>::max();
+    maxFPS_ = 0;
+    finished_ = false;
+    lastLiveUpdate_ = 0;
+}
+
+VisualBenchmarkLiveStats MetalBenchmarkSceneCoordinator::liveStats(double average) const {
+    const bool rateRecorded = minFPS_ < std::numeric_limits<double>::max();
+    return {static_cast<int>(frames_), average, rateRecorded ? minFPS_ : average,
+            maxFPS_ > 0 ? maxFPS_ : average};
+}
+
+void MetalBenchmarkSceneCoordinator::draw() {
+    if (finished_ || target_ == nullptr) return;
+    const std::optional<SceneExtent> extent = target_->acquire();
+    if (!extent || extent->width == 0 || extent->height == 0) return;
+
+    const double now = clock_();
+    if (!startTime_) {
+        startTime_ = now;
+        lastFrameTime_ = now;
+    }
+    const double elapsed = now - *startTime_;
+    const int passes = passesFor(request_.workload);
+    const float aspect =
+        static_cast<float>(extent->width) / static_cast<float>(extent->height <= 1 ? 1 : extent->height);
+    draws_.resize(static_cast<std::size_t>(passes));
+    for (int k = 0; k < passes; ++k) {
+        draws_[static_cast<std::size_t>(k)] = {static_cast<float>(k) * 0.021f + static_cast<float>(elapsed),
+                                               aspect, static_cast<float>(request_.workload),
+                                               static_cast<float>(k)};
+    }
+    lastError_ = target_->render(draws_);
+    if (lastError_) return;  // not counted
+
+    frames_ += 1;
+    if (lastFrameTime_ && frames_ >= 3) {
+        const double dt = now - *lastFrameTime_;
+        const double rate = dt <= shortestSpan ? fastestRate : 1.0 / dt;
+        if (rate < minFPS_) minFPS_ = rate;
+        if (maxFPS_ <= rate) maxFPS_ = rate;
+    }
+    const double end = clock_();
+    lastFrameTime_ = end;
+    double duration = end - *startTime_;
+    if (duration <= shortestSpan) duration = shortestSpan;
+    const double average = static_cast<double>(frames_) / duration;
+
+    if (duration - lastLiveUpdate_ >= liveUpdatePeriod) {
+        lastLiveUpdate_ = duration;
+        if (liveUpdate_) liveUpdate_(liveStats(average));
+    }
+    if (request_.seconds <= duration) {
+        finished_ = true;
+        paused_ = true;
+        const VisualBenchmarkLiveStats shown = liveStats(average);
+        const BenchmarkOutcome outcome =
+            sceneOutcome(frames_, passes, *extent, duration, average, shown.minFPS, shown.maxFPS);
+        if (completion_) completion_(outcome);
+    }
+}
+
+BenchmarkOutcome sceneOutcome(std::int64_t frames, int passes, SceneExtent extent, double duration,
+                              double average, double minShown, double maxShown) {
+    const double totalDraws = static_cast<double>(frames) * passes;
+    const double pixelRate = static_cast<double>(extent.width) * static_cast<double>(extent.height) *
+                             totalDraws / duration / 1'000'000;
+    BenchmarkOutcome outcome;
+    outcome.status = OutcomeStatus::ok;
+    outcome.score = average * 155.0 + pixelRate * 8.0;
+    outcome.primary = {"Scene", BenchmarkRunner::format(average, 1), "FPS"};
+    outcome.secondary = MeasurementLine{"Min/Max", formatted("%.1f / %.1f", minShown, maxShown), "FPS"};
+    outcome.duration = duration;
+    outcome.detail = "Metal fly-through with " + std::to_string(frames) + " visible frames and " +
+                     std::to_string(passes) + "x workload per frame.";
+    return outcome;
+}
+
+}  // namespace tallyforge::gpu

@@ -1,0 +1,99 @@
+#pragma once
+
+// The frame loop of the GPU Visual Tour: one call of draw() per display frame renders the scene
+// several times over, waits for the device, counts the frame, reports live statistics at most
+// four times a second and, once the requested seconds have passed, delivers one outcome. The
+// same loop serves the benchmark window (a swapchain) and the headless runner (an image).
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/records.h"
+
+namespace tallyforge::gpu {
+
+// The scene's 16-byte uniform block, passed inline with every draw.
+struct SceneUniforms {
+    float time = 0;
+    float aspect = 1;
+    float detail = 0;
+    float mode = 0;
+};
+static_assert(sizeof(SceneUniforms) == 16);
+
+struct SceneExtent {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// Where the frames go.
+class SceneTarget {
+public:
+    virtual ~SceneTarget() = default;
+    // The size of the image the next frame draws into, or none when no image can be had now
+    // (a minimised window, an out-of-date swapchain being recreated): that frame is skipped.
+    virtual std::optional<SceneExtent> acquire() = 0;
+    // Draws one four-vertex strip per uniform block into the acquired image, presents it where
+    // there is a screen, submits and returns once the device has completed the work. An error
+    // message when the frame could not be recorded or submitted (it is not counted).
+    virtual std::optional<std::string> render(std::span<const SceneUniforms> draws) = 0;
+};
+
+class MetalBenchmarkSceneCoordinator {
+public:
+    using LiveUpdate = std::function<void(const VisualBenchmarkLiveStats&)>;
+    using Completion = std::function<void(const BenchmarkOutcome&)>;
+    using WallClock = std::function<double()>;  // wall-clock seconds, any fixed epoch
+
+    MetalBenchmarkSceneCoordinator(VisualBenchmarkRequest request, LiveUpdate liveUpdate,
+                                   Completion completion, WallClock clock = systemWallSeconds);
+
+    // The target frames are drawn into; none leaves the scene idle (nothing drawn, nothing
+    // reported). The target must outlive its attachment.
+    void attach(SceneTarget* target) { target_ = target; }
+    // Adopts a request with a different id and returns the counters to their start values;
+    // the same id changes nothing, and a paused scene stays paused.
+    void update(const VisualBenchmarkRequest& request);
+    // Renders one display frame; see the class comment. Does nothing once finished.
+    void draw();
+
+    const VisualBenchmarkRequest& request() const { return request_; }
+    bool finished() const { return finished_; }
+    // Set at the finish; the view then stops asking for frames.
+    bool paused() const { return paused_; }
+    std::int64_t frames() const { return frames_; }
+    // The last frame's render error, if any (the headless runner ends its pass on it).
+    const std::optional<std::string>& lastError() const { return lastError_; }
+    // Draws per frame: workload x 3, at least 1.
+    static int passesFor(int workload);
+
+    static double systemWallSeconds();
+
+private:
+    VisualBenchmarkLiveStats liveStats(double average) const;
+
+    VisualBenchmarkRequest request_;
+    LiveUpdate liveUpdate_;
+    Completion completion_;
+    WallClock clock_;
+    SceneTarget* target_ = nullptr;
+    std::optional<double> startTime_;
+    std::optional<double> lastFrameTime_;
+    std::int64_t frames_ = 0;
+    double minFPS_;
+    double maxFPS_ = 0;
+    bool finished_ = false;
+    double lastLiveUpdate_ = 0;
+    bool paused_ = false;
+    std::optional<std::string> lastError_;
+    std::vector<SceneUniforms> draws_;  // reused frame after frame
+};
+
+// The outcome of a finished scene, from its counters (open to tests).
+BenchmarkOutcome sceneOutcome(std::int64_t frames, int passes, SceneExtent extent, double duration,
+                              double average, double minShown, double maxShown);
+
+}  // namespace tallyforge::gpu

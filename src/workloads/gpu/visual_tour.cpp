@@ -1,0 +1,58 @@
+#include "workloads/gpu/visual_tour.h"
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "platform/uuid.h"
+#include "workloads/gpu/scene_renderer.h"
+
+namespace tallyforge::BenchmarkRunner {
+
+inline constexpr double visualTourFramesPerSecond = 120.0;
+
+BenchmarkOutcome runVisualTourOffscreen(std::stop_token stop) {
+    return detail::runVisualTourOffscreenWith(std::move(stop), visualTourSeconds, visualTourWorkload,
+                                              visualTourOffscreenExtent, visualTourFramesPerSecond);
+}
+
+namespace detail {
+
+BenchmarkOutcome runVisualTourOffscreenWith(std::stop_token stop, double seconds, int workload,
+                                            gpu::SceneExtent extent, double framesPerSecond,
+                                            const gpu::MetalBenchmarkSceneCoordinator::LiveUpdate& liveUpdate,
+                                            const char* loaderName) {
+    auto device = gpu::GpuDevice::openDefault(loaderName);
+    if (!device) return BenchmarkOutcome::skipped("Metal is not available on this machine.");
+    auto target = gpu::OffscreenSceneTarget::make(*device, extent);
+    if (!target) {
+        return BenchmarkOutcome::failed("The visual benchmark could not start: " + target.error().text() +
+                                        ".");
+    }
+
+    std::optional<BenchmarkOutcome> outcome;
+    gpu::MetalBenchmarkSceneCoordinator coordinator({makeUuidV4(), seconds, workload}, liveUpdate,
+                                                    [&outcome](const BenchmarkOutcome& o) { outcome = o; });
+    coordinator.attach(target->get());
+    using Clock = std::chrono::steady_clock;
+    const auto period = framesPerSecond > 0 ? std::chrono::duration_cast<Clock::duration>(
+                                                  std::chrono::duration<double>(1.0 / framesPerSecond))
+                                            : Clock::duration::zero();
+    auto nextFrame = Clock::now();
+    while (!outcome) {
+        if (stop.stop_requested()) return BenchmarkOutcome::failed("Run stopped by the user.");
+        if (period > Clock::duration::zero()) {
+            std::this_thread::sleep_until(nextFrame);
+            nextFrame = std::max(nextFrame + period, Clock::now());
+        }
+        coordinator.draw();
+        if (coordinator.lastError()) {
+            return BenchmarkOutcome::failed("The visual benchmark stopped: " + *coordinator.lastError() +
+                                            ".");
+        }
+    }
+    return *outcome;
+}
+
+}  // namespace detail
+}  // namespace tallyforge::BenchmarkRunner

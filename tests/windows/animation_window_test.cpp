@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <vector>
+
+#include "platform/uuid.h"
+#include "run/benchmark_window_presenter.h"
+#include "windows/animation_window_controller.h"
+#include "windows/themed_benchmark_animation_view.h"
+#include "windows/themed_motifs.h"
+#include "windows/window_presenter.h"
+
+namespace tallyforge::windows {
+namespace {
+
+using B = BenchmarkID;
+
+struct Reports {
+    std::vector<BenchmarkOutcome> outcomes;
+    std::vector<VisualBenchmarkLiveStats> live;
+    OutcomeCallback completion() {
+        return [this](const BenchmarkOutcome& o) { outcomes.push_back(o); };
+    }
+    LiveStatsCallback liveUpdate() {
+        return [this](const VisualBenchmarkLiveStats& s) { live.push_back(s); };
+    }
+};
+
+VisualBenchmarkRequest sceneRequest(double seconds) {
+    return {makeUuidV4(), seconds, 2};
+}
+
+TEST(BenchmarkWindow, ThemedWindowShapeAndACloseByHandReportsNothing) {
+    Reports reports;
+    BenchmarkAnimationWindowController controller(B::cineTile, {makeUuidV4(), 20.0, 1});
+    controller.show();
+    QWidget* window = controller.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_EQ(window->windowTitle(), "Tallyforge - CPU Tile Render");
+    EXPECT_EQ(window->size(), QSize(960, 540));
+    EXPECT_EQ(window->minimumSize(), QSize(720, 405));
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    ASSERT_NE(controller.view()->themedView(), nullptr);
+    EXPECT_EQ(controller.view()->themedView()->id(), B::cineTile);
+    EXPECT_EQ(controller.view()->sceneView(), nullptr);
+    EXPECT_EQ(controller.view()->badge()->pos(), QPoint(14, 14));
+    EXPECT_EQ(controller.view()->themedView()->size(), QSize(960, 540));
+    window->resize(800, 450);
+    QApplication::processEvents();
+    EXPECT_EQ(controller.view()->themedView()->size(), QSize(800, 450));
+    window->close();
+    EXPECT_TRUE(controller.completed());
+    EXPECT_TRUE(reports.outcomes.empty());
+}
+
+TEST(BenchmarkWindow, AVisualTourWindowWithoutACompletionShowsTheComputeField) {
+    BenchmarkAnimationWindowController controller(B::metalVisual, {makeUuidV4(), 20.0, 1});
+    ASSERT_NE(controller.view()->themedView(), nullptr);
+    EXPECT_EQ(motifFor(controller.view()->themedView()->id()), ThemedMotif::computeField);
+    EXPECT_EQ(controller.window()->windowTitle(), "Tallyforge - GPU Visual Tour");
+}
+
+TEST(BenchmarkWindow, AnOwnersCloseReportsNothing) {
+    Reports reports;
+    BenchmarkAnimationWindowController controller(B::metalVisual, sceneRequest(60), reports.liveUpdate(),
+                                                  reports.completion());
+    controller.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window()));
+    controller.setCompleted(true);
+    controller.close();
+    EXPECT_FALSE(controller.window()->isVisible());
+    EXPECT_TRUE(reports.outcomes.empty());
+}
+
+// A real GPU Visual Tour on the default device (lavapipe under Xvfb in CI).
+TEST(BenchmarkWindow, AShortVisualTourMeasuresFramesInItsWindow) {
+    Reports reports;
+    BenchmarkAnimationWindowController controller(B::metalVisual, sceneRequest(2.0), reports.liveUpdate(),
+                                                  reports.completion(), {.reportSetupFailures = true});
+    controller.show();
+    ASSERT_NE(controller.view()->sceneView(), nullptr);
+    EXPECT_EQ(controller.window()->minimumSize(), QSize(960, 540));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.outcomes.empty(); }, 60'000));
+    const BenchmarkOutcome& o = reports.outcomes.front();
+    ASSERT_EQ(o.status, OutcomeStatus::ok) << o.detail;
+    EXPECT_GT(controller.view()->sceneView()->coordinator().frames(), 0);
+    EXPECT_GE(o.duration, 2.0);
+    EXPECT_GT(o.score, 0);
+    EXPECT_EQ(o.detail, "Metal fly-through with " +
+                            std::to_string(controller.view()->sceneView()->coordinator().frames()) +
+                            " visible frames and 6x workload per frame.");
+    EXPECT_FALSE(reports.live.empty());
+    QTest::qWait(200);
+    EXPECT_EQ(reports.outcomes.size(), 1u);  // the finished scene draws and reports no more
+}
+
+TEST(BenchmarkWindow, ClosingTheVisualTourMidRunReportsTheFailureOnce) {
+    Reports reports;
+    BenchmarkAnimationWindowController controller(B::metalVisual, sceneRequest(60.0), reports.liveUpdate(),
+                                                  reports.completion(), {.reportSetupFailures = true});
+    controller.show();
+    const MetalBenchmarkSceneView* scene = controller.view()->sceneView();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return scene->coordinator().frames() >= 2 || scene->setupError(); }, 30'000));
+    ASSERT_FALSE(scene->setupError()) << *scene->setupError();
+    // Resizing makes a new swapchain; the scene goes on drawing.
+    controller.window()->resize(1200, 700);
+    const auto before = scene->coordinator().frames();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scene->coordinator().frames() >= before + 2; }, 30'000));
+    EXPECT_GE(scene->swapchainCreations(), 2);
+
+    controller.window()->close();
+    ASSERT_EQ(reports.outcomes.size(), 1u);
+    EXPECT_EQ(reports.outcomes[0], visualWindowClosedOutcome());
+    controller.windowWillClose();  // a second notification
+    controller.window()->close();
+    EXPECT_EQ(reports.outcomes.size(), 1u);
+}
+
+TEST(WindowPresenter, ShowsTheMeasuredWindowAndCanLeaveTheThemedOnesOut) {
+    auto presenter = makeWindowPresenter({.themedWindows = false, .scene = {}});
+    EXPECT_TRUE(presenter->hasGPUDevice());
+    BenchmarkWindowRequest themed;
+    themed.benchmarkID = B::rawCPUDecode;
+    themed.request = {makeUuidV4(), 18.0, 1};
+    themed.title = "Tallyforge - RAW CPU Decode";
+    themed.liveUpdate = [](const VisualBenchmarkLiveStats&) {};
+    auto none = presenter->present(themed);
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
+                std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
+                             [](QWidget* w) { return w->isVisible(); }));
+    none->setCompleted(true);
+    none->close();
+
+    auto app = makeWindowPresenter();
+    auto shown = app->present(themed);
+    auto* controller = dynamic_cast<BenchmarkAnimationWindowController*>(shown.get());
+    ASSERT_NE(controller, nullptr);
+    EXPECT_TRUE(controller->window()->isVisible());
+    EXPECT_EQ(controller->window()->windowTitle(), "Tallyforge - RAW CPU Decode");
+    shown->setCompleted(true);
+    shown->close();
+    EXPECT_FALSE(controller->window()->isVisible());
+}
+
+}  // namespace
+}  // namespace tallyforge::windows

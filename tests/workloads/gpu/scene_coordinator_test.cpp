@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "platform/uuid.h"
+#include "workloads/gpu/scene_coordinator.h"
+
+namespace tallyforge::gpu {
+namespace {
+
+// A target that records every frame's draws; frames can be refused or left without an image.
+class FakeTarget final : public SceneTarget {
+public:
+    std::optional<SceneExtent> acquire() override {
+        ++acquired;
+        if (noImage) return std::nullopt;
+        return extent;
+    }
+    std::optional<std::string> render(std::span<const SceneUniforms> draws) override {
+        if (refuse) return std::string("the frame could not be submitted");
+        frames.emplace_back(draws.begin(), draws.end());
+        return std::nullopt;
+    }
+    SceneExtent extent{1600, 900};
+    bool noImage = false;
+    bool refuse = false;
+    int acquired = 0;
+    std::vector<std::vector<SceneUniforms>> frames;
+};
+
+// Wall time read from a script: each frame reads the clock twice, at its start and after its
+// completion.
+class ScriptedClock {
+public:
+    // Frame i (from 1) starts at start(i) and completes at end(i).
+    void frame(double start, double end) {
+        times_.push_back(start);
+        times_.push_back(end);
+    }
+    MetalBenchmarkSceneCoordinator::WallClock function() {
+        return [this] { return at_ < times_.size() ? times_[at_++] : times_.back(); };
+    }
+
+private:
+    std::vector<double> times_;
+    std::size_t at_ = 0;
+};
+
+struct Fixture {
+    explicit Fixture(double seconds, int workload = 1)
+        : coordinator(
+              {makeUuidV4(), seconds, workload},
+              [this](const VisualBenchmarkLiveStats& stats) { reports.push_back(stats); },
+              [this](const BenchmarkOutcome& o) { outcomes.push_back(o); }, clock.function()) {
+        coordinator.attach(&target);
+    }
+    ScriptedClock clock;
+    FakeTarget target;
+    std::vector<VisualBenchmarkLiveStats> reports;
+    std::vector<BenchmarkOutcome> outcomes;
+    MetalBenchmarkSceneCoordinator coordinator;
+};
+
+TEST(SceneOutcome, TheWorkedExample) {
+    // 1600 x 900, 600 frames of 3 draws in 10 s: 60 FPS and 259.2 MPix/s.
+    const BenchmarkOutcome o = sceneOutcome(600, 3, {1600, 900}, 10.0, 60.0, 55.0, 70.0);
+    EXPECT_EQ(o.status, OutcomeStatus::ok);
+    EXPECT_NEAR(o.score, 60 * 155.0 + 259.2 * 8.0, 1e-9);
+    EXPECT_EQ(o.primary, (MeasurementLine{"Scene", "60.0", "FPS"}));
+    EXPECT_EQ(o.secondary, (MeasurementLine{"Min/Max", "55.0 / 70.0", "FPS"}));
+    EXPECT_DOUBLE_EQ(o.duration, 10.0);
+    EXPECT_EQ(o.detail, "Metal fly-through with 600 visible frames and 3x workload per frame.");
+}
+
+TEST(SceneCoordinator, SixHundredFramesInTenSecondsCompleteOnTheFirstFramePastTheTarget) {
+    Fixture f(10.0, 1);
+    const double period = 1.0 / 60;
+    // Frame 1 starts at 0; every later frame starts a short gap after the previous one ended.
+    // Frame 2's gap is tiny: a recorded rate for it would be 10000 FPS.
+    for (int i = 1; i <= 605; ++i) {
+        double gap = 0.004;
+        if (i == 2) gap = 0.0001;
+        if (i == 10) gap = 0.002;
+        if (i == 20) gap = 0.008;
+        const double start = i == 1 ? 0.0 : (i - 1) * period + gap;
+        f.clock.frame(start, i * period);
+    }
+    for (int i = 0; i < 605; ++i) f.coordinator.draw();
+
+    ASSERT_EQ(f.outcomes.size(), 1u);
+    EXPECT_EQ(f.coordinator.frames(), 600);
+    EXPECT_EQ(f.target.frames.size(), 600u);  // later calls draw nothing
+    EXPECT_TRUE(f.coordinator.paused());
+    const BenchmarkOutcome& o = f.outcomes.front();
+    EXPECT_NEAR(o.duration, 10.0, 1e-9);
+    EXPECT_NEAR(o.score, 60 * 155.0 + 259.2 * 8.0, 1e-6);
+    EXPECT_EQ(o.primary.value, "60.0");
+    EXPECT_EQ(o.secondary->value, "125.0 / 500.0");
+    EXPECT_EQ(o.detail, "Metal fly-through with 600 visible frames and 3x workload per frame.");
+
+    // Live reports: none before 0.25 s, then never closer than 0.25 s.
+    ASSERT_FALSE(f.reports.empty());
+    EXPECT_GE(f.reports.front().frames * period, 0.25 - 1e-9);
+    for (std::size_t i = 1; i < f.reports.size(); ++i) {
+        EXPECT_GE((f.reports[i].frames - f.reports[i - 1].frames) * period, 0.25 - 1e-9);
+    }
+    EXPECT_NEAR(static_cast<double>(f.reports.size()), 10.0 / 0.25, 1.0);
+}
+
+TEST(SceneCoordinator, AReportBeforeTheThirdFrameShowsTheAverageAsMinimumAndMaximum) {
+    Fixture f(10.0, 1);
+    f.clock.frame(100.0, 100.3);  // slow first frame: a report at once
+    f.clock.frame(100.31, 100.6);
+    f.coordinator.draw();
+    f.coordinator.draw();
+    ASSERT_EQ(f.reports.size(), 2u);
+    EXPECT_EQ(f.reports[0].frames, 1);
+    EXPECT_NEAR(f.reports[0].averageFPS, 1 / 0.3, 1e-9);
+    EXPECT_EQ(f.reports[0].minFPS, f.reports[0].averageFPS);
+    EXPECT_EQ(f.reports[0].maxFPS, f.reports[0].averageFPS);
+    EXPECT_EQ(f.reports[1].minFPS, f.reports[1].averageFPS);
+}
+
+struct WorkloadCase {
+    int workload;
+    int draws;
+    std::string detailEnd;
+};
+
+class SceneWorkload : public ::testing::TestWithParam<WorkloadCase> {};
+
+TEST_P(SceneWorkload, DrawsPerFrameAndUniforms) {
+    const WorkloadCase c = GetParam();
+    Fixture f(0.5, c.workload);
+    f.target.extent = {1000, 1};  // a height of 1 or less counts as 1
+    f.clock.frame(50.0, 50.1);
+    f.clock.frame(50.2, 50.6);
+    f.coordinator.draw();
+    f.coordinator.draw();
+    ASSERT_EQ(f.target.frames.size(), 2u);
+    const auto& second = f.target.frames[1];
+    ASSERT_EQ(static_cast<int>(second.size()), c.draws);
+    for (int k = 0; k < c.draws; ++k) {
+        // Single precision: the float of k times 0.021 plus the float of the elapsed time.
+        EXPECT_EQ(second[k].time, static_cast<float>(k) * 0.021f + static_cast<float>(50.2 - 50.0)) << k;
+        EXPECT_EQ(second[k].aspect, 1000.0f);
+        EXPECT_EQ(second[k].detail, static_cast<float>(c.workload));
+        EXPECT_EQ(second[k].mode, static_cast<float>(k));
+    }
+    EXPECT_EQ(f.target.frames[0][0].time, 0.0f);
+    ASSERT_EQ(f.outcomes.size(), 1u);
+    EXPECT_TRUE(f.outcomes[0].detail.ends_with(c.detailEnd)) << f.outcomes[0].detail;
+}
+
+INSTANTIATE_TEST_SUITE_P(Workloads, SceneWorkload,
+                         ::testing::Values(WorkloadCase{0, 1, "and 1x workload per frame."},
+                                           WorkloadCase{-3, 1, "and 1x workload per frame."},
+                                           WorkloadCase{2, 6, "and 6x workload per frame."},
+                                           WorkloadCase{4, 12, "and 12x workload per frame."}));
+
+TEST(SceneCoordinator, FramesWithoutAnImageOrThatFailAreNotCounted) {
+    Fixture f(10.0, 1);
+    f.target.noImage = true;
+    f.coordinator.draw();  // reads no clock
+    f.target.noImage = false;
+    f.target.refuse = true;
+    f.clock.frame(1.0, 1.0);
+    f.coordinator.draw();
+    EXPECT_EQ(f.coordinator.frames(), 0);
+    EXPECT_TRUE(f.coordinator.lastError().has_value());
+    f.target.refuse = false;
+    f.clock.frame(1.1, 1.2);
+    f.coordinator.draw();
+    EXPECT_EQ(f.coordinator.frames(), 1);
+    EXPECT_FALSE(f.coordinator.lastError().has_value());
+}
+
+TEST(SceneCoordinator, WithoutATargetNothingIsDrawnOrReported) {
+    Fixture f(0.0, 1);
+    f.coordinator.attach(nullptr);
+    f.clock.frame(1.0, 2.0);
+    f.coordinator.draw();
+    EXPECT_TRUE(f.outcomes.empty());
+    EXPECT_TRUE(f.reports.empty());
+}
+
+TEST(SceneCoordinator, ANewRequestResetsTheCountersButNotThePause) {
+    Fixture f(0.1, 1);
+    f.clock.frame(1.0, 1.2);
+    f.coordinator.draw();
+    ASSERT_TRUE(f.coordinator.finished());
+    const VisualBenchmarkRequest same = f.coordinator.request();
+    f.coordinator.update(same);
+    EXPECT_TRUE(f.coordinator.finished());
+    f.coordinator.update({makeUuidV4(), 0.1, 1});
+    EXPECT_FALSE(f.coordinator.finished());
+    EXPECT_EQ(f.coordinator.frames(), 0);
+    EXPECT_TRUE(f.coordinator.paused());
+    f.clock.frame(5.0, 5.3);
+    f.coordinator.draw();  // a caller that draws anyway gets a fresh run
+    ASSERT_EQ(f.outcomes.size(), 2u);
+    EXPECT_NEAR(f.outcomes[1].duration, 0.3, 1e-9);
+}
+
+}  // namespace
+}  // namespace tallyforge::gpu

@@ -27,7 +27,8 @@ TEST_F(VulkanLiveObjectsTest, CountsWhatTheDeviceAndItsBuffersHoldUntilTheyDie) 
         auto device = GpuDevice::openDefault();
         ASSERT_TRUE(device.has_value()) << device.error().text();
         const long withDevice = liveVulkanObjects();
-        EXPECT_GE(withDevice, 4) << "instance, device, command pool and fence";
+        // The instance is the process's (it outlives every benchmark), so it is not counted.
+        EXPECT_GE(withDevice, 3) << "device, command pool and fence";
         {
             auto buffer = device->makeBuffer(4096, MemoryKind::shared);
             ASSERT_TRUE(buffer.has_value()) << buffer.error().text();

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <set>
 
+#include "cli/cli_report.h"
 #include "model/text_rules.h"
 #include "run/welch_test.h"
 
@@ -44,30 +45,6 @@ std::string printable(const std::string& text) {
     std::string result;
     for (char c : text) result += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
     return result;
-}
-
-std::size_t displayWidth(const std::string& text) {
-    return static_cast<std::size_t>(std::count_if(
-        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-std::string columns(const std::vector<std::vector<std::string>>& rows) {
-    std::vector<std::size_t> widths;
-    for (const auto& row : rows) {
-        widths.resize(std::max(widths.size(), row.size()), 0);
-        for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], displayWidth(row[c]));
-    }
-    std::string text;
-    for (const auto& row : rows) {
-        std::string line;
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            line += row[c];
-            if (c + 1 < row.size()) line += std::string(widths[c] - displayWidth(row[c]) + 2, ' ');
-        }
-        line.erase(line.find_last_not_of(' ') + 1);
-        text += line + "\n";
-    }
-    return text;
 }
 
 Side sideOf(const DocumentResult& result) {
@@ -346,7 +323,7 @@ std::string comparisonText(const Comparison& comparison, const std::string& befo
              percentText(entry.before.spreadPercent) + " / " + percentText(entry.after.spreadPercent),
              pValueText(entry.pValue), std::string(verdictText(entry.verdict))});
     }
-    text += columns(table);
+    text += alignedTable(table);
     const auto titles = [](const std::vector<BenchmarkID>& ids) {
         std::string names;
         for (BenchmarkID id : ids) names += (names.empty() ? "" : ", ") + std::string(title(id));

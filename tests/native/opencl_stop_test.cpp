@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <string_view>
 #include <thread>
 #include <tuple>
 
@@ -96,8 +98,12 @@ TEST(OpenCLStopTest, TheProductionRangeAnswersAStopFromAnotherThreadPromptly) {
     const Clock::time_point returned = Clock::now();
     stopper.join();
     expectStoppedRecord(r);
-    // Far below the run's two minutes; bench/stop-latency holds it to the one-second goal.
-    EXPECT_LT(std::chrono::duration<double>(returned - stoppedAt).count(), 10.0);
+    // Far below the run's two minutes; bench/stop-latency holds it to the one-second goal. Under
+    // the sanitizers (PoCL's every allocation unwound) a slice runs many times longer, so there
+    // the bound is only that the stop came well before the target.
+    const char* sanitized = std::getenv("TALLYFORGE_SANITIZED");
+    const double bound = sanitized != nullptr && std::string_view(sanitized) == "1" ? kLongTarget / 2 : 10.0;
+    EXPECT_LT(std::chrono::duration<double>(returned - stoppedAt).count(), bound);
     expectNoLiveOpenCLObjects();
 }
 

@@ -1,11 +1,11 @@
 #include "cards/result_card_exporter.h"
 
-#include <QBuffer>
 #include <QLocale>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include "cards/png_encoder.h"
 #include "cards/result_card_blocks.h"
 #include "platform/png_text_chunk.h"
 
@@ -45,10 +45,6 @@ QString globalPrefix() {
 
 namespace {
 
-// zlib level 3 instead of the default 6: the same pixels, a few percent larger file, about half
-// the encoding time (the larger part of a save).
-constexpr int kPNGQuality = 70;
-
 void paintOnto(QPainter& painter, const ResultCardContent& content) {
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
                            QPainter::SmoothPixmapTransform);
@@ -75,11 +71,8 @@ Expected<QByteArray, ResultCardError> encodePNG(const ResultCardContent& content
     const QImage image = render(content);
     if (image.isNull() || image.size() != cardSize(content))
         return unexpected(ResultCardError::renderFailed());
-    QByteArray encoded;
-    QBuffer buffer(&encoded);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG", kPNGQuality) || encoded.isEmpty()) {
-        return unexpected(ResultCardError::renderFailed());
-    }
+    const QByteArray encoded = encodeOpaquePNG(image);
+    if (encoded.isEmpty()) return unexpected(ResultCardError::renderFailed());
     const auto withData =
         png::insertTextChunk(std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())),
                              png::resultCardKeyword, json);

@@ -68,11 +68,23 @@ protected:
         std::filesystem::remove_all(scratch);
     }
 
-    ProcessCensus runOnce() {
+    // The census after a run, once the process has settled: a pass's thread ends a moment after
+    // its outcome came back, and driver threads wind down on their own, so the count is taken when
+    // it has held still for a while (or, from the second run on, as soon as it equals `first`'s).
+    ProcessCensus runOnce(const ProcessCensus* first = nullptr) {
         store->runBenchmarks(ids);
         EXPECT_TRUE(loop.runUntil([&] { return !store->isRunActive(); }, 120s));
         settle();
-        return takeProcessCensus();
+        ProcessCensus census = takeProcessCensus();
+        int still = 0;
+        for (int attempt = 0; attempt < 100 && still < 5; ++attempt) {
+            if (first != nullptr && census.sameHoldings(*first)) break;
+            std::this_thread::sleep_for(50ms);
+            const ProcessCensus next = takeProcessCensus();
+            still = next.sameHoldings(census) ? still + 1 : 0;
+            census = next;
+        }
+        return census;
     }
 
     std::filesystem::path scratch;
@@ -83,7 +95,7 @@ TEST_F(SoakTest, EveryRunEndsWithTheSameDescriptorsThreadsAndNoDriverObject) {
     makeStore();
     std::vector<ProcessCensus> censuses;
     for (int run = 1; run <= 3; ++run) {
-        censuses.push_back(runOnce());
+        censuses.push_back(censuses.empty() ? runOnce() : runOnce(&censuses.front()));
         for (BenchmarkID id : ids) {
             const auto& row = store->rows().at(id);
             ASSERT_TRUE(row.outcome.has_value()) << title(id);

@@ -13,18 +13,6 @@
 namespace tallyforge::cards {
 namespace {
 
-void appendBigEndian(std::string& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
-}
-
-void appendChunk(std::string& out, std::string_view type, std::string_view data) {
-    appendBigEndian(out, static_cast<std::uint32_t>(data.size()));
-    const std::size_t typeAt = out.size();
-    out.append(type);
-    out.append(data);
-    appendBigEndian(out, png::crc32(std::string_view(out).substr(typeAt)));
-}
-
 // Deflate level 3 is within a few per cent of the default's size on card pictures, at a third
 // of its time.
 constexpr int kDeflateLevel = 3;
@@ -64,14 +52,14 @@ QByteArray encodeOpaquePNG(const QImage& source) {
     deflateEnd(&stream);
     if (!finished) return {};
 
-    std::string out("\x89PNG\r\n\x1a\n", 8);
+    std::string out(png::signature);
     std::string header;
-    appendBigEndian(header, static_cast<std::uint32_t>(width));
-    appendBigEndian(header, static_cast<std::uint32_t>(height));
+    png::appendBigEndian(header, static_cast<std::uint32_t>(width));
+    png::appendBigEndian(header, static_cast<std::uint32_t>(height));
     header.append(std::string("\x08\x02\x00\x00\x00", 5));  // 8 bits, RGB, deflate, filtered, no interlace
-    appendChunk(out, "IHDR", header);
-    appendChunk(out, "IDAT", compressed);
-    appendChunk(out, "IEND", {});
+    png::appendChunk(out, "IHDR", header);
+    png::appendChunk(out, "IDAT", compressed);
+    png::appendChunk(out, "IEND", {});
     return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
 }
 

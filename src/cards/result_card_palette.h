@@ -4,18 +4,14 @@
 // every colour here is a fixed value; nothing is taken from a QPalette.
 #include <QColor>
 
+#include "assets/system_colors.h"
 #include "model/benchmark_category.h"
 
 namespace tallyforge::cards {
 
 namespace detail {
-inline QColor srgb(double red, double green, double blue) {
-    return QColor::fromRgbF(static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue));
-}
-inline QColor withOpacity(QColor color, double opacity) {
-    color.setAlphaF(static_cast<float>(opacity));
-    return color;
-}
+using assets::srgb;
+using assets::withOpacity;
 }  // namespace detail
 
 struct ResultCardPalette {
@@ -28,15 +24,8 @@ struct ResultCardPalette {
     static QColor muted() { return detail::withOpacity(Qt::white, 0.44); }
 };
 
-// The system colours of the dark appearance, the same values the main window uses (ui/ sits
-// beside cards/, not below it, so the table cannot be shared).
-struct CardSystemColor {
-    static QColor red() { return QColor(255, 69, 58); }
-    static QColor orange() { return QColor(255, 159, 10); }
-    static QColor yellow() { return QColor(255, 214, 10); }
-    static QColor green() { return QColor(48, 209, 88); }
-    static QColor cyan() { return QColor(100, 210, 255); }
-};
+// The system colours of the dark appearance, the main window's table.
+using CardSystemColor = assets::SystemColor;
 
 inline QColor categoryColor(BenchmarkCategory category) {
     const CategoryColor c = color(category);

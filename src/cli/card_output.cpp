@@ -67,20 +67,19 @@ Expected<std::vector<std::string>, std::string> CardOutput::write(const RunResul
     if (results.summary) {
         const SuiteSummaryCardView card{*results.summary, results.rows, results.totalScore, now,
                                         hardware,         QLocale()};
-        if (auto saved = save(card, ResultCardExporter::globalPrefix(), results.reportJSON); !saved) {
+        if (auto saved = save(card, ResultCardExporter::globalPrefix(), results.report.dump(2)); !saved) {
             return unexpected(saved.error());
         }
     }
     // A benchmark's card carries its own entry of the run's report (with the conditions and passes
     // recorded for it) and the run's conditions.
-    const auto runReport = nlohmann::ordered_json::parse(results.reportJSON, nullptr, false);
+    const nlohmann::ordered_json& runReport = results.report;
     const auto cardJSON = [&](BenchmarkID id, const BenchmarkOutcome& outcome) {
         auto card = benchmarkCardJSON(id, outcome, machine);
-        if (runReport.is_discarded()) return card;
-        for (const auto& entry : runReport["results"]) {
+        for (const auto& entry : runReport.at("results")) {
             if (entry.value("id", "") == rawValue(id)) card["results"][0] = entry;
         }
-        if (runReport.contains("conditions")) card["conditions"] = runReport["conditions"];
+        if (runReport.contains("conditions")) card["conditions"] = runReport.at("conditions");
         return card;
     };
     std::vector<BenchmarkID> done;

@@ -3,6 +3,7 @@
 // `run ... --cards DIR`: the result cards of a headless run, the same pictures (and the same
 // embedded JSON) the desktop app saves, drawn on Qt's offscreen platform so no display is needed.
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,7 +31,7 @@ public:
         const std::optional<RunSummary>& summary;
         double totalScore;
         TemperatureSnapshot temperature;
-        std::string reportJSON;  // the run's report, as --json writes it (without the final newline)
+        const nlohmann::ordered_json& report;  // the run's report, as --json writes it
     };
     // Writes the global card (when the run ended with a summary) and one card per benchmark of
     // the run that has an outcome. Returns the written paths, or the first error.

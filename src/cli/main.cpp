@@ -157,7 +157,7 @@ int runBenchmarks(const RunCommand& command) {
     }
     if (cards) {
         const auto written = cards->write({store->rows(), ids, store->runSummary(), store->totalScore(),
-                                           store->temperatureSnapshot(), report.dump(2)});
+                                           store->temperatureSnapshot(), report});
         if (written) {
             for (const auto& path : *written) out << "Saved " << path << "\n";
             out << std::flush;

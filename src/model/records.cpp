@@ -30,4 +30,16 @@ BenchmarkOutcome BenchmarkOutcome::failed(std::string reason) {
     return {OutcomeStatus::failed, 0, {"Status", "Failed", ""}, std::nullopt, 0, std::move(reason)};
 }
 
+TestRunState stateAfter(OutcomeStatus status) {
+    switch (status) {
+        case OutcomeStatus::ok:
+            return TestRunState::done;
+        case OutcomeStatus::skipped:
+            return TestRunState::skipped;
+        case OutcomeStatus::failed:
+            return TestRunState::failed;
+    }
+    return TestRunState::failed;
+}
+
 }  // namespace tallyforge

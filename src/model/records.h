@@ -43,6 +43,9 @@ struct BenchmarkOutcome {
 
 enum class TestRunState { idle, running, done, skipped, failed };
 
+// The row state a finished benchmark leaves: ok is done, skipped is skipped, failed is failed.
+TestRunState stateAfter(OutcomeStatus status);
+
 struct BenchmarkRowState {
     TestRunState state = TestRunState::idle;
     std::optional<BenchmarkOutcome> outcome;

@@ -5,7 +5,7 @@
 namespace tallyforge::png {
 namespace {
 
-constexpr std::string_view kSignature{"\x89PNG\r\n\x1a\n", 8};
+constexpr std::string_view kSignature = signature;
 constexpr std::size_t kLengthBytes = 4;
 constexpr std::size_t kTypeBytes = 4;
 constexpr std::size_t kCRCBytes = 4;
@@ -28,10 +28,6 @@ std::uint32_t readBigEndian(std::string_view bytes, std::size_t at) {
     std::uint32_t value = 0;
     for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
     return value;
-}
-
-void appendBigEndian(std::string& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xFFU));
 }
 
 struct Chunk {
@@ -82,6 +78,18 @@ std::uint32_t crc32(std::string_view bytes, std::uint32_t crc) {
     return ~crc;
 }
 
+void appendBigEndian(std::string& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xFFU));
+}
+
+void appendChunk(std::string& out, std::string_view type, std::string_view data) {
+    appendBigEndian(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t typeAt = out.size();
+    out.append(type);
+    out.append(data);
+    appendBigEndian(out, crc32(std::string_view(out).substr(typeAt)));
+}
+
 Expected<std::string, TextChunkError> insertTextChunk(std::string_view png, std::string_view keyword,
                                                       std::string_view text) {
     if (png.substr(0, kSignature.size()) != kSignature) return unexpected(TextChunkError::notPNG);
@@ -91,19 +99,15 @@ Expected<std::string, TextChunkError> insertTextChunk(std::string_view png, std:
 
     // keyword, NUL, compression flag 0, method 0, empty language tag + NUL, empty
     // translated keyword + NUL, then the UTF-8 text.
-    std::string chunk = "iTXt";
-    chunk.append(keyword);
-    chunk.append(std::string_view("\0\0\0\0\0", 5));
-    chunk.append(text);
-    const std::size_t length = chunk.size() - kTypeBytes;
-    if (length > kMaxChunkLength) return unexpected(TextChunkError::malformed);
+    std::string data(keyword);
+    data.append(std::string_view("\0\0\0\0\0", 5));
+    data.append(text);
+    if (data.size() > kMaxChunkLength) return unexpected(TextChunkError::malformed);
 
     std::string out;
-    out.reserve(png.size() + chunk.size() + kLengthBytes + kCRCBytes);
+    out.reserve(png.size() + data.size() + kChunkOverhead);
     out.append(png.substr(0, header->end));
-    appendBigEndian(out, static_cast<std::uint32_t>(length));
-    out.append(chunk);
-    appendBigEndian(out, crc32(chunk));
+    appendChunk(out, "iTXt", data);
     out.append(png.substr(header->end));
     return out;
 }

@@ -24,6 +24,13 @@ std::string_view describe(TextChunkError error);
 // CRC-32 as PNG (and zlib) computes it, over `bytes`, continuing from `crc`.
 std::uint32_t crc32(std::string_view bytes, std::uint32_t crc = 0);
 
+// The eight bytes every PNG file starts with.
+inline constexpr std::string_view signature{"\x89PNG\r\n\x1a\n", 8};
+// `value` as four bytes, most significant first, as PNG stores its numbers.
+void appendBigEndian(std::string& out, std::uint32_t value);
+// One chunk: its length, `type` (four letters), `data` and the CRC over type and data.
+void appendChunk(std::string& out, std::string_view type, std::string_view data);
+
 // `png` with an uncompressed iTXt chunk (no language tag) holding `text` under `keyword`,
 // inserted right after IHDR. `keyword` is 1 to 79 Latin-1 characters; `text` is UTF-8.
 Expected<std::string, TextChunkError> insertTextChunk(std::string_view png, std::string_view keyword,

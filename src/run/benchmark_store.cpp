@@ -57,18 +57,6 @@ BenchmarkOutcome invokeWorkload(const Workload& workload, std::stop_token stop) 
     }
 }
 
-TestRunState stateFor(OutcomeStatus status) {
-    switch (status) {
-        case OutcomeStatus::ok:
-            return TestRunState::done;
-        case OutcomeStatus::skipped:
-            return TestRunState::skipped;
-        case OutcomeStatus::failed:
-            return TestRunState::failed;
-    }
-    return TestRunState::failed;
-}
-
 std::string outcomeLogLine(BenchmarkID id, const BenchmarkOutcome& outcome) {
     const std::string name(title(id));
     switch (outcome.status) {
@@ -293,7 +281,7 @@ void BenchmarkStore::benchmarkReturned(const std::shared_ptr<RunTask>& task, Ben
     if (conditions_) conditions_->benchmarkFinished(id);  // before the row, so its observers see both
     if (opensThemedWindow(id)) closeAnimationWindow();
     if (auto row = rows_.find(id); row != rows_.end()) {
-        row->second = BenchmarkRowState{stateFor(outcome.status), outcome};
+        row->second = BenchmarkRowState{stateAfter(outcome.status), outcome};
         notify(StoreChange::rows);
     }
     appendLog(outcomeLogLine(id, outcome));

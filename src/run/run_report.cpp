@@ -89,21 +89,9 @@ nlohmann::ordered_json resultsJSON(const BenchmarkRows& rows, const std::vector<
         {"results", results}, {"summary", summaryJSON}, {"totalScore", totalScore}, {"machine", machineJSON}};
 }
 
-TestRunState stateAfter(const BenchmarkOutcome& outcome) {
-    switch (outcome.status) {
-        case OutcomeStatus::ok:
-            return TestRunState::done;
-        case OutcomeStatus::skipped:
-            return TestRunState::skipped;
-        case OutcomeStatus::failed:
-            return TestRunState::failed;
-    }
-    return TestRunState::failed;
-}
-
 nlohmann::ordered_json benchmarkCardJSON(BenchmarkID id, const BenchmarkOutcome& outcome,
                                          const std::vector<MachineRow>& machine) {
-    const BenchmarkRows rows{{id, BenchmarkRowState{stateAfter(outcome), outcome}}};
+    const BenchmarkRows rows{{id, BenchmarkRowState{stateAfter(outcome.status), outcome}}};
     return resultsJSON(rows, {id}, std::nullopt, totalScore(rows), machine);
 }
 

@@ -33,8 +33,6 @@ std::vector<MachineRow> machineRows(const std::vector<SystemSnapshot::Row>& snap
                                     int usable);
 // This machine's rows as the report gives them (the snapshot and, where fewer, the usable cores).
 std::vector<MachineRow> snapshotMachineRows();
-// The row state an outcome leaves: ok is done, skipped is skipped, failed is failed.
-TestRunState stateAfter(const BenchmarkOutcome& outcome);
 
 std::string_view stateName(TestRunState state);
 // UTC, "2026-12-18T10:48:48Z".

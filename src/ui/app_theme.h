@@ -4,27 +4,17 @@
 // the three text colours. One table; views name a colour, never a component value.
 #include <QColor>
 
+#include "assets/system_colors.h"
+
 namespace tallyforge::ui {
 
 namespace detail {
-inline QColor srgb(double red, double green, double blue) {
-    return QColor::fromRgbF(static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue));
-}
-inline QColor withOpacity(QColor color, double opacity) {
-    color.setAlphaF(static_cast<float>(opacity));
-    return color;
-}
+using assets::srgb;
+using assets::withOpacity;
 }  // namespace detail
 
-// System colours of the dark appearance (sRGB 0-255).
-struct SystemColor {
-    static QColor red() { return QColor(255, 69, 58); }
-    static QColor orange() { return QColor(255, 159, 10); }
-    static QColor yellow() { return QColor(255, 214, 10); }
-    static QColor green() { return QColor(48, 209, 88); }
-    static QColor cyan() { return QColor(100, 210, 255); }
-    static QColor blue() { return QColor(10, 132, 255); }
-};
+// System colours of the dark appearance, the same table the result cards use.
+using assets::SystemColor;
 
 // Text colours: white at 0.85, 0.55 and 0.25.
 struct TextColor {

@@ -6,17 +6,6 @@
 
 namespace tallyforge::ui {
 
-QColor categoryColor(BenchmarkCategory category) {
-    const CategoryColor c = color(category);
-    return QColor::fromRgbF(static_cast<float>(c.red), static_cast<float>(c.green),
-                            static_cast<float>(c.blue));
-}
-
-QColor withOpacity(QColor color, double opacity) {
-    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
-    return color;
-}
-
 void fillWithOutline(QPainter& painter, const QRectF& box, const QColor& fill, const QColor& outline) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -33,11 +22,6 @@ void fillWithOutline(QPainter& painter, const QRectF& box, const QColor& fill, c
 
 double textWidth(const QFont& font, const QString& text) {
     return QFontMetricsF(font).horizontalAdvance(text);
-}
-
-double lineHeight(const QFont& font) {
-    const QFontMetricsF metrics(font);
-    return std::ceil(metrics.ascent() + metrics.descent());
 }
 
 QFont fittedFont(const QFont& font, const QString& text, double width, double minimumScale) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "model/benchmark_category.h"
+#include "ui/paint_kit.h"
 
 class QPainter;
 
@@ -17,8 +18,10 @@ inline QString toQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QColor categoryColor(BenchmarkCategory category);
-QColor withOpacity(QColor color, double opacity);
+// The colour and line-height rules of the dashboard's painting kit, shared by the sidebar's faces.
+using paint::categoryColor;
+using paint::lineHeight;
+using paint::withOpacity;
 
 // Fills `box` and draws a 1-pixel square outline inside its bounds.
 void fillWithOutline(QPainter& painter, const QRectF& box, const QColor& fill, const QColor& outline);
@@ -33,9 +36,8 @@ double drawFittedLine(QPainter& painter, const QRectF& box, const QString& text,
                       const QColor& color, double minimumScale = 1.0,
                       Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
 
-// The height of one line of `font` (ascent + descent, rounded up).
-double lineHeight(const QFont& font);
-// The advance width of `text` in `font`.
+
+// The advance width of `text` in `font`, unrounded (the fitting below scales by it).
 double textWidth(const QFont& font, const QString& text);
 
 // How a disabled control is dimmed: its whole face at this opacity.

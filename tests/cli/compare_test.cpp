@@ -197,15 +197,11 @@ TEST_F(CompareFiles, NamesVerdictsAndTheConditionsThatDiffer) {
 TEST_F(CompareFiles, ResultCardsCompareLikeTheirRuns) {
     const auto chunk = [](std::string_view type, std::string_view data) {
         std::string out;
-        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((data.size() >> shift) & 0xFF));
-        const std::string body = std::string(type) + std::string(data);
-        out += body;
-        const std::uint32_t crc = png::crc32(body);
-        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((crc >> shift) & 0xFF));
+        png::appendChunk(out, type, data);
         return out;
     };
     // A 1 x 1 picture: its pixels do not matter here, only its chunks.
-    const std::string picture = std::string("\x89PNG\r\n\x1a\n", 8) +
+    const std::string picture = std::string(png::signature) +
                                 chunk("IHDR", std::string("\0\0\0\1\0\0\0\1\x08\x06\0\0\0", 13)) +
                                 chunk("IEND", "");
     const auto card = [&](const std::string& name, const nlohmann::json& report) {

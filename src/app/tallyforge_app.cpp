@@ -12,6 +12,7 @@
 #include "app/about_window.h"
 #include "app/command_q_monitor.h"
 #include "app/donation_actions.h"
+#include "app/gpu_name_query.h"
 #include "app/help_window.h"
 #include "app/main_window.h"
 #include "app/main_window_placement.h"
@@ -23,6 +24,7 @@
 #include "probes/conditions_probe.h"
 #include "run/benchmark_store.h"
 #include "run/run_conditions.h"
+#include "run/system_snapshot_rows.h"
 #include "run/temperature_reader.h"
 #include "ui/content_view.h"
 #include "ui/control_button.h"
@@ -86,6 +88,10 @@ protected:
             // After this paint has been flushed to the screen.
             QTimer::singleShot(0, this, [this] {
                 probeLine(QStringLiteral("painted %1 ms").arg(sinceExec_.nsecsElapsed() / 1e6, 0, 'f', 1));
+                probeLine(QStringLiteral("process %1").arg(QCoreApplication::applicationPid()));
+                for (const SystemSnapshot::Row& row : SystemSnapshot::rows())
+                    probeLine(QStringLiteral("machine %1: %2")
+                                  .arg(QString::fromStdString(row.label), QString::fromStdString(row.value)));
                 reportPositions();
                 reportRows();
             });
@@ -174,6 +180,9 @@ int runTallyforgeApp(int argc, char** argv) {
             return 0;
         }
     }
+    if (argc == 2 && std::string_view(argv[1]) == kGPUNameArgument) return printGPUName();
+    // Started first, so the child names the GPU while this process sets up Qt.
+    nameGPUFromChildProcess();
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tallyforge"));
     QApplication::setApplicationName(QStringLiteral("Tallyforge"));

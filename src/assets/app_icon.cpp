@@ -1,10 +1,12 @@
 #include "assets/app_icon.h"
 
+#include <QIconEngine>
 #include <QLinearGradient>
-#include <QPixmap>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QRadialGradient>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -48,7 +50,8 @@ void paintAppIcon(QPainter& painter, const QRectF& box) {
 
     // Needle, pointing into the orange segment, with a hub.
     const double angle = (start - 240.0 * 0.78) * std::numbers::pi / 180.0;
-    const QPointF tip(centre.x() + std::cos(angle) * radius * 0.92, centre.y() - std::sin(angle) * radius * 0.92);
+    const QPointF tip(centre.x() + std::cos(angle) * radius * 0.92,
+                      centre.y() - std::sin(angle) * radius * 0.92);
     QPen needle(QColor(245, 247, 250), side * 0.045, Qt::SolidLine, Qt::RoundCap);
     painter.setPen(needle);
     painter.drawLine(centre, tip);
@@ -83,10 +86,32 @@ QImage appIconImage(int pixels) {
     return image;
 }
 
+namespace {
+
+// Draws the icon when asked for a size instead of holding every size as a pixmap (the eight of
+// them are 1.4 MB, and every window that sets the icon would hold its own set).
+class AppIconEngine final : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+        paintAppIcon(*painter, QRectF(rect));
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = std::min(size.width(), size.height());
+        return side > 0 ? QPixmap::fromImage(appIconImage(side)) : QPixmap();
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (int side : {16, 24, 32, 48, 64, 128, 256, 512}) sizes.append(QSize(side, side));
+        return sizes;
+    }
+    QIconEngine* clone() const override { return new AppIconEngine; }
+    QString key() const override { return QStringLiteral("tallyforge-app-icon"); }
+};
+
+}  // namespace
+
 QIcon appIcon() {
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256, 512}) icon.addPixmap(QPixmap::fromImage(appIconImage(size)));
-    return icon;
+    return QIcon(new AppIconEngine);
 }
 
 }  // namespace tallyforge::assets

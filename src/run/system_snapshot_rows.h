@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "probes/system_snapshot.h"
@@ -7,8 +10,14 @@
 namespace tallyforge::SystemSnapshot {
 
 // This machine's six snapshot rows, the GPU row naming the GPU layer's default device (or
-// "Unavailable"). Built on first use, which opens the Vulkan loader once, and never refreshed.
-// Safe to call from any thread. Here rather than in the probes, which sit below the GPU layer.
+// "Unavailable"). Built on first use and never refreshed. Safe to call from any thread. Here
+// rather than in the probes, which sit below the GPU layer.
 const std::vector<Row>& rows();
+
+// Naming the device opens the GPU driver in this process, and a driver such as a software
+// rasterizer stays resident from then on (tens of megabytes). A program that shows the rows long
+// before it runs anything on the GPU can name the device another way, e.g. from a child process.
+// Takes effect only before the first rows(); gives whether it did.
+bool setGPUNameSource(std::function<std::optional<std::string>()> source);
 
 }  // namespace tallyforge::SystemSnapshot

@@ -1,5 +1,6 @@
 #include "ui/test_row.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include "model/text_rules.h"
 #include "ui/app_theme.h"
 #include "ui/painting.h"
+#include "ui/spinner_tick.h"
 #include "ui/text_styles.h"
 
 namespace tallyforge::ui {
@@ -98,14 +100,14 @@ TestRowGeometry testRowGeometry(BenchmarkID, const RowStatus& status, QSizeF siz
 }
 
 TestRow::TestRow(BenchmarkID id, QWidget* parent)
-    : QAbstractButton(parent), id_(id), status_(rowStatus(id, {})), spinnerTimer_(new QTimer(this)) {
+    : QAbstractButton(parent), id_(id), status_(rowStatus(id, {})) {
     setObjectName(QStringLiteral("row.") + toQString(rawValue(id)));
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(toQString(title(id)));
     setAccessibleDescription(status_.text);
-    spinnerTimer_->setInterval(100);
-    connect(spinnerTimer_, &QTimer::timeout, this, [this] {
+    connect(&SpinnerTick::shared(), &SpinnerTick::ticked, this, [this] {
+        if (!SpinnerTick::shared().isTurning(this)) return;
         spinnerPhase_ = (spinnerPhase_ + 1) % spinnerSpokes;
         const auto g = testRowGeometry(id_, status_, size());
         update(g.status.toAlignedRect().adjusted(-1, -1, 1, 1));
@@ -128,16 +130,16 @@ void TestRow::updateFromState(const BenchmarkRowState& row, bool selected) {
     status_ = status;
     selected_ = selected;
     setAccessibleDescription(status_.text);
-    if (status_.kind == RowStatusKind::spinner) {
-        if (!spinnerTimer_->isActive()) spinnerTimer_->start();
-    } else {
-        spinnerTimer_->stop();
-    }
+    SpinnerTick::shared().setTurning(this, status_.kind == RowStatusKind::spinner);
     update();
 }
 
-void TestRow::paintEvent(QPaintEvent*) {
+void TestRow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    // The spinner repaints its own few pixels ten times a second: lay out only what meets them.
+    const QRectF dirty = event->rect();
+    // Text stays inside its line box; the subtitle's box starts two points below the status.
+    const auto needed = [&dirty](const QRectF& piece) { return dirty.intersects(piece); };
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QColor accent = categoryColor(category(id_));
@@ -147,12 +149,15 @@ void TestRow::paintEvent(QPaintEvent*) {
                     selected_ ? withOpacity(accent, 0.34) : AppTheme::rowBorder());
     if (selected_) painter.fillRect(g.accentBar, accent);
 
-    painter.fillRect(g.iconWell, AppTheme::iconWell());
-    assets::drawSymbol(painter, g.iconWell, tallyforge::icon(id_), accent, 16);
-
-    drawFittedLine(painter, g.title, toQString(title(id_)), titleFont(), TextColor::primary(), 0.82);
-    drawFittedLine(painter, g.subtitle, toQString(subtitle(id_)), subtitleFont(), TextColor::secondary());
-    paintStatus(painter, g.status);
+    if (needed(g.iconWell)) {
+        painter.fillRect(g.iconWell, AppTheme::iconWell());
+        assets::drawSymbol(painter, g.iconWell, tallyforge::icon(id_), accent, 16);
+    }
+    if (needed(g.title))
+        drawFittedLine(painter, g.title, toQString(title(id_)), titleFont(), TextColor::primary(), 0.82);
+    if (needed(g.subtitle))
+        drawFittedLine(painter, g.subtitle, toQString(subtitle(id_)), subtitleFont(), TextColor::secondary());
+    if (needed(g.status)) paintStatus(painter, g.status);
 }
 
 void TestRow::paintStatus(QPainter& painter, const QRectF& box) {

@@ -8,7 +8,6 @@
 #include "model/benchmark_id.h"
 #include "model/records.h"
 
-class QTimer;
 
 namespace tallyforge::ui {
 
@@ -60,7 +59,6 @@ private:
     bool selected_ = false;
     RowStatus status_;
     // Turns the spinner while the row is running; stopped otherwise.
-    QTimer* spinnerTimer_;
     int spinnerPhase_ = 0;
 };
 

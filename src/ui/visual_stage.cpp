@@ -1,5 +1,6 @@
 #include "ui/visual_stage.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QPaintEvent>
 #include <QPainter>
@@ -12,6 +13,7 @@
 #include "ui/app_theme.h"
 #include "ui/dashboard_parts.h"
 #include "ui/paint_kit.h"
+#include "ui/spinner_tick.h"
 #include "ui/text_styles.h"
 
 // The poster picture is generated at build time and embedded in this library.
@@ -88,63 +90,118 @@ InlineBenchmarkStageView::Layout InlineBenchmarkStageView::layout(QSizeF size) c
     return l;
 }
 
-void InlineBenchmarkStageView::paint(QPainter& painter, const QRectF& rect) const {
-    painter.fillRect(rect, AppTheme::stage());
+void InlineBenchmarkStageView::paint(QPainter& painter, const QRectF& rect, const QRectF& dirty) const {
+    painter.fillRect(dirty.isNull() ? rect : rect.intersected(dirty), AppTheme::stage());
     const Layout l = layout(rect.size());
+    // In the layout's own coordinates, like the pieces it places.
+    const QRectF wanted = dirty.isNull() ? QRectF() : dirty.translated(-rect.topLeft());
+    const auto needed = [&wanted](const QRectF& piece) {
+        return wanted.isNull() || wanted.intersects(piece.adjusted(-2, -2, 2, 2));
+    };
     painter.save();
     painter.translate(rect.topLeft());
     const QColor tint = paint::categoryColor(category(id));
     const InlineStageNumbers shown = numbers();
 
-    paint::box(painter, l.iconWell, AppTheme::iconWell(), AppTheme::rowBorder());
-    assets::drawSymbol(painter, l.iconWell, icon(id), tint, 24);
-    paint::drawLine(painter, l.nowTesting.topLeft(), l.nowTesting.width(), captionSemibold(), tint,
-                    "Now testing");
-    const QString name = qtext(title(id));
-    const QFont titleFont = paint::shrunkToFit(stageTitleFont(), name, l.title.width(), 0.72);
-    const double baseline = l.title.top() + paint::ascent(stageTitleFont());
-    painter.setFont(titleFont);
-    painter.setPen(TextColor::primary());
-    paint::drawLine(painter, {l.title.left(), baseline - paint::ascent(titleFont)}, l.title.width(),
-                    titleFont, TextColor::primary(), name);
+    if (needed(l.iconWell)) {
+        paint::box(painter, l.iconWell, AppTheme::iconWell(), AppTheme::rowBorder());
+        assets::drawSymbol(painter, l.iconWell, icon(id), tint, 24);
+    }
+    if (needed(l.nowTesting))
+        paint::drawLine(painter, l.nowTesting.topLeft(), l.nowTesting.width(), captionSemibold(), tint,
+                        "Now testing");
+    if (needed(l.title)) {
+        const QString name = qtext(title(id));
+        const QFont titleFont = paint::shrunkToFit(stageTitleFont(), name, l.title.width(), 0.72);
+        const double baseline = l.title.top() + paint::ascent(stageTitleFont());
+        painter.setFont(titleFont);
+        painter.setPen(TextColor::primary());
+        paint::drawLine(painter, {l.title.left(), baseline - paint::ascent(titleFont)}, l.title.width(),
+                        titleFont, TextColor::primary(), name);
+    }
 
-    paint::box(painter, l.timeChip, AppTheme::row(), AppTheme::rowBorder());
-    paint::drawLine(painter, {l.timeChip.left() + 10, l.timeChip.top() + 7}, l.timeChip.width() - 20 + 1,
-                    captionDigits(), TextColor::secondary(),
-                    qtext(shown.elapsedText + " / " + shown.targetText));
+    if (needed(l.timeChip)) {
+        paint::box(painter, l.timeChip, AppTheme::row(), AppTheme::rowBorder());
+        paint::drawLine(painter, {l.timeChip.left() + 10, l.timeChip.top() + 7}, l.timeChip.width() - 20 + 1,
+                        captionDigits(), TextColor::secondary(),
+                        qtext(shown.elapsedText + " / " + shown.targetText));
+    }
 
-    const QString status = qtext(liveStatusLine(id, std::max(0.0, elapsed)));
-    paint::drawWrapped(painter, l.status, paint::wrapText(statusFont(), status, l.status.width(), 2, 0.82),
-                       TextColor::primary(), status, 2);
-    paint::drawLine(painter, l.percent.topLeft(), l.percent.width() + 1, captionDigits(),
-                    TextColor::secondary(), qtext(shown.percentText));
-    paint::progressBar(painter, l.bar, shown.progress, tint);
-    const QString explanation = qtext(runningExplanation(id));
-    paint::drawWrapped(painter, l.explanation,
-                       paint::wrapText(explanationFont(), explanation, l.explanation.width(), 2),
-                       TextColor::secondary(), explanation, 2);
+    if (needed(l.status)) {
+        const QString status = qtext(liveStatusLine(id, std::max(0.0, elapsed)));
+        paint::drawWrapped(painter, l.status,
+                           paint::wrapText(statusFont(), status, l.status.width(), 2, 0.82),
+                           TextColor::primary(), status, 2);
+    }
+    if (needed(l.percent))
+        paint::drawLine(painter, l.percent.topLeft(), l.percent.width() + 1, captionDigits(),
+                        TextColor::secondary(), qtext(shown.percentText));
+    if (needed(l.bar)) paint::progressBar(painter, l.bar, shown.progress, tint);
+    if (needed(l.explanation)) {
+        const QString explanation = qtext(runningExplanation(id));
+        paint::drawWrapped(painter, l.explanation,
+                           paint::wrapText(explanationFont(), explanation, l.explanation.width(), 2),
+                           TextColor::secondary(), explanation, 2);
+    }
     painter.restore();
 }
 
 // --- the poster -----------------------------------------------------------------------------
 
-const std::optional<QImage>& BenchmarkPosterView::posterImage() {
-    static const std::optional<QImage> image = []() -> std::optional<QImage> {
-        initStagePosterResource();
-        QImage picture(QStringLiteral(":/tallyforge/artwork/StagePoster.png"));
-        if (picture.isNull()) return std::nullopt;
-        return picture;
-    }();
-    return image;
+std::optional<QImage> BenchmarkPosterView::posterImage() {
+    initStagePosterResource();
+    QImage picture(QStringLiteral(":/tallyforge/artwork/StagePoster.png"));
+    if (picture.isNull()) return std::nullopt;
+    return picture;
 }
 
+namespace {
+
+// The decoded picture (2000 x 720, 5.8 MB) is held only while fills are being made (a stage
+// being resized asks for one per frame) and let go a moment after the last, so an idle window
+// keeps just the fill it shows.
+class PosterSource {
+public:
+    const std::optional<QImage>& acquire() {
+        if (!loaded_) {
+            image_ = BenchmarkPosterView::posterImage();
+            loaded_ = true;
+        }
+        if (!release_ && QCoreApplication::instance()) {
+            release_ = new QTimer(QCoreApplication::instance());
+            release_->setSingleShot(true);
+            release_->setInterval(kHoldMs);
+            QObject::connect(release_, &QTimer::timeout, release_, [this] {
+                image_.reset();
+                loaded_ = false;
+            });
+        }
+        if (release_) release_->start();
+        return image_;
+    }
+
+private:
+    static constexpr int kHoldMs = 1000;
+    std::optional<QImage> image_;
+    bool loaded_ = false;
+    QTimer* release_ = nullptr;
+};
+
+}  // namespace
+
 QPixmap BenchmarkPosterView::posterFill(QSize size, qreal devicePixelRatio) {
+    static PosterSource source;
     static QPixmap cached;
     static QSize cachedSize;
     static qreal cachedRatio = 0;
-    const auto& image = posterImage();
-    if (!image || size.isEmpty()) return {};
+    static bool missing = false;
+    if (missing || size.isEmpty()) return {};
     if (cachedSize == size && cachedRatio == devicePixelRatio && !cached.isNull()) return cached;
+    const auto& image = source.acquire();
+    if (!image) {
+        missing = true;
+        return {};
+    }
     const QSize pixels = (QSizeF(size) * devicePixelRatio).toSize();
     const QImage scaled = image->scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     const QRect crop((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2,
@@ -195,10 +252,10 @@ void BenchmarkPosterView::paint(QPainter& painter, const QRectF& rect) const {
 
 // --- the stage ------------------------------------------------------------------------------
 
-VisualStage::VisualStage(QWidget* parent) : QWidget(parent), spinnerTimer_(new QTimer(this)) {
+VisualStage::VisualStage(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    spinnerTimer_->setInterval(83);
-    connect(spinnerTimer_, &QTimer::timeout, this, [this] {
+    connect(&SpinnerTick::shared(), &SpinnerTick::ticked, this, [this] {
+        if (!SpinnerTick::shared().isTurning(this)) return;
         if (const auto spinner = overlay(state_, size()).spinner)
             update(spinner->toAlignedRect().adjusted(-1, -1, 1, 1));
     });
@@ -241,10 +298,8 @@ void VisualStage::hideEvent(QHideEvent*) {
 }
 
 void VisualStage::updateSpinnerTimer() {
-    // The spinner turns on its own small timer, repainting its own few pixels only.
-    const bool turning = content().spinner && isVisible();
-    if (turning && !spinnerTimer_->isActive()) spinnerTimer_->start();
-    if (!turning) spinnerTimer_->stop();
+    // The spinner steps with the window's other spinners, repainting its own few pixels only.
+    SpinnerTick::shared().setTurning(this, content().spinner && isVisible());
 }
 
 VisualStage::Overlay VisualStage::overlay(const VisualStageState& state, QSizeF size) {
@@ -269,29 +324,37 @@ VisualStage::Overlay VisualStage::overlay(const VisualStageState& state, QSizeF 
     return o;
 }
 
-void VisualStage::paintEvent(QPaintEvent*) {
+void VisualStage::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRectF bounds = rect();
+    // The spinner and the clock repaint a few small places several times a second: draw only
+    // what meets them.
+    const QRectF dirty = event->rect();
+    const auto needed = [&dirty](const QRectF& piece) {
+        return dirty.intersects(piece.adjusted(-2, -2, 2, 2));
+    };
     painter.setClipRect(bounds);
     const StageContent shown = content();
     if (shown.layer == StageLayer::inlineStage) {
         InlineBenchmarkStageView{state_.selectedID, state_.elapsed, state_.target, state_.progress}.paint(
-            painter, bounds);
+            painter, bounds, dirty);
     } else {
         BenchmarkPosterView{state_.selectedID}.paint(painter, bounds);
     }
 
     const Overlay o = overlay(state_, bounds.size());
-    paint::box(painter, o.badge, withOpacity(Qt::black, 0.38), AppTheme::border());
-    assets::drawSymbol(painter, o.badgeIcon, shown.badgeIcon,
-                       paint::categoryColor(category(state_.selectedID)), kBadgeIcon);
-    paint::drawLine(painter, o.badgeLabel.topLeft(), o.badgeLabel.width() + 1, captionSemibold(),
-                    TextColor::primary(), qtext(shown.badgeLabel));
-    if (o.spinner) {
+    if (needed(o.badge)) paint::box(painter, o.badge, withOpacity(Qt::black, 0.38), AppTheme::border());
+    if (needed(o.badgeIcon))
+        assets::drawSymbol(painter, o.badgeIcon, shown.badgeIcon,
+                           paint::categoryColor(category(state_.selectedID)), kBadgeIcon);
+    if (dirty.intersects(o.badgeLabel))  // text stays inside its line box
+        paint::drawLine(painter, o.badgeLabel.topLeft(), o.badgeLabel.width() + 1, captionSemibold(),
+                        TextColor::primary(), qtext(shown.badgeLabel));
+    if (o.spinner && needed(*o.spinner)) {
         const double phase = static_cast<double>(QDateTime::currentMSecsSinceEpoch() % 1000) / 1000.0;
         paint::spinner(painter, *o.spinner, phase, TextColor::primary());
     }
-    TemperatureStrip{state_.temperature, true}.paint(painter, o.strip.topLeft());
+    if (needed(o.strip)) TemperatureStrip{state_.temperature, true}.paint(painter, o.strip.topLeft());
     paint::outline(painter, bounds, AppTheme::border());
 }
 

@@ -15,7 +15,6 @@
 #include "ui/dashboard_rules.h"
 
 class QPainter;
-class QTimer;
 
 namespace tallyforge::ui {
 
@@ -38,7 +37,9 @@ struct InlineBenchmarkStageView {
     };
     InlineStageNumbers numbers() const { return inlineStageNumbers(elapsed, target, progress); }
     Layout layout(QSizeF size) const;
-    void paint(QPainter& painter, const QRectF& rect) const;
+    // Draws into `rect`; with a `dirty` part (in the same coordinates) only the pieces that meet
+    // it, since laying out text is most of the cost and a clock tick changes four small places.
+    void paint(QPainter& painter, const QRectF& rect, const QRectF& dirty = {}) const;
 };
 
 // The poster: the "StagePoster" picture (or the stage colour without one), dimmed, with the
@@ -46,9 +47,10 @@ struct InlineBenchmarkStageView {
 struct BenchmarkPosterView {
     BenchmarkID id = BenchmarkID::metalVisual;
 
-    // Read once per process from the resources; absent when missing or unreadable.
-    static const std::optional<QImage>& posterImage();
-    // The picture scaled to fill `size`, aspect kept, overflow cut off (cached for the last size).
+    // Decoded from the resources; absent when missing or unreadable.
+    static std::optional<QImage> posterImage();
+    // The picture scaled to fill `size`, aspect kept, overflow cut off (cached for the last size;
+    // the decoded picture is kept only briefly, for the next sizes of a resize).
     static QPixmap posterFill(QSize size, qreal devicePixelRatio);
     QRectF captionTag(QSizeF size) const;
     void paint(QPainter& painter, const QRectF& rect) const;
@@ -91,7 +93,6 @@ private:
     void updateSpinnerTimer();
 
     VisualStageState state_;
-    QTimer* spinnerTimer_;
 };
 
 }  // namespace tallyforge::ui

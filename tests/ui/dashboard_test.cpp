@@ -13,6 +13,7 @@
 #include "ui/dashboard_rules.h"
 #include "ui/paint_kit.h"
 #include "ui/panels.h"
+#include "ui/partial_paint.h"
 #include "ui/save_result_card_button.h"
 #include "ui/text_styles.h"
 #include "ui/visual_stage.h"
@@ -580,6 +581,38 @@ TEST(StagePaintTest, PosterIsEmbeddedAndDimmedAndTheOutlineIsSquare) {
     const QColor fill = image.pixelColor(400, 255);
     EXPECT_NEAR(fill.red(), AppTheme::stage().red(), 3);
     EXPECT_NEAR(fill.blue(), AppTheme::stage().blue(), 3);
+}
+
+// A clock tick or a spinner step repaints a few small places; what it draws there must be what a
+// whole repaint draws, whatever pieces it leaves out.
+TEST(StagePaintTest, PartialRepaintsDrawWhatAWholeRepaintDraws) {
+    VisualStage stage;
+    stage.resize(820, 260);
+    const VisualStageState state{BenchmarkID::cpuInteger, true, 3.4, 15, 0.23, {}};
+    stage.setState(state);
+    const auto l = InlineBenchmarkStageView{state.selectedID, state.elapsed, state.target, state.progress}.layout(
+        QSizeF(stage.size()));
+    const VisualStage::Overlay o = VisualStage::overlay(state, QSizeF(stage.size()));
+    ASSERT_TRUE(o.spinner.has_value());
+    // The spinner turns with the wall clock: its own pixels are left out of the comparison.
+    const QRect spinner = o.spinner->toAlignedRect().adjusted(-1, -1, 1, 1);
+    const struct {
+        const char* name;
+        QRect region;
+    } cases[] = {
+        {"time chip", l.timeChip.toAlignedRect().adjusted(-2, -2, 2, 2)},
+        {"status line", l.status.toAlignedRect().adjusted(-2, -2, 2, 2)},
+        {"percent", l.percent.toAlignedRect().adjusted(-2, -2, 2, 2)},
+        {"bar", l.bar.toAlignedRect().adjusted(-2, -2, 2, 2)},
+        {"spinner and badge", spinner.united(o.badgeLabel.toAlignedRect())},
+        {"across title and explanation", QRect(40, 60, 300, 160)},
+        {"a strip over everything", QRect(0, 100, 820, 9)},
+        {"temperature strip", o.strip.toAlignedRect().adjusted(-3, -3, 3, 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(testing::partialPaintDifferences(stage, c.region, spinner), 0);
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "ui/header_view.h"
 #include "ui/score_gauge.h"
 #include "ui/sidebar_view.h"
+#include "ui/partial_paint.h"
 #include "ui/test_row.h"
 
 namespace tallyforge::ui {
@@ -304,6 +305,25 @@ TEST(TestRowGeometryTest, StatusAtTheTrailingEndAndTheTitleStopsEightPointsBefor
             if (status.kind == RowStatusKind::spinner) {
                 EXPECT_EQ(g.status.width(), 18);
             }
+        }
+    }
+}
+
+// The running row's spinner repaints its status view ten times a second; whatever the row skips
+// then, it must draw there what a whole repaint draws (selected or not, running or finished).
+TEST(TestRowPaintTest, PartialRepaintsDrawWhatAWholeRepaintDraws) {
+    BenchmarkOutcome outcome = okOutcome(1234.5);
+    for (const BenchmarkRowState& state :
+         {BenchmarkRowState{TestRunState::running, std::nullopt}, BenchmarkRowState{TestRunState::done, outcome}}) {
+        for (const bool selected : {false, true}) {
+            TestRow row(BenchmarkID::cpuFloating);
+            row.resize(260, static_cast<int>(testRowHeight()));
+            row.updateFromState(state, selected);
+            const TestRowGeometry g = testRowGeometry(BenchmarkID::cpuFloating, row.status(), QSizeF(row.size()));
+            SCOPED_TRACE(::testing::Message() << "state " << static_cast<int>(state.state) << " selected " << selected);
+            EXPECT_EQ(testing::partialPaintDifferences(row, g.status.toAlignedRect().adjusted(-1, -1, 1, 1)), 0);
+            EXPECT_EQ(testing::partialPaintDifferences(row, QRect(0, 0, 120, row.height())), 0);
+            EXPECT_EQ(testing::partialPaintDifferences(row, QRect(0, row.height() / 2, 260, 3)), 0);
         }
     }
 }

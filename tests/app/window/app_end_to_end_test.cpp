@@ -4,7 +4,10 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -89,6 +92,41 @@ TEST(AppEndToEndTest, SelectedOnCPUSingleCoreShowsItsScoreAndCtrlQQuits) {
     QSettings saved(home.filePath("config/Tallyforge/Tallyforge.conf"), QSettings::IniFormat);
     EXPECT_TRUE(saved.value("TallyforgeMainWindowHasSavedFrame").toBool());
     EXPECT_TRUE(saved.value("TallyforgeMainWindowFrame").toString().startsWith("{{"));
+}
+
+// The machine panel names the GPU from a child process: the window shows the same name the GPU
+// layer gives, and the driver (a software rasterizer brings a whole compiler) stays out of the
+// window's process until a GPU benchmark runs.
+TEST(AppEndToEndTest, TheMachinePanelNamesTheGPUWithoutLoadingItsDriver) {
+    const auto named =
+        runProcess({TALLYFORGE_APP_PATH, "--print-gpu-name"}, {}, {}, std::chrono::seconds(60));
+    ASSERT_EQ(named.exitCode, 0) << named.err;
+    const std::string expected =
+        named.out.empty() ? "Unavailable" : named.out.substr(0, named.out.find('\n'));
+
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    std::string maps;
+    const auto result = runProcess(
+        {TALLYFORGE_APP_PATH, "--test-probe"},
+        {"QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + home.filePath("config").toStdString()},
+        [&](const std::string& out, const std::string&) {
+            static const QRegularExpression process(QStringLiteral(R"(probe: process (\d+))"));
+            const auto match = process.match(QString::fromStdString(out));
+            if (!match.hasMatch() || out.find("probe: row ssdRandom") == std::string::npos) return 0;
+            std::ifstream file("/proc/" + match.captured(1).toStdString() + "/maps");
+            maps.assign(std::istreambuf_iterator<char>(file), {});
+            return SIGTERM;
+        },
+        std::chrono::seconds(60));
+    ASSERT_FALSE(maps.empty()) << result.out << result.err;
+    static const QRegularExpression gpuRow(QStringLiteral(R"(probe: machine Metal GPU: ([^\n]*))"));
+    const auto row = gpuRow.match(QString::fromStdString(result.out));
+    ASSERT_TRUE(row.hasMatch()) << result.out;
+    EXPECT_EQ(row.captured(1).toStdString(), expected);
+    // The loader may be linked; no driver (libvulkan_<name>.so) and no LLVM are mapped.
+    EXPECT_EQ(maps.find("/libvulkan_"), std::string::npos) << maps;
+    EXPECT_EQ(maps.find("libLLVM"), std::string::npos) << maps;
 }
 
 }  // namespace

@@ -35,7 +35,13 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QElapsedTimer sinceExec;
     Label label(sinceExec);
-    label.resize(320, 120);
+    int width = 320;
+    int height = 120;
+    if (argc > 1 && std::sscanf(argv[1], "%dx%d", &width, &height) != 2) {
+        std::fprintf(stderr, "usage: gui-minimal-label [WIDTHxHEIGHT]\n");
+        return 2;
+    }
+    label.resize(width, height);
     label.show();
     sinceExec.start();
     return QApplication::exec();

@@ -137,9 +137,9 @@ void TestRow::updateFromState(const BenchmarkRowState& row, bool selected) {
 void TestRow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     // The spinner repaints its own few pixels ten times a second: lay out only what meets them.
-    const QRectF dirty = event->rect();
+    const QRegion dirty = event->region();
     // Text stays inside its line box; the subtitle's box starts two points below the status.
-    const auto needed = [&dirty](const QRectF& piece) { return dirty.intersects(piece); };
+    const auto needed = [&dirty](const QRectF& piece) { return dirty.intersects(piece.toAlignedRect()); };
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QColor accent = categoryColor(category(id_));

@@ -90,13 +90,19 @@ InlineBenchmarkStageView::Layout InlineBenchmarkStageView::layout(QSizeF size) c
     return l;
 }
 
-void InlineBenchmarkStageView::paint(QPainter& painter, const QRectF& rect, const QRectF& dirty) const {
-    painter.fillRect(dirty.isNull() ? rect : rect.intersected(dirty), AppTheme::stage());
+void InlineBenchmarkStageView::paint(QPainter& painter, const QRectF& rect, const QRegion& dirty) const {
+    if (dirty.isEmpty()) {
+        painter.fillRect(rect, AppTheme::stage());
+    } else {
+        // Rect by rect: a few short fills stay on this thread, where one fill under a clip of
+        // many rows would be handed to the raster engine's thread pool.
+        for (const QRect& part : dirty) painter.fillRect(rect.intersected(QRectF(part)), AppTheme::stage());
+    }
     const Layout l = layout(rect.size());
     // In the layout's own coordinates, like the pieces it places.
-    const QRectF wanted = dirty.isNull() ? QRectF() : dirty.translated(-rect.topLeft());
+    const QRegion wanted = dirty.translated(-rect.topLeft().toPoint());
     const auto needed = [&wanted](const QRectF& piece) {
-        return wanted.isNull() || wanted.intersects(piece.adjusted(-2, -2, 2, 2));
+        return wanted.isEmpty() || wanted.intersects(piece.adjusted(-2, -2, 2, 2).toAlignedRect());
     };
     painter.save();
     painter.translate(rect.topLeft());
@@ -329,9 +335,9 @@ void VisualStage::paintEvent(QPaintEvent* event) {
     const QRectF bounds = rect();
     // The spinner and the clock repaint a few small places several times a second: draw only
     // what meets them.
-    const QRectF dirty = event->rect();
+    const QRegion dirty = event->region();
     const auto needed = [&dirty](const QRectF& piece) {
-        return dirty.intersects(piece.adjusted(-2, -2, 2, 2));
+        return dirty.intersects(piece.adjusted(-2, -2, 2, 2).toAlignedRect());
     };
     painter.setClipRect(bounds);
     const StageContent shown = content();
@@ -347,7 +353,7 @@ void VisualStage::paintEvent(QPaintEvent* event) {
     if (needed(o.badgeIcon))
         assets::drawSymbol(painter, o.badgeIcon, shown.badgeIcon,
                            paint::categoryColor(category(state_.selectedID)), kBadgeIcon);
-    if (dirty.intersects(o.badgeLabel))  // text stays inside its line box
+    if (dirty.intersects(o.badgeLabel.toAlignedRect()))  // text stays inside its line box
         paint::drawLine(painter, o.badgeLabel.topLeft(), o.badgeLabel.width() + 1, captionSemibold(),
                         TextColor::primary(), qtext(shown.badgeLabel));
     if (o.spinner && needed(*o.spinner)) {

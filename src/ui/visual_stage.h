@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QRectF>
+#include <QRegion>
 #include <QSizeF>
 #include <QWidget>
 #include <optional>
@@ -37,9 +38,9 @@ struct InlineBenchmarkStageView {
     };
     InlineStageNumbers numbers() const { return inlineStageNumbers(elapsed, target, progress); }
     Layout layout(QSizeF size) const;
-    // Draws into `rect`; with a `dirty` part (in the same coordinates) only the pieces that meet
+    // Draws into `rect`; with a `dirty` region (in the same coordinates) only the pieces that meet
     // it, since laying out text is most of the cost and a clock tick changes four small places.
-    void paint(QPainter& painter, const QRectF& rect, const QRectF& dirty = {}) const;
+    void paint(QPainter& painter, const QRectF& rect, const QRegion& dirty = {}) const;
 };
 
 // The poster: the "StagePoster" picture (or the stage colour without one), dimmed, with the

@@ -38,8 +38,7 @@ bool registerOnce() {
     bool all = true;
     for (const char* file : kFontFiles) {
         // The resources are stored uncompressed: hand the font database the bytes where they lie in
-        // the executable, so only the pages FreeType reads become resident (a copy of all faces
-        // would cost 8.5 MB of heap).
+        // the executable instead of a copy of every face on the heap (8.5 MB with its growth).
         const QResource resource(QStringLiteral(":/tallyforge/") + QLatin1String(file));
         const bool inPlace =
             resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression;

@@ -157,9 +157,10 @@ TEST(MetalComputeRun, AStopBeforeAnyDispatchCompletedRunsNoFurtherSliceAndCounts
 
 TEST(MetalComputeRun, AStopAfterWholeDispatchesCreditsOnlyThose) {
     std::stop_source source;
-    // A buffer of 64 elements is one slice per dispatch: stop after the third.
+    // A buffer of one element is one slice per dispatch however the slices are resized (a slow
+    // slice under load shrinks them, which would split a larger buffer): stop after the third.
     const BenchmarkOutcome outcome =
-        detail::runMetalComputeWith(source.get_token(), gpu::computeShaderText, 60.0, 64, 4,
+        detail::runMetalComputeWith(source.get_token(), gpu::computeShaderText, 60.0, 1, 4,
                                     gpu::systemVulkanLoader, [&](std::int64_t slices) {
                                         if (slices == 3) source.request_stop();
                                     });

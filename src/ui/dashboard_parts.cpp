@@ -26,12 +26,6 @@ QFont pillValueFont() {
 QFont smallLabelFont() {
     return styledFont(TextStyle::caption2, {.weight = QFont::DemiBold});
 }
-QFont captionSemibold() {
-    return styledFont(TextStyle::caption, {.weight = QFont::DemiBold});
-}
-QFont captionDigits() {
-    return styledFont(TextStyle::caption, {.weight = QFont::DemiBold, .monospacedDigits = true});
-}
 QFont bigScoreFont() {
     return sizedFont(46, {.weight = QFont::Bold, .design = FontDesign::rounded, .monospacedDigits = true});
 }
@@ -140,11 +134,12 @@ void MeasurementBadge::paint(QPainter& painter, const QRectF& rect) const {
 }
 
 double LiveStat::idealWidth() const {
-    return 20 + std::max(textWidth(smallLabelFont(), label), textWidth(captionDigits(), value));
+    return 20 +
+           std::max(textWidth(smallLabelFont(), label), textWidth(captionDigits(QFont::DemiBold), value));
 }
 
 double LiveStat::height() const {
-    return 7 + lineHeight(smallLabelFont()) + 2 + lineHeight(captionDigits()) + 7;
+    return 7 + lineHeight(smallLabelFont()) + 2 + lineHeight(captionDigits(QFont::DemiBold)) + 7;
 }
 
 void LiveStat::paint(QPainter& painter, const QRectF& rect) const {
@@ -153,7 +148,7 @@ void LiveStat::paint(QPainter& painter, const QRectF& rect) const {
     paint::drawLine(painter, {rect.left() + 10, rect.top() + 7}, inner, smallLabelFont(),
                     TextColor::secondary(), label);
     paint::drawLine(painter, {rect.left() + 10, rect.top() + 7 + lineHeight(smallLabelFont()) + 2}, inner,
-                    captionDigits(), TextColor::primary(), value);
+                    captionDigits(QFont::DemiBold), TextColor::primary(), value);
 }
 
 double SummaryMetric::idealWidth() const {
@@ -258,9 +253,10 @@ void RunningExplanation::paint(QPainter& painter, const QRectF& rect) const {
     const double rowHeight = paint::labelHeight(labelFont);
     paint::drawLabel(painter, {left, y}, labelFont, tint, "waveform.path.ecg", "Now testing", tint);
     const QString time = timeText();
-    const double timeWidth = textWidth(captionDigits(), time);
-    paint::drawLine(painter, {left + inner - timeWidth, y + (rowHeight - lineHeight(captionDigits())) / 2},
-                    timeWidth, captionDigits(), TextColor::secondary(), time);
+    const double timeWidth = textWidth(captionDigits(QFont::DemiBold), time);
+    paint::drawLine(
+        painter, {left + inner - timeWidth, y + (rowHeight - lineHeight(captionDigits(QFont::DemiBold))) / 2},
+        timeWidth, captionDigits(QFont::DemiBold), TextColor::secondary(), time);
     y += rowHeight + 10;
     paint::progressBar(painter, QRectF(left, y, inner, paint::kProgressBarHeight), progress, tint);
     y += paint::kProgressBarHeight + 10;

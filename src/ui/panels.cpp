@@ -28,12 +28,6 @@ namespace {
 QFont headingFont() {
     return styledFont(TextStyle::headline);
 }
-QFont captionSemibold() {
-    return styledFont(TextStyle::caption, {.weight = QFont::DemiBold});
-}
-QFont captionDigits(QFont::Weight weight = QFont::Normal) {
-    return styledFont(TextStyle::caption, {.weight = weight, .monospacedDigits = true});
-}
 QFont calloutFont() {
     return styledFont(TextStyle::callout);
 }
@@ -170,7 +164,7 @@ ResultPanelLayout ResultPanel::layout(const ResultPanelState& state, double widt
                 QRectF(left, y, inner, paint::wrapText(calloutFont(), qtext(outcome.detail), inner).height);
             y += layout.detail.height() + 14;
         }
-        layout.duration = QRectF(left, y, inner, lineHeight(captionDigits()));
+        layout.duration = QRectF(left, y, inner, lineHeight(captionDigits(QFont::Normal)));
         y += layout.duration.height() + 14;
         layout.button = QRectF(QPointF(left, y), QSizeF(SaveResultCardButton::faceSize()));
         y += layout.button.height() + 14;
@@ -226,7 +220,7 @@ void ResultPanel::paintEvent(QPaintEvent*) {
             paint::drawWrapped(painter, l.detail, paint::wrapText(calloutFont(), detail, l.detail.width()),
                                TextColor::secondary(), detail);
         }
-        paint::drawLine(painter, l.duration.topLeft(), l.duration.width(), captionDigits(),
+        paint::drawLine(painter, l.duration.topLeft(), l.duration.width(), captionDigits(QFont::Normal),
                         TextColor::tertiary(), qtext(outcomeDurationText(outcome.duration)));
     } else if (l.empty) {
         EmptyResult{state_.id, state_.row.state}.paint(painter, *l.empty);
@@ -359,7 +353,7 @@ RunSummaryPanelLayout RunSummaryPanel::layout(const RunSummaryPanelState& state,
     const double inner = std::max(1.0, width - 28);
     double y = 14;
     layout.heading = QRectF(left, y, inner, panelHeadingHeight());
-    const double timeWidth = textWidth(captionDigits(), finishedAtText(state.summary));
+    const double timeWidth = textWidth(captionDigits(QFont::Normal), finishedAtText(state.summary));
     layout.finishedAt = QRectF(left + inner - timeWidth, y, timeWidth, layout.heading.height());
     y += layout.heading.height() + 12;
     std::vector<double> widths;
@@ -398,7 +392,7 @@ void RunSummaryPanel::paintEvent(QPaintEvent*) {
     const QFont heading = headingFont();
     paint::drawLabel(painter, l.heading.topLeft(), heading, TextColor::primary(), "chart.bar.xaxis",
                      qtext(state_.summary.title), TextColor::primary());
-    const QFont time = captionDigits();
+    const QFont time = captionDigits(QFont::Normal);
     paint::drawLine(painter, {l.finishedAt.left(), l.finishedAt.center().y() - lineHeight(time) / 2},
                     l.finishedAt.width() + 1, time, TextColor::secondary(), finishedAtText(state_.summary));
     const auto cards = metrics(state_.summary);

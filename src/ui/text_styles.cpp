@@ -59,4 +59,12 @@ QFont styledFont(TextStyle style, FontOptions options) {
     return sizedFont(pixelSize(style), options);
 }
 
+QFont captionSemibold() {
+    return styledFont(TextStyle::caption, {.weight = QFont::DemiBold});
+}
+
+QFont captionDigits(QFont::Weight weight) {
+    return styledFont(TextStyle::caption, {.weight = weight, .monospacedDigits = true});
+}
+
 }  // namespace tallyforge::ui

@@ -31,4 +31,8 @@ QFont styledFont(TextStyle style, FontOptions options = {});
 // A font of an explicit size (the layouts' "30 pt bold rounded" and the like).
 QFont sizedFont(double pixels, FontOptions options = {});
 
+// The dashboard's caption faces: semibold labels, and numbers with equal-width digits.
+QFont captionSemibold();
+QFont captionDigits(QFont::Weight weight);
+
 }  // namespace tallyforge::ui

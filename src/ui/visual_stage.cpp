@@ -29,12 +29,6 @@ using paint::textWidth;
 using paint::withOpacity;
 
 namespace {
-QFont captionSemibold() {
-    return styledFont(TextStyle::caption, {.weight = QFont::DemiBold});
-}
-QFont captionDigits() {
-    return styledFont(TextStyle::caption, {.weight = QFont::DemiBold, .monospacedDigits = true});
-}
 QFont stageTitleFont() {
     return sizedFont(25, {.weight = QFont::Bold, .design = FontDesign::rounded});
 }
@@ -60,7 +54,8 @@ InlineBenchmarkStageView::Layout InlineBenchmarkStageView::layout(QSizeF size) c
     double y = 50;
 
     const QString time = qtext(shown.elapsedText + " / " + shown.targetText);
-    const QSizeF chip(20 + textWidth(captionDigits(), time), 14 + lineHeight(captionDigits()));
+    const QSizeF chip(20 + textWidth(captionDigits(QFont::DemiBold), time),
+                      14 + lineHeight(captionDigits(QFont::DemiBold)));
     const double textHeight = lineHeight(captionSemibold()) + 4 + lineHeight(stageTitleFont());
     const double header = std::max({kWell, textHeight, chip.height()});
     l.iconWell = QRectF(left, y + (header - kWell) / 2, kWell, kWell);
@@ -74,14 +69,15 @@ InlineBenchmarkStageView::Layout InlineBenchmarkStageView::layout(QSizeF size) c
     y += header + 14;
 
     const InlineStageNumbers numbers_ = shown;
-    const double percentWidth = textWidth(captionDigits(), qtext(numbers_.percentText));
+    const double percentWidth = textWidth(captionDigits(QFont::DemiBold), qtext(numbers_.percentText));
     const double statusWidth = std::max(1.0, inner - percentWidth - 24);
     const auto status = paint::wrapText(statusFont(), qtext(liveStatusLine(id, std::max(0.0, elapsed))),
                                         statusWidth, 2, 0.82);
-    const double row = std::max(status.height, lineHeight(captionDigits()));
+    const double row = std::max(status.height, lineHeight(captionDigits(QFont::DemiBold)));
     l.status = QRectF(left, y + (row - status.height) / 2, statusWidth, status.height);
-    l.percent = QRectF(left + inner - percentWidth, y + (row - lineHeight(captionDigits())) / 2, percentWidth,
-                       lineHeight(captionDigits()));
+    l.percent =
+        QRectF(left + inner - percentWidth, y + (row - lineHeight(captionDigits(QFont::DemiBold))) / 2,
+               percentWidth, lineHeight(captionDigits(QFont::DemiBold)));
     y += row + 8;
     l.bar = QRectF(left, y, inner, paint::kProgressBarHeight);
     y += l.bar.height() + 14;
@@ -129,7 +125,7 @@ void InlineBenchmarkStageView::paint(QPainter& painter, const QRectF& rect, cons
     if (needed(l.timeChip)) {
         paint::box(painter, l.timeChip, AppTheme::row(), AppTheme::rowBorder());
         paint::drawLine(painter, {l.timeChip.left() + 10, l.timeChip.top() + 7}, l.timeChip.width() - 20 + 1,
-                        captionDigits(), TextColor::secondary(),
+                        captionDigits(QFont::DemiBold), TextColor::secondary(),
                         qtext(shown.elapsedText + " / " + shown.targetText));
     }
 
@@ -140,7 +136,7 @@ void InlineBenchmarkStageView::paint(QPainter& painter, const QRectF& rect, cons
                            TextColor::primary(), status, 2);
     }
     if (needed(l.percent))
-        paint::drawLine(painter, l.percent.topLeft(), l.percent.width() + 1, captionDigits(),
+        paint::drawLine(painter, l.percent.topLeft(), l.percent.width() + 1, captionDigits(QFont::DemiBold),
                         TextColor::secondary(), qtext(shown.percentText));
     if (needed(l.bar)) paint::progressBar(painter, l.bar, shown.progress, tint);
     if (needed(l.explanation)) {

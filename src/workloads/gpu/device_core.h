@@ -3,6 +3,7 @@
 // The objects one open device is made of, shared (through shared_ptr) by everything created from
 // it, so no buffer or pipeline can outlive the device it belongs to. Not part of the public layer.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "workloads/gpu/device.h"
@@ -32,6 +33,16 @@ struct DeviceCore {
     VkQueue queue = VK_NULL_HANDLE;
     UniqueCommandPool commandPool;
     UniqueFence fence;  // the one submission in flight at a time
+
+    // The first memory type among `allowed` (a requirements' bit mask) that has every `wanted`
+    // property, or none.
+    std::optional<std::uint32_t> memoryType(std::uint32_t allowed, VkMemoryPropertyFlags wanted) const {
+        for (std::uint32_t i = 0; i < memory.memoryTypeCount; ++i) {
+            if ((allowed & (1u << i)) != 0 && (memory.memoryTypes[i].propertyFlags & wanted) == wanted)
+                return i;
+        }
+        return std::nullopt;
+    }
 
     template <class Handle>
     VulkanHandle<Handle> own(Handle handle,

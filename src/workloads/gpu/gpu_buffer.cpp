@@ -8,16 +8,6 @@
 namespace tallyforge::gpu {
 namespace {
 
-std::optional<std::uint32_t> memoryType(const VkPhysicalDeviceMemoryProperties& memory, std::uint32_t allowed,
-                                        VkMemoryPropertyFlags wanted) {
-    for (std::uint32_t i = 0; i < memory.memoryTypeCount; ++i) {
-        if ((allowed & (1u << i)) != 0 && (memory.memoryTypes[i].propertyFlags & wanted) == wanted) {
-            return i;
-        }
-    }
-    return std::nullopt;
-}
-
 GpuError refused(std::string message, VkResult result = VK_SUCCESS) {
     return gpuError(GpuErrorKind::allocation, std::move(message), result);
 }
@@ -58,7 +48,7 @@ Expected<GpuBuffer, GpuError> GpuDevice::makeBuffer(std::uint64_t length, Memory
                                              ? VkMemoryPropertyFlags{VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT |
                                                                      VK_MEMORY_PROPERTY_HOST_COHERENT_BIT}
                                              : VkMemoryPropertyFlags{VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT};
-    const auto type = memoryType(core.memory, requirements.memoryTypeBits, wanted);
+    const auto type = core.memoryType(requirements.memoryTypeBits, wanted);
     if (!type) return unexpected(refused("the device has no memory of the kind the buffer needs"));
 
     VkMemoryAllocateInfo allocation{};

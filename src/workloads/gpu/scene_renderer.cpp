@@ -14,14 +14,6 @@ GpuError pipelineError(std::string message, VkResult result = VK_SUCCESS) {
     return gpuError(GpuErrorKind::pipeline, std::move(message), result);
 }
 
-std::optional<std::uint32_t> memoryTypeFor(const VkPhysicalDeviceMemoryProperties& memory,
-                                           std::uint32_t allowed, VkMemoryPropertyFlags wanted) {
-    for (std::uint32_t i = 0; i < memory.memoryTypeCount; ++i) {
-        if ((allowed & (1u << i)) != 0 && (memory.memoryTypes[i].propertyFlags & wanted) == wanted) return i;
-    }
-    return std::nullopt;
-}
-
 std::string failureText(const char* what, VkResult result) {
     return std::string(what) + " (" + vkResultName(result) + ")";
 }
@@ -336,8 +328,7 @@ Expected<std::unique_ptr<OffscreenSceneTarget>, GpuError> OffscreenSceneTarget::
     target->image_ = core.own(image, core.fn.vkDestroyImage);
     VkMemoryRequirements requirements{};
     core.fn.vkGetImageMemoryRequirements(core.device.get(), image, &requirements);
-    const auto type =
-        memoryTypeFor(core.memory, requirements.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    const auto type = core.memoryType(requirements.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     if (!type) return unexpected(gpuError(GpuErrorKind::allocation, "no memory type fits the scene image"));
     VkMemoryAllocateInfo allocation{};
     allocation.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;

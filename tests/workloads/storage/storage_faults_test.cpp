@@ -17,7 +17,7 @@ namespace {
 
 using testing::kMiB;
 
-enum class Benchmark { sequential, realSpeed, random };
+using Benchmark = testing::StorageBenchmark;
 
 std::string prefixOf(Benchmark benchmark) {
     switch (benchmark) {
@@ -27,18 +27,6 @@ std::string prefixOf(Benchmark benchmark) {
             return "SSD real speed test failed: ";
         case Benchmark::random:
             return "Random SSD test failed: ";
-    }
-    return "";
-}
-
-std::string nameOf(Benchmark benchmark) {
-    switch (benchmark) {
-        case Benchmark::sequential:
-            return "sequential";
-        case Benchmark::realSpeed:
-            return "realSpeed";
-        case Benchmark::random:
-            return "random";
     }
     return "";
 }
@@ -65,7 +53,7 @@ using FullVolumeCase = std::tuple<Limit, Benchmark>;
 
 std::string caseName(const FullVolumeCase& c) {
     static const char* limits[] = {"ext4Loop", "tmpfs", "fileSizeLimit"};
-    return std::string(limits[static_cast<int>(std::get<0>(c))]) + "_" + nameOf(std::get<1>(c));
+    return std::string(limits[static_cast<int>(std::get<0>(c))]) + "_" + testing::nameOf(std::get<1>(c));
 }
 
 class FullVolumeTest : public ::testing::TestWithParam<FullVolumeCase> {};
@@ -109,18 +97,18 @@ TEST_P(FullVolumeTest, FailsWithTheSystemTextAndRemovesTheScratchDirectory) {
     EXPECT_EQ(outcome, BenchmarkOutcome::failed(prefixOf(benchmark) + expectedText));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Volumes, FullVolumeTest,
-    ::testing::Combine(::testing::Values(Limit::ext4Loop, Limit::tmpfs, Limit::fileSizeLimit),
-                       ::testing::Values(Benchmark::sequential, Benchmark::realSpeed, Benchmark::random)),
-    [](const auto& info) { return caseName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Volumes, FullVolumeTest,
+                         ::testing::Combine(::testing::Values(Limit::ext4Loop, Limit::tmpfs,
+                                                              Limit::fileSizeLimit),
+                                            ::testing::ValuesIn(testing::kStorageBenchmarks)),
+                         [](const auto& info) { return caseName(info.param); });
 
 enum class Unusable { regularFile, belowARegularFile, regularFileInTMPDIR };
 using UnusableCase = std::tuple<Unusable, Benchmark>;
 
 std::string caseName(const UnusableCase& c) {
     static const char* places[] = {"regularFile", "belowARegularFile", "regularFileInTMPDIR"};
-    return std::string(places[static_cast<int>(std::get<0>(c))]) + "_" + nameOf(std::get<1>(c));
+    return std::string(places[static_cast<int>(std::get<0>(c))]) + "_" + testing::nameOf(std::get<1>(c));
 }
 
 class UnusableTemporaryDirectoryTest : public ::testing::TestWithParam<UnusableCase> {};
@@ -149,12 +137,12 @@ TEST_P(UnusableTemporaryDirectoryTest, FailsWithTheSystemText) {
                                                 "\" failed: Not a directory"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Places, UnusableTemporaryDirectoryTest,
-    ::testing::Combine(::testing::Values(Unusable::regularFile, Unusable::belowARegularFile,
-                                         Unusable::regularFileInTMPDIR),
-                       ::testing::Values(Benchmark::sequential, Benchmark::realSpeed, Benchmark::random)),
-    [](const auto& info) { return caseName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Places, UnusableTemporaryDirectoryTest,
+                         ::testing::Combine(::testing::Values(Unusable::regularFile,
+                                                              Unusable::belowARegularFile,
+                                                              Unusable::regularFileInTMPDIR),
+                                            ::testing::ValuesIn(testing::kStorageBenchmarks)),
+                         [](const auto& info) { return caseName(info.param); });
 
 }  // namespace
 }  // namespace tallyforge::BenchmarkRunner

@@ -214,6 +214,18 @@ std::ostream& operator<<(std::ostream& out, const ProbeEvent& event) {
     return out << names[static_cast<int>(event.checkpoint)] << "(" << event.count << ")";
 }
 
+std::string nameOf(StorageBenchmark benchmark) {
+    switch (benchmark) {
+        case StorageBenchmark::sequential:
+            return "sequential";
+        case StorageBenchmark::realSpeed:
+            return "realSpeed";
+        case StorageBenchmark::random:
+            return "random";
+    }
+    return "";
+}
+
 }  // namespace tallyforge::testing
 
 namespace tallyforge {

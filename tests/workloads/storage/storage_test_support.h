@@ -123,6 +123,13 @@ struct ScriptedClock {
 // Shorthands for the tables: the sizes tests run with.
 inline constexpr std::int64_t kMiB = std::int64_t{1} << 20;
 
+// The three storage benchmarks, for tests that run each of them the same way.
+enum class StorageBenchmark { sequential, realSpeed, random };
+inline constexpr StorageBenchmark kStorageBenchmarks[] = {
+    StorageBenchmark::sequential, StorageBenchmark::realSpeed, StorageBenchmark::random};
+// "sequential", "realSpeed" or "random", for test names.
+std::string nameOf(StorageBenchmark benchmark);
+
 }  // namespace tallyforge::testing
 
 namespace tallyforge {

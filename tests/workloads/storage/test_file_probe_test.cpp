@@ -16,7 +16,7 @@ namespace {
 using testing::kMiB;
 constexpr std::int64_t kSize = 4 * kMiB;
 
-enum class Benchmark { sequential, realSpeed, random };
+using Benchmark = testing::StorageBenchmark;
 
 // Checkpoints and the hook's call in the order they happened.
 struct Trace {
@@ -58,18 +58,6 @@ BenchmarkOutcome run(Benchmark benchmark, const std::filesystem::path& base, Tra
     return {};
 }
 
-std::string benchmarkName(Benchmark benchmark) {
-    switch (benchmark) {
-        case Benchmark::sequential:
-            return "sequential";
-        case Benchmark::realSpeed:
-            return "realSpeed";
-        case Benchmark::random:
-            return "random";
-    }
-    return "";
-}
-
 class TestFileProbeTest : public ::testing::TestWithParam<Benchmark> {};
 
 TEST_P(TestFileProbeTest, HearsTheWrittenFileOnceBeforeAnyRead) {
@@ -87,9 +75,8 @@ TEST_P(TestFileProbeTest, HearsTheWrittenFileOnceBeforeAnyRead) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Storage, TestFileProbeTest,
-                         ::testing::Values(Benchmark::sequential, Benchmark::realSpeed, Benchmark::random),
-                         [](const auto& info) { return benchmarkName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Storage, TestFileProbeTest, ::testing::ValuesIn(testing::kStorageBenchmarks),
+                         [](const auto& info) { return testing::nameOf(info.param); });
 
 }  // namespace
 }  // namespace tallyforge::BenchmarkRunner

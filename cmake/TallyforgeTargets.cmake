@@ -5,6 +5,14 @@ if(TALLYFORGE_WERROR)
   list(APPEND TALLYFORGE_WARNINGS -Werror)
 endif()
 
+# Relative relocations packed (DT_RELR): the loader reads a few kilobytes instead of a table of
+# hundreds that stays resident in every process of the app.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" TALLYFORGE_HAS_PACKED_RELOCS)
+if(TALLYFORGE_HAS_PACKED_RELOCS)
+  add_link_options(-Wl,-z,pack-relative-relocs)
+endif()
+
 if(TALLYFORGE_SANITIZE)
   add_compile_options(-fsanitize=${TALLYFORGE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${TALLYFORGE_SANITIZE})

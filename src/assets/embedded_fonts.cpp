@@ -61,22 +61,22 @@ bool registerEmbeddedFonts() {
 }
 
 QString textFamily() {
-    return QStringLiteral("Inter");
+    return QStringLiteral("Tallyforge Inter");
 }
 QString roundedFamily() {
-    return QStringLiteral("Comfortaa");
+    return QStringLiteral("Tallyforge Comfortaa");
 }
 QString monospacedFamily() {
-    return QStringLiteral("JetBrains Mono");
+    return QStringLiteral("Tallyforge JetBrains Mono");
 }
 QString symbolFamily() {
-    return QStringLiteral("Material Design Icons");
+    return QStringLiteral("Tallyforge Material Design Icons");
 }
 QString tabularTextFamily() {
-    return QStringLiteral("Inter Tabular");
+    return QStringLiteral("Tallyforge Inter Tabular");
 }
 QString tabularRoundedFamily() {
-    return QStringLiteral("Comfortaa Tabular");
+    return QStringLiteral("Tallyforge Comfortaa Tabular");
 }
 
 }  // namespace tallyforge::assets

@@ -160,8 +160,8 @@ std::optional<QImage> BenchmarkPosterView::posterImage() {
 namespace {
 
 // The decoded picture (2000 x 720, 5.8 MB) is held only while fills are being made (a stage
-// being resized asks for one per frame) and let go a moment after the last, so an idle window
-// keeps just the fill it shows.
+// being resized asks for one per frame, a few tens of milliseconds apart) and let go a quarter
+// second after the last, so an idle window keeps just the fill it shows.
 class PosterSource {
 public:
     const std::optional<QImage>& acquire() {
@@ -183,7 +183,7 @@ public:
     }
 
 private:
-    static constexpr int kHoldMs = 1000;
+    static constexpr int kHoldMs = 250;
     std::optional<QImage> image_;
     bool loaded_ = false;
     QTimer* release_ = nullptr;

@@ -20,7 +20,7 @@ TEST_P(TextStyleTable, GivesItsSizeAndWeightInTheEmbeddedFace) {
     const QFont font = styledFont(style);
     EXPECT_EQ(font.pixelSize(), pixels);
     EXPECT_EQ(font.weight(), weight);
-    EXPECT_EQ(QFontInfo(font).family(), "Inter");
+    EXPECT_EQ(QFontInfo(font).family(), "Tallyforge Inter");
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, TextStyleTable,
@@ -33,16 +33,16 @@ INSTANTIATE_TEST_SUITE_P(Styles, TextStyleTable,
 
 TEST(TextStyles, DesignsAndDigitsPickTheirFaces) {
     EXPECT_EQ(QFontInfo(styledFont(TextStyle::caption, {.design = FontDesign::monospaced})).family(),
-              "JetBrains Mono");
+              "Tallyforge JetBrains Mono");
     EXPECT_EQ(QFontInfo(sizedFont(30, {.weight = QFont::Bold, .design = FontDesign::rounded})).family(),
-              "Comfortaa");
+              "Tallyforge Comfortaa");
     EXPECT_EQ(
         QFontInfo(
             sizedFont(28, {.weight = QFont::Bold, .design = FontDesign::rounded, .monospacedDigits = true}))
             .family(),
-        "Comfortaa Tabular");
+        "Tallyforge Comfortaa Tabular");
     EXPECT_EQ(QFontInfo(styledFont(TextStyle::caption, {.monospacedDigits = true})).family(),
-              "Inter Tabular");
+              "Tallyforge Inter Tabular");
     EXPECT_EQ(styledFont(TextStyle::caption, {.weight = QFont::DemiBold}).weight(), QFont::DemiBold);
 }
 

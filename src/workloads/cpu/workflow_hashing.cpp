@@ -2,8 +2,6 @@
 
 #include "workloads/cpu/developer_workflow.h"
 
-#include <openssl/err.h>
-
 #include <cstring>
 #include <new>
 
@@ -12,18 +10,21 @@ namespace {
 
 // The oldest error OpenSSL queued on this thread, and the queue emptied for the next call.
 std::string openSSLErrorText() {
-    const unsigned long code = ERR_get_error();
-    ERR_clear_error();
+    const OpenSSLFunctions& fn = openedOpenSSL();
+    const unsigned long code = fn.ERR_get_error();
+    fn.ERR_clear_error();
     if (code == 0) return "no detail from OpenSSL";
     char text[256];
-    ERR_error_string_n(code, text, sizeof text);
+    fn.ERR_error_string_n(code, text, sizeof text);
     return text;
 }
 
 }  // namespace
 
 Expected<DigestAlgorithm, std::string> fetchSHA256() {
-    DigestAlgorithm md(EVP_MD_fetch(nullptr, "SHA256", nullptr));
+    auto library = openSSL();
+    if (!library) return unexpected(library.error());
+    DigestAlgorithm md((*library)->EVP_MD_fetch(nullptr, "SHA256", nullptr));
     if (!md) return unexpected("SHA-256 is not available from OpenSSL: " + openSSLErrorText());
     return md;
 }
@@ -57,8 +58,10 @@ bool copySeed(HashingSlot& slot, std::span<const std::uint8_t> seed) {
 
 std::uint8_t hashRound(const EVP_MD* md, HashingSlot& slot, std::uint8_t index, int r,
                        std::span<const std::uint8_t> seed) {
+    // Only reached with the algorithm a successful fetchSHA256() gave, so libcrypto is open.
+    const OpenSSLFunctions& fn = openedOpenSSL();
     if (!slot.context) {
-        slot.context.reset(EVP_MD_CTX_new());
+        slot.context.reset(fn.EVP_MD_CTX_new());
         if (!slot.context) {
             slot.error = "SHA-256 context could not be created: " + openSSLErrorText();
             return 0;
@@ -71,9 +74,9 @@ std::uint8_t hashRound(const EVP_MD* md, HashingSlot& slot, std::uint8_t index, 
     block[2] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(r) * 31u);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_DigestInit_ex2(slot.context.get(), md, nullptr) != 1 ||
-        EVP_DigestUpdate(slot.context.get(), block, seed.size()) != 1 ||
-        EVP_DigestFinal_ex(slot.context.get(), digest, &length) != 1 || length == 0) {
+    if (fn.EVP_DigestInit_ex2(slot.context.get(), md, nullptr) != 1 ||
+        fn.EVP_DigestUpdate(slot.context.get(), block, seed.size()) != 1 ||
+        fn.EVP_DigestFinal_ex(slot.context.get(), digest, &length) != 1 || length == 0) {
         slot.error = "SHA-256 failed: " + openSSLErrorText();
         return 0;
     }

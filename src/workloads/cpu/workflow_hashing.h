@@ -3,8 +3,6 @@
 // The SHA-256 round that the CPU Workflow repeats, and the OpenSSL handles it needs. Not part of
 // the engine's interface.
 
-#include <openssl/evp.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,19 +10,21 @@
 #include <string>
 
 #include "platform/expected.h"
+#include "workloads/cpu/openssl_functions.h"
 
 namespace tallyforge::BenchmarkRunner::detail {
 
 struct DigestAlgorithmFree {
-    void operator()(EVP_MD* md) const noexcept { EVP_MD_free(md); }
+    void operator()(EVP_MD* md) const noexcept { openedOpenSSL().EVP_MD_free(md); }
 };
 using DigestAlgorithm = std::unique_ptr<EVP_MD, DigestAlgorithmFree>;
 
 struct DigestContextFree {
-    void operator()(EVP_MD_CTX* context) const noexcept { EVP_MD_CTX_free(context); }
+    void operator()(EVP_MD_CTX* context) const noexcept { openedOpenSSL().EVP_MD_CTX_free(context); }
 };
 using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
 
+// SHA-256 from libcrypto, opening it the first time.
 Expected<DigestAlgorithm, std::string> fetchSHA256();
 
 // Why a batch of `workers` workers over a seed of `seedBytes` bytes cannot run, or empty: the

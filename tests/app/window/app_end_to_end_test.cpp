@@ -96,8 +96,8 @@ TEST(AppEndToEndTest, SelectedOnCPUSingleCoreShowsItsScoreAndCtrlQQuits) {
 
 // The machine panel names the GPU from a child process: the window shows the same name the GPU
 // layer gives, and the driver (a software rasterizer brings a whole compiler) stays out of the
-// window's process until a GPU benchmark runs.
-TEST(AppEndToEndTest, TheMachinePanelNamesTheGPUWithoutLoadingItsDriver) {
+// window's process until a GPU benchmark runs; so does libcrypto until CPU Workflow runs.
+TEST(AppEndToEndTest, TheIdleWindowNamesTheGPUWithoutLoadingDriversOrLibcrypto) {
     const auto named =
         runProcess({TALLYFORGE_APP_PATH, "--print-gpu-name"}, {}, {}, std::chrono::seconds(60));
     ASSERT_EQ(named.exitCode, 0) << named.err;
@@ -127,6 +127,7 @@ TEST(AppEndToEndTest, TheMachinePanelNamesTheGPUWithoutLoadingItsDriver) {
     // The loader may be linked; no driver (libvulkan_<name>.so) and no LLVM are mapped.
     EXPECT_EQ(maps.find("/libvulkan_"), std::string::npos) << maps;
     EXPECT_EQ(maps.find("libLLVM"), std::string::npos) << maps;
+    EXPECT_EQ(maps.find("/libcrypto.so"), std::string::npos) << maps;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // per 50 ms of that measurement, the redraw with its hand-over to the display included. Before
 // the rounds, "paint <motif> ..." lines give each motif's redraw alone.
 // Usage: window_overhead SECONDS ROUNDS (on a display: QT_QPA_PLATFORM=xcb under Xvfb).
+#include <sched.h>
 #include <time.h>
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "assets/embedded_fonts.h"
@@ -42,6 +44,22 @@ struct Measurement {
     BenchmarkOutcome outcome;
     double uiMillisecondsPerTick = 0;  // this thread's processor time per 50 ms of the run
 };
+
+// TALLYFORGE_BENCH_DECORATION=idle: while a window is open this thread runs in the idle class, so
+// it draws only when no worker wants a processor; what remains of the overhead then is not the
+// interface thread's time (the X server's, the caches'). Leaving the idle class needs root or
+// CAP_SYS_NICE.
+bool decorationYields() {
+    const char* mode = std::getenv("TALLYFORGE_BENCH_DECORATION");
+    return mode != nullptr && std::string(mode) == "idle";
+}
+
+bool setThisThreadPolicy(int policy) {
+    const sched_param none{};
+    if (sched_setscheduler(0, policy, &none) == 0) return true;
+    std::perror("window_overhead: sched_setscheduler");
+    return false;
+}
 
 // Runs the workload on a worker while this thread's event loop keeps the window animating.
 Measurement measure(const std::function<BenchmarkOutcome(std::stop_token)>& workload) {
@@ -132,7 +150,9 @@ int main(int argc, char** argv) {
                     request.liveUpdate = [](const VisualBenchmarkLiveStats&) {};
                     window = presenter->present(std::move(request));
                 }
+                const bool yielded = window && decorationYields() && setThisThreadPolicy(SCHED_IDLE);
                 const Measurement measured = measure(workload);
+                if (yielded && !setThisThreadPolicy(SCHED_OTHER)) return 1;
                 if (window) {
                     window->setCompleted(true);
                     window->close();

@@ -53,9 +53,9 @@ std::uint64_t decodeRow(std::span<const std::uint16_t> raw, std::int64_t width, 
 
 }  // namespace
 
-std::vector<std::uint16_t> makeSyntheticRawFrame(std::int64_t width, std::int64_t height) {
+MappedVector<std::uint16_t> makeSyntheticRawFrame(std::int64_t width, std::int64_t height) {
     require(width >= 0 && height >= 0, "non-negative frame size");
-    std::vector<std::uint16_t> raw(static_cast<std::size_t>(width * height));
+    MappedVector<std::uint16_t> raw(static_cast<std::size_t>(width * height));
     for (std::size_t i = 0; i < raw.size(); ++i) {
         const std::uint64_t n = i;
         raw[i] = static_cast<std::uint16_t>(((n * 257) % 65536) ^ ((n >> 5) % 65536) ^ 0x2D31);
@@ -98,7 +98,7 @@ std::uint64_t decodeRawCPUFrame(std::span<const std::uint16_t> raw, std::int64_t
 }
 
 BenchmarkOutcome runRawCPUDecode(std::stop_token stop, double targetSeconds) {
-    const std::vector<std::uint16_t> raw = makeSyntheticRawFrame(kWidth, kHeight);
+    const MappedVector<std::uint16_t> raw = makeSyntheticRawFrame(kWidth, kHeight);
 
     std::int64_t frames = 0;
     std::uint64_t checksum = 0;

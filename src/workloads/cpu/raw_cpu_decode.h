@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "model/records.h"
+#include "platform/mapped_allocator.h"
 
 namespace tallyforge::BenchmarkRunner {
 
 // The synthetic 16-bit Bayer-like frame, row-major: sample i =
-// ((i * 257) mod 65536) XOR ((i >> 5) mod 65536) XOR 0x2D31. The defaults are 4K DCI.
-std::vector<std::uint16_t> makeSyntheticRawFrame(std::int64_t width = 4096, std::int64_t height = 2160);
+// ((i * 257) mod 65536) XOR ((i >> 5) mod 65536) XOR 0x2D31. The defaults are 4K DCI. Mapped
+// memory of its own, returned to the system when the frame is destroyed.
+MappedVector<std::uint16_t> makeSyntheticRawFrame(std::int64_t width = 4096, std::int64_t height = 2160);
 
 // The decoded value of sample x of row y: cross-shaped neighbour average, colour transform and
 // gamma, summed over the three channels and scaled to 0 .. 3 x 65535. x and y must be interior.

@@ -5,9 +5,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/text_rules.h"
+#include "platform/memory_release.h"
+#include "platform/process_census.h"
 
 namespace tallyforge::BenchmarkRunner {
 namespace {
@@ -24,12 +27,12 @@ bool sanitized() {
 // The 4K frame is built once for the whole suite.
 class RawCPUDecode : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { raw_ = new std::vector<std::uint16_t>(makeSyntheticRawFrame()); }
+    static void SetUpTestSuite() { raw_ = new MappedVector<std::uint16_t>(makeSyntheticRawFrame()); }
     static void TearDownTestSuite() {
         delete raw_;
         raw_ = nullptr;
     }
-    static const std::vector<std::uint16_t>& raw() { return *raw_; }
+    static const MappedVector<std::uint16_t>& raw() { return *raw_; }
 
     // Frames decoded, recovered from the rate and the duration the outcome reports.
     static std::int64_t framesOf(const BenchmarkOutcome& outcome) {
@@ -37,9 +40,9 @@ protected:
     }
 
 private:
-    static std::vector<std::uint16_t>* raw_;
+    static MappedVector<std::uint16_t>* raw_;
 };
-std::vector<std::uint16_t>* RawCPUDecode::raw_ = nullptr;
+MappedVector<std::uint16_t>* RawCPUDecode::raw_ = nullptr;
 
 TEST_F(RawCPUDecode, SyntheticFrameSamples) {
     ASSERT_EQ(raw().size(), 8'847'360u);
@@ -156,6 +159,25 @@ TEST_F(RawCPUDecode, ChecksumIsTheXorOfEveryDecodedFrame) {
         "Synthetic RAW CPU decode: 16-bit Bayer, simple demosaic, color transform, and gamma. Checksum " +
             checksumText(expected) + ".")
         << frames << " frames";
+}
+
+// The store runs every pass on a thread of its own and hands freed memory back after it; the 17 MB
+// frame must go back with it, not stay at the top of the pass thread's heap arena.
+TEST(RawCPUDecodeMemory, APassLeavesNoFrameResidentBehind) {
+    if (sanitized()) GTEST_SKIP() << "the sanitizers' allocators keep freed blocks on purpose";
+    const auto pass = [] {
+        std::thread([] {
+            (void)runRawCPUDecode({}, 0.01);
+            returnFreeMemoryToSystem();
+        }).join();
+    };
+    // From before the first pass: malloc maps its first large block apart and only later ones
+    // from the arena. What the first pass may leave for good (the thread pool's stacks) is far
+    // less than a frame.
+    const std::int64_t before = takeProcessCensus().residentAnonymousBytes;
+    for (int i = 0; i < 3; ++i) pass();
+    const std::int64_t grown = takeProcessCensus().residentAnonymousBytes - before;
+    EXPECT_LT(grown, 8 << 20) << grown / (1 << 20) << " MB more after three passes";
 }
 
 }  // namespace

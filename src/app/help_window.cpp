@@ -12,6 +12,7 @@
 #include "app/info_window_parts.h"
 #include "assets/app_icon.h"
 #include "ui/app_theme.h"
+#include "ui/scroll_bar_look.h"
 #include "ui/text_styles.h"
 
 namespace tallyforge::app {
@@ -125,13 +126,15 @@ TallyforgeHelpView::TallyforgeHelpView(std::function<void()> donate, std::functi
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll_->setWidget(content);
     // A visible scroll indicator on the dark background (the style's own is near-black on black).
-    scroll_->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: rgba(255, 255, 255, 8); width: 12px; margin: 0; }"
-                       "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 60); min-height: 32px;"
-                       "  border-radius: 4px; margin: 2px; }"
-                       "QScrollBar::handle:vertical:hover { background: rgba(255, 255, 255, 95); }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    ui::ScrollBarLook look;
+    look.width = 12;
+    look.groove = QColor(255, 255, 255, 8);
+    look.handle = QColor(255, 255, 255, 60);
+    look.handleHover = QColor(255, 255, 255, 95);
+    look.minimumHandleLength = 32;
+    look.handleRadius = 4;
+    look.handleMargin = 2;
+    ui::applyScrollBarLook(scroll_->verticalScrollBar(), look);
     applyDarkPalette(*scroll_->viewport());
 
     auto* outer = new QVBoxLayout(this);

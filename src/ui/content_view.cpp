@@ -13,6 +13,27 @@
 
 namespace tallyforge::ui {
 
+namespace {
+
+// The one-point line between the sidebar and the dashboard, dark over both.
+class DividerHandle : public QSplitterHandle {
+public:
+    using QSplitterHandle::QSplitterHandle;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 160)); }
+};
+
+class DividedSplitter : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+
+protected:
+    QSplitterHandle* createHandle() override { return new DividerHandle(orientation(), this); }
+};
+
+}  // namespace
+
 int initialSidebarWidth(int totalWidth) {
     const int room = totalWidth - PaneLimits::dashboardMinimumWidth;
     return std::clamp(std::min(PaneLimits::sidebarIdeal, room), PaneLimits::sidebarMinimum,
@@ -20,7 +41,7 @@ int initialSidebarWidth(int totalWidth) {
 }
 
 ContentView::ContentView(std::unique_ptr<BenchmarkStore> store, ResultCardActions actions, QWidget* parent)
-    : QWidget(parent), store_(std::move(store)), splitter_(new QSplitter(Qt::Horizontal, this)) {
+    : QWidget(parent), store_(std::move(store)), splitter_(new DividedSplitter(Qt::Horizontal, this)) {
     setObjectName(QStringLiteral("content"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -39,7 +60,6 @@ ContentView::ContentView(std::unique_ptr<BenchmarkStore> store, ResultCardAction
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     splitter_->setHandleWidth(1);
-    splitter_->setStyleSheet(QStringLiteral("QSplitter::handle { background: rgba(0, 0, 0, 160); }"));
     splitter_->setSizes({PaneLimits::sidebarIdeal, PaneLimits::dashboardMinimumWidth});
 
     if (auto* app = QCoreApplication::instance())

@@ -15,6 +15,7 @@
 #include "ui/dashboard_rules.h"
 #include "ui/paint_kit.h"
 #include "ui/save_result_card_button.h"
+#include "ui/scroll_bar_look.h"
 #include "ui/text_styles.h"
 
 namespace tallyforge::ui {
@@ -49,12 +50,13 @@ void applyDarkScrollBars(QScrollArea* area) {
     area->setFrameShape(QFrame::NoFrame);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { background: rgba(255,255,255,8); width: 8px; margin: 0; border: none; }"
-        "QScrollBar::handle:vertical { background: rgba(255,255,255,46); min-height: 24px; border: none; }"
-        "QScrollBar::handle:vertical:hover { background: rgba(255,255,255,72); }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    ScrollBarLook look;
+    look.width = 8;
+    look.groove = QColor(255, 255, 255, 8);
+    look.handle = QColor(255, 255, 255, 46);
+    look.handleHover = QColor(255, 255, 255, 72);
+    look.minimumHandleLength = 24;
+    applyScrollBarLook(area->verticalScrollBar(), look);
 }
 
 // --- ResultPanel ----------------------------------------------------------------------------

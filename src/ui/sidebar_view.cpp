@@ -13,6 +13,7 @@
 #include "ui/control_button.h"
 #include "ui/painting.h"
 #include "ui/score_gauge.h"
+#include "ui/scroll_bar_look.h"
 #include "ui/store_observer.h"
 #include "ui/test_row.h"
 #include "ui/text_styles.h"
@@ -78,12 +79,15 @@ protected:
 };
 
 // A slim bar in the dark palette.
-const char* const scrollBarStyle =
-    "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-    "QScrollBar::handle:vertical { background: rgba(255,255,255,60); min-height: 24px; border-radius: 3px;"
-    " margin: 1px; }"
-    "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-    "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }";
+ScrollBarLook slimBar() {
+    ScrollBarLook look;
+    look.width = 8;
+    look.handle = QColor(255, 255, 255, 60);
+    look.minimumHandleLength = 24;
+    look.handleRadius = 3;
+    look.handleMargin = 1;
+    return look;
+}
 
 }  // namespace
 
@@ -140,7 +144,7 @@ SidebarView::SidebarView(BenchmarkStore& store, QWidget* parent)
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list_->viewport()->setPalette(sidebarPalette);
     list_->viewport()->setAutoFillBackground(true);
-    list_->verticalScrollBar()->setStyleSheet(scrollBarStyle);
+    applyScrollBarLook(list_->verticalScrollBar(), slimBar());
     column->addWidget(list_, 1);
 
     connect(all_, &QAbstractButton::clicked, this, [this] { store_.runAll(); });

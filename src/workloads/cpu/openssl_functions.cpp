@@ -1,9 +1,10 @@
 #include "workloads/cpu/openssl_functions.h"
 
-#include <dlfcn.h>
 #include <openssl/opensslv.h>
 
 #include <cassert>
+
+#include "platform/shared_library.h"
 
 namespace tallyforge::BenchmarkRunner::detail {
 namespace {
@@ -19,18 +20,17 @@ struct Opened {
 
 Opened open() {
     Opened opened;
-    void* handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* reason = dlerror();
-        opened.error = std::string("OpenSSL could not be opened: ") + (reason != nullptr ? reason : kLibraryName);
+    const auto library = openSharedLibrary(kLibraryName);
+    if (!library) {
+        opened.error = "OpenSSL could not be opened: " + library.error();
         return opened;
     }
     auto& fn = opened.functions;
-#define TF_LOAD(name)                                                         \
-    fn.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));      \
-    if (fn.name == nullptr) {                                                 \
-        opened.error = std::string(kLibraryName) + " has no " #name;          \
-        return opened;                                                        \
+#define TF_LOAD(name)                                                                     \
+    fn.name = reinterpret_cast<decltype(&::name)>(sharedLibrarySymbol(*library, #name)); \
+    if (fn.name == nullptr) {                                                             \
+        opened.error = std::string(kLibraryName) + " has no " #name;                      \
+        return opened;                                                                    \
     }
     TF_OPENSSL_FUNCTIONS(TF_LOAD)
 #undef TF_LOAD

@@ -5,12 +5,9 @@
 #include <exception>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <sleef.h>
-#endif
 
 #include "model/text_rules.h"
 #include "platform/batch_pipeline.h"
@@ -18,6 +15,7 @@
 #include "platform/parallel_for.h"
 #include "platform/timed_loop.h"
 #include "workloads/cpu/production_mix_internal.h"
+#include "workloads/cpu/sleef_functions.h"
 
 namespace tallyforge::BenchmarkRunner {
 namespace detail {
@@ -27,25 +25,42 @@ constexpr int warmUpRounds = 3;
 constexpr int timedRounds = 26;
 
 #if defined(__x86_64__) || defined(__i386__)
+// Set once, before any kernel runs, by kernelUnavailable().
+const SleefTrig* sleef = nullptr;
+
 // SLEEF's 3.5-ulp four-lane routines, dispatched at run time to the best SSE/AVX2 variant. On the
 // Xeon we build on (bench/sincos-choice) a round takes about 130 us with them, 180-210 us with the
 // 1-ulp ones and 245-300 us with eight libm calls; compiling the kernel for AVX2 made it slower.
 struct KernelTrig {
-    static Float4 sin(Float4 x) {
-        return reinterpret_cast<Float4>(Sleef_sinf4_u35(reinterpret_cast<__m128>(x)));
-    }
-    static Float4 cos(Float4 x) {
-        return reinterpret_cast<Float4>(Sleef_cosf4_u35(reinterpret_cast<__m128>(x)));
-    }
+    static Float4 sin(Float4 x) { return reinterpret_cast<Float4>(sleef->sinf4(reinterpret_cast<__m128>(x))); }
+    static Float4 cos(Float4 x) { return reinterpret_cast<Float4>(sleef->cosf4(reinterpret_cast<__m128>(x))); }
 };
+
+// Why the kernel cannot run (SLEEF could not be opened), or empty; opens it the first time.
+const std::string& kernelUnavailable() {
+    static const std::string why = [] {
+        const auto opened = openSleef();
+        if (!opened) return opened.error();
+        sleef = *opened;
+        return std::string();
+    }();
+    return why;
+}
 #else
 // SLEEF's vector entry points carry other names on ARM64; per-lane libm calls keep this portable.
 using KernelTrig = LaneTrig;
+
+const std::string& kernelUnavailable() {
+    static const std::string none;
+    return none;
+}
 #endif
 
 }  // namespace
 
 std::uint64_t productionMixKernel(std::int64_t worker, std::int64_t rounds) {
+    // runCPUWorkloadProfile reports a missing SLEEF as its outcome before any kernel runs.
+    requireThat(kernelUnavailable().empty(), "productionMixKernel", "SLEEF must be available");
     return mixKernel<KernelTrig>(worker, rounds);
 }
 
@@ -99,6 +114,9 @@ std::uint64_t runCPUMixedBatch(int workers, int roundsPerWorker) {
 BenchmarkOutcome runCPUWorkloadProfile(std::stop_token stop, int workers, BenchmarkID id, std::string name,
                                        double targetSeconds) {
     (void)id;  // the calling benchmark; the result does not depend on it
+    if (const std::string& why = detail::kernelUnavailable(); !why.empty()) {
+        return BenchmarkOutcome::failed("The production mix could not run: " + why + ".");
+    }
     // Every batch starts each worker's kernel afresh, so batches are independent: the timed ones
     // come from a pipeline whose threads go on with the next batch instead of waiting for the
     // slowest worker. It is made at the first timed batch, so its threads start inside the timing,

@@ -4,6 +4,9 @@
 #include <QFontDatabase>
 #include <QResource>
 #include <QStringList>
+#include <vector>
+
+#include "platform/memory_release.h"
 
 static void initAssetResources() {
     Q_INIT_RESOURCE(tallyforge_assets);
@@ -36,6 +39,7 @@ const char* const kFontFiles[] = {
 bool registerOnce() {
     initAssetResources();
     bool all = true;
+    std::vector<QByteArray> inPlaceFaces;
     for (const char* file : kFontFiles) {
         // The resources are stored uncompressed: hand the font database the bytes where they lie in
         // the executable instead of a copy of every face on the heap (8.5 MB with its growth).
@@ -49,7 +53,13 @@ bool registerOnce() {
         const int id = inPlace ? QFontDatabase::addApplicationFontFromData(bytes)
                                : QFontDatabase::addApplicationFont(resource.fileName());
         if (id < 0) all = false;
+        if (inPlace) inPlaceFaces.push_back(bytes);
     }
+    // The font database reads every glyph of a face once, to learn its characters, when it first
+    // lists the families; those pages go back, and drawing reads again only what it draws.
+    (void)QFontDatabase::families();
+    for (const QByteArray& face : inPlaceFaces)
+        releaseReadOnlyPages(face.constData(), static_cast<std::size_t>(face.size()));
     return all;
 }
 

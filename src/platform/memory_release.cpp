@@ -4,12 +4,25 @@
 #include <malloc.h>
 #endif
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+
 namespace tallyforge {
 
 void returnFreeMemoryToSystem() noexcept {
 #if defined(__GLIBC__)
     ::malloc_trim(0);  // every arena, not only the main one
 #endif
+}
+
+void releaseReadOnlyPages(const void* data, std::size_t size) noexcept {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t last = (begin + size) / page * page;
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 }  // namespace tallyforge

@@ -5,11 +5,13 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QResource>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
 
 #include "assets/symbol_icons.h"
+#include "platform/memory_release.h"
 #include "ui/app_theme.h"
 #include "ui/dashboard_parts.h"
 #include "ui/paint_kit.h"
@@ -152,8 +154,13 @@ void InlineBenchmarkStageView::paint(QPainter& painter, const QRectF& rect, cons
 
 std::optional<QImage> BenchmarkPosterView::posterImage() {
     initStagePosterResource();
-    QImage picture(QStringLiteral(":/tallyforge/artwork/StagePoster.png"));
+    const QString path = QStringLiteral(":/tallyforge/artwork/StagePoster.png");
+    QImage picture(path);
     if (picture.isNull()) return std::nullopt;
+    // The compressed picture is read only to decode it (once, or after a resize): its pages in
+    // the executable need not stay resident beside the decoded copy.
+    if (const QResource stored(path); stored.isValid() && stored.compressionAlgorithm() == QResource::NoCompression)
+        releaseReadOnlyPages(stored.data(), static_cast<std::size_t>(stored.size()));
     return picture;
 }
 

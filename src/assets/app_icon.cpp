@@ -99,9 +99,12 @@ public:
         const int side = std::min(size.width(), size.height());
         return side > 0 ? QPixmap::fromImage(appIconImage(side)) : QPixmap();
     }
+    // The sizes a window hands the window system (the X window icon carries every one of them).
+    // Up to 128: launchers take the installed icons; drawing 256 and 512 for each window left
+    // 1.3 MB of the window's heap behind. Any other size is still drawn when asked for.
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
         QList<QSize> sizes;
-        for (int side : {16, 24, 32, 48, 64, 128, 256, 512}) sizes.append(QSize(side, side));
+        for (int side : {16, 24, 32, 48, 64, 128}) sizes.append(QSize(side, side));
         return sizes;
     }
     QIconEngine* clone() const override { return new AppIconEngine; }

@@ -1,5 +1,6 @@
 #include "platform/thread_priority.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -14,6 +15,12 @@ void lowerCurrentThreadPriority(int niceIncrement) {
     const int current = getpriority(PRIO_PROCESS, tid);
     if (current == -1 && errno != 0) return;
     setpriority(PRIO_PROCESS, tid, current + niceIncrement);
+}
+
+void runCurrentThreadOnlyWhenIdle() {
+    const sched_param none{};
+    if (sched_setscheduler(0, SCHED_IDLE, &none) == 0) return;
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
 }
 
 }  // namespace tallyforge

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QPainter>
 
+#include "windows/themed_frame_painter.h"
 #include "windows/themed_motifs.h"
 
 namespace tallyforge::windows {
@@ -10,10 +11,19 @@ namespace tallyforge::windows {
 ThemedBenchmarkAnimationView::ThemedBenchmarkAnimationView(BenchmarkID id, QWidget* parent)
     : QWidget(parent), id_(id), clock_(wallSeconds) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Called on the painting thread; the queued call is dropped if this view is gone by then.
+    painter_ = std::make_unique<ThemedFramePainter>(
+        id, [this] { QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection); });
     timeline_.setInterval(50);
     timeline_.setTimerType(Qt::PreciseTimer);
-    connect(&timeline_, &QTimer::timeout, this, [this] { update(); });
+    connect(&timeline_, &QTimer::timeout, this,
+            [this] { painter_->request(size(), devicePixelRatioF(), clock_()); });
     timeline_.start();
+}
+
+// The painting thread ends (after the frame it draws) while the view it posts to is whole.
+ThemedBenchmarkAnimationView::~ThemedBenchmarkAnimationView() {
+    painter_.reset();
 }
 
 double ThemedBenchmarkAnimationView::wallSeconds() {
@@ -22,6 +32,10 @@ double ThemedBenchmarkAnimationView::wallSeconds() {
 
 void ThemedBenchmarkAnimationView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    if (const auto frame = painter_->newest(size(), devicePixelRatioF())) {
+        painter.drawImage(QPointF(0, 0), *frame);
+        return;
+    }
     drawThemedAnimation(painter, id_, QSizeF(size()), clock_());
 }
 

@@ -45,7 +45,8 @@ void ThemedFramePainter::run(std::stop_token stop) {
         }
         if (request.size.isEmpty()) continue;
         const QSize pixels = (QSizeF(request.size) * request.pixelRatio).toSize();
-        if (canvas.size() != pixels) canvas = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        // Opaque, in the format of a window on a 24-bit display, so handing it over is a copy.
+        if (canvas.size() != pixels) canvas = QImage(pixels, QImage::Format_RGB32);
         canvas.setDevicePixelRatio(request.pixelRatio);
         {
             QPainter painter(&canvas);  // a canvas the window still shows is copied first

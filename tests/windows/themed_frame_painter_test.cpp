@@ -29,6 +29,7 @@ std::set<long> threadIds() {
 
 QImage drawnHere(B id, QSize size, double ratio, double t) {
     QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::magenta);  // shows through wherever the frame were not opaque
     image.setDevicePixelRatio(ratio);
     QPainter painter(&image);
     drawThemedAnimation(painter, id, QSizeF(size), t);
@@ -36,27 +37,32 @@ QImage drawnHere(B id, QSize size, double ratio, double t) {
 }
 
 // A frame drawn on the painting thread is the frame the interface thread would draw, for the
-// newest request; and the thread runs only where nothing else wants the processor.
+// newest request, for every motif; and the thread runs only where nothing else wants the processor.
 TEST(ThemedFramePainter, DrawsTheNewestRequestOnAnIdleThreadAsTheWindowWould) {
-    const std::set<long> before = threadIds();
-    std::atomic<int> frames{0};
-    ThemedFramePainter painter(B::rawCPUDecode, [&] { ++frames; });
     const QSize size(480, 270);
-    EXPECT_FALSE(painter.newest(size, 1).has_value());
-    painter.request(size, 2, 1'800'000'010.0);
-    for (int i = 0; i < 500 && frames == 0; ++i) std::this_thread::sleep_for(10ms);
-    ASSERT_GT(frames, 0);
-    EXPECT_FALSE(painter.newest(size, 1).has_value()) << "drawn at another ratio";
-    const auto frame = painter.newest(size, 2);
-    ASSERT_TRUE(frame.has_value());
-    EXPECT_EQ(*frame, drawnHere(B::rawCPUDecode, size, 2, 1'800'000'010.0));
+    for (const B id : {B::cpuFloating, B::memoryStream, B::cineTile, B::metalCompute, B::rawCPUDecode,
+                       B::ssdSequential, B::ssdRealSpeed, B::ssdRandom}) {
+        const std::set<long> before = threadIds();
+        std::atomic<int> frames{0};
+        ThemedFramePainter painter(id, [&] { ++frames; });
+        EXPECT_FALSE(painter.newest(size, 1).has_value());
+        painter.request(size, 2, 1'800'000'010.0);
+        for (int i = 0; i < 500 && frames == 0; ++i) std::this_thread::sleep_for(10ms);
+        ASSERT_GT(frames, 0) << rawValue(id);
+        EXPECT_FALSE(painter.newest(size, 1).has_value()) << "drawn at another ratio";
+        const auto frame = painter.newest(size, 2);
+        ASSERT_TRUE(frame.has_value());
+        EXPECT_EQ(frame->convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  drawnHere(id, size, 2, 1'800'000'010.0))
+            << rawValue(id);
 
-    std::set<long> added;
-    for (const long id : threadIds())
-        if (!before.contains(id)) added.insert(id);
-    bool idle = false;
-    for (const long id : added) idle = idle || sched_getscheduler(static_cast<pid_t>(id)) == SCHED_IDLE;
-    EXPECT_TRUE(idle);
+        std::set<long> added;
+        for (const long thread : threadIds())
+            if (!before.contains(thread)) added.insert(thread);
+        bool idle = false;
+        for (const long thread : added) idle = idle || sched_getscheduler(static_cast<pid_t>(thread)) == SCHED_IDLE;
+        EXPECT_TRUE(idle) << rawValue(id);
+    }
 }
 
 TEST(ThemedFramePainter, EndsItsThreadWhenDestroyedEvenWithARequestPending) {

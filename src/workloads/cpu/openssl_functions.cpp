@@ -9,50 +9,36 @@
 namespace tallyforge::BenchmarkRunner::detail {
 namespace {
 
-#define TF_STRINGIFY_VALUE(x) #x
-#define TF_STRINGIFY(x) TF_STRINGIFY_VALUE(x)
-constexpr const char* kLibraryName = "libcrypto.so." TF_STRINGIFY(OPENSSL_VERSION_MAJOR);
+static_assert(OPENSSL_VERSION_MAJOR == 3, "the library name below follows the headers' major version");
+constexpr const char* kLibraryName = "libcrypto.so.3";
 
-struct Opened {
-    OpenSSLFunctions functions;
-    std::string error;  // empty when every function was found
-};
-
-Opened open() {
-    Opened opened;
+Expected<OpenSSLFunctions, std::string> open() {
     const auto library = openSharedLibrary(kLibraryName);
-    if (!library) {
-        opened.error = "OpenSSL could not be opened: " + library.error();
-        return opened;
-    }
-    auto& fn = opened.functions;
+    if (!library) return unexpected("OpenSSL could not be opened: " + library.error());
+    OpenSSLFunctions fn;
 #define TF_LOAD(name)                                                                     \
     fn.name = reinterpret_cast<decltype(&::name)>(sharedLibrarySymbol(*library, #name)); \
-    if (fn.name == nullptr) {                                                             \
-        opened.error = std::string(kLibraryName) + " has no " #name;                      \
-        return opened;                                                                    \
-    }
+    if (fn.name == nullptr) return unexpected(std::string(kLibraryName) + " has no " #name);
     TF_OPENSSL_FUNCTIONS(TF_LOAD)
 #undef TF_LOAD
-    return opened;
+    return fn;
 }
 
-const Opened& opened() {
-    static const Opened once = open();
+const Expected<OpenSSLFunctions, std::string>& opened() {
+    static const Expected<OpenSSLFunctions, std::string> once = open();
     return once;
 }
 
 }  // namespace
 
 Expected<const OpenSSLFunctions*, std::string> openSSL() {
-    const Opened& library = opened();
-    if (!library.error.empty()) return unexpected(library.error);
-    return &library.functions;
+    if (!opened()) return unexpected(opened().error());
+    return &*opened();
 }
 
 const OpenSSLFunctions& openedOpenSSL() {
-    assert(opened().error.empty());
-    return opened().functions;
+    assert(opened().has_value());
+    return *opened();
 }
 
 }  // namespace tallyforge::BenchmarkRunner::detail

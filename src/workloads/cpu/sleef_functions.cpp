@@ -7,9 +7,8 @@
 namespace tallyforge::BenchmarkRunner::detail {
 namespace {
 
-#define TF_STRINGIFY_VALUE(x) #x
-#define TF_STRINGIFY(x) TF_STRINGIFY_VALUE(x)
-constexpr const char* kLibraryName = "libsleef.so." TF_STRINGIFY(SLEEF_VERSION_MAJOR);
+static_assert(SLEEF_VERSION_MAJOR == 3, "the library name below follows the header's major version");
+constexpr const char* kLibraryName = "libsleef.so.3";
 
 Expected<SleefTrig, std::string> open() {
     const auto library = openSharedLibrary(kLibraryName);

@@ -1,6 +1,7 @@
 #include "windows/themed_benchmark_animation_view.h"
 
 #include <QDateTime>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "windows/themed_frame_painter.h"
@@ -12,8 +13,10 @@ ThemedBenchmarkAnimationView::ThemedBenchmarkAnimationView(BenchmarkID id, QWidg
     : QWidget(parent), id_(id), clock_(wallSeconds) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     // Called on the painting thread; the queued call is dropped if this view is gone by then.
-    painter_ = std::make_unique<ThemedFramePainter>(
-        id, [this] { QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection); });
+    // Repainting only what moved keeps the copy here and the window system's share small.
+    painter_ = std::make_unique<ThemedFramePainter>(id, [this](const QRegion& changed) {
+        QMetaObject::invokeMethod(this, [this, changed] { update(changed); }, Qt::QueuedConnection);
+    });
     timeline_.setInterval(50);
     timeline_.setTimerType(Qt::PreciseTimer);
     connect(&timeline_, &QTimer::timeout, this,
@@ -30,10 +33,15 @@ double ThemedBenchmarkAnimationView::wallSeconds() {
     return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }
 
-void ThemedBenchmarkAnimationView::paintEvent(QPaintEvent*) {
+void ThemedBenchmarkAnimationView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (const auto frame = painter_->newest(size(), devicePixelRatioF())) {
-        painter.drawImage(QPointF(0, 0), *frame);
+        // The changes of frames this view did not paint are still pending updates, so every
+        // rectangle asked for gets the newest frame's pixels.
+        const double ratio = frame->devicePixelRatio();
+        for (const QRect& rect : event->region())
+            painter.drawImage(QRectF(rect), *frame,
+                              QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio));
         return;
     }
     drawThemedAnimation(painter, id_, QSizeF(size()), clock_());

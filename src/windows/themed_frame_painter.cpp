@@ -4,11 +4,12 @@
 #include <utility>
 
 #include "platform/thread_priority.h"
+#include "windows/frame_difference.h"
 #include "windows/themed_motifs.h"
 
 namespace tallyforge::windows {
 
-ThemedFramePainter::ThemedFramePainter(BenchmarkID id, std::function<void()> drawn)
+ThemedFramePainter::ThemedFramePainter(BenchmarkID id, Drawn drawn)
     : id_(id), drawn_(std::move(drawn)), thread_([this](std::stop_token stop) { run(stop); }) {}
 
 ThemedFramePainter::~ThemedFramePainter() {
@@ -52,12 +53,14 @@ void ThemedFramePainter::run(std::stop_token stop) {
             QPainter painter(&canvas);  // a canvas the window still shows is copied first
             drawThemedAnimation(painter, id_, QSizeF(request.size), request.t);
         }
+        // Only this thread writes newest_, so it reads it unlocked.
+        const QRegion changed = changedRegion(newest_, canvas);
         {
             std::lock_guard lock(mutex_);
             std::swap(newest_, canvas);
             newestRequest_ = request;
         }
-        drawn_();
+        if (!changed.isEmpty()) drawn_(changed);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRegion>
 #include <QSize>
 #include <condition_variable>
 #include <functional>
@@ -15,12 +16,14 @@ namespace tallyforge::windows {
 // Draws a themed window's frames on a thread of its own in the idle scheduling class, so the
 // decoration takes processor time only where the benchmark beside it leaves some (a frame of RAW
 // CPU Decode waits for its slowest row: a worker preempted by the drawing holds all of them).
-// Every frame is drawn whole from its time; the interface thread only copies the newest to the
-// window.
+// Every frame is drawn whole from its time; the interface thread only copies to the window what
+// changed since the frame before.
 class ThemedFramePainter {
 public:
-    // `drawn` is called on the painting thread after each frame.
-    ThemedFramePainter(BenchmarkID id, std::function<void()> drawn);
+    // Called on the painting thread after each frame with the points where it differs from the
+    // frame before (the whole canvas for the first of its size); not called for an equal frame.
+    using Drawn = std::function<void(const QRegion& changed)>;
+    ThemedFramePainter(BenchmarkID id, Drawn drawn);
     ~ThemedFramePainter();  // stops the thread after the frame it draws, if any
     ThemedFramePainter(const ThemedFramePainter&) = delete;
     ThemedFramePainter& operator=(const ThemedFramePainter&) = delete;
@@ -40,7 +43,7 @@ private:
     void run(std::stop_token stop);
 
     const BenchmarkID id_;
-    const std::function<void()> drawn_;
+    const Drawn drawn_;
     mutable std::mutex mutex_;
     std::condition_variable_any wake_;
     std::optional<Request> pending_;

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QBackingStore>
 #include <QPainter>
+#include <QTest>
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -212,6 +214,29 @@ TEST(ThemedAnimationView, RedrawsFromItsClock) {
     EXPECT_EQ(first.grab().toImage(), second.grab().toImage());
     second.setClock([] { return 1'800'000'043.0; });
     EXPECT_NE(first.grab().toImage(), second.grab().toImage());
+}
+
+// The view repaints only where a frame differs from the one before, so after a run of frames the
+// window's pixels must still be the newest frame everywhere (what the backing store holds is what
+// the window system was handed).
+TEST(ThemedAnimationView, PaintingOnlyTheChangesLeavesTheWindowShowingTheNewestFrame) {
+    double now = 1'800'000'042.0;
+    ThemedBenchmarkAnimationView view(B::rawCPUDecode);
+    view.setClock([&] { return now; });
+    view.resize(640, 360);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    if (view.devicePixelRatioF() != 1) GTEST_SKIP() << "compares pixels at one pixel a point";
+    for (int step = 0; step < 8; ++step) {
+        now += 0.37;
+        QTest::qWait(120);
+    }
+    QTest::qWait(400);  // the last frame drawn and painted
+
+    QPaintDevice* device = view.backingStore()->paintDevice();
+    ASSERT_EQ(device->devType(), QInternal::Image);
+    const QImage shown = static_cast<QImage*>(device)->copy(0, 0, 640, 360);
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied), frame(B::rawCPUDecode, {640, 360}, now));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "assets/symbol_icons.h"
 #include "model/benchmark_category.h"
+#include "ui/spinner_tick.h"
 #include "ui/text_styles.h"
 #include "windows/themed_benchmark_animation_view.h"
 
@@ -47,24 +48,27 @@ private:
 // --- Badge -----------------------------------------------------------------------------------
 
 BenchmarkBadge::BenchmarkBadge(BenchmarkID id, bool overNativeScene, QWidget* parent)
-    : QWidget(parent), id_(id), opaque_(overNativeScene) {
+    : QWidget(parent),
+      id_(id),
+      opaque_(overNativeScene),
+      title_(QString::fromUtf8(title(id).data(), static_cast<int>(title(id).size()))),
+      titleWidth_(QFontMetrics(badgeFont()).horizontalAdvance(title_)) {
     if (opaque_) setAttribute(Qt::WA_NativeWindow);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    spin_.setInterval(80);
-    connect(&spin_, &QTimer::timeout, this, [this] {
+    // Stepped with the main window's spinners, so all of them cost one wake-up; a step repaints
+    // the spinner alone (with the stage beneath it) while a benchmark has the processors.
+    connect(&ui::SpinnerTick::shared(), &ui::SpinnerTick::ticked, this, [this] {
+        if (!ui::SpinnerTick::shared().isTurning(this)) return;
         phase_ = (phase_ + 1) % 12;
-        update();
+        update(spinnerRect());
     });
-    spin_.start();
     resize(sizeHint());
 }
 
 QSize BenchmarkBadge::sizeHint() const {
     const QFontMetrics metrics(badgeFont());
-    const int text =
-        metrics.horizontalAdvance(QString::fromUtf8(title(id_).data(), static_cast<int>(title(id_).size())));
     const int height = std::max({metrics.height(), badgeSymbolSize, spinnerSize});
-    return {12 + badgeSymbolSize + 10 + text + 10 + spinnerSize + 12, 8 + height + 8};
+    return {12 + badgeSymbolSize + 10 + titleWidth_ + 10 + spinnerSize + 12, 8 + height + 8};
 }
 
 void BenchmarkBadge::raiseAbove() {
@@ -72,24 +76,50 @@ void BenchmarkBadge::raiseAbove() {
     if (QWindow* handle = windowHandle()) handle->raise();
 }
 
-void BenchmarkBadge::paintEvent(QPaintEvent*) {
+void BenchmarkBadge::showEvent(QShowEvent*) {
+    ui::SpinnerTick::shared().setTurning(this, true);
+}
+
+void BenchmarkBadge::hideEvent(QHideEvent*) {
+    ui::SpinnerTick::shared().setTurning(this, false);
+}
+
+QRect BenchmarkBadge::symbolRect() const {
+    return {12, height() / 2 - (badgeSymbolSize + 1) / 2, badgeSymbolSize, badgeSymbolSize + 1};
+}
+
+QRect BenchmarkBadge::titleRect() const {
+    return {12 + badgeSymbolSize + 10, 0, titleWidth_ + 1, height()};
+}
+
+int BenchmarkBadge::spinnerLeft() const {
+    return 12 + badgeSymbolSize + 10 + titleWidth_ + 10;
+}
+
+QRect BenchmarkBadge::spinnerRect() const {
+    // The spokes reach half the spinner from its centre, plus half the pen and its antialiased edge.
+    return {spinnerLeft() - 2, height() / 2 - spinnerSize / 2 - 2, spinnerSize + 4, spinnerSize + 4};
+}
+
+void BenchmarkBadge::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     // Black at 45 %; over the native scene window the sky beneath is taken as its dark base.
     painter.fillRect(rect(), opaque_ ? QColor(22, 30, 33) : QColor(0, 0, 0, 115));
+    const QRect asked = event->rect();
     const int middle = height() / 2;
-    int x = 12;
-    assets::drawSymbol(painter, QRectF(x, middle - badgeSymbolSize / 2.0, badgeSymbolSize, badgeSymbolSize),
-                       icon(id_), accentOf(id_), badgeSymbolSize);
-    x += badgeSymbolSize + 10;
-    painter.setFont(badgeFont());
-    painter.setPen(QColor(255, 255, 255, 217));
-    const QString name = QString::fromUtf8(title(id_).data(), static_cast<int>(title(id_).size()));
-    const int textWidth = QFontMetrics(painter.font()).horizontalAdvance(name);
-    painter.drawText(QRect(x, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, name);
-    x += textWidth + 10;
+    if (asked.intersects(symbolRect()))
+        assets::drawSymbol(painter,
+                           QRectF(12, middle - badgeSymbolSize / 2.0, badgeSymbolSize, badgeSymbolSize),
+                           icon(id_), accentOf(id_), badgeSymbolSize);
+    if (asked.intersects(titleRect())) {
+        painter.setFont(badgeFont());
+        painter.setPen(QColor(255, 255, 255, 217));
+        painter.drawText(titleRect(), Qt::AlignLeft | Qt::AlignVCenter, title_);
+    }
+    if (!asked.intersects(spinnerRect())) return;
     // An indeterminate spinner: twelve spokes, the leading one brightest.
-    const QPointF centre(x + spinnerSize / 2.0, middle);
+    const QPointF centre(spinnerLeft() + spinnerSize / 2.0, middle);
     for (int i = 0; i < 12; ++i) {
         const int age = (phase_ - i + 12) % 12;
         painter.save();

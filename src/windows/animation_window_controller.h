@@ -30,11 +30,19 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    QRect symbolRect() const;
+    QRect titleRect() const;
+    int spinnerLeft() const;
+    QRect spinnerRect() const;  // every pixel a spoke touches
+
     BenchmarkID id_;
     bool opaque_;
-    QTimer spin_;
+    QString title_;
+    int titleWidth_ = 0;
     int phase_ = 0;
 };
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QTest>
 #include <vector>
 
 #include "platform/uuid.h"
 #include "run/benchmark_window_presenter.h"
+#include "ui/spinner_tick.h"
 #include "windows/animation_window_controller.h"
 #include "windows/themed_benchmark_animation_view.h"
 #include "windows/themed_motifs.h"
@@ -52,6 +54,42 @@ TEST(BenchmarkWindow, ThemedWindowShapeAndACloseByHandReportsNothing) {
     window->close();
     EXPECT_TRUE(controller.completed());
     EXPECT_TRUE(reports.outcomes.empty());
+}
+
+QImage shownIn(QWidget& window, const QRect& rect) {
+    QPaintDevice* device = window.backingStore()->paintDevice();
+    EXPECT_EQ(device->devType(), QInternal::Image);
+    return static_cast<QImage*>(device)->copy(rect);
+}
+
+// A spinner step repaints the spinner alone; after steps the badge must show what a whole repaint
+// of it shows (a spoke outside the repainted square, or a piece skipped wrongly, would differ).
+TEST(BenchmarkBadge, ASpinnerStepRepaintsLittleAndLeavesTheBadgeWhole) {
+    QWidget backdrop;
+    backdrop.setAutoFillBackground(true);
+    QPalette palette = backdrop.palette();
+    palette.setColor(QPalette::Window, QColor(40, 90, 120));
+    backdrop.setPalette(palette);
+    backdrop.resize(400, 120);
+    BenchmarkBadge badge(B::rawCPUDecode, false, &backdrop);
+    badge.move(14, 14);
+    EXPECT_FALSE(ui::SpinnerTick::shared().isTurning(&badge)) << "not yet shown";
+    backdrop.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
+    if (backdrop.devicePixelRatioF() != 1) GTEST_SKIP() << "compares pixels at one pixel a point";
+    EXPECT_TRUE(ui::SpinnerTick::shared().isTurning(&badge));
+    const QRect onWindow(badge.pos(), badge.size());
+    const QImage before = shownIn(backdrop, onWindow);
+    for (int step = 0; step < 5; ++step) {
+        emit ui::SpinnerTick::shared().ticked();
+        QApplication::processEvents();
+    }
+    const QImage stepped = shownIn(backdrop, onWindow);
+    EXPECT_NE(stepped, before) << "the spinner did not turn";
+    badge.repaint();
+    EXPECT_EQ(stepped, shownIn(backdrop, onWindow));
+    backdrop.hide();
+    EXPECT_FALSE(ui::SpinnerTick::shared().isTurning(&badge)) << "a hidden badge keeps the tick running";
 }
 
 TEST(BenchmarkWindow, AVisualTourWindowWithoutACompletionShowsTheComputeField) {

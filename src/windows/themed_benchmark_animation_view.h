@@ -12,8 +12,9 @@ namespace tallyforge::windows {
 class ThemedFramePainter;
 
 // The decorative stage of a benchmark window: redrawn every 0.05 s from the clock alone. The
-// frames are drawn on a thread of the view's own that yields to every other (ThemedFramePainter);
-// until the first has been drawn there, and after a resize, the view draws on this thread.
+// frames are drawn on a thread of the view's own that yields to every other (ThemedFramePainter),
+// and the view repaints only where a frame differs from the one before; until the first has been
+// drawn there, and after a resize, the view draws on this thread.
 class ThemedBenchmarkAnimationView : public QWidget {
     Q_OBJECT
 public:

@@ -2,8 +2,9 @@
 // window, alternating, in one process. Prints one line per measurement:
 //   <benchmark> <window|none> <score>
 // then "ui <benchmark> <window|none> <ms>": the processor time this (the interface) thread spent
-// per 50 ms of that measurement, the redraw with its hand-over to the display included. Before
-// the rounds, "paint <motif> ..." lines give each motif's redraw alone.
+// per 50 ms of that measurement: copying each frame's changes to the window and handing them to
+// the display, and the badge's spinner (the frames themselves are drawn on the window's painting
+// thread). Before the rounds, "paint <motif> ..." lines give each motif's redraw alone.
 // Usage: window_overhead SECONDS ROUNDS (on a display: QT_QPA_PLATFORM=xcb under Xvfb).
 #include <sched.h>
 #include <time.h>

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "workloads/gpu/frame_pacer.h"
 #include "workloads/gpu/process_instance.h"
 
 namespace tallyforge::windows {
@@ -33,7 +34,8 @@ public:
                 gpu::MetalBenchmarkSceneCoordinator::Completion completion, SceneViewOptions options)
         : coordinator_(std::move(request), std::move(liveUpdate), completion),
           completion_(std::move(completion)),
-          options_(options) {
+          options_(options),
+          pacer_(options.framesPerSecond) {
         setSurfaceType(QSurface::VulkanSurface);
         if (QVulkanInstance* instance = sharedVulkanInstance()) setVulkanInstance(instance);
         frameTimer_.setSingleShot(true);
@@ -51,7 +53,7 @@ public:
     std::optional<gpu::GpuDevice> device_;
     std::unique_ptr<gpu::SwapchainSceneTarget> target_;
     QTimer frameTimer_;
-    QElapsedTimer sinceLastFrame_;
+    gpu::FramePacer pacer_;
     bool setUpTried_ = false;
 
 protected:
@@ -111,15 +113,14 @@ private:
 
     void scheduleFrame() {
         if (!target_ || coordinator_.paused() || frameTimer_.isActive()) return;
-        const double period = 1000.0 / options_.framesPerSecond;
-        const double since =
-            sinceLastFrame_.isValid() ? static_cast<double>(sinceLastFrame_.nsecsElapsed()) / 1e6 : period;
-        frameTimer_.start(static_cast<int>(std::max(0.0, period - since)));
+        frameTimer_.start(pacer_.waitMilliseconds(gpu::FramePacer::Clock::now()));
     }
 
     void renderFrame() {
         if (!target_ || !isExposed()) return;
-        sinceLastFrame_.start();
+        const auto now = gpu::FramePacer::Clock::now();
+        if (pacer_.wait(now) > gpu::FramePacer::Clock::duration::zero()) return scheduleFrame();
+        pacer_.started(now);
         coordinator_.draw();
         scheduleFrame();
     }

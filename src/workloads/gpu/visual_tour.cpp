@@ -1,10 +1,10 @@
 #include "workloads/gpu/visual_tour.h"
 
-#include <chrono>
 #include <optional>
 #include <thread>
 
 #include "platform/uuid.h"
+#include "workloads/gpu/frame_pacer.h"
 #include "workloads/gpu/scene_renderer.h"
 
 namespace tallyforge::BenchmarkRunner {
@@ -34,17 +34,11 @@ BenchmarkOutcome runVisualTourOffscreenWith(std::stop_token stop, double seconds
     gpu::MetalBenchmarkSceneCoordinator coordinator({makeUuidV4(), seconds, workload}, liveUpdate,
                                                     [&outcome](const BenchmarkOutcome& o) { outcome = o; });
     coordinator.attach(target->get());
-    using Clock = std::chrono::steady_clock;
-    const auto period = framesPerSecond > 0 ? std::chrono::duration_cast<Clock::duration>(
-                                                  std::chrono::duration<double>(1.0 / framesPerSecond))
-                                            : Clock::duration::zero();
-    auto nextFrame = Clock::now();
+    gpu::FramePacer pacer(framesPerSecond);
     while (!outcome) {
         if (stop.stop_requested()) return BenchmarkOutcome::failed("Run stopped by the user.");
-        if (period > Clock::duration::zero()) {
-            std::this_thread::sleep_until(nextFrame);
-            nextFrame = std::max(nextFrame + period, Clock::now());
-        }
+        std::this_thread::sleep_for(pacer.wait(gpu::FramePacer::Clock::now()));
+        pacer.started(gpu::FramePacer::Clock::now());
         coordinator.draw();
         if (coordinator.lastError()) {
             return BenchmarkOutcome::failed("The visual benchmark stopped: " + *coordinator.lastError() +

@@ -21,7 +21,9 @@ int FramePacer::waitMilliseconds(Clock::time_point now) const {
 
 void FramePacer::started(Clock::time_point now) {
     if (period_ == Clock::duration::zero()) return;
-    next_ = next_ ? std::max(*next_ + period_, now) : now + period_;
+    // Half a period at least between two frames: the grid absorbs a timer's lateness, and a frame
+    // after a stall is not followed at once by one more.
+    next_ = next_ ? std::max(*next_ + period_, now + period_ / 2) : now + period_;
 }
 
 }  // namespace tallyforge::gpu

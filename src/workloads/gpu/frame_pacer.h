@@ -7,9 +7,9 @@ namespace tallyforge::gpu {
 
 // When the scene's next frame may start, for at most `framesPerSecond` frames a second on a fixed
 // grid: frames that start a little late keep the grid, so the rate drifts neither with the timer's
-// granularity nor with its lateness; a frame later than a whole period restarts the grid from
-// itself, so a device slower than the cap draws back to back and a stall is not made up after.
-// 0 frames a second: unpaced.
+// granularity nor with its lateness; a frame later than half a period restarts the grid half a
+// period after itself, so a stall is not made up after it (no two frames closer than half a
+// period), while a device slower than the cap still draws back to back. 0 frames a second: unpaced.
 class FramePacer {
 public:
     using Clock = std::chrono::steady_clock;

@@ -45,13 +45,19 @@ std::vector<double> frameStarts(const Loop& loop, double seconds) {
     return starts;
 }
 
+double shortestGap(const std::vector<double>& starts) {
+    double shortest = 1e9;
+    for (std::size_t i = 1; i < starts.size(); ++i) shortest = std::min(shortest, starts[i] - starts[i - 1]);
+    return shortest;
+}
+
 TEST(FramePacer, HoldsTheRateThroughAWholeMillisecondTimerThatFiresLate) {
     // 1000 / 120 is 8.33 ms: waiting a whole period from each frame falls behind by the timer's
     // rounding and lateness; cutting the wait to 8 ms would run at 125 frames a second.
     for (const double late : {0.0, 0.3, 2.0}) {
         const std::vector<double> starts = frameStarts({.timerLateMs = late}, 10);
         EXPECT_NEAR(static_cast<double>(starts.size()), 1200, 1) << late;
-        for (std::size_t i = 1; i < starts.size(); ++i) ASSERT_GT(starts[i], starts[i - 1]);
+        EXPECT_GE(shortestGap(starts), 1000 / 120.0 / 2 - 1e-6) << late;
     }
 }
 
@@ -64,9 +70,12 @@ TEST(FramePacer, AStallIsNotMadeUpAfterwards) {
     const std::vector<double> starts = frameStarts({.stallAtMs = 5000, .stallMs = 100}, 10);
     const auto after = std::find_if(starts.begin(), starts.end(), [](double t) { return t > 5100; });
     ASSERT_NE(after, starts.end());
-    // One frame at once, then the grid from it: 13 frames in the 100 ms after, not the 12 missed on top.
+    // The next frame half a period after, then the grid: 13 frames in the 100 ms after the stall,
+    // not the 12 missed on top, and never two frames at once (which would read as thousands of
+    // frames a second between them).
     const auto within = std::count_if(after, starts.end(), [&](double t) { return t < *after + 100; });
     EXPECT_LE(within, 13);
+    EXPECT_GE(shortestGap(starts), 1000 / 120.0 / 2 - 1e-6);
     EXPECT_NEAR(static_cast<double>(starts.size()), 1200 - 12, 2);
 }
 

@@ -2,6 +2,8 @@
 // one process, alternating. Prints one line per measurement:
 //   <window|offscreen> <fps> <score> <frames> <width>x<height>
 // Usage: scene_overhead SECONDS ROUNDS (on a display: QT_QPA_PLATFORM=xcb under Xvfb).
+// TALLYFORGE_BENCH_FPS=N paces both loops to N frames a second instead of the tour's 120 (0: as
+// fast as they go), so on a device faster than 120 the loop's own cost shows.
 #include <QApplication>
 #include <QEventLoop>
 #include <cstdio>
@@ -18,6 +20,8 @@ using namespace tallyforge;
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    const char* paced = std::getenv("TALLYFORGE_BENCH_FPS");
+    const double framesPerSecond = paced != nullptr ? std::atof(paced) : 120.0;
     QApplication app(argc, argv);
     assets::registerEmbeddedFonts();
     for (int round = 0; round < rounds; ++round) {
@@ -35,7 +39,7 @@ int main(int argc, char** argv) {
                         got = o;
                         loop.quit();
                     }),
-                    {.reportSetupFailures = true});
+                    {.reportSetupFailures = true, .framesPerSecond = framesPerSecond});
                 controller.show();
                 loop.exec();
                 outcome = *got;
@@ -47,7 +51,7 @@ int main(int argc, char** argv) {
             } else {
                 std::stop_source never;
                 outcome = BenchmarkRunner::detail::runVisualTourOffscreenWith(never.get_token(), seconds, 2,
-                                                                              {960, 540}, 120.0);
+                                                                              {960, 540}, framesPerSecond);
                 const std::string detail = outcome.detail;
                 frames = std::atoll(detail.c_str() + detail.find("with ") + 5);
             }

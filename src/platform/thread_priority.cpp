@@ -20,7 +20,7 @@ void lowerCurrentThreadPriority(int niceIncrement) {
 void runCurrentThreadOnlyWhenIdle() {
     const sched_param none{};
     if (sched_setscheduler(0, SCHED_IDLE, &none) == 0) return;
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
+    lowerCurrentThreadPriority(19);  // the kernel holds nice values at 19
 }
 
 }  // namespace tallyforge

@@ -17,6 +17,7 @@ namespace {
 
 constexpr int badgeSymbolSize = 13;
 constexpr int spinnerSize = 12;
+constexpr int titleLeft = 12 + badgeSymbolSize + 10;  // padding, symbol, spacing
 
 QColor accentOf(BenchmarkID id) {
     const CategoryColor c = color(category(id));
@@ -68,7 +69,7 @@ BenchmarkBadge::BenchmarkBadge(BenchmarkID id, bool overNativeScene, QWidget* pa
 QSize BenchmarkBadge::sizeHint() const {
     const QFontMetrics metrics(badgeFont());
     const int height = std::max({metrics.height(), badgeSymbolSize, spinnerSize});
-    return {12 + badgeSymbolSize + 10 + titleWidth_ + 10 + spinnerSize + 12, 8 + height + 8};
+    return {spinnerLeft() + spinnerSize + 12, 8 + height + 8};
 }
 
 void BenchmarkBadge::raiseAbove() {
@@ -84,16 +85,8 @@ void BenchmarkBadge::hideEvent(QHideEvent*) {
     ui::SpinnerTick::shared().setTurning(this, false);
 }
 
-QRect BenchmarkBadge::symbolRect() const {
-    return {12, height() / 2 - (badgeSymbolSize + 1) / 2, badgeSymbolSize, badgeSymbolSize + 1};
-}
-
-QRect BenchmarkBadge::titleRect() const {
-    return {12 + badgeSymbolSize + 10, 0, titleWidth_ + 1, height()};
-}
-
 int BenchmarkBadge::spinnerLeft() const {
-    return 12 + badgeSymbolSize + 10 + titleWidth_ + 10;
+    return titleLeft + titleWidth_ + 10;
 }
 
 QRect BenchmarkBadge::spinnerRect() const {
@@ -106,18 +99,16 @@ void BenchmarkBadge::paintEvent(QPaintEvent* event) {
     painter.setRenderHint(QPainter::Antialiasing);
     // Black at 45 %; over the native scene window the sky beneath is taken as its dark base.
     painter.fillRect(rect(), opaque_ ? QColor(22, 30, 33) : QColor(0, 0, 0, 115));
-    const QRect asked = event->rect();
     const int middle = height() / 2;
-    if (asked.intersects(symbolRect()))
+    // A spinner step asks for the spinner alone; the symbol and the title lie outside it.
+    if (!spinnerRect().contains(event->rect())) {
         assets::drawSymbol(painter,
                            QRectF(12, middle - badgeSymbolSize / 2.0, badgeSymbolSize, badgeSymbolSize),
                            icon(id_), accentOf(id_), badgeSymbolSize);
-    if (asked.intersects(titleRect())) {
         painter.setFont(badgeFont());
         painter.setPen(QColor(255, 255, 255, 217));
-        painter.drawText(titleRect(), Qt::AlignLeft | Qt::AlignVCenter, title_);
+        painter.drawText(QRect(titleLeft, 0, titleWidth_ + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, title_);
     }
-    if (!asked.intersects(spinnerRect())) return;
     // An indeterminate spinner: twelve spokes, the leading one brightest.
     const QPointF centre(spinnerLeft() + spinnerSize / 2.0, middle);
     for (int i = 0; i < 12; ++i) {

@@ -34,8 +34,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    QRect symbolRect() const;
-    QRect titleRect() const;
     int spinnerLeft() const;
     QRect spinnerRect() const;  // every pixel a spoke touches
 

@@ -1,38 +1,18 @@
 #include "workloads/gpu/vulkan_functions.h"
 
-#include <dlfcn.h>
-
-#include <functional>
-#include <map>
-#include <mutex>
 #include <string>
-#include <utility>
+
+#include "platform/shared_library.h"
 
 namespace tallyforge::gpu {
 
 Expected<VulkanLibrary, std::string> VulkanLibrary::open(const char* name) {
-    // dlopen counts references, so one handle per name is kept, never closed.
-    static std::mutex mutex;
-    static std::map<std::string, void*, std::less<>> opened;
-    void* handle = nullptr;
-    {
-        std::lock_guard lock(mutex);
-        if (auto found = opened.find(name); found != opened.end()) {
-            handle = found->second;
-        } else {
-            handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-            if (handle == nullptr) {
-                const char* reason = dlerror();
-                return unexpected(std::string("the Vulkan loader could not be opened: ") +
-                                  (reason != nullptr ? reason : name));
-            }
-            opened.emplace(name, handle);
-        }
-    }
+    const auto handle = openSharedLibrary(name);
+    if (!handle) return unexpected("the Vulkan loader could not be opened: " + handle.error());
     VulkanLibrary library;
     auto& fn = library.functions_;
     fn.vkGetInstanceProcAddr =
-        reinterpret_cast<PFN_vkGetInstanceProcAddr>(dlsym(handle, "vkGetInstanceProcAddr"));
+        reinterpret_cast<PFN_vkGetInstanceProcAddr>(sharedLibrarySymbol(*handle, "vkGetInstanceProcAddr"));
     if (fn.vkGetInstanceProcAddr == nullptr) {
         return unexpected(std::string("the Vulkan loader has no vkGetInstanceProcAddr"));
     }

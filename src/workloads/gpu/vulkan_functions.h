@@ -132,7 +132,6 @@ struct SwapchainFunctions {
 
 #undef TF_VULKAN_DECLARE_MEMBER
 
-// The system loader opened with dlopen; closes it on destruction. Move-only.
 // The system loader, opened once per process and never closed. Drivers keep global and
 // thread-local state after vkDestroyInstance (lavapipe's LLVM among them); unloading them while
 // that state is alive is what leak checkers and some drivers' own destructors trip over, so the

@@ -152,8 +152,15 @@ BenchmarkAnimationWindowView::BenchmarkAnimationWindowView(BenchmarkID benchmark
     // over the scene the badge is a native child of the top-level too, raised above the scene.
     QWidget* badgeParent = measured && parent != nullptr ? parent : this;
     badge_ = new BenchmarkBadge(benchmarkID, measured, badgeParent);
-    if (scene_ != nullptr)
-        connect(scene_, &MetalBenchmarkSceneView::exposed, badge_, [this] { badge_->raiseAbove(); });
+    if (scene_ != nullptr) {
+        // Where child windows wait for their top-level, the badge follows the scene's window, so
+        // its surface is made after the scene's and stacks above it.
+        if (childWindowsWaitForTopLevel()) badge_->hide();
+        connect(scene_, &MetalBenchmarkSceneView::exposed, badge_, [this] {
+            badge_->show();
+            badge_->raiseAbove();
+        });
+    }
     badge_->move(14, 14);
     badge_->raiseAbove();
 }

@@ -33,6 +33,13 @@ QFont badgeFont() {
 class AnimationWindow : public QWidget {
 public:
     explicit AnimationWindow(std::function<void()> willClose) : willClose_(std::move(willClose)) {}
+    std::function<void()> willHide;
+
+    void setVisible(bool visible) override {
+        // Before the window system's surface goes, not after (a hide event comes too late).
+        if (!visible && isVisible() && willHide) willHide();
+        QWidget::setVisible(visible);
+    }
 
 protected:
     void closeEvent(QCloseEvent* event) override {
@@ -194,6 +201,8 @@ BenchmarkAnimationWindowController::BenchmarkAnimationWindowController(
     window_->setWindowTitle(QString::fromStdString("Tallyforge - " + std::string(title(benchmarkID))));
     view_ = new BenchmarkAnimationWindowView(benchmarkID, request_, liveUpdate_, completion_, options,
                                              window_.get());
+    if (MetalBenchmarkSceneView* scene = view_->sceneView())
+        static_cast<AnimationWindow*>(window_.get())->willHide = [scene] { scene->topLevelHiding(); };
     window_->setMinimumSize(QSize(720, 405).expandedTo(view_->minimumSize()));
     window_->resize(960, 540);
     view_->setGeometry(0, 0, 960, 540);

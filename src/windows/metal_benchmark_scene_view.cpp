@@ -80,6 +80,18 @@ public:
     bool setUpTried_ = false;
     bool everExposed_ = false;
     bool reported_ = false;  // a failure of this window has been reported
+    bool suspended_ = false;  // the swapchain was let go while the window is hidden
+
+    void suspend() {
+        if (!target_) return;
+        coordinator_.attach(nullptr);
+        wrapper_.reset();
+        target_.reset();
+        device_.reset();
+        setUpTried_ = false;
+        suspended_ = true;
+        if (!frameTimer_.isActive() && !coordinator_.paused()) frameTimer_.start(hiddenTickMilliseconds);
+    }
 
     // The window is on screen: the no-frame limit starts now (once).
     void shown() {
@@ -140,6 +152,7 @@ private:
         if (!target) return failed(target.error().text());
         device_.emplace(std::move(*device));
         target_ = std::move(*target);
+        suspended_ = false;
         if (options_.wrapTarget) wrapper_ = options_.wrapTarget(*target_);
         coordinator_.attach(wrapper_ ? wrapper_.get() : target_.get());
     }
@@ -185,7 +198,12 @@ private:
     }
 
     void renderFrame() {
-        if (!target_) return;
+        if (!target_) {
+            if (!suspended_) return;
+            coordinator_.idle();  // hidden with no surface: only the clock
+            if (!coordinator_.paused()) frameTimer_.start(hiddenTickMilliseconds);
+            return;
+        }
         if (!onScreen()) {
             // Nothing drawn or counted; the clock runs on and the run still ends on time.
             coordinator_.idle();
@@ -252,6 +270,10 @@ const gpu::MetalBenchmarkSceneCoordinator& MetalBenchmarkSceneView::coordinator(
 
 const std::optional<std::string>& MetalBenchmarkSceneView::setupError() const {
     return window_->setupError_;
+}
+
+void MetalBenchmarkSceneView::topLevelHiding() {
+    if (childWindowsWaitForTopLevel()) window_->suspend();
 }
 
 int MetalBenchmarkSceneView::swapchainCreations() const {

@@ -55,6 +55,10 @@ public:
     const std::optional<std::string>& setupError() const;
     // How often the swapchain was made (1 after set-up; more after resizes).
     int swapchainCreations() const;
+    // The top-level window is about to be hidden or closed. Where hiding destroys the window
+    // system's surface (Wayland), the swapchain goes first; the clock runs on, and a window shown
+    // again sets up anew.
+    void topLevelHiding();
 
 signals:
     // The scene's native window is on screen (whatever is to stack above it raises itself now).

@@ -89,6 +89,10 @@ protected:
             QTimer::singleShot(0, this, [this] {
                 probeLine(QStringLiteral("painted %1 ms").arg(sinceExec_.nsecsElapsed() / 1e6, 0, 'f', 1));
                 probeLine(QStringLiteral("process %1").arg(QCoreApplication::applicationPid()));
+                probeLine(QStringLiteral("window %1 %2 on %3")
+                              .arg(window_.width())
+                              .arg(window_.height())
+                              .arg(QGuiApplication::platformName()));
                 for (const SystemSnapshot::Row& row : SystemSnapshot::rows())
                     probeLine(QStringLiteral("machine %1: %2")
                                   .arg(QString::fromStdString(row.label), QString::fromStdString(row.value)));

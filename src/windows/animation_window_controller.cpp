@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRasterWindow>
 #include <QScreen>
 #include <QWindow>
 
@@ -49,6 +50,32 @@ protected:
 
 private:
     std::function<void()> willClose_;
+};
+
+// Under Wayland a native child widget is painted into its top-level's buffer, which lies beneath
+// the scene's surface; over the scene the badge is a child window with a buffer of its own,
+// painted from the (hidden) badge widget.
+class BadgeSurface final : public QRasterWindow {
+public:
+    BadgeSurface(BenchmarkBadge& badge, QWindow* parent) : QRasterWindow(parent), badge_(badge) {
+        setGeometry(QRect(QPoint(14, 14), badge.sizeHint()));
+        badge_.resize(badge.sizeHint());
+        connect(&ui::SpinnerTick::shared(), &ui::SpinnerTick::ticked, this, [this] {
+            badge_.step();
+            update();
+        });
+        ui::SpinnerTick::shared().setTurning(this, true);
+    }
+    ~BadgeSurface() override { ui::SpinnerTick::shared().setTurning(this, false); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        badge_.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+
+private:
+    BenchmarkBadge& badge_;
 };
 
 }  // namespace
@@ -162,11 +189,16 @@ BenchmarkAnimationWindowView::BenchmarkAnimationWindowView(BenchmarkID benchmark
     if (scene_ != nullptr) {
         // Where child windows wait for their top-level, the badge follows the scene's window, so
         // its surface is made after the scene's and stacks above it.
-        if (childWindowsWaitForTopLevel()) badge_->hide();
-        connect(scene_, &MetalBenchmarkSceneView::exposed, badge_, [this] {
-            badge_->show();
-            badge_->raiseAbove();
-        });
+        if (childWindowsWaitForTopLevel()) {
+            badge_->hide();
+            connect(scene_, &MetalBenchmarkSceneView::exposed, this, [this] {
+                if (badgeSurface_ != nullptr || window()->windowHandle() == nullptr) return;
+                badgeSurface_ = new BadgeSurface(*badge_, window()->windowHandle());  // owned by its parent
+                badgeSurface_->show();
+            });
+        } else {
+            connect(scene_, &MetalBenchmarkSceneView::exposed, badge_, [this] { badge_->raiseAbove(); });
+        }
     }
     badge_->move(14, 14);
     badge_->raiseAbove();

@@ -76,8 +76,10 @@ private:
     QWindow* watchedTopLevel_ = nullptr;
 };
 
-// Whether native child windows must wait for their top-level to be exposed before they are
-// shown (Qt's Wayland client never exposes a child surface made along with its top-level).
+// Whether native child windows are Wayland subsurfaces: they must wait for their top-level to be
+// exposed before they are shown (Qt's Wayland client never exposes one made along with its
+// top-level), they lose their surface as soon as the top-level hides, and a native child widget
+// paints into its top-level's buffer rather than its own.
 bool childWindowsWaitForTopLevel();
 
 }  // namespace tallyforge::windows

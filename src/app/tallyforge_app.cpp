@@ -89,6 +89,10 @@ protected:
             QTimer::singleShot(0, this, [this] {
                 probeLine(QStringLiteral("painted %1 ms").arg(sinceExec_.nsecsElapsed() / 1e6, 0, 'f', 1));
                 probeLine(QStringLiteral("process %1").arg(QCoreApplication::applicationPid()));
+                probeLine(QStringLiteral("window %1 %2 on %3")
+                              .arg(window_.width())
+                              .arg(window_.height())
+                              .arg(QGuiApplication::platformName()));
                 for (const SystemSnapshot::Row& row : SystemSnapshot::rows())
                     probeLine(QStringLiteral("machine %1: %2")
                                   .arg(QString::fromStdString(row.label), QString::fromStdString(row.value)));
@@ -206,14 +210,24 @@ int runTallyforgeApp(int argc, char** argv) {
     const bool canPlaceWindows = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     MainWindowConfigurator configurator(settings, scheduler, canPlaceWindows);
 
+    // The benchmark windows open clear of the main window's sidebar (Stop, Selected, Accuracy).
+    MainWindow* mainWindow = nullptr;
+    windows::WindowPresenterOptions presenterOptions;
+    presenterOptions.mainWindow = [&mainWindow]() -> std::optional<windows::MainWindowArea> {
+        if (mainWindow == nullptr || !mainWindow->isVisible() || mainWindow->isMinimized()) return std::nullopt;
+        const QWidget* sidebar = mainWindow->content()->sidebar();
+        return windows::MainWindowArea{mainWindow->frameGeometry(), mainWindow->geometry(),
+                                       QRect(sidebar->mapToGlobal(QPoint(0, 0)), sidebar->size())};
+    };
     auto store =
         std::make_unique<BenchmarkStore>(scheduler, clock, appWorkloads(*options), systemTemperatureReader(),
-                                         windows::makeWindowPresenter());
+                                         windows::makeWindowPresenter(std::move(presenterOptions)));
     store->setConditionsRecorder(
         std::make_unique<RunConditionsRecorder>(ConditionsProbe(), userTemporaryDirectory()));
     ui::ResultCardSavingOptions cardOptions;
     cardOptions.conditions = [recorded = store.get()] { return recorded->conditions(); };
     auto window = std::make_unique<MainWindow>(std::move(store), ui::makeResultCardActions(std::move(cardOptions)));
+    mainWindow = window.get();
 
     const auto quit = [] {
         QApplication::closeAllWindows();
@@ -235,6 +249,7 @@ int runTallyforgeApp(int argc, char** argv) {
     sinceExec.start();
     const int status = QApplication::exec();
     probe.reset();
+    mainWindow = nullptr;
     window.reset();  // stops the store and waits for the pass in flight to see its stop
     return status;
 }

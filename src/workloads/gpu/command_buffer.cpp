@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <source_location>
 #include <utility>
 #include <vector>
 
@@ -14,8 +15,9 @@
 namespace tallyforge::gpu {
 namespace {
 
-void require(bool condition, const char* what) {
-    requireThat(condition, "GPU layer", what);
+// Reports the place of its caller, not this line.
+void require(bool condition, const char* what, std::source_location where = std::source_location::current()) {
+    requireThat(condition, "GPU layer", what, where);
 }
 
 constexpr VkAccessFlags anyDeviceWrite = VK_ACCESS_SHADER_WRITE_BIT | VK_ACCESS_TRANSFER_WRITE_BIT;

@@ -316,7 +316,7 @@ void BenchmarkStore::runBenchmarkPass(const std::shared_ptr<RunTask>& task, Benc
     PassObservations* observations = conditions_ ? conditions_->beginPass() : nullptr;
     // The worker holds nothing of the store but the weak token: its outcome comes back as a step.
     passes_.start([alive, scheduler, observations, workload = std::move(workload)](std::stop_token stop,
-                                                                                  std::uint64_t number) {
+                                                                                   std::uint64_t number) {
         BenchmarkOutcome outcome;
         {
             const PassObservationScope scope(observations);
@@ -403,14 +403,15 @@ void BenchmarkStore::refreshThermalSnapshot() {
     Clock* clock = &clock_;
     // The reading is stamped where it is taken; it is applied (or dropped, when the store is
     // gone) on this thread.
-    readings_.start([alive, scheduler, clock, reader = temperatureReader_](std::stop_token, std::uint64_t number) {
-        lowerCurrentThreadPriority(10);
-        const TemperatureReading values = reader ? reader() : TemperatureReading{};
-        const TemperatureSnapshot snapshot{values.cpuCelsius, values.gpuCelsius, clock->now()};
-        scheduler->post([alive, number, snapshot] {
-            if (const auto store = alive.lock()) (*store)->applyThermalReading(number, snapshot);
+    readings_.start(
+        [alive, scheduler, clock, reader = temperatureReader_](std::stop_token, std::uint64_t number) {
+            lowerCurrentThreadPriority(10);
+            const TemperatureReading values = reader ? reader() : TemperatureReading{};
+            const TemperatureSnapshot snapshot{values.cpuCelsius, values.gpuCelsius, clock->now()};
+            scheduler->post([alive, number, snapshot] {
+                if (const auto store = alive.lock()) (*store)->applyThermalReading(number, snapshot);
+            });
         });
-    });
 }
 
 void BenchmarkStore::applyThermalReading(std::uint64_t readingNumber, TemperatureSnapshot snapshot) {

@@ -18,7 +18,8 @@ std::uint64_t JobTracker::begin() {
 
 std::uint64_t JobTracker::start(Work work) {
     const std::uint64_t number = begin();
-    thread_ = std::jthread([work = std::move(work), number](std::stop_token stop) { work(std::move(stop), number); });
+    thread_ = std::jthread(
+        [work = std::move(work), number](std::stop_token stop) { work(std::move(stop), number); });
     return number;
 }
 

@@ -75,7 +75,8 @@ WorkloadTable productionWorkloads(const ProductionOptions& options) {
     table.set(BenchmarkID::cpuInteger, [run = calls.cpuWorkloadProfile, seconds](std::stop_token stop) {
         return run(std::move(stop), 1, BenchmarkID::cpuInteger, "Single-Core", seconds);
     });
-    table.set(BenchmarkID::cpuFloating, [run = calls.cpuWorkloadProfile, activeProcessors = calls.activeProcessors,
+    table.set(BenchmarkID::cpuFloating, [run = calls.cpuWorkloadProfile,
+                                         activeProcessors = calls.activeProcessors,
                                          seconds](std::stop_token stop) {
         const int active = activeProcessors();
         return run(std::move(stop), active < 2 ? 1 : active, BenchmarkID::cpuFloating, "Multi-Core", seconds);

@@ -24,14 +24,22 @@ INSTANTIATE_TEST_SUITE_P(
     Censuses, CensusTextTest,
     ::testing::Values(
         CensusTextCase{"uncounted",
-                       {.fileDescriptors = 6, .threads = 4, .residentBytes = 54'840'524,
+                       {.fileDescriptors = 6,
+                        .threads = 4,
+                        .residentBytes = 54'840'524,
                         .residentAnonymousBytes = 21'076'378},
-                       "fds 6, threads 4", "fds 6, threads 4, RSS 52.3 MB (anonymous 20.1 MB)"},
-        CensusTextCase{"counted",
-                       {.fileDescriptors = 9, .threads = 12, .residentBytes = 0, .residentAnonymousBytes = 1048576,
-                        .vulkanObjects = 0, .openCLObjects = 3},
-                       "fds 9, threads 12, Vulkan objects 0, OpenCL objects 3",
-                       "fds 9, threads 12, Vulkan objects 0, OpenCL objects 3, RSS 0.0 MB (anonymous 1.0 MB)"}),
+                       "fds 6, threads 4",
+                       "fds 6, threads 4, RSS 52.3 MB (anonymous 20.1 MB)"},
+        CensusTextCase{
+            "counted",
+            {.fileDescriptors = 9,
+             .threads = 12,
+             .residentBytes = 0,
+             .residentAnonymousBytes = 1048576,
+             .vulkanObjects = 0,
+             .openCLObjects = 3},
+            "fds 9, threads 12, Vulkan objects 0, OpenCL objects 3",
+            "fds 9, threads 12, Vulkan objects 0, OpenCL objects 3, RSS 0.0 MB (anonymous 1.0 MB)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

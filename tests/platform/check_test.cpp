@@ -20,12 +20,14 @@ TEST(RequireThatTest, AHeldConditionReturns) {
 // the call, and the calling function.
 TEST(RequireThatDeathTest, ABrokenConditionAbortsNamingTheCallersPlace) {
     const unsigned line = __LINE__ + 1;
-    EXPECT_DEATH(requireThat(false, "GPU layer", "a slice must start at a whole group"),
-                 "GPU layer: precondition failed: a slice must start at a whole group \\(.*check_test\\.cpp:" +
-                     std::to_string(line) + ", .*TestBody.*\\)");
+    EXPECT_DEATH(
+        requireThat(false, "GPU layer", "a slice must start at a whole group"),
+        "GPU layer: precondition failed: a slice must start at a whole group \\(.*check_test\\.cpp:" +
+            std::to_string(line) + ", .*TestBody.*\\)");
     // Without a place of its own, a wrapper reports its own line, where requireThat is called.
-    EXPECT_DEATH(refuseNegative(-1), "refuseNegative: precondition failed: value must not be negative "
-                                     "\\(.*check_test\\.cpp:11, .*refuseNegative.*\\)");
+    EXPECT_DEATH(refuseNegative(-1),
+                 "refuseNegative: precondition failed: value must not be negative "
+                 "\\(.*check_test\\.cpp:11, .*refuseNegative.*\\)");
 }
 
 }  // namespace

@@ -54,7 +54,8 @@ TEST(JobTrackerTest, OnlyTheResultOfTheJobInFlightCountsAndOnlyOnce) {
     JobTracker jobs;
     Results results;
     EXPECT_FALSE(jobs.busy());
-    const std::uint64_t first = jobs.start([&](std::stop_token, std::uint64_t number) { results.post(number); });
+    const std::uint64_t first =
+        jobs.start([&](std::stop_token, std::uint64_t number) { results.post(number); });
     EXPECT_TRUE(jobs.busy());
     ASSERT_EQ(results.waitFor(1), first);
     EXPECT_FALSE(jobs.finish(first + 1)) << "a number no job has";
@@ -68,7 +69,8 @@ TEST(JobTrackerTest, OnlyTheResultOfTheJobInFlightCountsAndOnlyOnce) {
     EXPECT_GT(second, first);
     EXPECT_FALSE(jobs.finish(first));
     EXPECT_TRUE(jobs.finish(second));
-    const std::uint64_t third = jobs.start([&](std::stop_token, std::uint64_t number) { results.post(number); });
+    const std::uint64_t third =
+        jobs.start([&](std::stop_token, std::uint64_t number) { results.post(number); });
     EXPECT_GT(third, second);
     ASSERT_EQ(results.waitFor(2), third);
     EXPECT_TRUE(jobs.finish(third));

@@ -80,7 +80,8 @@ TEST(ProductionWorkloadsTest, TheTargetTimeReachesBothCPURows) {
         for (const BenchmarkID id : {BenchmarkID::cpuInteger, BenchmarkID::cpuFloating}) {
             CallLog log;
             log.profileSeconds = 99.0;
-            const WorkloadTable table = productionWorkloads({.targetSeconds = seconds, .calls = recorders(log, 4)});
+            const WorkloadTable table =
+                productionWorkloads({.targetSeconds = seconds, .calls = recorders(log, 4)});
             table[id]({});
             ASSERT_TRUE(log.profile) << title(id);
             EXPECT_EQ(log.profileSeconds, seconds) << title(id);

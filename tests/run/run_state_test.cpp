@@ -27,9 +27,9 @@ TEST(RunStateTest, MovesForwardAndSkipsAhead) {
 }
 
 TEST(RunStateDeathTest, AStepBackOrInPlaceIsABug) {
-    for (const auto& [from, to] : {std::pair{RunState::running, RunState::starting},
-                                  std::pair{RunState::stopping, RunState::running},
-                                  std::pair{RunState::stopping, RunState::stopping}}) {
+    for (const auto& [from, to] :
+         {std::pair{RunState::running, RunState::starting}, std::pair{RunState::stopping, RunState::running},
+          std::pair{RunState::stopping, RunState::stopping}}) {
         EXPECT_DEATH(
             {
                 RunState state = from;

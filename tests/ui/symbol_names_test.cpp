@@ -33,11 +33,13 @@ void PrintTo(const NameInUse& use, std::ostream* out) {
 // The names that come from the catalog and the two category tables.
 std::vector<NameInUse> tableNames() {
     std::vector<NameInUse> names;
-    for (BenchmarkID id : allBenchmarkIDs) names.push_back({"icon(" + std::string(rawValue(id)) + ")", std::string(icon(id))});
+    for (BenchmarkID id : allBenchmarkIDs)
+        names.push_back({"icon(" + std::string(rawValue(id)) + ")", std::string(icon(id))});
     for (BenchmarkCategory category : allBenchmarkCategories) {
         const std::string which = std::to_string(static_cast<int>(category));
         names.push_back({"ui::categoryIcon(" + which + ")", std::string(ui::categoryIcon(category))});
-        names.push_back({"cards::categoryCardIcon(" + which + ")", std::string(cards::categoryCardIcon(category))});
+        names.push_back(
+            {"cards::categoryCardIcon(" + which + ")", std::string(cards::categoryCardIcon(category))});
     }
     return names;
 }
@@ -56,7 +58,8 @@ std::vector<NameInUse> literalNames() {
             std::stringstream text;
             text << file.rdbuf();
             const std::string code = text.str();
-            for (auto it = std::sregex_iterator(code.begin(), code.end(), call); it != std::sregex_iterator(); ++it) {
+            for (auto it = std::sregex_iterator(code.begin(), code.end(), call); it != std::sregex_iterator();
+                 ++it) {
                 // The call's arguments, up to its closing parenthesis.
                 std::size_t end = static_cast<std::size_t>(it->position() + it->length());
                 for (int depth = 1; end < code.size() && depth > 0; ++end) {
@@ -67,7 +70,8 @@ std::vector<NameInUse> literalNames() {
                                                           end - static_cast<std::size_t>(it->position()));
                 for (auto name = std::sregex_iterator(arguments.begin(), arguments.end(), literal);
                      name != std::sregex_iterator(); ++name) {
-                    names.push_back({std::string(folder) + "/" + entry.path().filename().string(), (*name)[1]});
+                    names.push_back(
+                        {std::string(folder) + "/" + entry.path().filename().string(), (*name)[1]});
                 }
             }
         }

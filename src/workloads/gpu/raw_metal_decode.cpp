@@ -82,10 +82,8 @@ BenchmarkOutcome runRawMetalDecodeWith(std::stop_token stop, std::string_view sh
         {.device = &setup->device,
          .invocations = setup->width * setup->height,
          .groupWidth = setup->pipeline.threadgroupWidth(),
-         .encode =
-             [&](gpu::ComputeEncoder& encoder, std::uint32_t first, std::uint32_t threads) {
-                 encodeRawDecodeFrame(encoder, *setup, first, threads);
-             },
+         .encode = [&](gpu::ComputeEncoder& encoder, std::uint32_t first,
+                       std::uint32_t threads) { encodeRawDecodeFrame(encoder, *setup, first, threads); },
          .afterSlice = afterSlice});
     if (run.stopped && run.dispatches == 0) return BenchmarkOutcome::failed(stoppedText);
     if (run.failure) return BenchmarkOutcome::failed(failurePrefix + *run.failure);

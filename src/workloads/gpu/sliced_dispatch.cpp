@@ -32,7 +32,8 @@ SlicedRun runSlicedDispatches(const std::stop_token& stop, double targetSeconds,
                 return false;
             }
             if (threads == slice) {
-                slice = nextDispatchSlice(threads, timedSeconds(started, monotonicNanoseconds()), width, total);
+                slice =
+                    nextDispatchSlice(threads, timedSeconds(started, monotonicNanoseconds()), width, total);
             }
             first += threads;
             ++slices;

@@ -25,9 +25,9 @@ struct SlicedDispatch {
 
 // How a sliced run ended.
 struct SlicedRun {
-    double duration = 0;          // seconds, as runTimedLoop measures them
-    std::int64_t dispatches = 0;  // whole dispatches done
-    bool stopped = false;         // a stop came before a slice
+    double duration = 0;                                // seconds, as runTimedLoop measures them
+    std::int64_t dispatches = 0;                        // whole dispatches done
+    bool stopped = false;                               // a stop came before a slice
     std::optional<std::string> failure = std::nullopt;  // the device's text for work it failed to do
 };
 

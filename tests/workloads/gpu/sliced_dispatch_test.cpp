@@ -44,14 +44,16 @@ TEST_P(SlicedDispatchTiling, SlicesCoverTheDispatchInWholeGroups) {
     const TilingCase c = GetParam();
     std::vector<Slice> slices;
     std::int64_t heard = 0;
-    const SlicedRun run = runSlicedDispatches(
-        std::stop_token{}, 0.0,
-        {.device = &*device,
-         .invocations = c.invocations,
-         .groupWidth = c.groupWidth,
-         .encode = [&](ComputeEncoder&, std::uint32_t first,
-                       std::uint32_t threads) { slices.push_back({first, threads}); },
-         .afterSlice = [&](std::int64_t count) { heard = count; }});
+    const SlicedRun run =
+        runSlicedDispatches(std::stop_token{}, 0.0,
+                            {.device = &*device,
+                             .invocations = c.invocations,
+                             .groupWidth = c.groupWidth,
+                             .encode =
+                                 [&](ComputeEncoder&, std::uint32_t first, std::uint32_t threads) {
+                                     slices.push_back({first, threads});
+                                 },
+                             .afterSlice = [&](std::int64_t count) { heard = count; }});
     EXPECT_EQ(run.dispatches, 1);
     EXPECT_FALSE(run.stopped);
     EXPECT_FALSE(run.failure);
@@ -74,11 +76,11 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SlicedDispatchTiling,
 // A stop already requested submits nothing.
 TEST_F(GpuDeviceTest, AStopBeforeTheFirstSliceSubmitsNothing) {
     int encoded = 0;
-    const SlicedRun run = runSlicedDispatches(
-        alreadyStopped(), 60.0,
-        {.device = &*device, .invocations = 4096, .groupWidth = 32, .encode = [&](ComputeEncoder&, auto, auto) {
-             ++encoded;
-         }});
+    const SlicedRun run = runSlicedDispatches(alreadyStopped(), 60.0,
+                                              {.device = &*device,
+                                               .invocations = 4096,
+                                               .groupWidth = 32,
+                                               .encode = [&](ComputeEncoder&, auto, auto) { ++encoded; }});
     EXPECT_TRUE(run.stopped);
     EXPECT_EQ(run.dispatches, 0);
     EXPECT_EQ(encoded, 0);
@@ -153,13 +155,14 @@ INSTANTIATE_TEST_SUITE_P(
                    [](std::stop_token stop, double target, std::uint32_t invocations,
                       const std::function<void(std::int64_t)>& afterSlice) {
                        // A frame one pixel high: its pixels are the dispatch's invocations.
-                       return BenchmarkRunner::detail::runRawMetalDecodeWith(std::move(stop), rawDecodeShaderText,
-                                                                             target, invocations, 1,
-                                                                             systemVulkanLoader, afterSlice);
+                       return BenchmarkRunner::detail::runRawMetalDecodeWith(
+                           std::move(stop), rawDecodeShaderText, target, invocations, 1, systemVulkanLoader,
+                           afterSlice);
                    },
                    "RAW Metal decode was stopped before a frame completed.",
                    [](const BenchmarkOutcome& outcome) {
-                       return std::round(outcome.score / BenchmarkRunner::detail::rawMetalDecodeScoreMultiplier *
+                       return std::round(outcome.score /
+                                         BenchmarkRunner::detail::rawMetalDecodeScoreMultiplier *
                                          outcome.duration);
                    }}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -52,7 +52,7 @@ BenchmarkOutcome invokeWorkload(const Workload& workload, std::stop_token stop) 
 }
 
 std::string outcomeLogLine(BenchmarkID id, const BenchmarkOutcome& outcome) {
-    const std::string name(title(id));
+    std::string name(title(id));
     switch (outcome.status) {
         case OutcomeStatus::ok:
             return name + ": " + scoreText(outcome.score) + " pts, " + outcome.primary.value + " " +
@@ -404,7 +404,7 @@ void BenchmarkStore::refreshThermalSnapshot() {
     // The reading is stamped where it is taken; it is applied (or dropped, when the store is
     // gone) on this thread.
     readings_.start(
-        [alive, scheduler, clock, reader = temperatureReader_](std::stop_token, std::uint64_t number) {
+        [alive, scheduler, clock, reader = temperatureReader_](const std::stop_token&, std::uint64_t number) {
             lowerCurrentThreadPriority(10);
             const TemperatureReading values = reader ? reader() : TemperatureReading{};
             const TemperatureSnapshot snapshot{values.cpuCelsius, values.gpuCelsius, clock->now()};

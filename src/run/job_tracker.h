@@ -21,6 +21,8 @@ public:
     ~JobTracker();
     JobTracker(const JobTracker&) = delete;
     JobTracker& operator=(const JobTracker&) = delete;
+    JobTracker(JobTracker&&) = delete;
+    JobTracker& operator=(JobTracker&&) = delete;
 
     // A job is in flight: started, and its result not yet finished.
     bool busy() const { return current_.has_value(); }

@@ -40,8 +40,8 @@ Workload returningFreeMemory(Workload workload) {
 // given, the workload's own default otherwise. `run` takes the stop and zero or one seconds.
 template <typename Run>
 Workload timedRow(std::optional<double> targetSeconds, Run run) {
-    return [targetSeconds, run = std::move(run)](std::stop_token stop) {
-        return targetSeconds ? run(std::move(stop), *targetSeconds) : run(std::move(stop));
+    return [targetSeconds, run = std::move(run)](const std::stop_token& stop) {
+        return targetSeconds ? run(stop, *targetSeconds) : run(stop);
     };
 }
 
@@ -81,26 +81,26 @@ WorkloadTable productionWorkloads(const ProductionOptions& options) {
         const int active = activeProcessors();
         return run(std::move(stop), active < 2 ? 1 : active, BenchmarkID::cpuFloating, "Multi-Core", seconds);
     });
-    table.set(BenchmarkID::cpuCrypto, timedRow(seconds, [](std::stop_token stop, auto... target) {
-                  return R::runCPUDeveloper(std::move(stop), BenchmarkID::cpuCrypto, target...);
+    table.set(BenchmarkID::cpuCrypto, timedRow(seconds, [](const std::stop_token& stop, auto... target) {
+                  return R::runCPUDeveloper(stop, BenchmarkID::cpuCrypto, target...);
               }));
-    table.set(BenchmarkID::memoryStream, timedRow(seconds, [](std::stop_token stop, auto... target) {
-                  return R::runMemoryStream(std::move(stop), target...);
+    table.set(BenchmarkID::memoryStream, timedRow(seconds, [](const std::stop_token& stop, auto... target) {
+                  return R::runMemoryStream(stop, target...);
               }));
     // Without a window presenter the tour renders off screen on the worker like any benchmark.
     table.set(BenchmarkID::metalVisual,
               [](std::stop_token stop) { return R::runVisualTourOffscreen(std::move(stop)); });
-    table.set(BenchmarkID::cineTile, timedRow(seconds, [](std::stop_token stop, auto... target) {
-                  return R::runCineTile(std::move(stop), target...);
+    table.set(BenchmarkID::cineTile, timedRow(seconds, [](const std::stop_token& stop, auto... target) {
+                  return R::runCineTile(stop, target...);
               }));
-    table.set(BenchmarkID::rawCPUDecode, timedRow(seconds, [](std::stop_token stop, auto... target) {
-                  return R::runRawCPUDecode(std::move(stop), target...);
+    table.set(BenchmarkID::rawCPUDecode, timedRow(seconds, [](const std::stop_token& stop, auto... target) {
+                  return R::runRawCPUDecode(stop, target...);
               }));
-    table.set(BenchmarkID::metalCompute, timedRow(seconds, [](std::stop_token stop, auto... target) {
-                  return R::runMetalCompute(std::move(stop), target...);
+    table.set(BenchmarkID::metalCompute, timedRow(seconds, [](const std::stop_token& stop, auto... target) {
+                  return R::runMetalCompute(stop, target...);
               }));
-    table.set(BenchmarkID::rawMetalDecode, timedRow(seconds, [](std::stop_token stop, auto... target) {
-                  return R::runRawMetalDecode(std::move(stop), target...);
+    table.set(BenchmarkID::rawMetalDecode, timedRow(seconds, [](const std::stop_token& stop, auto... target) {
+                  return R::runRawMetalDecode(stop, target...);
               }));
     table.set(BenchmarkID::openCLCompute, [run = calls.openCL](std::stop_token stop) {
         return run(std::move(stop), openCLElementCount, openCLIterations, openCLTargetSeconds);
@@ -109,17 +109,17 @@ WorkloadTable productionWorkloads(const ProductionOptions& options) {
     table.set(BenchmarkID::ssdSequential, [](std::stop_token stop) {
         R::SSDSequentialOptions options;
         options.testFileWritten = recordTestFileResidency;
-        return R::runSSDSequential(stop, options);
+        return R::runSSDSequential(std::move(stop), options);
     });
     table.set(BenchmarkID::ssdRealSpeed, [](std::stop_token stop) {
         R::SSDRealSpeedOptions options;
         options.testFileWritten = recordTestFileResidency;
-        return R::runSSDRealSpeed(stop, options);
+        return R::runSSDRealSpeed(std::move(stop), options);
     });
     table.set(BenchmarkID::ssdRandom, [](std::stop_token stop) {
         R::SSDRandomOptions options;
         options.testFileWritten = recordTestFileResidency;
-        return R::runSSDRandom(stop, options);
+        return R::runSSDRandom(std::move(stop), options);
     });
     for (BenchmarkID id : allBenchmarkIDs) table.set(id, returningFreeMemory(table[id]));
     return table;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <source_location>
 #include <utility>
 #include <vector>
 
@@ -16,7 +15,7 @@ namespace tallyforge::gpu {
 namespace {
 
 // Reports the place of its caller, not this line.
-void require(bool condition, const char* what, std::source_location where = std::source_location::current()) {
+void require(bool condition, const char* what, SourceLocation where = SourceLocation::current()) {
     requireThat(condition, "GPU layer", what, where);
 }
 

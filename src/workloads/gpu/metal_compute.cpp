@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "model/text_rules.h"
 #include "workloads/gpu/benchmark_kernel.h"
@@ -67,7 +68,7 @@ BenchmarkOutcome runMetalComputeWith(std::stop_token stop, std::string_view shad
     if (!setup) return setup.error();
 
     const gpu::SlicedRun run = gpu::runSlicedDispatches(
-        stop, targetSeconds,
+        std::move(stop), targetSeconds,
         {.device = &setup->device,
          .invocations = elementCount,
          .groupWidth = setup->pipeline.threadgroupWidth(),

@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "model/text_rules.h"
 #include "workloads/gpu/benchmark_kernel.h"
@@ -78,7 +79,7 @@ BenchmarkOutcome runRawMetalDecodeWith(std::stop_token stop, std::string_view sh
     // A frame is decoded in slices of pixels, the stop looked at before each; a frame counts once
     // its last slice is done.
     const gpu::SlicedRun run = gpu::runSlicedDispatches(
-        stop, targetSeconds,
+        std::move(stop), targetSeconds,
         {.device = &setup->device,
          .invocations = setup->width * setup->height,
          .groupWidth = setup->pipeline.threadgroupWidth(),

@@ -8,8 +8,7 @@
 
 namespace tallyforge::gpu {
 
-SlicedRun runSlicedDispatches(const std::stop_token& stop, double targetSeconds,
-                              const SlicedDispatch& dispatch) {
+SlicedRun runSlicedDispatches(std::stop_token stop, double targetSeconds, const SlicedDispatch& dispatch) {
     const std::uint32_t total = dispatch.invocations;
     const std::uint32_t width = std::max<std::uint32_t>(dispatch.groupWidth, 1);
     std::uint32_t slice = std::min(total, width * 64);

@@ -38,7 +38,6 @@ struct SlicedRun {
 // looked at before every slice. A dispatch counts once its last slice is done, so the credited
 // work is unchanged; a stop inside one leaves it uncounted. No command buffer ends the run too
 // (what finished counts); a failed commit ends it with `failure`.
-SlicedRun runSlicedDispatches(const std::stop_token& stop, double targetSeconds,
-                              const SlicedDispatch& dispatch);
+SlicedRun runSlicedDispatches(std::stop_token stop, double targetSeconds, const SlicedDispatch& dispatch);
 
 }  // namespace tallyforge::gpu

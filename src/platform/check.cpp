@@ -5,8 +5,7 @@
 
 namespace tallyforge {
 
-void requireThat(bool condition, const char* area, const char* what, SourceLocation where) {
-    if (condition) return;
+void preconditionFailed(const char* area, const char* what, SourceLocation where) {
     std::fprintf(stderr, "%s: precondition failed: %s (%s:%u, %s)\n", area, what, where.file_name(),
                  static_cast<unsigned>(where.line()), where.function_name());
     std::abort();

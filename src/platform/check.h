@@ -28,10 +28,16 @@ struct SourceLocation {
 };
 #endif
 
+// Prints "<area>: precondition failed: <what> (<file>:<line>, <function>)" and aborts.
+[[noreturn]] void preconditionFailed(const char* area, const char* what, SourceLocation where);
+
 // A broken precondition is a bug of the calling code, never a fault of the machine: it prints
 // "<area>: precondition failed: <what> (<file>:<line>, <function>)", the place being the caller's,
-// and aborts. Machine faults are values, not checks. Always on, also in release builds.
-void requireThat(bool condition, const char* area, const char* what,
-                 SourceLocation where = SourceLocation::current());
+// and aborts. Machine faults are values, not checks. Always on, also in release builds. Inline, so
+// the compiler and the static analyser see that nothing after a failed check runs.
+inline void requireThat(bool condition, const char* area, const char* what,
+                        SourceLocation where = SourceLocation::current()) {
+    if (!condition) preconditionFailed(area, what, where);
+}
 
 }  // namespace tallyforge

@@ -93,7 +93,7 @@ Error RunHistory::described(Error error) const {
             error.message = "the history " + where + " " + error.message;
             break;
         case ErrorKind::full:
-            error.message = "the history " + where + " cannot grow, the disk is full: " + error.message;
+            error.message = "the history " + where + " cannot grow (the disk is full, or refuses writes): " + error.message;
             break;
         case ErrorKind::invalid:
             break;
@@ -214,15 +214,14 @@ Expected<Added, Error> RunHistory::write(const RunEntry& entry) {
             const Value passValues[] = {runID,
                                         benchmark,
                                         ++passNumber,
-                                        text(pass, "status"),
-                                        number(pass, "score"),
+                                        isNull(text(pass, "status")) ? Value(std::string("ok")) : text(pass, "status"),
+                                        isNull(number(pass, "score")) ? Value(0.0) : number(pass, "score"),
                                         text(pass, "primaryValue"),
                                         text(pass, "primaryUnit"),
                                         number(pass, "testFileCachedPercent")};
             if (auto done = db.execute(
                     "INSERT INTO passes (run_id, benchmark_id, pass_number, status, score, primary_value, "
-                    "primary_unit, test_file_cached_percent) VALUES ($1, $2, $3, COALESCE($4, 'ok'), "
-                    "COALESCE($5, 0), $6, $7, $8)",
+                    "primary_unit, test_file_cached_percent) VALUES ($1, $2, $3, $4, $5, $6, $7, $8)",
                     passValues);
                 !done) {
                 return unexpected(done.error());

@@ -21,6 +21,9 @@ ErrorKind kindOf(int code, int systemErrno) {
             return ErrorKind::full;
         case SQLITE_IOERR:
             if (systemErrno == ENOSPC || systemErrno == EFBIG || systemErrno == EDQUOT) return ErrorKind::full;
+            // A write that did not go through: SQLite often no longer has the errno by then, and
+            // a full disk or a file-size limit is what refuses writes to a healthy file.
+            if (code == SQLITE_IOERR_WRITE && (systemErrno == 0 || systemErrno == ENOSPC)) return ErrorKind::full;
             return ErrorKind::failed;
         case SQLITE_CANTOPEN:
         case SQLITE_READONLY:

@@ -387,7 +387,7 @@ Expected<RunDocument, std::string> loadRunOrKeptRun(const std::string& name, con
     std::error_code ignored;
     if (!history::isRunReference(name) || std::filesystem::exists(name, ignored)) return loadRunDocument(name);
     auto run = keptRun(name, history);
-    if (!run) return unexpected(run.error());
+    if (!run) return unexpected("names no kept run: " + run.error());
     return parseRunDocument(run->second);
 }
 

@@ -99,6 +99,16 @@ int runBenchmarks(const RunCommand& command) {
         addConditions(report, *store->conditions(), ids);
         return report;
     };
+    const auto keepRun = [&] {
+        auto report = makeReport();
+        if (const auto written = keeping.runFinished(report, loop.now(), command.accuracy)) {
+            if (written->failed) {
+                std::cerr << "tallyforge-cli: " << written->line << std::endl;
+            } else {
+                out << written->line << std::endl;
+            }
+        }
+    };
     const auto startRun = [&] {
         keeping.runStarted(loop.now());
         if (command.all) {
@@ -127,22 +137,17 @@ int runBenchmarks(const RunCommand& command) {
     store->addObserver([&](StoreChange change) {
         if (change == StoreChange::log) out << store->logLines().back() << std::endl;
         if (change == StoreChange::runActive && !store->isRunActive()) {
-            // A completed run has its summary; a stopped one has none and is not kept.
-            if (store->runSummary()) {
-                auto report = makeReport();
-                if (const auto written = keeping.runFinished(report, loop.now(), command.accuracy)) {
-                    if (written->failed) {
-                        std::cerr << "tallyforge-cli: " << written->line << std::endl;
-                    } else {
-                        out << written->line << std::endl;
-                    }
+            // A completed run has its summary; a stopped one has none and is not kept. Kept as
+            // the next step, once the run's last log line ("Ready") is out.
+            const bool completed = store->runSummary().has_value();
+            loop.post([&, completed] {
+                if (completed) keepRun();
+                if (tally) {
+                    afterRun();
+                } else {
+                    loop.quit();
                 }
-            }
-            if (tally) {
-                loop.post([&] { afterRun(); });
-            } else {
-                loop.quit();
-            }
+            });
         }
     });
     store->setAccuracyMode(command.accuracy);

@@ -49,6 +49,10 @@ std::string cpuRow(const json& machine) {
 
 }  // namespace
 
+std::string_view programVersion() {
+    return TALLYFORGE_VERSION;
+}
+
 std::string isoMilliseconds(WallTime when) {
     const auto milliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();

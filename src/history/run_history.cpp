@@ -1,7 +1,9 @@
 #include "history/run_history.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <thread>
 
 #include "history/postgres_connection.h"
 #include "history/schema.h"
@@ -22,6 +24,11 @@ const json& memberOrNull(const json& object, const char* key) {
 Value text(const json& object, const char* key) {
     const json& value = memberOrNull(object, key);
     return value.is_string() ? Value(value.get<std::string>()) : Value();
+}
+
+Value textOr(const json& object, const char* key, const char* fallback) {
+    const Value value = text(object, key);
+    return isNull(value) ? Value(std::string(fallback)) : value;
 }
 
 Value number(const json& object, const char* key) {
@@ -48,8 +55,33 @@ std::optional<std::string> optionalOf(const Value& value) {
     return asText(value);
 }
 
-// Which machine's runs: every machine's when `machine` is none.
-constexpr const char* kMachineCondition = "(CAST($1 AS TEXT) IS NULL OR r.machine_id = $1 OR m.hostname = $1)";
+// "INSERT INTO <table> VALUES ($1, ...), (...)" for `values`, split into rows as wide as the
+// table's column list. The text is made of this program's own words and numbers only.
+std::string insertRows(std::string_view table, const std::vector<Value>& values) {
+    const auto open = table.find('(');
+    const auto columns = static_cast<std::size_t>(std::count(table.begin() + static_cast<std::ptrdiff_t>(open),
+                                                             table.end(), ',')) + 1;
+    std::string sql = "INSERT INTO " + std::string(table) + " VALUES ";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        sql.append(i == 0 ? "(" : (i % columns == 0 ? "), (" : ", "));
+        sql += '$';
+        sql += std::to_string(i + 1);
+    }
+    sql += ')';
+    return sql;
+}
+
+// Which machine's runs, named by id or host name: the WHERE condition, its parameter appended to
+// `parameters`. A plain IN keeps the runs' index on (machine_id, started_at) usable, so one
+// machine's runs come in time order without a sort.
+std::string machineClause(const std::optional<std::string>& machine, std::vector<Value>& parameters) {
+    if (!machine) return "1 = 1";
+    parameters.emplace_back(*machine);
+    std::string number = "$";
+    number += std::to_string(parameters.size());
+    return "r.machine_id IN (SELECT machine_id FROM machines WHERE machine_id = " + number +
+           " OR hostname = " + number + ")";
+}
 
 }  // namespace
 
@@ -66,8 +98,17 @@ Expected<RunHistory, Error> RunHistory::open(const Location& location, const Opt
         location.kind == Location::Kind::sqlite ? openSQLite(location.target, options.create, options.timeout)
                                                 : openPostgreSQL(location.target, options.timeout);
     if (!connection) return unexpected(fail(connection.error()));
-    if (auto prepared = prepareSchema(**connection, location.shown()); !prepared) {
-        return unexpected(fail(prepared.error()));
+    // SQLite answers "busy" at once, without waiting, where waiting could deadlock (a reader
+    // that would become a writer, a journal switch while another process creates the tables);
+    // trying again a moment later, within the timeout, is how such a race ends.
+    const auto deadline = std::chrono::steady_clock::now() + options.timeout;
+    for (;;) {
+        auto prepared = prepareSchema(**connection, location.shown());
+        if (prepared) break;
+        if (prepared.error().kind != ErrorKind::locked || std::chrono::steady_clock::now() >= deadline) {
+            return unexpected(fail(prepared.error()));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return RunHistory(location, options, std::move(*connection));
 }
@@ -129,7 +170,7 @@ Expected<Added, Error> RunHistory::write(const RunEntry& entry) {
                          entry.startedAt,
                          entry.endedAt,
                          entry.mode,
-                         text(summary, "title"),
+                         textOr(summary, "title", ""),
                          integer(summary, "completed"),
                          integer(summary, "skipped"),
                          integer(summary, "failed"),
@@ -146,7 +187,7 @@ Expected<Added, Error> RunHistory::write(const RunEntry& entry) {
     auto inserted = db.query(
         "INSERT INTO runs (run_key, machine_id, started_at, ended_at, mode, title, completed, skipped, failed, "
         "total, score, total_score, duration, peak_cpu, peak_gpu, program_version, source, conditions, recorded_at) "
-        "VALUES ($1, $2, $3, $4, $5, COALESCE($6, ''), $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19) "
+        "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19) "
         "ON CONFLICT (run_key) DO NOTHING RETURNING run_id",
         run);
     if (!inserted) return unexpected(inserted.error());
@@ -162,82 +203,61 @@ Expected<Added, Error> RunHistory::write(const RunEntry& entry) {
     if (auto done = db.execute("INSERT INTO run_documents (run_id, document) VALUES ($1, $2)", stored); !done) {
         return unexpected(done.error());
     }
+    // Every row of a table in one statement: a run is a handful of round trips to a server, not
+    // one per pass.
+    std::vector<Value> machineValues;
     const json& machineRows = memberOrNull(document, "machine");
-    if (machineRows.is_array()) {
-        std::int64_t position = 0;
-        for (const auto& row : machineRows) {
-            const Value values[] = {runID, position++, text(row, "label"), text(row, "value")};
-            if (auto done = db.execute("INSERT INTO run_machine_rows (run_id, position, label, value) "
-                                       "VALUES ($1, $2, COALESCE($3, ''), COALESCE($4, ''))",
-                                       values);
-                !done) {
-                return unexpected(done.error());
-            }
-        }
-    }
     std::int64_t position = 0;
+    for (const auto& row : machineRows.is_array() ? machineRows : json::array()) {
+        machineValues.insert(machineValues.end(),
+                             {runID, position++, textOr(row, "label", ""), textOr(row, "value", "")});
+    }
+    std::vector<Value> resultValues;
+    std::vector<Value> passValues;
+    std::vector<Value> noteValues;
+    position = 0;
     for (const auto& result : memberOrNull(document, "results")) {
         const json& outcome = memberOrNull(result, "outcome");
         const json& primary = memberOrNull(outcome, "primary");
         const json& secondary = memberOrNull(outcome, "secondary");
         const json& offscreen = memberOrNull(result, "offscreen");
         const Value benchmark = text(result, "id");
-        const Value values[] = {runID,
-                                benchmark,
-                                position++,
-                                text(result, "title"),
-                                text(result, "state"),
-                                text(outcome, "status"),
-                                number(outcome, "score"),
-                                text(primary, "label"),
-                                text(primary, "value"),
-                                text(primary, "unit"),
-                                text(secondary, "label"),
-                                text(secondary, "value"),
-                                text(secondary, "unit"),
-                                number(outcome, "duration"),
-                                text(outcome, "detail"),
-                                offscreen.is_boolean() ? Value(std::int64_t{offscreen.get<bool>() ? 1 : 0}) : Value(),
-                                jsonText(result, "conditions")};
-        if (auto done = db.execute(
-                "INSERT INTO results (run_id, benchmark_id, position, title, state, status, score, primary_label, "
-                "primary_value, primary_unit, secondary_label, secondary_value, secondary_unit, duration, detail, "
-                "offscreen, conditions) VALUES ($1, $2, $3, COALESCE($4, ''), COALESCE($5, ''), $6, $7, $8, $9, $10, "
-                "$11, $12, $13, $14, $15, $16, $17)",
-                values);
-            !done) {
-            return unexpected(done.error());
-        }
+        resultValues.insert(resultValues.end(),
+                            {runID, benchmark, position++, textOr(result, "title", ""), textOr(result, "state", ""),
+                             text(outcome, "status"), number(outcome, "score"), text(primary, "label"),
+                             text(primary, "value"), text(primary, "unit"), text(secondary, "label"),
+                             text(secondary, "value"), text(secondary, "unit"), number(outcome, "duration"),
+                             text(outcome, "detail"),
+                             offscreen.is_boolean() ? Value(std::int64_t{offscreen.get<bool>() ? 1 : 0}) : Value(),
+                             jsonText(result, "conditions")});
         const json& passes = memberOrNull(result, "passes");
         std::int64_t passNumber = 0;
         for (const auto& pass : passes.is_array() ? passes : json::array()) {
-            const Value passValues[] = {runID,
-                                        benchmark,
-                                        ++passNumber,
-                                        isNull(text(pass, "status")) ? Value(std::string("ok")) : text(pass, "status"),
-                                        isNull(number(pass, "score")) ? Value(0.0) : number(pass, "score"),
-                                        text(pass, "primaryValue"),
-                                        text(pass, "primaryUnit"),
-                                        number(pass, "testFileCachedPercent")};
-            if (auto done = db.execute(
-                    "INSERT INTO passes (run_id, benchmark_id, pass_number, status, score, primary_value, "
-                    "primary_unit, test_file_cached_percent) VALUES ($1, $2, $3, $4, $5, $6, $7, $8)",
-                    passValues);
-                !done) {
-                return unexpected(done.error());
-            }
+            passValues.insert(passValues.end(),
+                              {runID, benchmark, ++passNumber, textOr(pass, "status", "ok"),
+                               isNull(number(pass, "score")) ? Value(0.0) : number(pass, "score"),
+                               text(pass, "primaryValue"), text(pass, "primaryUnit"),
+                               number(pass, "testFileCachedPercent")});
         }
         const json& notes = memberOrNull(result, "notes");
         std::int64_t noteNumber = 0;
         for (const auto& note : notes.is_array() ? notes : json::array()) {
-            if (!note.is_string()) continue;
-            const Value noteValues[] = {runID, benchmark, ++noteNumber, note.get<std::string>()};
-            if (auto done = db.execute(
-                    "INSERT INTO notes (run_id, benchmark_id, note_number, note) VALUES ($1, $2, $3, $4)", noteValues);
-                !done) {
-                return unexpected(done.error());
-            }
+            if (note.is_string()) noteValues.insert(noteValues.end(), {runID, benchmark, ++noteNumber, note.get<std::string>()});
         }
+    }
+    const std::pair<const char*, const std::vector<Value>*> tables[] = {
+        {"run_machine_rows (run_id, position, label, value)", &machineValues},
+        {"results (run_id, benchmark_id, position, title, state, status, score, primary_label, primary_value, "
+         "primary_unit, secondary_label, secondary_value, secondary_unit, duration, detail, offscreen, conditions)",
+         &resultValues},
+        {"passes (run_id, benchmark_id, pass_number, status, score, primary_value, primary_unit, "
+         "test_file_cached_percent)",
+         &passValues},
+        {"notes (run_id, benchmark_id, note_number, note)", &noteValues},
+    };
+    for (const auto& [table, values] : tables) {
+        if (values->empty()) continue;
+        if (auto done = db.execute(insertRows(table, *values), *values); !done) return unexpected(done.error());
     }
     if (options_.beforeCommit) options_.beforeCommit();
     if (auto committed = transaction.commit(); !committed) return unexpected(committed.error());
@@ -253,21 +273,22 @@ Expected<std::vector<ListedRun>, Error> RunHistory::runs(const RunFilter& filter
                       "r.duration, r.program_version, r.source";
     if (filter.benchmark) sql += ", res.status, res.score";
     sql += " FROM runs r JOIN machines m ON m.machine_id = r.machine_id";
-    if (filter.benchmark) sql += " JOIN results res ON res.run_id = r.run_id AND res.benchmark_id = $2";
-    sql += std::string(" WHERE ") + kMachineCondition + " ORDER BY r.started_at DESC, r.run_id DESC";
-    std::vector<Value> parameters = {optionalText(filter.machine)};
-    if (filter.benchmark) parameters.emplace_back(std::string(rawValue(*filter.benchmark)));
+    std::vector<Value> parameters;
+    if (filter.benchmark) {
+        parameters.emplace_back(std::string(rawValue(*filter.benchmark)));
+        sql += " JOIN results res ON res.run_id = r.run_id AND res.benchmark_id = $1";
+    }
+    const std::string where = machineClause(filter.machine, parameters);
+    sql += " WHERE " + where + " ORDER BY r.started_at DESC, r.run_id DESC";
 
     auto rows = db.query(sql, parameters);
     if (!rows) return unexpected(described(rows.error()));
     std::map<std::int64_t, std::vector<double>> passScores;
     if (filter.benchmark) {
-        auto passes = db.query(
-            std::string("SELECT p.run_id, p.score FROM passes p JOIN runs r ON r.run_id = p.run_id "
-                        "JOIN machines m ON m.machine_id = r.machine_id WHERE p.benchmark_id = $2 AND "
-                        "p.status = 'ok' AND ") +
-                kMachineCondition + " ORDER BY p.run_id, p.pass_number",
-            parameters);
+        auto passes = db.query("SELECT p.run_id, p.score FROM passes p JOIN runs r ON r.run_id = p.run_id "
+                               "WHERE p.benchmark_id = $1 AND p.status = 'ok' AND " +
+                                   where + " ORDER BY p.run_id, p.pass_number",
+                               parameters);
         if (!passes) return unexpected(described(passes.error()));
         for (const auto& row : *passes) passScores[asInteger(row[0])].push_back(asNumber(row[1]));
     }
@@ -319,10 +340,10 @@ Expected<std::optional<std::string>, Error> RunHistory::document(std::int64_t ru
 Expected<std::optional<std::int64_t>, Error> RunHistory::resolve(std::string_view reference,
                                                                  const std::optional<std::string>& machine) {
     if (reference == "last" || reference == "previous") {
-        const Value parameters[] = {optionalText(machine)};
+        std::vector<Value> parameters;
+        const std::string where = machineClause(machine, parameters);
         auto rows = connection_->query(
-            std::string("SELECT r.run_id FROM runs r JOIN machines m ON m.machine_id = r.machine_id WHERE ") +
-                kMachineCondition + " ORDER BY r.started_at DESC, r.run_id DESC LIMIT 2",
+            "SELECT r.run_id FROM runs r WHERE " + where + " ORDER BY r.started_at DESC, r.run_id DESC LIMIT 2",
             parameters);
         if (!rows) return unexpected(described(rows.error()));
         const std::size_t index = reference == "last" ? 0 : 1;

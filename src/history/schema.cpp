@@ -67,7 +67,7 @@ constexpr std::array kVersion1 = {
     " offscreen INTEGER,"
     " conditions TEXT,"
     " PRIMARY KEY (run_id, benchmark_id))",
-    "CREATE INDEX results_by_benchmark ON results (benchmark_id, run_id)",
+    "CREATE INDEX results_by_benchmark ON results (benchmark_id, run_id, status, score)",
     "CREATE TABLE passes ("
     " run_id {ID} NOT NULL,"
     " benchmark_id TEXT NOT NULL,"
@@ -79,6 +79,7 @@ constexpr std::array kVersion1 = {
     " test_file_cached_percent {REAL},"
     " PRIMARY KEY (run_id, benchmark_id, pass_number),"
     " FOREIGN KEY (run_id, benchmark_id) REFERENCES results (run_id, benchmark_id) ON DELETE CASCADE)",
+    "CREATE INDEX passes_by_benchmark ON passes (benchmark_id, run_id, pass_number, status, score)",
     "CREATE TABLE notes ("
     " run_id {ID} NOT NULL,"
     " benchmark_id TEXT NOT NULL,"

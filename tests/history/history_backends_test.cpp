@@ -199,6 +199,7 @@ TEST_P(HistoryBackendTest, TwoProcessesCreatingTheHistoryAtOnceBothLand) {
             close(go[1]);
             if (read(go[0], &byte, 1) != 0) _exit(3);
             const auto report = history::recordRun(backend->location(), sampleEntry({.number = 10 + child}));
+            if (!report.added) std::fprintf(stderr, "%s\n", report.message().c_str());
             _exit(report.added ? 0 : 1);
         }
         children.push_back(pid);

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 
 #include "history/history_test_support.h"
 #include "history/run_recording.h"
@@ -155,9 +157,9 @@ TEST_P(HistoryBackendTest, RunsComeNewestFirstPerMachine) {
     }
 }
 
-TEST_P(HistoryBackendTest, TwoProcessesFinishingAtOnceBothLand) {
-    { auto created = open(); }  // both find the tables; a first-time race is the next test's
-    constexpr int kRuns = 8;
+// Runs `writer(child)` in two processes released at the same moment; each exits 0 when every run
+// it wrote landed, else it prints why and exits 1.
+void writeFromTwoProcessesAtOnce(const std::function<bool(int)>& writer) {
     int go[2];
     ASSERT_EQ(pipe(go), 0);
     std::vector<pid_t> children;
@@ -168,11 +170,7 @@ TEST_P(HistoryBackendTest, TwoProcessesFinishingAtOnceBothLand) {
             char byte;
             close(go[1]);
             if (read(go[0], &byte, 1) != 0) _exit(3);  // released together when the pipe closes
-            for (int i = 0; i < kRuns; ++i) {
-                const auto report = history::recordRun(backend->location(), sampleEntry({.number = 100 * (child + 1) + i}));
-                if (!report.added || report.added->alreadyThere) _exit(1);
-            }
-            _exit(0);
+            _exit(writer(child) ? 0 : 1);
         }
         children.push_back(pid);
     }
@@ -183,34 +181,32 @@ TEST_P(HistoryBackendTest, TwoProcessesFinishingAtOnceBothLand) {
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer lost a run: status " << status;
     }
+}
+
+bool landed(const history::RecordReport& report) {
+    if (report.added && !report.added->alreadyThere) return true;
+    std::fprintf(stderr, "%s\n", report.message().c_str());
+    return false;
+}
+
+TEST_P(HistoryBackendTest, TwoProcessesFinishingAtOnceBothLand) {
+    { auto created = open(); }  // both find the tables; a first-time race is the next test's
+    constexpr int kRuns = 8;
+    writeFromTwoProcessesAtOnce([&](int child) {
+        for (int i = 0; i < kRuns; ++i) {
+            if (!landed(history::recordRun(backend->location(), sampleEntry({.number = 100 * (child + 1) + i})))) {
+                return false;
+            }
+        }
+        return true;
+    });
     EXPECT_EQ(count("runs"), 2 * kRuns);
     EXPECT_EQ(count("results"), 2 * 2 * kRuns);
 }
 
 TEST_P(HistoryBackendTest, TwoProcessesCreatingTheHistoryAtOnceBothLand) {
-    int go[2];
-    ASSERT_EQ(pipe(go), 0);
-    std::vector<pid_t> children;
-    for (int child = 0; child < 2; ++child) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            char byte;
-            close(go[1]);
-            if (read(go[0], &byte, 1) != 0) _exit(3);
-            const auto report = history::recordRun(backend->location(), sampleEntry({.number = 10 + child}));
-            if (!report.added) std::fprintf(stderr, "%s\n", report.message().c_str());
-            _exit(report.added ? 0 : 1);
-        }
-        children.push_back(pid);
-    }
-    close(go[0]);
-    close(go[1]);
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    }
+    writeFromTwoProcessesAtOnce(
+        [&](int child) { return landed(history::recordRun(backend->location(), sampleEntry({.number = 10 + child}))); });
     EXPECT_EQ(count("runs"), 2);
 }
 

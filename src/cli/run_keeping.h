@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "history/run_entry.h"
+#include "history/run_keeping.h"
 #include "platform/wall_time.h"
 
 namespace tallyforge::cli {
@@ -17,16 +17,12 @@ class RunKeeping {
 public:
     // `keep` false (--no-history): nothing is written, the reports still get their facts.
     // `history`: --history, else TALLYFORGE_HISTORY, else the default file.
-    RunKeeping(bool keep, std::optional<std::string> history);
+    RunKeeping(bool keep, std::optional<std::string> history) : keep_(keep), history_(std::move(history)) {}
 
-    void runStarted(WallTime now);
-    // The run completed: adds its facts to `report` and writes it. Returns the line to show:
-    // where it went, or (with `failed` set) why it is not in the history and where its JSON is.
-    struct Written {
-        std::string line;
-        bool failed = false;
-    };
-    std::optional<Written> runFinished(nlohmann::ordered_json& report, WallTime now, bool accuracy);
+    void runStarted(WallTime now) { startedAt_ = now; }
+    // The run completed: adds its facts to `report` and writes it; what to show, unless nothing
+    // is kept.
+    std::optional<history::Kept> runFinished(nlohmann::ordered_json& report, WallTime now, bool accuracy);
     // The facts of the last completed run into the report written at the end.
     void addLastFacts(nlohmann::ordered_json& report) const;
     bool anyFailed() const { return anyFailed_; }

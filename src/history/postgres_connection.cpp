@@ -7,12 +7,49 @@
 #include <memory>
 
 #include "history/history_location.h"
+#include "platform/shared_library.h"
 
 namespace tallyforge::history {
 namespace {
 
+// libpq opened on first use rather than linked: it brings libssl and libcrypto with it, and a
+// process that keeps its runs in SQLite (the desktop window above all) should map neither.
+#define TF_LIBPQ_FUNCTIONS(X) X(PQconnectdbParams) X(PQstatus) X(PQerrorMessage) X(PQfinish) X(PQsetNoticeProcessor) X(PQexecParams) X(PQresultStatus) X(PQresultErrorField) X(PQntuples) X(PQnfields) X(PQgetisnull) X(PQgetvalue) X(PQgetlength) X(PQclear)
+
+struct LibPQ {
+#define TF_DECLARE(name) decltype(&::name) name = nullptr;
+    TF_LIBPQ_FUNCTIONS(TF_DECLARE)
+#undef TF_DECLARE
+};
+
+constexpr const char* kLibraryName = "libpq.so.5";
+
+Expected<LibPQ, std::string> openLibPQ() {
+    const auto library = openSharedLibrary(kLibraryName);
+    if (!library) return unexpected("the PostgreSQL client library could not be opened: " + library.error());
+    LibPQ fn;
+#define TF_LOAD(name)                                                                     \
+    fn.name = reinterpret_cast<decltype(&::name)>(sharedLibrarySymbol(*library, #name)); \
+    if (fn.name == nullptr) return unexpected(std::string(kLibraryName) + " has no " #name);
+    TF_LIBPQ_FUNCTIONS(TF_LOAD)
+#undef TF_LOAD
+    return fn;
+}
+
+// Once per process, and never closed; safe from any thread.
+const Expected<LibPQ, std::string>& libpq() {
+    static const Expected<LibPQ, std::string> once = openLibPQ();
+    return once;
+}
+
+// Only reached after libpq() succeeded: every connection was made through it.
+const LibPQ& pq() {
+    return *libpq();
+}
+
+
 struct ResultClear {
-    void operator()(PGresult* result) const noexcept { PQclear(result); }
+    void operator()(PGresult* result) const noexcept { pq().PQclear(result); }
 };
 using Result = std::unique_ptr<PGresult, ResultClear>;
 
@@ -49,7 +86,7 @@ class PostgreSQLConnection final : public Connection {
 public:
     PostgreSQLConnection(PGconn* connection, std::vector<std::string> passwords)
         : connection_(connection), passwords_(std::move(passwords)) {}
-    ~PostgreSQLConnection() override { PQfinish(connection_); }
+    ~PostgreSQLConnection() override { pq().PQfinish(connection_); }
     PostgreSQLConnection(const PostgreSQLConnection&) = delete;
     PostgreSQLConnection& operator=(const PostgreSQLConnection&) = delete;
 
@@ -75,32 +112,32 @@ public:
             values[i] = texts[i].c_str();
         }
         const std::string statement(sql);
-        Result result(PQexecParams(connection_, statement.c_str(), static_cast<int>(values.size()), nullptr,
+        Result result(pq().PQexecParams(connection_, statement.c_str(), static_cast<int>(values.size()), nullptr,
                                    values.data(), nullptr, nullptr, 0));
-        const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+        const ExecStatusType status = result ? pq().PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-            if (PQstatus(connection_) == CONNECTION_BAD) {
+            if (pq().PQstatus(connection_) == CONNECTION_BAD) {
                 return unexpected(Error{ErrorKind::failed, "the connection to the server was lost: " +
-                                                               cleanMessage(PQerrorMessage(connection_), passwords_)});
+                                                               cleanMessage(pq().PQerrorMessage(connection_), passwords_)});
             }
-            const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
-            const char* primary = result ? PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+            const char* state = result ? pq().PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
+            const char* primary = result ? pq().PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
             return unexpected(Error{kindOfState(state ? state : ""),
-                                    cleanMessage(primary ? primary : PQerrorMessage(connection_), passwords_)});
+                                    cleanMessage(primary ? primary : pq().PQerrorMessage(connection_), passwords_)});
         }
         std::vector<Row> rows;
-        const int count = PQntuples(result.get());
-        const int columns = PQnfields(result.get());
+        const int count = pq().PQntuples(result.get());
+        const int columns = pq().PQnfields(result.get());
         rows.reserve(static_cast<std::size_t>(count));
         for (int r = 0; r < count; ++r) {
             Row row;
             row.reserve(static_cast<std::size_t>(columns));
             for (int c = 0; c < columns; ++c) {
-                if (PQgetisnull(result.get(), r, c)) {
+                if (pq().PQgetisnull(result.get(), r, c)) {
                     row.emplace_back(std::monostate{});
                 } else {
-                    row.emplace_back(std::string(PQgetvalue(result.get(), r, c),
-                                                 static_cast<std::size_t>(PQgetlength(result.get(), r, c))));
+                    row.emplace_back(std::string(pq().PQgetvalue(result.get(), r, c),
+                                                 static_cast<std::size_t>(pq().PQgetlength(result.get(), r, c))));
                 }
             }
             rows.push_back(std::move(row));
@@ -122,15 +159,16 @@ Expected<std::unique_ptr<Connection>, Error> openPostgreSQL(const std::string& u
     // Later keywords win, and the URL (expanded from "dbname") comes last: what it says holds.
     const char* keywords[] = {"connect_timeout", "application_name", "client_encoding", "dbname", nullptr};
     const char* values[] = {"10", "tallyforge", "UTF8", url.c_str(), nullptr};
-    PGconn* connection = PQconnectdbParams(keywords, values, 1);
+    if (!libpq()) return unexpected(Error{ErrorKind::unopenable, libpq().error()});
+    PGconn* connection = pq().PQconnectdbParams(keywords, values, 1);
     auto passwords = passwordsInURL(url);
     if (!connection) return unexpected(Error{ErrorKind::unopenable, "out of memory"});
-    if (PQstatus(connection) != CONNECTION_OK) {
-        Error error{ErrorKind::unopenable, cleanMessage(PQerrorMessage(connection), passwords)};
-        PQfinish(connection);
+    if (pq().PQstatus(connection) != CONNECTION_OK) {
+        Error error{ErrorKind::unopenable, cleanMessage(pq().PQerrorMessage(connection), passwords)};
+        pq().PQfinish(connection);
         return unexpected(std::move(error));
     }
-    PQsetNoticeProcessor(connection, ignoreNotice, nullptr);
+    pq().PQsetNoticeProcessor(connection, ignoreNotice, nullptr);
     auto session = std::make_unique<PostgreSQLConnection>(connection, std::move(passwords));
     const Value timeout[] = {std::to_string(lockTimeout.count()) + "ms"};
     if (auto set = session->execute("SELECT set_config('lock_timeout', $1, false)", timeout); !set) {

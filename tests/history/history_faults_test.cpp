@@ -234,6 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, HistoryFaultTest,
 TEST(HistoryKillTest, AWriterKilledAtAnyMomentLeavesEveryFinishedRun) {
     TemporaryDirectory directory;
     const auto backend = Backend::make("sqlite", directory);
+    std::int64_t before = 0;  // runs kept by the earlier rounds
     for (int round = 0; round < 3; ++round) {
         int channel[2];
         ASSERT_EQ(pipe(channel), 0);
@@ -270,7 +271,6 @@ TEST(HistoryKillTest, AWriterKilledAtAnyMomentLeavesEveryFinishedRun) {
                                       {});
         ASSERT_TRUE(results);
         EXPECT_EQ(history::asInteger(results->front().at(0)), 0) << "a run was kept half written";
-        static std::int64_t before = 0;
         const std::int64_t kept = runCount(*backend);
         EXPECT_GE(kept - before, finished);
         EXPECT_LE(kept - before, finished + 1);

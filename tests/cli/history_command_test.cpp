@@ -5,10 +5,12 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "history/history_test_support.h"
 #include "history/machine_identity.h"
 #include "history/run_entry.h"
 #include "platform/png_text_chunk.h"
@@ -173,6 +175,30 @@ TEST_F(HistoryCommandTest, BadInputIsRefusedWithOneLine) {
         EXPECT_EQ(result.err.find("hunter2"), std::string::npos) << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     }
+}
+
+// A lab's shared server: two machines' runners adding runs at the same moment both land, and
+// the kept runs read back through the same commands as from a file.
+TEST_F(HistoryCommandTest, TwoRunnersAtOnceIntoOneServerBothLand) {
+    if (!Backend::available("postgresql")) GTEST_SKIP() << "no PostgreSQL server given (TALLYFORGE_TEST_POSTGRESQL)";
+    TemporaryDirectory scratch;
+    const auto server = Backend::make("postgresql", scratch);
+    const std::string url = server->location().target;
+    const auto first = runFile("first", 1, thisMachine, {{100, 101, 99}, {50, 50.5, 49.5}});
+    const auto second = runFile("second", 2, thisMachine, {{120, 121, 119}, {50, 50.4, 49.6}});
+    const auto elsewhere = runFile("elsewhere", 3, "bbbbbbbbbbbbbbbb", {{7}, {8}});
+    auto one = std::async(std::launch::async, [&] { return runner({"history", "import", "--history", url, first.string(), second.string()}); });
+    auto two = std::async(std::launch::async, [&] { return runner({"history", "import", "--history", url, elsewhere.string()}); });
+    const auto a = one.get();
+    const auto b = two.get();
+    EXPECT_EQ(a.exitCode, 0) << a.err;
+    EXPECT_EQ(b.exitCode, 0) << b.err;
+
+    const auto all = json::parse(runner({"history", "--history", url, "--machine", "all", "--json"}).out);
+    EXPECT_EQ(all.size(), 3u);
+    const auto compared = runner({"compare", "--history", url, "previous", "last"});
+    EXPECT_EQ(compared.exitCode, 0) << compared.err;
+    EXPECT_NE(compared.out.find("faster"), std::string::npos) << compared.out;
 }
 
 // A real run into a history that is not one: the run completes, its JSON goes to the rescue file

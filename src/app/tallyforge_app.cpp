@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/about_window.h"
+#include "app/app_run_history.h"
 #include "app/command_q_monitor.h"
 #include "app/donation_actions.h"
 #include "app/gpu_name_query.h"
@@ -216,6 +217,8 @@ int runTallyforgeApp(int argc, char** argv) {
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [&monitor] { monitor.reset(); });
 
     configurator.attach(window.get());
+    // Every completed run kept; gone before the window, so its last write ends first.
+    auto runHistory = std::make_unique<AppRunHistory>(window->content()->store(), scheduler, clock);
     QElapsedTimer sinceExec;
     std::unique_ptr<TestProbe> probe;
     if (options->testProbe) probe = std::make_unique<TestProbe>(*window, sinceExec);
@@ -224,6 +227,7 @@ int runTallyforgeApp(int argc, char** argv) {
     const int status = QApplication::exec();
     probe.reset();
     mainWindow = nullptr;
+    runHistory.reset();
     window.reset();  // stops the store and waits for the pass in flight to see its stop
     return status;
 }

@@ -16,9 +16,12 @@ std::string validIDsText() {
 std::string usageText() {
     return "usage: tallyforge-cli list\n"
            "       tallyforge-cli run [--accuracy] [--offscreen] [--json FILE] [--cards DIR] [--repeat N]\n"
-           "                          (all | ID...)\n"
-           "       tallyforge-cli compare [--json] [--fail-on-slower PCT] BEFORE AFTER\n"
+           "                          [--no-history] [--history URL] (all | ID...)\n"
+           "       tallyforge-cli compare [--json] [--fail-on-slower PCT] [--history URL] BEFORE AFTER\n"
            "       tallyforge-cli card FILE.png\n"
+           "       tallyforge-cli history [--machine ID|all] [--benchmark ID] [--json] [--history URL]\n"
+           "       tallyforge-cli history show [--json] [--history URL] RUN\n"
+           "       tallyforge-cli history import [--history URL] FILE...\n"
            "\n"
            "  list        one line per benchmark: id, title, category, seconds per pass\n"
            "  run         runs the benchmarks, printing the log and a table of outcomes\n"
@@ -32,8 +35,17 @@ std::string usageText() {
            "              benchmark's median score and spread (the JSON holds the last run)\n"
            "  --cards DIR also saves the result cards as PNG files into DIR: the global card and\n"
            "              one per finished benchmark\n"
+           "  --no-history the finished run is not kept in the history\n"
+           "  --history URL the history to use: postgresql://... for a server, else a SQLite file\n"
+           "              (default: $TALLYFORGE_HISTORY, else\n"
+           "              $XDG_DATA_HOME/tallyforge/history.sqlite3)\n"
            "  card        prints the JSON a result card carries\n"
-           "  compare     for every benchmark of two run JSON files: both scores, the change and\n"
+           "  history     lists the kept runs of this machine (--machine all: every machine),\n"
+           "              newest first; --benchmark ID lists that benchmark's score in each;\n"
+           "              show prints one run (RUN: a number, last or previous); import adds\n"
+           "              run JSON files, result cards and rescue files\n"
+           "  compare     for every benchmark of two runs (JSON files, cards, or kept runs: a\n"
+           "              number, last or previous): both scores, the change and\n"
            "              whether it is real (faster, slower, no change), then the conditions\n"
            "              that differ; --fail-on-slower exits 1 when one is slower by over PCT %\n"
            "\n"
@@ -102,6 +114,15 @@ ParseResult parseArguments(const std::vector<std::string>& arguments) {
                                           std::to_string(maxRepeat) + ", not '" + value + "'"};
             }
             run.repeat = *count;
+        } else if (argument == "--no-history") {
+            run.noHistory = true;
+        } else if (argument == "--history") {
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty())
+                return {std::nullopt, "--history needs a PostgreSQL URL or a SQLite file"};
+            run.history = arguments[++i];
+        } else if (argument.rfind("--history=", 0) == 0) {
+            run.history = argument.substr(10);
+            if (run.history->empty()) return {std::nullopt, "--history needs a PostgreSQL URL or a SQLite file"};
         } else if (argument == "all") {
             run.all = true;
         } else if (argument.size() > 1 && argument[0] == '-') {
@@ -120,6 +141,7 @@ ParseResult parseArguments(const std::vector<std::string>& arguments) {
     }
     if (run.all && !run.ids.empty()) return {std::nullopt, "give either all or a list of ids, not both"};
     if (!run.all && run.ids.empty()) return {std::nullopt, "run needs all or at least one benchmark id"};
+    if (run.noHistory && run.history) return {std::nullopt, "give either --no-history or --history, not both"};
     return {run, ""};
 }
 

@@ -19,6 +19,8 @@ struct RunCommand {
     std::optional<std::string> jsonPath;  // "-" is standard output
     std::optional<std::string> cardsDirectory;
     int repeat = 1;  // runs of the selection in one process (a soak)
+    bool noHistory = false;              // the finished run is not kept in the history
+    std::optional<std::string> history;  // --history: a PostgreSQL URL or a SQLite file
 };
 
 inline constexpr int maxRepeat = 1000;

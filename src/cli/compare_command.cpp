@@ -8,6 +8,7 @@
 #include <set>
 
 #include "cli/cli_report.h"
+#include "cli/history_command.h"
 #include "model/text_rules.h"
 #include "run/welch_test.h"
 
@@ -38,13 +39,6 @@ std::string pointsText(double score) {
 std::string pValueText(const std::optional<double>& p) {
     if (!p) return "-";
     return *p < 0.001 ? "<0.001" : BenchmarkRunner::format(*p, 3);
-}
-
-// A path as one line of text: control characters would break the one-line messages.
-std::string printable(const std::string& text) {
-    std::string result;
-    for (char c : text) result += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
-    return result;
 }
 
 Side sideOf(const DocumentResult& result) {
@@ -209,6 +203,12 @@ std::string_view verdictText(Verdict verdict) {
     return "";
 }
 
+std::string printable(const std::string& text) {
+    std::string result;
+    for (char c : text) result += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    return result;
+}
+
 Expected<CompareOptions, std::string> parseCompareArguments(const std::vector<std::string>& arguments) {
     CompareOptions options;
     std::vector<std::string> files;
@@ -230,6 +230,14 @@ Expected<CompareOptions, std::string> parseCompareArguments(const std::vector<st
                 return unexpected("--fail-on-slower needs a percentage of 0 or more, not '" +
                                   printable(value) + "'");
             }
+        } else if (argument == "--history" || argument.rfind("--history=", 0) == 0) {
+            if (argument == "--history" && i + 1 < arguments.size()) {
+                options.history = arguments[++i];
+            } else if (argument != "--history") {
+                options.history = argument.substr(10);
+            }
+            if (!options.history || options.history->empty())
+                return unexpected(std::string("--history needs a PostgreSQL URL or a SQLite file"));
         } else if (argument.size() > 1 && argument[0] == '-') {
             return unexpected("unknown option '" + printable(argument) + "' for compare");
         } else {
@@ -238,7 +246,8 @@ Expected<CompareOptions, std::string> parseCompareArguments(const std::vector<st
     }
     if (files.size() != 2) {
         return unexpected(
-            std::string("compare needs two run files: compare [--json] [--fail-on-slower PCT] BEFORE AFTER"));
+            std::string("compare needs two runs (files, or kept runs: a number, last or previous): "
+                        "compare [--json] [--fail-on-slower PCT] [--history URL] BEFORE AFTER"));
     }
     options.before = files[0];
     options.after = files[1];
@@ -389,12 +398,12 @@ int runCompare(const std::vector<std::string>& arguments, std::ostream& out, std
         err << "tallyforge-cli: " << options.error() << "\n";
         return kBadInput;
     }
-    const auto before = loadRunDocument(options->before);
+    const auto before = loadRunOrKeptRun(options->before, options->history);
     if (!before) {
         err << "tallyforge-cli: BEFORE " << printable(options->before) << " " << before.error() << "\n";
         return kBadInput;
     }
-    const auto after = loadRunDocument(options->after);
+    const auto after = loadRunOrKeptRun(options->after, options->history);
     if (!after) {
         err << "tallyforge-cli: AFTER " << printable(options->after) << " " << after.error() << "\n";
         return kBadInput;

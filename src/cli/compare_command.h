@@ -22,7 +22,11 @@ struct CompareOptions {
     std::string after;
     bool json = false;
     std::optional<double> failOnSlower;  // percent
+    std::optional<std::string> history;  // --history, for runs named by number, last or previous
 };
+
+// `text` as one line: control characters (which would break one-line messages) become '?'.
+std::string printable(const std::string& text);
 
 // The arguments after "compare"; the error is one line.
 Expected<CompareOptions, std::string> parseCompareArguments(const std::vector<std::string>& arguments);

@@ -16,7 +16,9 @@
 #include "cli/cli_report.h"
 #include "cli/compare_command.h"
 #include "cli/output_paths.h"
+#include "cli/history_command.h"
 #include "cli/repeat_run.h"
+#include "cli/run_keeping.h"
 #include "cli/signal_watch.h"
 #include "platform/event_loop.h"
 #include "platform/process_census.h"
@@ -90,7 +92,25 @@ int runBenchmarks(const RunCommand& command) {
     std::optional<RepeatTally> tally;
     if (command.repeat > 1) tally.emplace(ids, command.repeat);
     TimerHandle settleTimer;
+    RunKeeping keeping(!command.noHistory, command.history);
+    const auto makeReport = [&] {
+        auto report = resultsJSON(store->rows(), ids, store->runSummary(), store->totalScore(),
+                                  snapshotMachineRows(), sceneOffscreen);
+        addConditions(report, *store->conditions(), ids);
+        return report;
+    };
+    const auto keepRun = [&] {
+        auto report = makeReport();
+        if (const auto written = keeping.runFinished(report, loop.now(), command.accuracy)) {
+            if (written->failed) {
+                std::cerr << "tallyforge-cli: " << written->line << std::endl;
+            } else {
+                out << written->line << std::endl;
+            }
+        }
+    };
     const auto startRun = [&] {
+        keeping.runStarted(loop.now());
         if (command.all) {
             store->runAll();
         } else {
@@ -117,11 +137,17 @@ int runBenchmarks(const RunCommand& command) {
     store->addObserver([&](StoreChange change) {
         if (change == StoreChange::log) out << store->logLines().back() << std::endl;
         if (change == StoreChange::runActive && !store->isRunActive()) {
-            if (tally) {
-                loop.post([&] { afterRun(); });
-            } else {
-                loop.quit();
-            }
+            // A completed run has its summary; a stopped one has none and is not kept. Kept as
+            // the next step, once the run's last log line ("Ready") is out.
+            const bool completed = store->runSummary().has_value();
+            loop.post([&, completed] {
+                if (completed) keepRun();
+                if (tally) {
+                    afterRun();
+                } else {
+                    loop.quit();
+                }
+            });
         }
     });
     store->setAccuracyMode(command.accuracy);
@@ -142,10 +168,9 @@ int runBenchmarks(const RunCommand& command) {
             status = 1;
         }
     }
-    auto report =
-        resultsJSON(store->rows(), ids, store->runSummary(), store->totalScore(), snapshotMachineRows(),
-                    sceneOffscreen);
-    addConditions(report, *store->conditions(), ids);
+    auto report = makeReport();
+    if (store->runSummary()) keeping.addLastFacts(report);
+    if (status == 0 && keeping.anyFailed()) status = 1;  // the run is in its rescue file, not the history
     if (command.jsonPath) {
         const std::string text = report.dump(2) + "\n";
         if (jsonToStandardOutput) {
@@ -176,6 +201,9 @@ int runBenchmarks(const RunCommand& command) {
 
 int main(int argc, char** argv) {
     using namespace tallyforge::cli;
+    if (argc > 1 && std::string(argv[1]) == "history") {
+        return runHistoryCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
+    }
     if (argc > 1 && std::string(argv[1]) == "compare") {
         return runCompare(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
     }

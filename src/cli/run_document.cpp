@@ -70,6 +70,15 @@ std::string at(std::size_t index) {
 }  // namespace
 
 Expected<RunDocument, std::string> loadRunDocument(const std::filesystem::path& path) {
+    auto text = loadRunText(path);
+    if (!text) return fail(text.error());
+    return parseRunDocument(*text);
+}
+
+Expected<std::string, std::string> loadRunText(const std::filesystem::path& path) {
+    const auto fail = [](std::string message) -> Expected<std::string, std::string> {
+        return unexpected(std::move(message));
+    };
     // O_NONBLOCK: opening a FIFO without a writer must not wait for one.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd) return fail("cannot be opened: " + systemErrorText(errno));
@@ -101,9 +110,9 @@ Expected<RunDocument, std::string> loadRunDocument(const std::filesystem::path& 
                 return fail("is a PNG without Tallyforge result data (not a Tallyforge result card)");
             return fail("is a damaged PNG: " + std::string(png::describe(carried.error())));
         }
-        return parseRunDocument(*carried);
+        return std::string(*carried);
     }
-    return parseRunDocument(text);
+    return text;
 }
 
 Expected<RunDocument, std::string> parseRunDocument(std::string_view text) {

@@ -45,6 +45,10 @@ inline constexpr std::size_t kMaxRunDocumentBytes = std::size_t{16} << 20;
 // reader of the card's embedded JSON arrives. The error is one line without the path.
 Expected<RunDocument, std::string> loadRunDocument(const std::filesystem::path& path);
 
+// The run JSON text of a run file, or the text a result card carries, read as loadRunDocument
+// reads it but not parsed.
+Expected<std::string, std::string> loadRunText(const std::filesystem::path& path);
+
 // The same from text already read.
 Expected<RunDocument, std::string> parseRunDocument(std::string_view text);
 

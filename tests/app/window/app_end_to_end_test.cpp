@@ -12,6 +12,7 @@
 #include <string>
 
 #include "cli/subprocess.h"
+#include "history/run_history.h"
 
 namespace tallyforge {
 namespace {
@@ -36,7 +37,7 @@ bool xdotool(const std::string& arguments) {
 }
 
 // Starts the real app, selects CPU Single-Core with a click, presses "Selected", reads the row's
-// score from the window, and quits with Ctrl-Q.
+// score from the window, and quits with Ctrl-Q; the run is then in the history.
 TEST(AppEndToEndTest, SelectedOnCPUSingleCoreShowsItsScoreAndCtrlQQuits) {
     ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is missing: run scripts/setup";
     QTemporaryDir home;
@@ -45,7 +46,8 @@ TEST(AppEndToEndTest, SelectedOnCPUSingleCoreShowsItsScoreAndCtrlQQuits) {
     std::string score;
     const auto result = runProcess(
         {TALLYFORGE_APP_PATH, "--test-probe", "--test-target-seconds=0.5"},
-        {"QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + home.filePath("config").toStdString()},
+        {"QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + home.filePath("config").toStdString(),
+         "XDG_DATA_HOME=" + home.filePath("data").toStdString(), "TALLYFORGE_HISTORY="},
         [&](const std::string& out, const std::string&) {
             switch (step) {
                 case Step::waitForPaint: {
@@ -92,6 +94,20 @@ TEST(AppEndToEndTest, SelectedOnCPUSingleCoreShowsItsScoreAndCtrlQQuits) {
     QSettings saved(home.filePath("config/Tallyforge/Tallyforge.conf"), QSettings::IniFormat);
     EXPECT_TRUE(saved.value("TallyforgeMainWindowHasSavedFrame").toBool());
     EXPECT_TRUE(saved.value("TallyforgeMainWindowFrame").toString().startsWith("{{"));
+    // Quitting right after the run still kept it, with its score.
+    const std::string file = home.filePath("data/tallyforge/history.sqlite3").toStdString();
+    history::Options existing;
+    existing.create = false;
+    auto kept = history::RunHistory::open(history::locationFromText(file, file), existing);
+    ASSERT_TRUE(kept) << kept.error().message;
+    history::RunFilter filter;
+    filter.benchmark = BenchmarkID::cpuInteger;
+    auto runs = kept->runs(filter);
+    ASSERT_TRUE(runs && runs->size() == 1u) << result.out;
+    EXPECT_EQ(runs->front().run.source, "app");
+    EXPECT_EQ(runs->front().run.title, "Selected Test Summary");
+    EXPECT_EQ(runs->front().run.total, 1);
+    EXPECT_EQ(runs->front().benchmark->status, "ok");
 }
 
 // The machine panel names the GPU from a child process: the window shows the same name the GPU

@@ -1,0 +1,55 @@
+#include "app/app_run_history.h"
+
+#include <cstdio>
+
+#include "history/run_keeping.h"
+#include "run/benchmark_store.h"
+#include "run/conditions_json.h"
+#include "run/run_report.h"
+
+namespace tallyforge::app {
+
+AppRunHistory::AppRunHistory(BenchmarkStore& store, Scheduler& scheduler, Clock& clock)
+    : store_(store), scheduler_(scheduler), clock_(clock), alive_(std::make_shared<AppRunHistory*>(this)) {
+    token_ = store_.addObserver([this](StoreChange change) {
+        if (change == StoreChange::runningID && store_.runningID()) {
+            ids_.push_back(*store_.runningID());
+        } else if (change == StoreChange::runActive && store_.isRunActive()) {
+            startedAt_ = clock_.now();
+            accuracy_ = store_.accuracyMode();
+            ids_.clear();
+        } else if (change == StoreChange::runActive && store_.runSummary()) {
+            runEnded();  // completed: a stopped run has no summary
+        }
+    });
+}
+
+AppRunHistory::~AppRunHistory() {
+    store_.removeObserver(token_);
+    alive_.reset();
+    if (writer_.joinable()) writer_.join();
+}
+
+void AppRunHistory::runEnded() {
+    const std::vector<BenchmarkID> ids = ids_;
+    auto report = resultsJSON(store_.rows(), ids, store_.runSummary(), store_.totalScore(), snapshotMachineRows(),
+                              false);
+    if (store_.conditions()) addConditions(report, *store_.conditions(), ids);
+    const auto now = clock_.now();
+    history::addRunFacts(report, history::completedRunFacts(startedAt_.value_or(now), now, accuracy_));
+
+    if (writer_.joinable()) writer_.join();
+    std::weak_ptr<AppRunHistory*> alive = alive_;
+    Scheduler* scheduler = &scheduler_;
+    writer_ = std::jthread([report = std::move(report), alive, scheduler] {
+        const auto kept = history::keepRun(report, std::nullopt, "app");
+        if (kept.failed) std::fprintf(stderr, "tallyforge: %s\n", kept.line.c_str());
+        scheduler->post([alive, kept] {
+            const auto self = alive.lock();
+            if (!self) return;
+            (*self)->store_.appendLog(kept.failed ? "History: " + kept.line : kept.line);
+        });
+    });
+}
+
+}  // namespace tallyforge::app

@@ -1,0 +1,46 @@
+#pragma once
+
+// Every run the app completes is kept in the history at its end (a stopped run is not): this
+// watches the store through its observers, builds the run's JSON on the user-interface thread,
+// and writes it on a worker, so a slow or unreachable server never holds up the window. The
+// store's log says where the run went.
+
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "model/benchmark_id.h"
+#include "platform/scheduler.h"
+#include "platform/wall_time.h"
+
+namespace tallyforge {
+class BenchmarkStore;
+}
+
+namespace tallyforge::app {
+
+class AppRunHistory {
+public:
+    // The store, scheduler and clock outlive this.
+    AppRunHistory(BenchmarkStore& store, Scheduler& scheduler, Clock& clock);
+    // Waits for a write in flight, so quitting right after a run still keeps it.
+    ~AppRunHistory();
+    AppRunHistory(const AppRunHistory&) = delete;
+    AppRunHistory& operator=(const AppRunHistory&) = delete;
+
+private:
+    void runEnded();
+
+    BenchmarkStore& store_;
+    Scheduler& scheduler_;
+    Clock& clock_;
+    int token_ = 0;
+    std::optional<WallTime> startedAt_;
+    bool accuracy_ = false;        // as the run read it when it started
+    std::vector<BenchmarkID> ids_;  // the run's benchmarks, in the order they ran
+    std::shared_ptr<AppRunHistory*> alive_;  // a write's report back holds a weak copy
+    std::jthread writer_;                    // one write at a time; the next joins the last
+};
+
+}  // namespace tallyforge::app

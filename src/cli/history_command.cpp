@@ -1,0 +1,394 @@
+#include "cli/history_command.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+#include "cli/cli_options.h"
+#include "cli/cli_report.h"
+#include "cli/compare_command.h"
+#include "history/machine_identity.h"
+#include "history/run_history.h"
+#include "model/text_rules.h"
+
+namespace tallyforge::cli {
+namespace {
+
+using json = nlohmann::json;
+using ojson = nlohmann::ordered_json;
+
+constexpr int kBadInput = 2;
+constexpr int kHistoryFailed = 1;
+
+struct HistoryArguments {
+    enum class Verb { list, show, import } verb = Verb::list;
+    std::optional<std::string> machine;  // an id or host name; "all"
+    std::optional<BenchmarkID> benchmark;
+    bool json = false;
+    std::optional<std::string> history;
+    std::vector<std::string> operands;  // the run of show, the files of import
+};
+
+Expected<HistoryArguments, std::string> parse(const std::vector<std::string>& arguments) {
+    HistoryArguments parsed;
+    std::size_t i = 0;
+    if (!arguments.empty() && arguments[0] == "show") {
+        parsed.verb = HistoryArguments::Verb::show;
+        i = 1;
+    } else if (!arguments.empty() && arguments[0] == "import") {
+        parsed.verb = HistoryArguments::Verb::import;
+        i = 1;
+    }
+    const auto value = [&](const std::string& option, std::size_t& at) -> Expected<std::string, std::string> {
+        const std::string& argument = arguments[at];
+        if (argument.size() > option.size() && argument.compare(0, option.size() + 1, option + "=") == 0) {
+            return argument.substr(option.size() + 1);
+        }
+        if (at + 1 >= arguments.size() || arguments[at + 1].empty()) {
+            return unexpected(option + " needs a value");
+        }
+        return arguments[++at];
+    };
+    const auto is = [](const std::string& argument, const std::string& option) {
+        return argument == option || argument.rfind(option + "=", 0) == 0;
+    };
+    for (; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        const bool list = parsed.verb == HistoryArguments::Verb::list;
+        if (argument == "--json" && parsed.verb != HistoryArguments::Verb::import) {
+            parsed.json = true;
+        } else if (is(argument, "--history")) {
+            auto given = value("--history", i);
+            if (!given || given->empty()) return unexpected(std::string("--history needs a PostgreSQL URL or a SQLite file"));
+            parsed.history = *given;
+        } else if (list && is(argument, "--machine")) {
+            auto given = value("--machine", i);
+            if (!given) return unexpected(std::string("--machine needs a machine id, a host name or all"));
+            parsed.machine = *given;
+        } else if (list && is(argument, "--benchmark")) {
+            auto given = value("--benchmark", i);
+            const auto id = given ? benchmarkIDFromRawValue(*given) : std::nullopt;
+            if (!id) {
+                return unexpected("--benchmark needs a benchmark id (" + validIDsText() + "), not '" +
+                                  printable(given ? *given : "") + "'");
+            }
+            parsed.benchmark = id;
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            return unexpected("unknown option '" + printable(argument) + "' for history");
+        } else if (list) {
+            return unexpected("unknown history command '" + printable(argument) + "' (show, import)");
+        } else {
+            parsed.operands.push_back(argument);
+        }
+    }
+    if (parsed.verb == HistoryArguments::Verb::show && parsed.operands.size() != 1) {
+        return unexpected(std::string("history show needs one run: a number, last or previous"));
+    }
+    if (parsed.verb == HistoryArguments::Verb::import && parsed.operands.empty()) {
+        return unexpected(std::string("history import needs at least one run JSON file or result card"));
+    }
+    return parsed;
+}
+
+// This machine's id, for the default listing and for last and previous.
+Expected<std::string, std::string> thisMachine() {
+    auto identity = history::machineIdentity();
+    if (!identity) return unexpected(identity.error());
+    return identity->id;
+}
+
+Expected<history::RunHistory, history::Error> openHistory(const std::optional<std::string>& option, bool create) {
+    auto location = history::resolveLocation(option);
+    if (!location) return unexpected(history::Error{history::ErrorKind::unopenable, location.error()});
+    history::Options options;
+    options.create = create;
+    return history::RunHistory::open(*location, options);
+}
+
+// "2026-12-19 05:55:00Z" from the stored "2026-12-19T05:55:00.123Z".
+std::string shortTime(const std::string& iso) {
+    if (iso.size() < 19) return iso;
+    return iso.substr(0, 10) + " " + iso.substr(11, 8) + "Z";
+}
+
+std::string machineText(const history::RunRow& run) {
+    return run.hostname.empty() ? run.machineID : run.hostname;
+}
+
+std::string spreadText(const history::BenchmarkPoint& point) {
+    if (point.passScores.size() < 2 || !point.score || *point.score <= 0) return "-";
+    const auto [lo, hi] = std::minmax_element(point.passScores.begin(), point.passScores.end());
+    return BenchmarkRunner::format((*hi - *lo) / *point.score * 100.0, 1) + " %";
+}
+
+ojson listingJSON(const std::vector<history::ListedRun>& runs, const std::optional<BenchmarkID>& benchmark) {
+    ojson list = ojson::array();
+    for (const auto& entry : runs) {
+        const auto& run = entry.run;
+        ojson item = {{"run", run.runID},
+                      {"machineID", run.machineID},
+                      {"hostname", run.hostname},
+                      {"startedAt", run.startedAt},
+                      {"endedAt", run.endedAt},
+                      {"mode", run.mode},
+                      {"title", run.title},
+                      {"completed", run.completed},
+                      {"skipped", run.skipped},
+                      {"failed", run.failed},
+                      {"total", run.total},
+                      {"score", run.score},
+                      {"totalScore", run.totalScore},
+                      {"duration", run.duration},
+                      {"version", run.version ? ojson(*run.version) : ojson(nullptr)},
+                      {"source", run.source}};
+        if (benchmark && entry.benchmark) {
+            const auto& point = *entry.benchmark;
+            item["benchmark"] = {{"id", std::string(rawValue(*benchmark))},
+                                 {"status", point.status ? ojson(*point.status) : ojson(nullptr)},
+                                 {"score", point.score ? ojson(*point.score) : ojson(nullptr)},
+                                 {"passes", point.passScores}};
+        }
+        list.push_back(std::move(item));
+    }
+    return list;
+}
+
+std::string listingText(const std::vector<history::ListedRun>& runs, const std::optional<BenchmarkID>& benchmark) {
+    std::vector<std::vector<std::string>> table;
+    if (benchmark) {
+        table.push_back({"RUN", "STARTED", "MACHINE", "MODE", "STATUS", "SCORE", "PASSES", "SPREAD"});
+    } else {
+        table.push_back({"RUN", "STARTED", "MACHINE", "MODE", "RUN SCORE", "DONE", "VERSION", "TITLE"});
+    }
+    for (const auto& entry : runs) {
+        const auto& run = entry.run;
+        if (benchmark) {
+            const auto& point = *entry.benchmark;
+            table.push_back({std::to_string(run.runID), shortTime(run.startedAt), machineText(run), run.mode,
+                             point.status.value_or("-"), point.score ? scoreText(*point.score) : "-",
+                             std::to_string(point.passScores.size()), spreadText(point)});
+        } else {
+            table.push_back({std::to_string(run.runID), shortTime(run.startedAt), machineText(run), run.mode,
+                             scoreText(run.score), std::to_string(run.completed) + "/" + std::to_string(run.total),
+                             run.version.value_or("-"), run.title});
+        }
+    }
+    return alignedTable(table);
+}
+
+int list(const HistoryArguments& arguments, std::ostream& out, std::ostream& err) {
+    history::RunFilter filter;
+    filter.benchmark = arguments.benchmark;
+    if (!arguments.machine) {
+        auto machine = thisMachine();
+        if (!machine) {
+            err << "tallyforge-cli: " << machine.error() << "\n";
+            return kHistoryFailed;
+        }
+        filter.machine = *machine;
+    } else if (*arguments.machine != "all") {
+        filter.machine = arguments.machine;
+    }
+    auto history = openHistory(arguments.history, false);
+    std::vector<history::ListedRun> runs;
+    if (history) {
+        auto listed = history->runs(filter);
+        if (!listed) {
+            err << "tallyforge-cli: " << listed.error().message << "\n";
+            return kHistoryFailed;
+        }
+        runs = std::move(*listed);
+    } else if (history.error().kind != history::ErrorKind::missing) {
+        err << "tallyforge-cli: " << history.error().message << "\n";
+        return kHistoryFailed;
+    }
+    if (arguments.json) {
+        out << listingJSON(runs, arguments.benchmark).dump(2, ' ', false, ojson::error_handler_t::replace) << "\n";
+    } else if (runs.empty()) {
+        const std::string whose = !arguments.machine        ? " of this machine"
+                                  : *arguments.machine == "all" ? ""
+                                                                : " of " + printable(*arguments.machine);
+        out << "No runs" << whose << (arguments.benchmark ? " with " + std::string(rawValue(*arguments.benchmark)) : "")
+            << " in the history yet.\n";
+    } else {
+        out << listingText(runs, arguments.benchmark);
+    }
+    out.flush();
+    return 0;
+}
+
+// The run as the runner printed it at its end: the outcome table, the notes and the summary.
+std::string runText(std::int64_t runID, const json& document) {
+    BenchmarkRows rows;
+    std::vector<BenchmarkID> ids;
+    bool offscreen = false;
+    std::string notes;
+    for (const auto& result : document.value("results", json::array())) {
+        const auto id = benchmarkIDFromRawValue(result.value("id", ""));
+        if (!id) continue;
+        ids.push_back(*id);
+        BenchmarkRowState row;
+        const json outcome = result.value("outcome", json());
+        if (outcome.is_object()) {
+            BenchmarkOutcome o;
+            const std::string status = outcome.value("status", "failed");
+            o.status = status == "ok" ? OutcomeStatus::ok
+                                      : (status == "skipped" ? OutcomeStatus::skipped : OutcomeStatus::failed);
+            o.score = outcome.value("score", 0.0);
+            const auto line = [](const json& value) {
+                return MeasurementLine{value.value("label", ""), value.value("value", ""), value.value("unit", "")};
+            };
+            if (outcome.contains("primary") && outcome["primary"].is_object()) o.primary = line(outcome["primary"]);
+            if (outcome.contains("secondary") && outcome["secondary"].is_object()) o.secondary = line(outcome["secondary"]);
+            o.duration = outcome.value("duration", 0.0);
+            o.detail = outcome.value("detail", "");
+            row = BenchmarkRowState{stateAfter(o.status), o};
+        }
+        rows[*id] = row;
+        if (*id == BenchmarkID::metalVisual) offscreen = result.value("offscreen", false);
+        for (const auto& note : result.value("notes", json::array())) {
+            if (note.is_string()) notes += std::string(title(*id)) + ": " + note.get<std::string>() + "\n";
+        }
+    }
+    std::optional<RunSummary> summary;
+    if (const json s = document.value("summary", json()); s.is_object()) {
+        RunSummary r;
+        r.title = s.value("title", "");
+        r.completed = s.value("completed", 0);
+        r.skipped = s.value("skipped", 0);
+        r.failed = s.value("failed", 0);
+        r.total = s.value("total", 0);
+        r.score = s.value("score", 0.0);
+        r.duration = s.value("duration", 0.0);
+        if (s.contains("peakCPU") && s["peakCPU"].is_number()) r.peakCPU = s["peakCPU"].get<double>();
+        if (s.contains("peakGPU") && s["peakGPU"].is_number()) r.peakGPU = s["peakGPU"].get<double>();
+        summary = r;
+    }
+    std::string header = "Run " + std::to_string(runID);
+    if (const json run = document.value("run", json()); run.is_object()) {
+        const json machine = run.value("machine", json::object());
+        const std::string host = machine.value("hostname", "");
+        header += " on " + (host.empty() ? machine.value("id", "") : host + " (" + machine.value("id", "") + ")") +
+                  ", " + shortTime(run.value("startedAt", "")) + " to " + shortTime(run.value("endedAt", "")) + ", " +
+                  run.value("mode", "") + " mode, Tallyforge " + run.value("version", "");
+    }
+    std::string machineLines;
+    for (const auto& row : document.value("machine", json::array())) {
+        machineLines += "  " + row.value("label", "") + ": " + row.value("value", "") + "\n";
+    }
+    return header + "\n\n" + outcomeTable(rows, ids, offscreen) + (notes.empty() ? "" : "Notes:\n" + notes) + "\n" +
+           summaryText(summary, document.value("totalScore", 0.0)) +
+           (machineLines.empty() ? "" : "Machine:\n" + machineLines);
+}
+
+// The kept run `reference` names, as its JSON text; the error is one line.
+Expected<std::pair<std::int64_t, std::string>, std::string> keptRun(const std::string& reference,
+                                                                    const std::optional<std::string>& option) {
+    auto history = openHistory(option, false);
+    if (!history) return unexpected(history.error().message);
+    std::optional<std::string> machine;
+    if (reference == "last" || reference == "previous") {
+        auto own = thisMachine();
+        if (!own) return unexpected(own.error());
+        machine = *own;
+    }
+    auto resolved = history->resolve(reference, machine);
+    if (!resolved) return unexpected(resolved.error().message);
+    if (!*resolved) {
+        return unexpected("there is no run " + printable(reference) +
+                          (machine ? " of this machine" : std::string()) + " in the history " +
+                          history->location().shown());
+    }
+    auto document = history->document(**resolved);
+    if (!document) return unexpected(document.error().message);
+    if (!*document) return unexpected("run " + std::to_string(**resolved) + " has no JSON in the history");
+    return std::make_pair(**resolved, **document);
+}
+
+int show(const HistoryArguments& arguments, std::ostream& out, std::ostream& err) {
+    const std::string& reference = arguments.operands.front();
+    if (!history::isRunReference(reference)) {
+        err << "tallyforge-cli: history show needs a run number, last or previous, not '" << printable(reference)
+            << "'\n";
+        return kBadInput;
+    }
+    auto run = keptRun(reference, arguments.history);
+    if (!run) {
+        err << "tallyforge-cli: " << run.error() << "\n";
+        return kBadInput;
+    }
+    if (arguments.json) {
+        out << run->second;
+        if (run->second.empty() || run->second.back() != '\n') out << "\n";
+    } else {
+        json document;
+        try {
+            document = json::parse(run->second);
+        } catch (const json::exception&) {
+            err << "tallyforge-cli: run " << run->first << " in the history is not valid JSON\n";
+            return kHistoryFailed;
+        }
+        out << runText(run->first, document);
+    }
+    out.flush();
+    return 0;
+}
+
+int import(const HistoryArguments& arguments, std::ostream& out, std::ostream& err) {
+    auto history = openHistory(arguments.history, true);
+    if (!history) {
+        err << "tallyforge-cli: " << history.error().message << "\n";
+        return kHistoryFailed;
+    }
+    int status = 0;
+    for (const auto& file : arguments.operands) {
+        const std::string name = printable(file);
+        auto text = loadRunText(file);
+        auto entry = text ? history::runEntry(*text, "import") : Expected<history::RunEntry, std::string>(unexpected(text.error()));
+        if (!entry) {
+            err << "tallyforge-cli: " << name << " " << entry.error() << "\n";
+            status = std::max(status, kBadInput);
+            continue;
+        }
+        auto added = history->add(*entry);
+        if (!added) {
+            err << "tallyforge-cli: " << name << ": " << added.error().message << "\n";
+            status = status == 0 ? kHistoryFailed : status;
+            continue;
+        }
+        out << name << (added->alreadyThere ? ": already in the history as run " : ": added as run ")
+            << added->runID << "\n";
+    }
+    out.flush();
+    return status;
+}
+
+}  // namespace
+
+int runHistoryCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    const auto parsed = parse(arguments);
+    if (!parsed) {
+        err << "tallyforge-cli: " << parsed.error() << "\n";
+        return kBadInput;
+    }
+    switch (parsed->verb) {
+        case HistoryArguments::Verb::list:
+            return list(*parsed, out, err);
+        case HistoryArguments::Verb::show:
+            return show(*parsed, out, err);
+        case HistoryArguments::Verb::import:
+            return import(*parsed, out, err);
+    }
+    return kBadInput;
+}
+
+Expected<RunDocument, std::string> loadRunOrKeptRun(const std::string& name, const std::optional<std::string>& history) {
+    std::error_code ignored;
+    if (!history::isRunReference(name) || std::filesystem::exists(name, ignored)) return loadRunDocument(name);
+    auto run = keptRun(name, history);
+    if (!run) return unexpected("names no kept run: " + run.error());
+    return parseRunDocument(run->second);
+}
+
+}  // namespace tallyforge::cli

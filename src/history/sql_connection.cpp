@@ -1,0 +1,51 @@
+#include "history/sql_connection.h"
+
+#include <cstdlib>
+
+namespace tallyforge::history {
+
+bool isNull(const Value& value) {
+    return std::holds_alternative<std::monostate>(value);
+}
+
+std::int64_t asInteger(const Value& value) {
+    if (const auto* integer = std::get_if<std::int64_t>(&value)) return *integer;
+    if (const auto* number = std::get_if<double>(&value)) return static_cast<std::int64_t>(*number);
+    if (const auto* text = std::get_if<std::string>(&value)) return std::strtoll(text->c_str(), nullptr, 10);
+    return 0;
+}
+
+double asNumber(const Value& value) {
+    if (const auto* number = std::get_if<double>(&value)) return *number;
+    if (const auto* integer = std::get_if<std::int64_t>(&value)) return static_cast<double>(*integer);
+    if (const auto* text = std::get_if<std::string>(&value)) return std::strtod(text->c_str(), nullptr);
+    return 0;
+}
+
+std::string asText(const Value& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) return *text;
+    if (const auto* integer = std::get_if<std::int64_t>(&value)) return std::to_string(*integer);
+    if (const auto* number = std::get_if<double>(&value)) return std::to_string(*number);
+    return {};
+}
+
+Expected<void, Error> Connection::execute(std::string_view sql, std::span<const Value> parameters) {
+    auto rows = query(sql, parameters);
+    if (!rows) return unexpected(rows.error());
+    return {};
+}
+
+Expected<void, Error> WriteTransaction::begin() {
+    auto begun = connection_.beginWrite();
+    if (begun) open_ = true;
+    return begun;
+}
+
+Expected<void, Error> WriteTransaction::commit() {
+    auto committed = connection_.commit();
+    // A failed COMMIT leaves SQLite's transaction open (e.g. SQLITE_BUSY); the destructor rolls it back.
+    if (committed) open_ = false;
+    return committed;
+}
+
+}  // namespace tallyforge::history

@@ -1,0 +1,171 @@
+#include "history/sqlite_connection.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <map>
+#include <string>
+
+#include "platform/posix_error.h"
+#include "platform/temp_directory.h"
+
+namespace tallyforge::history {
+namespace {
+
+ErrorKind kindOf(int code, int systemErrno) {
+    switch (code & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return ErrorKind::locked;
+        case SQLITE_FULL:
+            return ErrorKind::full;
+        case SQLITE_IOERR:
+            if (systemErrno == ENOSPC || systemErrno == EFBIG || systemErrno == EDQUOT) return ErrorKind::full;
+            // A write that did not go through: SQLite often no longer has the errno by then, and
+            // a full disk or a file-size limit is what refuses writes to a healthy file.
+            if (code == SQLITE_IOERR_WRITE && (systemErrno == 0 || systemErrno == ENOSPC)) return ErrorKind::full;
+            return ErrorKind::failed;
+        case SQLITE_CANTOPEN:
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return ErrorKind::unopenable;
+        case SQLITE_NOTADB:
+            return ErrorKind::foreign;
+        default:
+            return ErrorKind::failed;
+    }
+}
+
+Error errorOf(sqlite3* db, int code) {
+    const int systemErrno = db ? sqlite3_system_errno(db) : 0;
+    std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    if (systemErrno != 0 && (code & 0xff) != SQLITE_BUSY) text += " (" + systemErrorText(systemErrno) + ")";
+    return {kindOf(code, systemErrno), text};
+}
+
+class SQLiteConnection final : public Connection {
+public:
+    explicit SQLiteConnection(sqlite3* db) : db_(db) {}
+    ~SQLiteConnection() override {
+        for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
+        sqlite3_close_v2(db_);
+    }
+    SQLiteConnection(const SQLiteConnection&) = delete;
+    SQLiteConnection& operator=(const SQLiteConnection&) = delete;
+
+    Dialect dialect() const override { return Dialect::sqlite; }
+
+    Expected<void, Error> beginWrite() override { return execute("BEGIN IMMEDIATE"); }
+
+    Expected<std::vector<Row>, Error> query(std::string_view sql, std::span<const Value> parameters) override {
+        auto prepared = statement(sql);
+        if (!prepared) return unexpected(prepared.error());
+        sqlite3_stmt* stmt = *prepared;
+        // Always left reset and unbound, also on the early returns.
+        struct Reset {
+            sqlite3_stmt* stmt;
+            ~Reset() {
+                sqlite3_reset(stmt);
+                sqlite3_clear_bindings(stmt);
+            }
+        } reset{stmt};
+        const int count = sqlite3_bind_parameter_count(stmt);
+        for (int index = 1; index <= count; ++index) {
+            // Parameters are written $1, $2, ... as for PostgreSQL; SQLite names them "$1", ...
+            const char* name = sqlite3_bind_parameter_name(stmt, index);
+            const long number = name && name[0] == '$' ? std::strtol(name + 1, nullptr, 10) : 0;
+            if (number < 1 || static_cast<std::size_t>(number) > parameters.size()) {
+                return unexpected(Error{ErrorKind::failed, "a statement names a parameter it was not given"});
+            }
+            const Value& value = parameters[static_cast<std::size_t>(number - 1)];
+            int bound = SQLITE_OK;
+            if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+                bound = sqlite3_bind_int64(stmt, index, *integer);
+            } else if (const auto* real = std::get_if<double>(&value)) {
+                bound = sqlite3_bind_double(stmt, index, *real);
+            } else if (const auto* text = std::get_if<std::string>(&value)) {
+                bound = sqlite3_bind_text64(stmt, index, text->data(), text->size(), SQLITE_STATIC, SQLITE_UTF8);
+            } else {
+                bound = sqlite3_bind_null(stmt, index);
+            }
+            if (bound != SQLITE_OK) return unexpected(errorOf(db_, bound));
+        }
+        std::vector<Row> rows;
+        for (;;) {
+            const int stepped = sqlite3_step(stmt);
+            if (stepped == SQLITE_DONE) break;
+            if (stepped != SQLITE_ROW) return unexpected(errorOf(db_, stepped));
+            const int columns = sqlite3_column_count(stmt);
+            Row row;
+            row.reserve(static_cast<std::size_t>(columns));
+            for (int column = 0; column < columns; ++column) {
+                switch (sqlite3_column_type(stmt, column)) {
+                    case SQLITE_INTEGER:
+                        row.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(stmt, column)));
+                        break;
+                    case SQLITE_FLOAT:
+                        row.emplace_back(sqlite3_column_double(stmt, column));
+                        break;
+                    case SQLITE_NULL:
+                        row.emplace_back(std::monostate{});
+                        break;
+                    default: {
+                        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+                        row.emplace_back(std::string(text ? text : "",
+                                                     static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))));
+                    }
+                }
+            }
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+
+private:
+    Expected<sqlite3_stmt*, Error> statement(std::string_view sql) {
+        const std::string key(sql);
+        if (const auto found = statements_.find(key); found != statements_.end()) return found->second;
+        sqlite3_stmt* stmt = nullptr;
+        const int prepared =
+            sqlite3_prepare_v3(db_, key.c_str(), static_cast<int>(key.size() + 1), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+        if (prepared != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            return unexpected(errorOf(db_, prepared));
+        }
+        statements_.emplace(key, stmt);
+        return stmt;
+    }
+
+    sqlite3* db_;
+    std::map<std::string, sqlite3_stmt*, std::less<>> statements_;
+};
+
+}  // namespace
+
+Expected<std::unique_ptr<Connection>, Error> openSQLite(const std::filesystem::path& file, bool create,
+                                                        std::chrono::milliseconds busyTimeout) {
+    std::error_code ignored;
+    if (!create && !std::filesystem::exists(file, ignored)) {
+        return unexpected(Error{ErrorKind::missing, "there is no history yet"});
+    }
+    if (create && file.has_parent_path()) {
+        if (auto made = createDirectories(file.parent_path(), 0700); !made) {
+            return unexpected(Error{ErrorKind::unopenable, "its directory cannot be created: " + made.error().description});
+        }
+    }
+    sqlite3* db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+    const int opened = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+    if (opened != SQLITE_OK) {
+        Error error = errorOf(db, opened);
+        if (error.kind != ErrorKind::full) error.kind = ErrorKind::unopenable;
+        sqlite3_close_v2(db);
+        return unexpected(std::move(error));
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, static_cast<int>(busyTimeout.count()));
+    return std::unique_ptr<Connection>(std::make_unique<SQLiteConnection>(db));
+}
+
+}  // namespace tallyforge::history

@@ -9,6 +9,7 @@
 
 #include "app/info_window_parts.h"
 #include "assets/app_icon.h"
+#include "probes/system_snapshot.h"
 #include "ui/app_theme.h"
 #include "ui/text_styles.h"
 
@@ -53,6 +54,12 @@ protected:
 
 }  // namespace
 
+QString TallyforgeAboutView::subtitleText() {
+    const std::string_view set = SystemSnapshot::instructionSetText(SystemSnapshot::kBuildArchitecture);
+    return QStringLiteral("Benchmark suite for Linux (") +
+           QString::fromUtf8(set.data(), static_cast<qsizetype>(set.size())) + QLatin1Char(')');
+}
+
 QString TallyforgeAboutView::versionText() {
     return QStringLiteral("Version ") + QStringLiteral(TALLYFORGE_VERSION);
 }
@@ -85,7 +92,7 @@ TallyforgeAboutView::TallyforgeAboutView(std::function<void()> donate, std::func
                   ui::sizedFont(28, FontOptions{.weight = QFont::Bold, .design = FontDesign::rounded}),
                   TextColor::primary(), false),
         0, Qt::AlignHCenter);
-    names->addWidget(makeLabel(QStringLiteral("Universal benchmark suite for macOS"),
+    names->addWidget(makeLabel(subtitleText(),
                                ui::styledFont(TextStyle::body), TextColor::secondary(), false),
                      0, Qt::AlignHCenter);
     names->addWidget(makeLabel(versionText(), ui::styledFont(TextStyle::caption, {.monospacedDigits = true}),

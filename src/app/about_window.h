@@ -20,6 +20,8 @@ public:
 
     TallyforgeAboutView(std::function<void()> donate, std::function<void()> share, QWidget* parent = nullptr);
 
+    // Under the name, what this build is: "Benchmark suite for Linux (x86_64)".
+    static QString subtitleText();
     // The version line, from the build's project version: "Version 1.0".
     static QString versionText();
     // The credits paragraph: what Tallyforge is made with and what it needs at run time.

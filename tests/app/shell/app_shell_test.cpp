@@ -9,12 +9,14 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include "app/about_window.h"
 #include "app/command_q_monitor.h"
 #include "app/donation_actions.h"
 #include "app/main_window_placement.h"
 #include "app/tallyforge_app.h"
 #include "app/tallyforge_commands.h"
 #include "platform/manual_loop.h"
+#include "ui/sidebar_view.h"
 
 namespace tallyforge::app {
 namespace {
@@ -320,6 +322,19 @@ TEST_F(ConfiguratorTest, AWindowThatIsGoneBeforeThePendingSaveIsNotSaved) {
     window.reset();
     loop.advanceSeconds(1);
     EXPECT_FALSE(savedText());
+}
+
+// --- What this build is -------------------------------------------------------------------
+
+// The sidebar's and About's lines under the name say what this build is, not another platform's.
+TEST(BuildTextTest, NamesLinuxAndThisBuildsInstructionSet) {
+#if defined(__x86_64__)
+    const QString set = QStringLiteral("x86_64");
+#else
+    const QString set = QStringLiteral("arm64");
+#endif
+    EXPECT_EQ(ui::buildSubtitle(), QStringLiteral("Linux \u2022 ") + set);
+    EXPECT_EQ(TallyforgeAboutView::subtitleText(), QStringLiteral("Benchmark suite for Linux (") + set + ")");
 }
 
 // --- Options --------------------------------------------------------------------------------

@@ -3,13 +3,13 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
 
+#include "cards/result_card_views.h"
 #include "model/text_rules.h"
 #include "ui/app_theme.h"
 #include "ui/dashboard_rules.h"
@@ -343,10 +343,7 @@ QString RunSummaryPanel::finishedAtText(const RunSummary& summary) {
     const auto milliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(summary.finishedAt.time_since_epoch()).count();
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(milliseconds);
-    // The locale's own short time, hours and minutes only.
-    QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
-    format.remove(QRegularExpression(QStringLiteral("[.:]?s+")));
-    return QLocale::system().toString(local.time(), format.trimmed());
+    return QLocale::system().toString(local.time(), cards::shortTimeFormat(QLocale::system()));
 }
 
 RunSummaryPanelLayout RunSummaryPanel::layout(const RunSummaryPanelState& state, double width) {

@@ -83,6 +83,9 @@ TEST(CardGeneratedTextTest, AbbreviatedDateAndShortTimeOfTheLocale) {
               QStringLiteral("Generated Mar 7, 2025 at 3:42 PM"));
     EXPECT_EQ(generatedText(at, QLocale(QLocale::German, QLocale::Germany)),
               QStringLiteral("Generated 7. März 2025 15:42"));
+    // The C locale's short time has seconds; the card's does not.
+    EXPECT_EQ(generatedText(QDateTime(QDate(2025, 3, 7), QTime(15, 42, 9)), QLocale::c()),
+              QStringLiteral("Generated 7 Mar 2025 15:42"));
 }
 
 bool differsFromBackground(const QImage& image, const QRectF& rect) {

@@ -135,6 +135,8 @@ void TallyforgeAboutWindowController::setDonationActions(std::function<void()> d
                                                          std::function<void()> share) {
     donate_ = std::move(donate);
     share_ = std::move(share);
+    if (auto* view = qobject_cast<TallyforgeAboutView*>(window_.data()))
+        showDonationButtons(view->donateButton(), view->shareButton(), donate_, share_);
 }
 
 void TallyforgeAboutWindowController::createWindow() {
@@ -151,6 +153,7 @@ void TallyforgeAboutWindowController::createWindow() {
     window->setWindowTitle(QStringLiteral("About Tallyforge"));
     window->setWindowIcon(assets::appIcon());
     window->setObjectName(QStringLiteral("TallyforgeAboutWindow"));
+    showDonationButtons(window->donateButton(), window->shareButton(), donate_, share_);
     window_ = window;
     // Closing only hides the window (no delete-on-close); it ends with the application object.
     qAddPostRoutine([] { delete TallyforgeAboutWindowController::shared().window_.data(); });

@@ -118,6 +118,7 @@ TEST_F(InfoWindows, AboutCannotBeResizedOrMinimised) {
 
 TEST_F(InfoWindows, AboutFitsAllOfItsTextIntoTheFixedFrame) {
     auto& about = TallyforgeAboutWindowController::shared();
+    about.setDonationActions([] {}, [] {});  // a build with a donation page: the buttons fit too
     about.show();
     settle();
     QWidget* window = about.window();
@@ -131,11 +132,13 @@ TEST_F(InfoWindows, AboutFitsAllOfItsTextIntoTheFixedFrame) {
         EXPECT_TRUE(window->rect().contains(label->geometry())) << label->text().toStdString();
     }
     EXPECT_TRUE(texts.contains("Tallyforge"));
+    EXPECT_TRUE(texts.contains(TallyforgeAboutView::subtitleText()));
     EXPECT_TRUE(texts.contains("Version 1.0"));
     EXPECT_TRUE(texts.contains("Credits"));
     EXPECT_TRUE(texts.contains(TallyforgeAboutView::creditsText()));
     auto* view = qobject_cast<TallyforgeAboutView*>(window);
     ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->shareButton()->isVisible());
     EXPECT_TRUE(window->rect().contains(view->shareButton()->geometry()));
 }
 
@@ -228,6 +231,35 @@ TEST_F(InfoWindows, DonationButtonsCallTheActionsSetLast) {
     EXPECT_EQ(shares, 12);
     EXPECT_EQ(aboutView->donateButton()->text(), "Donate with PayPal");
     EXPECT_EQ(help.window()->shareButton()->text(), "Email Donation Link");
+}
+
+// A build without a donation page sets no actions: both windows show no donation button, and
+// the buttons come (and go) with their actions.
+TEST_F(InfoWindows, DonationButtonsShowOnlyWithTheirActions) {
+    auto& about = TallyforgeAboutWindowController::shared();
+    auto& help = TallyforgeHelpWindowController::shared();
+    about.setDonationActions({}, {});
+    help.setDonationActions({}, {});
+    about.show();
+    help.show();
+    settle();
+    auto* aboutView = qobject_cast<TallyforgeAboutView*>(about.window());
+    ASSERT_NE(aboutView, nullptr);
+    const auto shown = [&] {
+        return std::vector<bool>{aboutView->donateButton()->isVisible(), aboutView->shareButton()->isVisible(),
+                                 help.window()->donateButton()->isVisible(),
+                                 help.window()->shareButton()->isVisible()};
+    };
+    EXPECT_EQ(shown(), std::vector<bool>(4, false));
+
+    about.setDonationActions([] {}, [] {});
+    help.setDonationActions([] {}, {});
+    settle();
+    EXPECT_EQ(shown(), (std::vector<bool>{true, true, true, false}));
+
+    about.setDonationActions({}, {});
+    settle();
+    EXPECT_EQ(shown(), (std::vector<bool>{false, false, true, false}));
 }
 
 TEST_F(InfoWindows, ClosingTheMainWindowWhileHelpIsOpenQuitsOnlyWhenHelpCloses) {

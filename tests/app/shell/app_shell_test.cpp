@@ -82,23 +82,47 @@ TEST(CommandQMonitorTest, QuitsOnCtrlQAndSwallowsItWhileOtherKeysPassThrough) {
 
 // --- Menus ----------------------------------------------------------------------------------
 
-TEST(TallyforgeCommandsTest, MenusHoldTheirItemsInOrderWithTheirShortcuts) {
+struct MenuCase {
+    bool donations;
+    const char* layout;  // the visible items
+};
+class TallyforgeMenusTest : public ::testing::TestWithParam<MenuCase> {};
+
+TEST_P(TallyforgeMenusTest, HoldTheirItemsInOrderWithTheirShortcuts) {
     QMenuBar bar;
     TallyforgeCommands commands;
-    commands.install(bar);
+    commands.install(bar, GetParam().donations);
     std::string layout;
     for (QAction* menu : bar.actions()) {
         QString line = menu->text() + ":";
         for (QAction* item : menu->menu()->actions()) {
+            if (!item->isVisible()) continue;
             line += " [" + (item->isSeparator() ? QStringLiteral("-") : item->text());
             if (!item->shortcut().isEmpty()) line += " " + item->shortcut().toString();
             line += "]";
         }
         layout.append(line.toStdString()).append("\n");
     }
-    EXPECT_EQ(layout,
-              "Tallyforge: [About Tallyforge] [-] [Quit Tallyforge Ctrl+Q]\n"
-              "Help: [Tallyforge Help Ctrl+?] [-] [Donate with PayPal] [Share Donation Link by Email]\n");
+    EXPECT_EQ(layout, GetParam().layout);
+}
+
+// Without a donation page (the default build) the two items would do nothing: they are hidden.
+INSTANTIATE_TEST_SUITE_P(
+    Donations, TallyforgeMenusTest,
+    ::testing::Values(
+        MenuCase{true,
+                 "Tallyforge: [About Tallyforge] [-] [Quit Tallyforge Ctrl+Q]\n"
+                 "Help: [Tallyforge Help Ctrl+?] [-] [Donate with PayPal] [Share Donation Link by Email]\n"},
+        MenuCase{false,
+                 "Tallyforge: [About Tallyforge] [-] [Quit Tallyforge Ctrl+Q]\n"
+                 "Help: [Tallyforge Help Ctrl+?]\n"}));
+
+TEST(TallyforgeCommandsTest, TheDefaultBuildOffersNoDonationItems) {
+    QMenuBar bar;
+    TallyforgeCommands commands;
+    commands.install(bar);
+    EXPECT_FALSE(commands.donateAction()->isVisible());
+    EXPECT_FALSE(commands.shareAction()->isVisible());
 }
 
 TEST(TallyforgeCommandsTest, ItemsCallTheirHooksAndEmptyHooksDoNothing) {
@@ -149,9 +173,29 @@ INSTANTIATE_TEST_SUITE_P(
         MailCase{"https://example.org/caf\xC3\xA9",
                  "mailto:?subject=Tallyforge%20Donation&body=https://example.org/caf%C3%A9"}));
 
+struct PageCase {
+    const char* address;
+    bool page;
+};
+class DonationPageTest : public ::testing::TestWithParam<PageCase> {};
+
+TEST_P(DonationPageTest, IsAWebPageOnly) {
+    EXPECT_EQ(isDonationPage(QString::fromUtf8(GetParam().address)), GetParam().page);
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, DonationPageTest,
+                         ::testing::Values(PageCase{"https://example.org/donate?id=A1", true},
+                                           PageCase{"http://example.org/", true}, PageCase{"", false},
+                                           PageCase{"example.org/donate", false},
+                                           PageCase{"ftp://example.org/donate", false},
+                                           PageCase{"file:///etc/passwd", false},
+                                           PageCase{"javascript:alert(1)", false},
+                                           PageCase{"https://exa mple.org/", false}));
+
 TEST(DonationActionsTest, AnEmptyAddressBuildsNoLinkToOpen) {
     // The build of the tests has no donation address: both items must do nothing.
     EXPECT_TRUE(donationAddress().isEmpty());
+    EXPECT_FALSE(donationsOffered());
     donateWithPayPal();
     shareDonationLinkByEmail();
 }

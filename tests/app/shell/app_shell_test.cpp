@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QImage>
+#include <QStyle>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -12,6 +14,7 @@
 #include "app/about_window.h"
 #include "app/command_q_monitor.h"
 #include "app/donation_actions.h"
+#include "app/main_window.h"
 #include "app/main_window_placement.h"
 #include "app/tallyforge_app.h"
 #include "app/tallyforge_commands.h"
@@ -116,6 +119,26 @@ INSTANTIATE_TEST_SUITE_P(
         MenuCase{false,
                  "Tallyforge: [About Tallyforge] [-] [Quit Tallyforge Ctrl+Q]\n"
                  "Help: [Tallyforge Help Ctrl+?]\n"}));
+
+// The separator must read as a line on the dark menu: Fusion's own was (16,18,20) on (21,23,26).
+TEST(AppStyleTest, MenuSeparatorsStandOutFromTheMenu) {
+    const std::unique_ptr<QStyle> style(makeAppStyle());
+    QMenu menu;
+    menu.setStyle(style.get());
+    menu.setPalette(darkPalette());
+    menu.addAction(QStringLiteral("Tallyforge Help"));
+    QAction* separator = menu.addSeparator();
+    menu.addAction(QStringLiteral("Donate with PayPal"));
+    menu.adjustSize();
+    const QImage picture = menu.grab().toImage();
+    const QRect line = menu.actionGeometry(separator);
+    ASSERT_FALSE(line.isEmpty());
+    const auto brightness = [&](QPoint at) { return qGray(picture.pixel(at)); };
+    int brightest = 0;
+    for (int y = line.top(); y <= line.bottom(); ++y) brightest = std::max(brightest, brightness({line.center().x(), y}));
+    const int background = brightness({line.center().x(), line.top() - 1});
+    EXPECT_GE(brightest - background, 30) << "line " << brightest << " on " << background;
+}
 
 TEST(TallyforgeCommandsTest, TheDefaultBuildOffersNoDonationItems) {
     QMenuBar bar;

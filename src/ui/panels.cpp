@@ -475,10 +475,16 @@ void LogPanel::setLines(const std::vector<std::string>& lines) {
     scrollToLastLine();
 }
 
+int LogPanel::visibleHeight(double available) {
+    const double pitch = lineHeight() + lineSpacing;
+    const double lines = std::max(1.0, std::floor((available + lineSpacing) / pitch));
+    return std::max(1, static_cast<int>(std::min(available, std::ceil(lines * pitch - lineSpacing))));
+}
+
 void LogPanel::resizeEvent(QResizeEvent*) {
     const double top = 14 + panelHeadingHeight() + 8;
     scrollArea_->setGeometry(14, static_cast<int>(top), std::max(1, width() - 28),
-                             std::max(1, height() - static_cast<int>(top) - 14));
+                             visibleHeight(height() - static_cast<int>(top) - 14));
     scrollToLastLine();
 }
 

@@ -92,9 +92,9 @@ TallyforgeAboutView::TallyforgeAboutView(std::function<void()> donate, std::func
                   ui::sizedFont(28, FontOptions{.weight = QFont::Bold, .design = FontDesign::rounded}),
                   TextColor::primary(), false),
         0, Qt::AlignHCenter);
-    names->addWidget(makeLabel(subtitleText(),
-                               ui::styledFont(TextStyle::body), TextColor::secondary(), false),
-                     0, Qt::AlignHCenter);
+    names->addWidget(
+        makeLabel(subtitleText(), ui::styledFont(TextStyle::body), TextColor::secondary(), false), 0,
+        Qt::AlignHCenter);
     names->addWidget(makeLabel(versionText(), ui::styledFont(TextStyle::caption, {.monospacedDigits = true}),
                                TextColor::tertiary(), false),
                      0, Qt::AlignHCenter);

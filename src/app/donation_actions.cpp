@@ -68,7 +68,8 @@ bool isDonationPage(const QString& address) {
     if (address.isEmpty()) return false;
     const QUrl page(address, QUrl::StrictMode);
     // Only a web page: a build setting that named a file or another scheme would launch something else.
-    return page.isValid() && (page.scheme() == QLatin1String("https") || page.scheme() == QLatin1String("http"));
+    return page.isValid() &&
+           (page.scheme() == QLatin1String("https") || page.scheme() == QLatin1String("http"));
 }
 
 bool donationsOffered() {

@@ -153,7 +153,8 @@ void TallyforgeHelpWindowController::setDonationActions(std::function<void()> do
                                                         std::function<void()> share) {
     donate_ = std::move(donate);
     share_ = std::move(share);
-    if (window_ != nullptr) showDonationButtons(window_->donateButton(), window_->shareButton(), donate_, share_);
+    if (window_ != nullptr)
+        showDonationButtons(window_->donateButton(), window_->shareButton(), donate_, share_);
 }
 
 void TallyforgeHelpWindowController::createWindow() {

@@ -38,8 +38,8 @@ public:
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
         const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-        if (element != CE_MenuItem || item == nullptr || item->menuItemType != QStyleOptionMenuItem::Separator ||
-            !item->text.isEmpty()) {
+        if (element != CE_MenuItem || item == nullptr ||
+            item->menuItemType != QStyleOptionMenuItem::Separator || !item->text.isEmpty()) {
             QProxyStyle::drawControl(element, option, painter, widget);
             return;
         }

@@ -223,8 +223,10 @@ int runTallyforgeApp(int argc, char** argv) {
     window->commands().showAbout = [] { TallyforgeAboutWindowController::shared().show(); };
     window->commands().showHelp = [] { TallyforgeHelpWindowController::shared().show(); };
     if (donationsOffered()) {
-        TallyforgeAboutWindowController::shared().setDonationActions(&donateWithPayPal, &shareDonationLinkByEmail);
-        TallyforgeHelpWindowController::shared().setDonationActions(&donateWithPayPal, &shareDonationLinkByEmail);
+        TallyforgeAboutWindowController::shared().setDonationActions(&donateWithPayPal,
+                                                                     &shareDonationLinkByEmail);
+        TallyforgeHelpWindowController::shared().setDonationActions(&donateWithPayPal,
+                                                                    &shareDonationLinkByEmail);
     }
     auto monitor = std::make_unique<CommandQMonitor>(quit);
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [&monitor] { monitor.reset(); });

@@ -12,7 +12,8 @@ namespace {
 
 class QtWindowMode final : public WindowMode {
 public:
-    explicit QtWindowMode(std::shared_ptr<QtApplication> application) : application_(std::move(application)) {}
+    explicit QtWindowMode(std::shared_ptr<QtApplication> application)
+        : application_(std::move(application)) {}
     ~QtWindowMode() override { pump_.reset(); }
 
     void pumpFrom(EventLoop& loop) {

@@ -28,7 +28,7 @@ std::string cpuVendorName(Architecture architecture, std::string_view field) {
     const std::string trimmed(trimWhitespace(field));
     if (architecture == Architecture::x86_64) {
         static const std::pair<std::string_view, std::string_view> known[] = {
-            {"GenuineIntel", "Intel"}, {"AuthenticAMD", "AMD"},   {"HygonGenuine", "Hygon"},
+            {"GenuineIntel", "Intel"},   {"AuthenticAMD", "AMD"}, {"HygonGenuine", "Hygon"},
             {"CentaurHauls", "Centaur"}, {"Shanghai", "Zhaoxin"}, {"VIA VIA VIA", "VIA"},
         };
         for (const auto& [id, name] : known) {
@@ -38,9 +38,9 @@ std::string cpuVendorName(Architecture architecture, std::string_view field) {
     }
     // The implementer codes of the Arm architecture's main ID register, as the kernel lists them.
     static const std::pair<unsigned, std::string_view> implementers[] = {
-        {0x41, "Arm"},     {0x42, "Broadcom"}, {0x43, "Cavium"},    {0x46, "Fujitsu"},
-        {0x48, "HiSilicon"}, {0x4e, "NVIDIA"}, {0x50, "Applied Micro"}, {0x51, "Qualcomm"},
-        {0x53, "Samsung"}, {0x56, "Marvell"},  {0x61, "Apple"},     {0x69, "Intel"},
+        {0x41, "Arm"},       {0x42, "Broadcom"}, {0x43, "Cavium"},        {0x46, "Fujitsu"},
+        {0x48, "HiSilicon"}, {0x4e, "NVIDIA"},   {0x50, "Applied Micro"}, {0x51, "Qualcomm"},
+        {0x53, "Samsung"},   {0x56, "Marvell"},  {0x61, "Apple"},         {0x69, "Intel"},
         {0x6d, "Microsoft"}, {0xc0, "Ampere"},
     };
     if (trimmed.empty()) return {};
@@ -54,10 +54,10 @@ std::string cpuVendorName(Architecture architecture, std::string_view field) {
 }
 
 std::string cpuVendor(const Sources& sources) {
-    return cpuVendorName(sources.architecture,
-                         cpuinfoField(sources.root, sources.architecture == Architecture::x86_64
-                                                        ? "vendor_id"
-                                                        : "CPU implementer"));
+    return cpuVendorName(
+        sources.architecture,
+        cpuinfoField(sources.root,
+                     sources.architecture == Architecture::x86_64 ? "vendor_id" : "CPU implementer"));
 }
 
 std::string architectureText(Architecture architecture, std::string_view vendor) {
@@ -86,8 +86,7 @@ std::string coreCountText() {
 std::string cpuName(const Sources& sources) {
     std::string brand = sysctlString("machdep.cpu.brand_string", sources);
     if (!trimWhitespace(brand).empty()) return brand;
-    if (containsIgnoringCase(architectureText(sources), "Apple Silicon"))
-        return "Apple Silicon SoC";
+    if (containsIgnoringCase(architectureText(sources), "Apple Silicon")) return "Apple Silicon SoC";
     std::string model = sysctlString("hw.model", sources);
     if (!trimWhitespace(model).empty()) return model;
     return "Unknown CPU";
@@ -101,14 +100,13 @@ std::vector<Row> makeRows(const Sources& sources) {
     const std::uint64_t memory = sources.physicalMemoryBytes ? sources.physicalMemoryBytes() : 0;
     const int processors = sources.processorCount ? sources.processorCount() : 0;
     const std::optional<std::string> gpu = sources.gpuName ? sources.gpuName() : std::nullopt;
-    const auto row = [](std::string_view label, std::string value) { return Row{std::string(label), std::move(value)}; };
+    const auto row = [](std::string_view label, std::string value) {
+        return Row{std::string(label), std::move(value)};
+    };
     return {
-        row(Labels::architecture, architectureText(sources)),
-        row(Labels::cpu, cpuName(sources)),
-        row(Labels::cores, coreCountText(processors)),
-        row(Labels::memory, memoryText(memory)),
-        row(Labels::gpu, gpu.value_or("Unavailable")),
-        row(Labels::os, osVersionText(sources.root)),
+        row(Labels::architecture, architectureText(sources)), row(Labels::cpu, cpuName(sources)),
+        row(Labels::cores, coreCountText(processors)),        row(Labels::memory, memoryText(memory)),
+        row(Labels::gpu, gpu.value_or("Unavailable")),        row(Labels::os, osVersionText(sources.root)),
     };
 }
 

@@ -40,8 +40,9 @@ std::string gibibytesText(std::int64_t bytes) {
 std::vector<std::string> conditionNotes(BenchmarkID id, const ResultRecord& record, const RunConditions& run,
                                         const ConditionThresholds& limits) {
     std::vector<std::string> notes;
-    const bool measured = std::any_of(record.passes.begin(), record.passes.end(),
-                                      [](const PassRecord& pass) { return pass.status == OutcomeStatus::ok; });
+    const bool measured = std::any_of(record.passes.begin(), record.passes.end(), [](const PassRecord& pass) {
+        return pass.status == OutcomeStatus::ok;
+    });
     if (!measured) return notes;
     const ResultConditions& result = record.conditions;
     const double steal = result.stealPercent.value_or(0);

@@ -147,8 +147,7 @@ void addConditions(ojson& report, const RunConditionsRecorder& recorder,
         result["passes"] = passesJSON(record ? record->passes : std::vector<PassRecord>{});
         ojson notes = ojson::array();
         if (record) {
-            for (auto& note : conditionNotes(ids[i], *record, recorder.run()))
-                notes.push_back(note);
+            for (auto& note : conditionNotes(ids[i], *record, recorder.run())) notes.push_back(note);
         }
         result["notes"] = notes;
     }

@@ -23,7 +23,8 @@ namespace tallyforge::ui {
 
 QString buildSubtitle() {
     const std::string_view set = SystemSnapshot::instructionSetText(SystemSnapshot::kBuildArchitecture);
-    return QStringLiteral("Linux \u2022 ") + QString::fromUtf8(set.data(), static_cast<qsizetype>(set.size()));
+    return QStringLiteral("Linux \u2022 ") +
+           QString::fromUtf8(set.data(), static_cast<qsizetype>(set.size()));
 }
 namespace {
 
@@ -61,8 +62,7 @@ protected:
                        appTitleFont(), TextColor::primary());
         drawFittedLine(painter,
                        QRectF(left, top + titleHeight + titleSpacing, width() - left, subtitleHeight),
-                       buildSubtitle(), appSubtitleFont(),
-                       TextColor::secondary(), 0.85);
+                       buildSubtitle(), appSubtitleFont(), TextColor::secondary(), 0.85);
     }
 };
 

@@ -63,8 +63,8 @@ TEST(CardHardwareTest, TakesTheSnapshotRowsAndSaysUnavailableWithoutAGPU) {
                                           {"Vulkan GPU", "llvmpipe (LLVM 15.0.6, 256 bits)"},
                                           {"OS", "Debian GNU/Linux 12 (bookworm)"}};
     ResultCardHardware hardware = ResultCardHardware::fromSnapshotRows(rows);
-    EXPECT_EQ(hardware, (ResultCardHardware{"AMD EPYC 7B13 64-Core Processor", "8 logical cores", "AMD (x86_64)",
-                                            "llvmpipe (LLVM 15.0.6, 256 bits)", "16.0 GB",
+    EXPECT_EQ(hardware, (ResultCardHardware{"AMD EPYC 7B13 64-Core Processor", "8 logical cores",
+                                            "AMD (x86_64)", "llvmpipe (LLVM 15.0.6, 256 bits)", "16.0 GB",
                                             "Debian GNU/Linux 12 (bookworm)"}));
     const auto cards = ResultCardHardwareStrip{hardware}.cards();
     ASSERT_EQ(cards.size(), 3u);

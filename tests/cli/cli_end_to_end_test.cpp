@@ -129,10 +129,11 @@ TEST_F(CLITest, TheVisualTourIsMeasuredInItsWindowWhereThereIsADisplay) {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') GTEST_SKIP() << "no display";
     const auto cards = scratch / "cards";
-    expectVisualTour(runProcess({cli, "run", "metalVisual", "--json", "-", "--cards", cards.string()}, {tmpdir()}),
-                     false);
+    expectVisualTour(
+        runProcess({cli, "run", "metalVisual", "--json", "-", "--cards", cards.string()}, {tmpdir()}), false);
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(cards)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(cards))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     ASSERT_EQ(names.size(), 2u) << ::testing::PrintToString(names);
     EXPECT_EQ(names[0].rfind("Tallyforge-GPU-Visual-Tour-Result-", 0), 0u) << names[0];

@@ -233,9 +233,10 @@ TEST_F(CompareFiles, OlderMachineLabelsCompareWithTodays) {
                         {{"label", "OS"}, {"value", "Debian GNU/Linux 12 (bookworm)"}}};
     const auto result = compare({write("a.json", older.dump()), write("b.json", newer.dump())});
     ASSERT_EQ(result.code, 0) << result.err;
-    EXPECT_NE(result.out.find("  machine (Vulkan GPU): llvmpipe (LLVM 14) -> llvmpipe (LLVM 15)\n"
-                              "  machine (OS): Debian GNU/Linux 11 (bullseye) -> Debian GNU/Linux 12 (bookworm)\n"),
-              std::string::npos)
+    EXPECT_NE(
+        result.out.find("  machine (Vulkan GPU): llvmpipe (LLVM 14) -> llvmpipe (LLVM 15)\n"
+                        "  machine (OS): Debian GNU/Linux 11 (bullseye) -> Debian GNU/Linux 12 (bookworm)\n"),
+        std::string::npos)
         << result.out;
 }
 

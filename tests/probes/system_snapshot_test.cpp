@@ -157,8 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                     VendorCase{Architecture::arm64, "0x51", "Qualcomm"},
                     VendorCase{Architecture::arm64, "0xc0", "Ampere"},
                     VendorCase{Architecture::arm64, "0x7f", ""},  // a code we do not know
-                    VendorCase{Architecture::arm64, "0x41x", ""},
-                    VendorCase{Architecture::arm64, "", ""}));
+                    VendorCase{Architecture::arm64, "0x41x", ""}, VendorCase{Architecture::arm64, "", ""}));
 
 TEST(SystemSnapshotTest, RowsInOrderWithEveryValueFromItsSource) {
     const std::vector<Row> expected = {
@@ -178,12 +177,9 @@ TEST(SystemSnapshotTest, MissingGPUAndARMBuild) {
     sources.physicalMemoryBytes = [] { return std::uint64_t{9126805504}; };  // 8.5 GiB
     sources.processorCount = [] { return 4; };
     const std::vector<Row> expected = {
-        {"Architecture", "Arm (arm64)"},
-        {"CPU", "Raspberry Pi 4 Model B Rev 1.4"},
-        {"Cores", "4 logical cores"},
-        {"Memory", "8.5 GB"},
-        {"Vulkan GPU", "Unavailable"},
-        {"OS", "Debian \"Pi\" Edition \\ 12"},
+        {"Architecture", "Arm (arm64)"}, {"CPU", "Raspberry Pi 4 Model B Rev 1.4"},
+        {"Cores", "4 logical cores"},    {"Memory", "8.5 GB"},
+        {"Vulkan GPU", "Unavailable"},   {"OS", "Debian \"Pi\" Edition \\ 12"},
     };
     EXPECT_EQ(makeRows(sources), expected);
 

@@ -142,7 +142,8 @@ std::vector<NotesCase> cases() {
         everything.start.power = {false, true};
         everything.coreThrottleEvents = 3;
         everything.testFileCachedPercent = 100;
-        c.push_back({"skipped", B::ssdSequential, everything, scratchOn("tmpfs"), {}, {OutcomeStatus::skipped}});
+        c.push_back(
+            {"skipped", B::ssdSequential, everything, scratchOn("tmpfs"), {}, {OutcomeStatus::skipped}});
         c.push_back({"failed", B::cpuInteger, everything, {}, {}, {OutcomeStatus::failed}});
         c.push_back({"noPassRecorded", B::cpuInteger, everything, {}, {}, {}});
         c.push_back({"accuracyModeWithOneGoodPass",

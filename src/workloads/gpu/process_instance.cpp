@@ -37,7 +37,8 @@ NamedDisplays namedDisplays() {
     return {.x11 = named("DISPLAY"), .wayland = named("WAYLAND_DISPLAY")};
 }
 
-std::vector<std::string> chooseSurfaceExtensions(const std::vector<std::string>& offered, NamedDisplays displays) {
+std::vector<std::string> chooseSurfaceExtensions(const std::vector<std::string>& offered,
+                                                 NamedDisplays displays) {
     const auto has = [&offered](std::string_view name) {
         return std::find(offered.begin(), offered.end(), name) != offered.end();
     };

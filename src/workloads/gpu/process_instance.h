@@ -33,7 +33,8 @@ NamedDisplays namedDisplays();
 // picks the default device (Mesa's device-select) connects to that window system's server to
 // find the device it runs on, and a client library with nothing to connect to complains on the
 // terminal (libwayland outside a desktop session).
-std::vector<std::string> chooseSurfaceExtensions(const std::vector<std::string>& offered, NamedDisplays displays);
+std::vector<std::string> chooseSurfaceExtensions(const std::vector<std::string>& offered,
+                                                 NamedDisplays displays);
 
 // The instance made through the loader `loaderName`, or why there is none (the loader is missing,
 // older than Vulkan 1.1, or no instance could be created). A failure is not remembered.

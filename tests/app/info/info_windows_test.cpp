@@ -246,9 +246,9 @@ TEST_F(InfoWindows, DonationButtonsShowOnlyWithTheirActions) {
     auto* aboutView = qobject_cast<TallyforgeAboutView*>(about.window());
     ASSERT_NE(aboutView, nullptr);
     const auto shown = [&] {
-        return std::vector<bool>{aboutView->donateButton()->isVisible(), aboutView->shareButton()->isVisible(),
-                                 help.window()->donateButton()->isVisible(),
-                                 help.window()->shareButton()->isVisible()};
+        return std::vector<bool>{
+            aboutView->donateButton()->isVisible(), aboutView->shareButton()->isVisible(),
+            help.window()->donateButton()->isVisible(), help.window()->shareButton()->isVisible()};
     };
     EXPECT_EQ(shown(), std::vector<bool>(4, false));
 
@@ -302,7 +302,8 @@ class ClosingTheMainWindow : public InfoWindows, public ::testing::WithParamInte
 TEST_P(ClosingTheMainWindow, DuringARunStopsTheRun) {
     tallyforge::testing::Gate gate;
     WorkloadTable workloads;
-    for (BenchmarkID id : allBenchmarkIDs) workloads.set(id, gate.workload(tallyforge::testing::okOutcome(10)));
+    for (BenchmarkID id : allBenchmarkIDs)
+        workloads.set(id, gate.workload(tallyforge::testing::okOutcome(10)));
     ui::QtScheduler scheduler;
     ui::QtClock clock;
     auto window = std::make_unique<MainWindow>(

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QImage>
-#include <QStyle>
 #include <QCoreApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -135,7 +135,8 @@ TEST(AppStyleTest, MenuSeparatorsStandOutFromTheMenu) {
     ASSERT_FALSE(line.isEmpty());
     const auto brightness = [&](QPoint at) { return qGray(picture.pixel(at)); };
     int brightest = 0;
-    for (int y = line.top(); y <= line.bottom(); ++y) brightest = std::max(brightest, brightness({line.center().x(), y}));
+    for (int y = line.top(); y <= line.bottom(); ++y)
+        brightest = std::max(brightest, brightness({line.center().x(), y}));
     const int background = brightness({line.center().x(), line.top() - 1});
     EXPECT_GE(brightest - background, 30) << "line " << brightest << " on " << background;
 }

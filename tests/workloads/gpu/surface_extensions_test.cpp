@@ -9,9 +9,14 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-const Names kMesa{"VK_KHR_device_group_creation", "VK_KHR_surface",         "VK_KHR_wayland_surface",
-                  "VK_KHR_xcb_surface",           "VK_KHR_xlib_surface",    "VK_EXT_debug_utils",
-                  "VK_KHR_display",               "VK_KHR_get_surface_capabilities2"};
+const Names kMesa{"VK_KHR_device_group_creation",
+                  "VK_KHR_surface",
+                  "VK_KHR_wayland_surface",
+                  "VK_KHR_xcb_surface",
+                  "VK_KHR_xlib_surface",
+                  "VK_EXT_debug_utils",
+                  "VK_KHR_display",
+                  "VK_KHR_get_surface_capabilities2"};
 
 struct SurfaceCase {
     const char* name;
@@ -30,16 +35,15 @@ INSTANTIATE_TEST_SUITE_P(
     Displays, SurfaceExtensionsTest,
     ::testing::Values(
         SurfaceCase{"headless", kMesa, {}, {}},
-        SurfaceCase{"x11", kMesa, {.x11 = true}, {"VK_KHR_surface", "VK_KHR_xcb_surface", "VK_KHR_xlib_surface"}},
+        SurfaceCase{
+            "x11", kMesa, {.x11 = true}, {"VK_KHR_surface", "VK_KHR_xcb_surface", "VK_KHR_xlib_surface"}},
         SurfaceCase{"wayland", kMesa, {.wayland = true}, {"VK_KHR_surface", "VK_KHR_wayland_surface"}},
-        SurfaceCase{"xwayland",
-                    kMesa,
-                    {.x11 = true, .wayland = true},
-                    {"VK_KHR_surface", "VK_KHR_xcb_surface", "VK_KHR_xlib_surface", "VK_KHR_wayland_surface"}},
-        SurfaceCase{"waylandNotOffered",
-                    {"VK_KHR_surface", "VK_KHR_xcb_surface"},
-                    {.wayland = true},
-                    {}},
+        SurfaceCase{
+            "xwayland",
+            kMesa,
+            {.x11 = true, .wayland = true},
+            {"VK_KHR_surface", "VK_KHR_xcb_surface", "VK_KHR_xlib_surface", "VK_KHR_wayland_surface"}},
+        SurfaceCase{"waylandNotOffered", {"VK_KHR_surface", "VK_KHR_xcb_surface"}, {.wayland = true}, {}},
         SurfaceCase{"noGenericSurface", {"VK_KHR_xcb_surface"}, {.x11 = true}, {}},
         SurfaceCase{"genericAlone", {"VK_KHR_surface"}, {.x11 = true, .wayland = true}, {}},
         SurfaceCase{"nothingOffered", {}, {.x11 = true}, {}}),

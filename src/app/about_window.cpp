@@ -9,6 +9,7 @@
 
 #include "app/info_window_parts.h"
 #include "assets/app_icon.h"
+#include "probes/system_snapshot.h"
 #include "ui/app_theme.h"
 #include "ui/text_styles.h"
 
@@ -53,6 +54,12 @@ protected:
 
 }  // namespace
 
+QString TallyforgeAboutView::subtitleText() {
+    const std::string_view set = SystemSnapshot::instructionSetText(SystemSnapshot::kBuildArchitecture);
+    return QStringLiteral("Benchmark suite for Linux (") +
+           QString::fromUtf8(set.data(), static_cast<qsizetype>(set.size())) + QLatin1Char(')');
+}
+
 QString TallyforgeAboutView::versionText() {
     return QStringLiteral("Version ") + QStringLiteral(TALLYFORGE_VERSION);
 }
@@ -85,9 +92,9 @@ TallyforgeAboutView::TallyforgeAboutView(std::function<void()> donate, std::func
                   ui::sizedFont(28, FontOptions{.weight = QFont::Bold, .design = FontDesign::rounded}),
                   TextColor::primary(), false),
         0, Qt::AlignHCenter);
-    names->addWidget(makeLabel(QStringLiteral("Universal benchmark suite for macOS"),
-                               ui::styledFont(TextStyle::body), TextColor::secondary(), false),
-                     0, Qt::AlignHCenter);
+    names->addWidget(
+        makeLabel(subtitleText(), ui::styledFont(TextStyle::body), TextColor::secondary(), false), 0,
+        Qt::AlignHCenter);
     names->addWidget(makeLabel(versionText(), ui::styledFont(TextStyle::caption, {.monospacedDigits = true}),
                                TextColor::tertiary(), false),
                      0, Qt::AlignHCenter);
@@ -128,6 +135,8 @@ void TallyforgeAboutWindowController::setDonationActions(std::function<void()> d
                                                          std::function<void()> share) {
     donate_ = std::move(donate);
     share_ = std::move(share);
+    if (auto* view = qobject_cast<TallyforgeAboutView*>(window_.data()))
+        showDonationButtons(view->donateButton(), view->shareButton(), donate_, share_);
 }
 
 void TallyforgeAboutWindowController::createWindow() {
@@ -144,6 +153,7 @@ void TallyforgeAboutWindowController::createWindow() {
     window->setWindowTitle(QStringLiteral("About Tallyforge"));
     window->setWindowIcon(assets::appIcon());
     window->setObjectName(QStringLiteral("TallyforgeAboutWindow"));
+    showDonationButtons(window->donateButton(), window->shareButton(), donate_, share_);
     window_ = window;
     // Closing only hides the window (no delete-on-close); it ends with the application object.
     qAddPostRoutine([] { delete TallyforgeAboutWindowController::shared().window_.data(); });

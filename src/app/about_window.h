@@ -20,6 +20,8 @@ public:
 
     TallyforgeAboutView(std::function<void()> donate, std::function<void()> share, QWidget* parent = nullptr);
 
+    // Under the name, what this build is: "Benchmark suite for Linux (x86_64)".
+    static QString subtitleText();
     // The version line, from the build's project version: "Version 1.0".
     static QString versionText();
     // The credits paragraph: what Tallyforge is made with and what it needs at run time.
@@ -41,7 +43,8 @@ public:
     // Shows the window at 520 x 500, centred on its screen, in front and active. Every request
     // resets the size and the place, wherever the user moved it.
     void show();
-    // What the two buttons do ("Donate with PayPal", "Email Donation Link"); empty = nothing.
+    // What the two buttons do ("Donate with PayPal", "Email Donation Link"); a button without an
+    // action is hidden.
     void setDonationActions(std::function<void()> donate, std::function<void()> share);
     // The window, or null before the first show().
     QWidget* window() const { return window_; }

@@ -64,20 +64,27 @@ QUrl donationMailLink(const QString& address) {
     return link.isValid() ? link : QUrl();
 }
 
-void donateWithPayPal() {
-    const QString address = donationAddress();
-    if (address.isEmpty()) return;
+bool isDonationPage(const QString& address) {
+    if (address.isEmpty()) return false;
     const QUrl page(address, QUrl::StrictMode);
     // Only a web page: a build setting that named a file or another scheme would launch something else.
-    if (!page.isValid() ||
-        (page.scheme() != QLatin1String("https") && page.scheme() != QLatin1String("http")))
-        return;
-    QDesktopServices::openUrl(page);
+    return page.isValid() &&
+           (page.scheme() == QLatin1String("https") || page.scheme() == QLatin1String("http"));
+}
+
+bool donationsOffered() {
+    return isDonationPage(donationAddress());
+}
+
+void donateWithPayPal() {
+    const QString address = donationAddress();
+    if (!isDonationPage(address)) return;
+    QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode));
 }
 
 void shareDonationLinkByEmail() {
     const QString address = donationAddress();
-    if (address.isEmpty()) return;
+    if (!isDonationPage(address)) return;
     const QUrl link = donationMailLink(address);
     if (link.isValid()) QDesktopServices::openUrl(link);
 }

@@ -7,6 +7,11 @@ namespace tallyforge::app {
 
 // The donation page's address, fixed at build time (empty: the donation items do nothing).
 QString donationAddress();
+// Whether `address` is a page the donation item may open: a valid http or https URL.
+bool isDonationPage(const QString& address);
+// Whether this build offers the donation items and buttons: its address is a donation page.
+// Without one they are hidden, not left to do nothing.
+bool donationsOffered();
 
 // Percent-encodes the UTF-8 bytes of `text` outside the characters a URL query may hold as they
 // are (letters, digits and - . _ ~ ! $ ' ( ) * + , ; = : @ / ?). "&" is encoded too: inside a
@@ -21,7 +26,7 @@ QUrl donationMailLink(const QString& address);
 // an http or https URL.
 void donateWithPayPal();
 // Opens a new mail in the desktop's mail program with the donation page's address as its body;
-// nothing when the address is empty.
+// nothing when the address is not a donation page.
 void shareDonationLinkByEmail();
 
 }  // namespace tallyforge::app

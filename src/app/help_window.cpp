@@ -153,6 +153,8 @@ void TallyforgeHelpWindowController::setDonationActions(std::function<void()> do
                                                         std::function<void()> share) {
     donate_ = std::move(donate);
     share_ = std::move(share);
+    if (window_ != nullptr)
+        showDonationButtons(window_->donateButton(), window_->shareButton(), donate_, share_);
 }
 
 void TallyforgeHelpWindowController::createWindow() {
@@ -169,6 +171,7 @@ void TallyforgeHelpWindowController::createWindow() {
     window->setObjectName(QStringLiteral("TallyforgeHelpWindow"));
     window->resize(TallyforgeHelpView::initialSize);
     centreOnScreen(*window);
+    showDonationButtons(window->donateButton(), window->shareButton(), donate_, share_);
     window_ = window;
     // Closing only hides the window (no delete-on-close); it ends with the application object.
     qAddPostRoutine([] { delete TallyforgeHelpWindowController::shared().window_.data(); });

@@ -53,7 +53,8 @@ public:
 
     // Shows the window in front and active, where and as large as it last was.
     void show();
-    // What the two buttons do ("Donate with PayPal", "Email Donation Link"); empty = nothing.
+    // What the two buttons do ("Donate with PayPal", "Email Donation Link"); a button without an
+    // action is hidden.
     void setDonationActions(std::function<void()> donate, std::function<void()> share);
     // The window, or null before the first show().
     TallyforgeHelpView* window() const { return window_; }

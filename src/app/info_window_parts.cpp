@@ -57,6 +57,12 @@ QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, 
     return label;
 }
 
+void showDonationButtons(QPushButton* donate, QPushButton* share, const std::function<void()>& donateAction,
+                         const std::function<void()>& shareAction) {
+    donate->setVisible(static_cast<bool>(donateAction));
+    share->setVisible(static_cast<bool>(shareAction));
+}
+
 DonationButtons makeDonationButtons(std::function<void()> donate, std::function<void()> share) {
     DonationButtons buttons;
     buttons.donate = new QPushButton(QStringLiteral("Donate with PayPal"));

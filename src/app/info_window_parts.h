@@ -28,6 +28,10 @@ struct DonationButtons {
 };
 // "Donate with PayPal" and "Email Donation Link"; each click calls the function as it is then.
 DonationButtons makeDonationButtons(std::function<void()> donate, std::function<void()> share);
+// Each button is shown only while it has an action: a build without a donation address offers
+// no button that does nothing.
+void showDonationButtons(QPushButton* donate, QPushButton* share, const std::function<void()>& donateAction,
+                         const std::function<void()>& shareAction);
 
 // Places a window with its frame centred on the available area of its screen.
 void centreOnScreen(QWidget& window);

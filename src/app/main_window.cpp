@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOptionMenuItem>
 
 #include "app/tallyforge_commands.h"
 #include "assets/app_icon.h"
@@ -26,8 +29,40 @@ MainWindow::MainWindow(std::unique_ptr<BenchmarkStore> store, ui::ResultCardActi
 
 MainWindow::~MainWindow() = default;
 
+namespace {
+
+class AppStyle final : public QProxyStyle {
+public:
+    explicit AppStyle(QStyle* base) : QProxyStyle(base) {}
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element != CE_MenuItem || item == nullptr ||
+            item->menuItemType != QStyleOptionMenuItem::Separator || !item->text.isEmpty()) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        // A one-pixel rule across the item, inset as Fusion insets its own.
+        const int inset = pixelMetric(PM_MenuHMargin, option, widget) + 5;
+        const QRect& box = item->rect;
+        painter->fillRect(QRect(box.left() + inset, box.center().y(), box.width() - 2 * inset, 1),
+                          QColor(255, 255, 255, 46));
+    }
+};
+
+}  // namespace
+
+QStyle* makeAppStyle() {
+    return new AppStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+}
+
 void applyDarkAppearance() {
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+    QApplication::setStyle(makeAppStyle());
+    QApplication::setPalette(darkPalette());
+}
+
+QPalette darkPalette() {
     QPalette palette;
     const QColor window = ui::AppTheme::background();
     const QColor panel = ui::AppTheme::panel();
@@ -47,7 +82,7 @@ void applyDarkAppearance() {
     palette.setColor(QPalette::Disabled, QPalette::Text, ui::TextColor::tertiary());
     palette.setColor(QPalette::Disabled, QPalette::WindowText, ui::TextColor::tertiary());
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, ui::TextColor::tertiary());
-    QApplication::setPalette(palette);
+    return palette;
 }
 
 }  // namespace tallyforge::app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPalette>
 #include <memory>
 
 #include "run/benchmark_store.h"
@@ -33,7 +34,13 @@ private:
     TallyforgeCommands* commands_;
 };
 
-// The app's dark palette for every widget and window it opens, whatever the desktop's theme.
+// The app's dark palette and style for every widget and window it opens, whatever the desktop's
+// theme.
 void applyDarkAppearance();
+// The two parts of it: the palette, and Fusion with menu separators that show on the dark menus
+// (Fusion draws them a shade darker than the menu, practically invisible there). The caller owns
+// the style.
+QPalette darkPalette();
+QStyle* makeAppStyle();
 
 }  // namespace tallyforge::app

@@ -211,8 +211,12 @@ int runTallyforgeApp(int argc, char** argv) {
     window->commands().quit = quit;
     window->commands().showAbout = [] { TallyforgeAboutWindowController::shared().show(); };
     window->commands().showHelp = [] { TallyforgeHelpWindowController::shared().show(); };
-    TallyforgeAboutWindowController::shared().setDonationActions(&donateWithPayPal, &shareDonationLinkByEmail);
-    TallyforgeHelpWindowController::shared().setDonationActions(&donateWithPayPal, &shareDonationLinkByEmail);
+    if (donationsOffered()) {
+        TallyforgeAboutWindowController::shared().setDonationActions(&donateWithPayPal,
+                                                                     &shareDonationLinkByEmail);
+        TallyforgeHelpWindowController::shared().setDonationActions(&donateWithPayPal,
+                                                                    &shareDonationLinkByEmail);
+    }
     auto monitor = std::make_unique<CommandQMonitor>(quit);
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [&monitor] { monitor.reset(); });
 

@@ -18,7 +18,7 @@ void call(const std::function<void()>& hook) {
 TallyforgeCommands::TallyforgeCommands(QObject* parent)
     : QObject(parent), donate(&donateWithPayPal), shareDonationLink(&shareDonationLinkByEmail) {}
 
-void TallyforgeCommands::install(QMenuBar& menuBar) {
+void TallyforgeCommands::install(QMenuBar& menuBar, bool donations) {
     QMenu* application = menuBar.addMenu(QStringLiteral("Tallyforge"));
     about_ = application->addAction(QStringLiteral("About Tallyforge"));
     about_->setMenuRole(QAction::AboutRole);
@@ -30,9 +30,10 @@ void TallyforgeCommands::install(QMenuBar& menuBar) {
     QMenu* help = menuBar.addMenu(QStringLiteral("Help"));
     help_ = help->addAction(QStringLiteral("Tallyforge Help"));
     help_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Question));
-    help->addSeparator();
+    QAction* beforeDonations = help->addSeparator();
     donate_ = help->addAction(QStringLiteral("Donate with PayPal"));
     share_ = help->addAction(QStringLiteral("Share Donation Link by Email"));
+    for (QAction* action : {beforeDonations, donate_, share_}) action->setVisible(donations);
 
     // Every shortcut works in every window of the application, also during a run.
     for (QAction* action : {about_, quit_, help_, donate_, share_})

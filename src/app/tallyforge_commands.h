@@ -3,6 +3,8 @@
 #include <QObject>
 #include <functional>
 
+#include "app/donation_actions.h"
+
 class QMenuBar;
 class QAction;
 
@@ -15,8 +17,9 @@ class TallyforgeCommands final : public QObject {
 public:
     explicit TallyforgeCommands(QObject* parent = nullptr);
 
-    // Adds both menus to `menuBar`.
-    void install(QMenuBar& menuBar);
+    // Adds both menus to `menuBar`. Without `donations` (a build without a donation page) the
+    // two donation items and the separator before them are hidden.
+    void install(QMenuBar& menuBar, bool donations = donationsOffered());
 
     std::function<void()> showAbout;
     std::function<void()> showHelp;

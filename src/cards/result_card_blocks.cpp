@@ -344,7 +344,7 @@ std::vector<ResultCardHardwareCard> ResultCardHardwareStrip::cards() const {
     return {
         {QStringLiteral("Processor"), hardware.processor,
          hardware.cores + QStringLiteral(" • ") + hardware.architecture, CardSystemColor::orange()},
-        {QStringLiteral("Graphics"), hardware.graphics, QStringLiteral("Metal default device"),
+        {QStringLiteral("Graphics"), hardware.graphics, QStringLiteral("Vulkan default device"),
          CardSystemColor::cyan()},
         {QStringLiteral("Memory"), hardware.memory, hardware.osVersion, CardSystemColor::green()},
     };

@@ -12,8 +12,8 @@ namespace tallyforge::cards {
 struct ResultCardHardware {
     QString processor;     // the processor name
     QString cores;         // "8 logical cores"
-    QString architecture;  // "Intel (x86_64)" or "Apple Silicon (arm64)"
-    QString graphics;      // the default GPU device's name, or "Unavailable"
+    QString architecture;  // the maker and instruction set: "AMD (x86_64)"
+    QString graphics;      // the default Vulkan device's name, or "Unavailable"
     QString memory;        // "15.6 GB"
     QString osVersion;
 

@@ -310,6 +310,12 @@ const CardBlock* CardLayout::find(const QString& name) const {
     return nullptr;
 }
 
+QString shortTimeFormat(const QLocale& locale) {
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(QRegularExpression(QStringLiteral("[.:]?s+")));
+    return format.trimmed();
+}
+
 QString generatedText(const QDateTime& when, const QLocale& locale) {
     // An abbreviated date: the locale's long date without the weekday, its month abbreviated.
     QString format = locale.dateFormat(QLocale::LongFormat);
@@ -317,7 +323,7 @@ QString generatedText(const QDateTime& when, const QLocale& locale) {
     format.replace(QRegularExpression(QStringLiteral("M{4}")), QStringLiteral("MMM"));
     format = format.trimmed();
     const QString date = locale.toString(when.date(), format);
-    const QString time = locale.toString(when.time(), QLocale::ShortFormat);
+    const QString time = locale.toString(when.time(), shortTimeFormat(locale));
     const QString joiner =
         locale.language() == QLocale::English ? QStringLiteral(" at ") : QStringLiteral(" ");
     return QStringLiteral("Generated ") + date + joiner + time;

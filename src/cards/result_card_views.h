@@ -77,6 +77,10 @@ using ResultCardContent = std::variant<BenchmarkResultCardView, SuiteSummaryCard
 QSize cardSize(const ResultCardContent& content);
 void paintCard(QPainter& painter, const ResultCardContent& content);
 
+// The short time format of `locale`, hours and minutes only: some locales' short format has
+// seconds (the C locale's is HH:mm:ss).
+QString shortTimeFormat(const QLocale& locale);
+
 // "Generated " and the time as an abbreviated date and a short time of `locale`
 // ("Generated Mar 7, 2025 at 3:42 PM" in en_US).
 QString generatedText(const QDateTime& when, const QLocale& locale);

@@ -3,25 +3,19 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QTemporaryFile>
 #include <algorithm>
 
 #include "cards/result_card_exporter.h"
+#include "cli/qt_application.h"
 #include "probes/system_snapshot.h"
 #include "run/system_snapshot_rows.h"
 
 namespace tallyforge::cli {
 
 struct CardOutput::State {
+    std::shared_ptr<QtApplication> application;
     QString directory;
-    // QGuiApplication keeps references to argc and argv for its whole life.
-    int argc = 3;
-    char name[16] = "tallyforge-cli";
-    char option[16] = "-platform";
-    char platform[16] = "offscreen";
-    char* argv[4] = {name, option, platform, nullptr};
-    std::unique_ptr<QGuiApplication> application;
 };
 
 CardOutput::CardOutput(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -29,9 +23,7 @@ CardOutput::~CardOutput() = default;
 
 Expected<std::unique_ptr<CardOutput>, std::string> CardOutput::prepare(const std::string& directory) {
     auto state = std::make_unique<State>();
-    if (QCoreApplication::instance() == nullptr) {
-        state->application = std::make_unique<QGuiApplication>(state->argc, state->argv);
-    }
+    state->application = QtApplication::acquire(QtPlatform::offscreen);
     const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromStdString(directory)));
     const std::string shown = path.toStdString();
     if (!QDir().mkpath(path)) return unexpected("cannot create the card directory " + shown);

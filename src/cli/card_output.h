@@ -1,7 +1,7 @@
 #pragma once
 
 // `run ... --cards DIR`: the result cards of a headless run, the same pictures (and the same
-// embedded JSON) the desktop app saves, drawn on Qt's offscreen platform so no display is needed.
+// embedded JSON) the desktop app saves, drawn off screen so no display is needed.
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -18,7 +18,8 @@ namespace tallyforge::cli {
 class CardOutput {
 public:
     // Creates DIR when missing and checks that a file can be written there, so a bad directory is
-    // reported before anything runs. Starts the offscreen GUI application the cards are drawn in.
+    // reported before anything runs. Shares the process's Qt application (cli/qt_application.h),
+    // making it on the offscreen platform when no part has made it yet.
     // The error explains what is wrong (also: this build has no result cards).
     static Expected<std::unique_ptr<CardOutput>, std::string> prepare(const std::string& directory);
     ~CardOutput();

@@ -60,6 +60,18 @@ int runBenchmarks(const RunCommand& command) {
             return usageExitCode;
         }
     }
+    const std::vector<BenchmarkID> ids =
+        command.all ? std::vector<BenchmarkID>(allBenchmarkIDs.begin(), allBenchmarkIDs.end()) : command.ids;
+    // GPU Visual Tour: in its window where a display can be reached, else off screen. The
+    // display is opened only for a run that includes the tour, and before the cards are
+    // prepared: both share one Qt application, made on the platform the first of them asks for.
+    std::unique_ptr<BenchmarkWindowPresenter> presenter;
+#if TALLYFORGE_CLI_WINDOWS
+    std::unique_ptr<WindowMode> windows;
+    const bool tour = std::find(ids.begin(), ids.end(), BenchmarkID::metalVisual) != ids.end();
+    if (tour && !command.offscreen) windows = startWindowMode(loop);
+    if (windows) presenter = windows->takePresenter();
+#endif
     std::unique_ptr<CardOutput> cards;
     if (command.cardsDirectory) {
         // Created when missing, and probed with a real file, before anything runs.
@@ -72,18 +84,6 @@ int runBenchmarks(const RunCommand& command) {
     }
     const bool jsonToStandardOutput = command.jsonPath && *command.jsonPath == "-";
     std::ostream& out = jsonToStandardOutput ? std::cerr : std::cout;
-
-    const std::vector<BenchmarkID> ids =
-        command.all ? std::vector<BenchmarkID>(allBenchmarkIDs.begin(), allBenchmarkIDs.end()) : command.ids;
-    // GPU Visual Tour: in its window where a display can be reached, else off screen. The
-    // display is opened only for a run that includes the tour.
-    std::unique_ptr<BenchmarkWindowPresenter> presenter;
-#if TALLYFORGE_CLI_WINDOWS
-    std::unique_ptr<WindowMode> windows;
-    const bool tour = std::find(ids.begin(), ids.end(), BenchmarkID::metalVisual) != ids.end();
-    if (tour && !command.offscreen) windows = startWindowMode(loop);
-    if (windows) presenter = windows->takePresenter();
-#endif
     const bool sceneOffscreen = presenter == nullptr;
     store.emplace(loop, loop, productionWorkloads(), systemTemperatureReader(), std::move(presenter));
     store->setConditionsRecorder(

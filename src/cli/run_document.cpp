@@ -13,6 +13,7 @@
 #include "platform/file_descriptor.h"
 #include "platform/png_text_chunk.h"
 #include "platform/posix_error.h"
+#include "probes/system_snapshot.h"
 #include "run/conditions_json.h"
 
 namespace tallyforge::cli {
@@ -61,6 +62,14 @@ bool nestsTooDeeply(std::string_view text) {
         }
     }
     return false;
+}
+
+// Runs saved before the machine rows were named for this platform called the GPU and OS rows
+// "Metal GPU" and "macOS"; read under today's labels, they compare with today's runs.
+std::string currentMachineLabel(std::string label) {
+    if (label == "Metal GPU") return std::string(SystemSnapshot::Labels::gpu);
+    if (label == "macOS") return std::string(SystemSnapshot::Labels::os);
+    return label;
 }
 
 std::string at(std::size_t index) {
@@ -190,7 +199,7 @@ Expected<RunDocument, std::string> parseRunDocument(std::string_view text) {
             if (row.is_object() && row.contains("label") && row["label"].is_string() &&
                 row.contains("value") && row["value"].is_string()) {
                 document.machine.push_back(
-                    {row["label"].get<std::string>(), row["value"].get<std::string>()});
+                    {currentMachineLabel(row["label"].get<std::string>()), row["value"].get<std::string>()});
             }
         }
     }

@@ -40,24 +40,6 @@ std::string readAttribute(const std::string& path) {
     return bytes;
 }
 
-// The value of the first "model name" line of /proc/cpuinfo.
-std::string cpuinfoModelName(const std::string& root) {
-    std::ifstream cpuinfo(rootPath(root, "proc/cpuinfo"));
-    std::string line;
-    while (std::getline(cpuinfo, line)) {
-        if (line.rfind("model name", 0) != 0) continue;
-        std::size_t i = 10;
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        if (i >= line.size() || line[i] != ':') continue;
-        ++i;
-        if (i < line.size() && line[i] == ' ') ++i;
-        std::string value = line.substr(i);
-        if (const auto nul = value.find('\0'); nul != std::string::npos) value.resize(nul);
-        return value;
-    }
-    return {};
-}
-
 std::string firstReadable(const std::string& root, std::initializer_list<const char*> paths) {
     for (const char* path : paths) {
         std::string value = readAttribute(rootPath(root, path));
@@ -71,11 +53,28 @@ constexpr const char* kDMIProductName = "sys/devices/virtual/dmi/id/product_name
 
 }  // namespace
 
+std::string cpuinfoField(const std::string& root, std::string_view field) {
+    std::ifstream cpuinfo(rootPath(root, "proc/cpuinfo"));
+    std::string line;
+    while (std::getline(cpuinfo, line)) {
+        if (line.rfind(field, 0) != 0) continue;
+        std::size_t i = field.size();
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= line.size() || line[i] != ':') continue;
+        ++i;
+        if (i < line.size() && line[i] == ' ') ++i;
+        std::string value = line.substr(i);
+        if (const auto nul = value.find('\0'); nul != std::string::npos) value.resize(nul);
+        return value;
+    }
+    return {};
+}
+
 std::string sysctlString(std::string_view name, const Sources& sources) {
     std::string bytes;
     if (name == "machdep.cpu.brand_string") {
         bytes = sources.architecture == Architecture::x86_64
-                    ? cpuinfoModelName(sources.root)
+                    ? cpuinfoField(sources.root, "model name")
                     : firstReadable(sources.root, {kDeviceTreeModel, kDMIProductName});
     } else if (name == "hw.model") {
         bytes = firstReadable(sources.root, {kDMIProductName, kDeviceTreeModel});

@@ -1,6 +1,7 @@
 #pragma once
 
-// Read-only machine facts shown beside results: processor, cores, memory, GPU, OS version.
+// Read-only machine facts shown beside results: architecture, processor, cores, memory, GPU,
+// operating system.
 
 #include <cstdint>
 #include <functional>
@@ -43,6 +44,16 @@ struct Sources {
 // This machine's facts, all but the GPU name (left empty).
 Sources machineSources();
 
+// The rows' labels, in order. The GPU row names the Vulkan device the GPU benchmarks run on.
+namespace Labels {
+inline constexpr std::string_view architecture = "Architecture";
+inline constexpr std::string_view cpu = "CPU";
+inline constexpr std::string_view cores = "Cores";
+inline constexpr std::string_view memory = "Memory";
+inline constexpr std::string_view gpu = "Vulkan GPU";
+inline constexpr std::string_view os = "OS";
+}  // namespace Labels
+
 // The six rows, in order.
 std::vector<Row> makeRows(const Sources& sources);
 
@@ -70,8 +81,19 @@ std::string coreCountText(int processors);
 std::string sysctlString(std::string_view name);
 std::string sysctlString(std::string_view name, const Sources& sources);
 
-// "Apple Silicon (arm64)" or "Intel (x86_64)".
-std::string_view architectureText(Architecture architecture);
+// The instruction set: "x86_64" or "arm64".
+std::string_view instructionSetText(Architecture architecture);
+// The processor's maker, from <root>/proc/cpuinfo: "vendor_id" on x86-64, the first "CPU
+// implementer" on ARM, named (GenuineIntel is "Intel", 0x41 is "Arm"); an x86 vendor id we do
+// not know is shown as it is, an ARM implementer we do not know is "". "" when there is none.
+std::string cpuVendor(const Sources& sources);
+std::string cpuVendorName(Architecture architecture, std::string_view field);
+// The architecture row: the maker and the instruction set, "AMD (x86_64)", "Arm (arm64)";
+// Apple's own processors are "Apple Silicon (arm64)"; the instruction set alone without a maker.
+std::string architectureText(Architecture architecture, std::string_view vendor);
+std::string architectureText(const Sources& sources);
+// The value of the first `field` line of <root>/proc/cpuinfo, "" when there is none.
+std::string cpuinfoField(const std::string& root, std::string_view field);
 // Bytes / 2^30 as "%.1f GB".
 std::string memoryText(std::uint64_t bytes);
 // PRETTY_NAME of <root>/etc/os-release (else <root>/usr/lib/os-release), else "Linux".

@@ -37,9 +37,14 @@ std::string gibibytesText(std::int64_t bytes) {
     return BenchmarkRunner::format(static_cast<double>(bytes) / 1073741824.0, 1) + " GiB";
 }
 
-std::vector<std::string> conditionNotes(BenchmarkID id, const ResultConditions& result,
-                                        const RunConditions& run, const ConditionThresholds& limits) {
+std::vector<std::string> conditionNotes(BenchmarkID id, const ResultRecord& record, const RunConditions& run,
+                                        const ConditionThresholds& limits) {
     std::vector<std::string> notes;
+    const bool measured = std::any_of(record.passes.begin(), record.passes.end(), [](const PassRecord& pass) {
+        return pass.status == OutcomeStatus::ok;
+    });
+    if (!measured) return notes;
+    const ResultConditions& result = record.conditions;
     const double steal = result.stealPercent.value_or(0);
     const double others = result.otherLoadPercent.value_or(0);
     if (steal > limits.busyPercent || others > limits.busyPercent) {

@@ -10,9 +10,10 @@
 namespace tallyforge {
 
 // Short plain notes a user can act on, from the conditions one result was measured under and
-// the run's, in a fixed order. Empty when nothing stood out.
-std::vector<std::string> conditionNotes(BenchmarkID id, const ResultConditions& result,
-                                        const RunConditions& run,
+// the run's, in a fixed order. Empty when nothing stood out, and for a benchmark that measured
+// nothing (no pass ended ok): every note speaks of a result there is none of, and the counters
+// of a benchmark skipped at once span too short a time to mean anything.
+std::vector<std::string> conditionNotes(BenchmarkID id, const ResultRecord& record, const RunConditions& run,
                                         const ConditionThresholds& limits = kConditionThresholds);
 
 // Governors that neither run the CPU at full speed nor follow the load as the scheduler sees it.

@@ -147,8 +147,7 @@ void addConditions(ojson& report, const RunConditionsRecorder& recorder,
         result["passes"] = passesJSON(record ? record->passes : std::vector<PassRecord>{});
         ojson notes = ojson::array();
         if (record) {
-            for (auto& note : conditionNotes(ids[i], record->conditions, recorder.run()))
-                notes.push_back(note);
+            for (auto& note : conditionNotes(ids[i], *record, recorder.run())) notes.push_back(note);
         }
         result["notes"] = notes;
     }
@@ -161,7 +160,7 @@ std::string notesText(const RunConditionsRecorder& recorder, const BenchmarkRows
         const auto row = rows.find(id);
         const ResultRecord* record = recorder.result(id);
         if (!record || row == rows.end() || !row->second.outcome) continue;
-        for (const auto& note : conditionNotes(id, record->conditions, recorder.run())) {
+        for (const auto& note : conditionNotes(id, *record, recorder.run())) {
             text += std::string(title(id)) + ": " + note + "\n";
         }
     }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QPainter>
 #include <QSplitter>
 #include <algorithm>
@@ -79,6 +80,13 @@ void ContentView::showEvent(QShowEvent* event) {
     const int total = splitter_->width() - splitter_->handleWidth();
     const int sidebar = initialSidebarWidth(total);
     splitter_->setSizes({sidebar, std::max(0, total - sidebar)});
+}
+
+void ContentView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // A window closed or hidden by the program; a spontaneous hide is the window system's
+    // (minimising), after which the window comes back and the run goes on.
+    if (!event->spontaneous()) store_->stop();
 }
 
 void ContentView::paintEvent(QPaintEvent*) {

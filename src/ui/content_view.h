@@ -26,7 +26,8 @@ struct PaneLimits {
 int initialSidebarWidth(int totalWidth);
 
 // The main window's content: the sidebar and the dashboard side by side. It owns the window's
-// one store, and stops it when the application is about to quit and when it goes away.
+// one store, and stops it when the application is about to quit, when its window closes (the
+// application may carry on with About or Help open) and when it goes away.
 class ContentView final : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +43,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // Declared first, so it outlives the views (they are deleted explicitly in the destructor).

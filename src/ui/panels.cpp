@@ -3,13 +3,13 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
 
+#include "cards/result_card_views.h"
 #include "model/text_rules.h"
 #include "ui/app_theme.h"
 #include "ui/dashboard_rules.h"
@@ -343,10 +343,7 @@ QString RunSummaryPanel::finishedAtText(const RunSummary& summary) {
     const auto milliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(summary.finishedAt.time_since_epoch()).count();
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(milliseconds);
-    // The locale's own short time, hours and minutes only.
-    QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
-    format.remove(QRegularExpression(QStringLiteral("[.:]?s+")));
-    return QLocale::system().toString(local.time(), format.trimmed());
+    return QLocale::system().toString(local.time(), cards::shortTimeFormat(QLocale::system()));
 }
 
 RunSummaryPanelLayout RunSummaryPanel::layout(const RunSummaryPanelState& state, double width) {
@@ -478,10 +475,16 @@ void LogPanel::setLines(const std::vector<std::string>& lines) {
     scrollToLastLine();
 }
 
+int LogPanel::visibleHeight(double available) {
+    const double pitch = lineHeight() + lineSpacing;
+    const double lines = std::max(1.0, std::floor((available + lineSpacing) / pitch));
+    return std::max(1, static_cast<int>(std::min(available, std::ceil(lines * pitch - lineSpacing))));
+}
+
 void LogPanel::resizeEvent(QResizeEvent*) {
     const double top = 14 + panelHeadingHeight() + 8;
     scrollArea_->setGeometry(14, static_cast<int>(top), std::max(1, width() - 28),
-                             std::max(1, height() - static_cast<int>(top) - 14));
+                             visibleHeight(height() - static_cast<int>(top) - 14));
     scrollToLastLine();
 }
 

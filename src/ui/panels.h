@@ -194,6 +194,10 @@ public:
 
     static double lineHeight();
     static constexpr double lineSpacing = 4;
+    // The height of the scroll area in `available` points: as many whole lines as fit (at least
+    // one), so with the last line at the bottom the top one is never cut; the rest stays blank
+    // below it.
+    static int visibleHeight(double available);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

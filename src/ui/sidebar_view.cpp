@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "assets/app_icon.h"
+#include "probes/system_snapshot.h"
 #include "ui/accuracy_mode_box.h"
 #include "ui/app_theme.h"
 #include "ui/category_section.h"
@@ -19,6 +20,12 @@
 #include "ui/text_styles.h"
 
 namespace tallyforge::ui {
+
+QString buildSubtitle() {
+    const std::string_view set = SystemSnapshot::instructionSetText(SystemSnapshot::kBuildArchitecture);
+    return QStringLiteral("Linux \u2022 ") +
+           QString::fromUtf8(set.data(), static_cast<qsizetype>(set.size()));
+}
 namespace {
 
 constexpr double iconSide = 48;
@@ -55,8 +62,7 @@ protected:
                        appTitleFont(), TextColor::primary());
         drawFittedLine(painter,
                        QRectF(left, top + titleHeight + titleSpacing, width() - left, subtitleHeight),
-                       QStringLiteral("Universal \u2022 Intel + Apple Silicon"), appSubtitleFont(),
-                       TextColor::secondary(), 0.85);
+                       buildSubtitle(), appSubtitleFont(), TextColor::secondary(), 0.85);
     }
 };
 

@@ -18,6 +18,10 @@ class ScoreGauge;
 class StoreObserver;
 class TestRow;
 
+// What this build is, under the app's name: the platform and the instruction set it was built
+// for ("Linux • x86_64").
+QString buildSubtitle();
+
 // The left column: the app's name, the run controls, the Accuracy Mode box, the total score
 // and the benchmark list. Built once; every store change goes through updateFromState().
 class SidebarView final : public QWidget {

@@ -54,21 +54,27 @@ TEST(CardTextRulesTest, TemperaturesAndDurations) {
     EXPECT_EQ(runDurationText(std::nan("")), QStringLiteral("0.0s"));
 }
 
+// The strip shows the rows the window and the JSON show, the GPU row naming the Vulkan device.
 TEST(CardHardwareTest, TakesTheSnapshotRowsAndSaysUnavailableWithoutAGPU) {
-    const std::vector<SystemSnapshot::Row> rows{{"Architecture", "Intel (x86_64)"},
-                                                {"CPU", "Xeon"},
-                                                {"Cores", "8 logical cores"},
-                                                {"Memory", "16.0 GB"},
-                                                {"Metal GPU", "  "},
-                                                {"macOS", "Debian 12"}};
-    const ResultCardHardware hardware = ResultCardHardware::fromSnapshotRows(rows);
-    EXPECT_EQ(hardware, (ResultCardHardware{"Xeon", "8 logical cores", "Intel (x86_64)", "Unavailable",
-                                            "16.0 GB", "Debian 12"}));
+    std::vector<SystemSnapshot::Row> rows{{"Architecture", "AMD (x86_64)"},
+                                          {"CPU", "AMD EPYC 7B13 64-Core Processor"},
+                                          {"Cores", "8 logical cores"},
+                                          {"Memory", "16.0 GB"},
+                                          {"Vulkan GPU", "llvmpipe (LLVM 15.0.6, 256 bits)"},
+                                          {"OS", "Debian GNU/Linux 12 (bookworm)"}};
+    ResultCardHardware hardware = ResultCardHardware::fromSnapshotRows(rows);
+    EXPECT_EQ(hardware, (ResultCardHardware{"AMD EPYC 7B13 64-Core Processor", "8 logical cores",
+                                            "AMD (x86_64)", "llvmpipe (LLVM 15.0.6, 256 bits)", "16.0 GB",
+                                            "Debian GNU/Linux 12 (bookworm)"}));
     const auto cards = ResultCardHardwareStrip{hardware}.cards();
     ASSERT_EQ(cards.size(), 3u);
-    EXPECT_EQ(cards[0].detail, QStringLiteral("8 logical cores • Intel (x86_64)"));
-    EXPECT_EQ(cards[1].value, QStringLiteral("Unavailable"));
-    EXPECT_EQ(cards[2].detail, QStringLiteral("Debian 12"));
+    EXPECT_EQ(cards[0].detail, QStringLiteral("8 logical cores • AMD (x86_64)"));
+    EXPECT_EQ(cards[1].value, QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)"));
+    EXPECT_EQ(cards[1].detail, QStringLiteral("Vulkan default device"));
+    EXPECT_EQ(cards[2].detail, QStringLiteral("Debian GNU/Linux 12 (bookworm)"));
+
+    rows[4].value = "  ";
+    EXPECT_EQ(ResultCardHardware::fromSnapshotRows(rows).graphics, QStringLiteral("Unavailable"));
 }
 
 TEST(CardGeneratedTextTest, AbbreviatedDateAndShortTimeOfTheLocale) {
@@ -77,6 +83,9 @@ TEST(CardGeneratedTextTest, AbbreviatedDateAndShortTimeOfTheLocale) {
               QStringLiteral("Generated Mar 7, 2025 at 3:42 PM"));
     EXPECT_EQ(generatedText(at, QLocale(QLocale::German, QLocale::Germany)),
               QStringLiteral("Generated 7. März 2025 15:42"));
+    // The C locale's short time has seconds; the card's does not.
+    EXPECT_EQ(generatedText(QDateTime(QDate(2025, 3, 7), QTime(15, 42, 9)), QLocale::c()),
+              QStringLiteral("Generated 7 Mar 2025 15:42"));
 }
 
 bool differsFromBackground(const QImage& image, const QRectF& rect) {

@@ -148,8 +148,12 @@ TEST_F(CardFileTest, RunWritesBothCardsCarryingTheRunsJSON) {
     const auto report = scratch / "report.json";
     const auto result =
         runProcess({cli, "run", "openCLCompute", "--json", report.string(), "--cards", cards.string()},
-                   {"OCL_ICD_VENDORS=" + (scratch / "no-drivers").string(), "TMPDIR=" + scratch.string()});
+                   {"OCL_ICD_VENDORS=" + (scratch / "no-drivers").string(), "TMPDIR=" + scratch.string(),
+                    "XDG_RUNTIME_DIR="});
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    // Outside a desktop session Qt gets a runtime directory of the run's own, and nothing is left.
+    EXPECT_EQ(result.err.find("XDG_RUNTIME_DIR"), std::string::npos) << result.err;
+    EXPECT_EQ(pngsIn(scratch), (std::vector<std::string>{"new", "report.json"}));
     const auto names = pngsIn(cards);
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(names[0].rfind("Tallyforge-Global-Result-", 0), 0u) << names[0];

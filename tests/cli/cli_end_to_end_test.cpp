@@ -113,19 +113,33 @@ void expectVisualTour(const ProcessResult& result, bool offscreen) {
     EXPECT_EQ(result.err.find("GPU Visual Tour (off screen)") != std::string::npos, offscreen);
 }
 
+// Also outside a desktop session (no runtime directory): a run that succeeded says nothing that
+// reads as an error.
 TEST_F(CLITest, TheVisualTourRendersOffScreenWithoutADisplay) {
-    expectVisualTour(
-        runProcess({cli, "run", "metalVisual", "--json", "-"}, {tmpdir(), "DISPLAY=", "WAYLAND_DISPLAY="}),
-        true);
+    const auto result = runProcess({cli, "run", "metalVisual", "--json", "-"},
+                                   {tmpdir(), "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR="});
+    expectVisualTour(result, true);
+    EXPECT_EQ(result.err.find("error"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("XDG_RUNTIME_DIR"), std::string::npos) << result.err;
 }
 
+// The window and the result cards share the process's one Qt application.
 TEST_F(CLITest, TheVisualTourIsMeasuredInItsWindowWhereThereIsADisplay) {
 #if !TALLYFORGE_CLI_HAS_WINDOWS
     GTEST_SKIP() << "the runner was built without windows";
 #endif
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') GTEST_SKIP() << "no display";
-    expectVisualTour(runProcess({cli, "run", "metalVisual", "--json", "-"}, {tmpdir()}), false);
+    const auto cards = scratch / "cards";
+    expectVisualTour(
+        runProcess({cli, "run", "metalVisual", "--json", "-", "--cards", cards.string()}, {tmpdir()}), false);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(cards))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 2u) << ::testing::PrintToString(names);
+    EXPECT_EQ(names[0].rfind("Tallyforge-GPU-Visual-Tour-Result-", 0), 0u) << names[0];
+    EXPECT_EQ(names[1].rfind("Tallyforge-Global-Result-", 0), 0u) << names[1];
 }
 
 TEST_F(CLITest, InterruptStopsTheRunAndExits130) {

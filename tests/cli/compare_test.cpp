@@ -222,6 +222,24 @@ TEST_F(CompareFiles, ResultCardsCompareLikeTheirRuns) {
     EXPECT_NE(refused.err.find("without Tallyforge result data"), std::string::npos) << refused.err;
 }
 
+// A run saved when the GPU and OS rows were still called "Metal GPU" and "macOS" compares its
+// machine with a run of today.
+TEST_F(CompareFiles, OlderMachineLabelsCompareWithTodays) {
+    auto older = run({1000, 1010, 990}, 0, "performance", false, "6.1");
+    older["machine"] = {{{"label", "Metal GPU"}, {"value", "llvmpipe (LLVM 14)"}},
+                        {{"label", "macOS"}, {"value", "Debian GNU/Linux 11 (bullseye)"}}};
+    auto newer = run({1000, 1010, 990}, 0, "performance", false, "6.1");
+    newer["machine"] = {{{"label", "Vulkan GPU"}, {"value", "llvmpipe (LLVM 15)"}},
+                        {{"label", "OS"}, {"value", "Debian GNU/Linux 12 (bookworm)"}}};
+    const auto result = compare({write("a.json", older.dump()), write("b.json", newer.dump())});
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_NE(
+        result.out.find("  machine (Vulkan GPU): llvmpipe (LLVM 14) -> llvmpipe (LLVM 15)\n"
+                        "  machine (OS): Debian GNU/Linux 11 (bullseye) -> Debian GNU/Linux 12 (bookworm)\n"),
+        std::string::npos)
+        << result.out;
+}
+
 TEST_F(CompareFiles, FailOnSlowerExitsOneOnlyBeyondItsPercentage) {
     const auto before = write("a.json", run({1000, 1010, 990}, 0, "performance", false, "6.1").dump());
     const auto after = write("b.json", run({800, 810, 790}, 0, "performance", false, "6.1").dump());

@@ -91,11 +91,73 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         NameCase{"brand", "intel", Architecture::x86_64, "Intel(R) Core(TM) i7-11700 @ 2.50GHz"},
         NameCase{"blankBrandOnX86UsesTheModel", "blank-brand", Architecture::x86_64, "Precision 3660"},
-        NameCase{"blankBrandOnARMIsTheSoC", "arm-blank", Architecture::arm64, "Apple Silicon SoC"},
+        NameCase{"blankBrandOnAppleARMIsTheSoC", "apple-blank", Architecture::arm64, "Apple Silicon SoC"},
+        // An ARM machine of another maker is not Apple Silicon.
+        NameCase{"blankBrandOnOtherARM", "arm-blank", Architecture::arm64, "Unknown CPU"},
         NameCase{"deviceTreeBrandOnARM", "arm", Architecture::arm64, "Raspberry Pi 4 Model B Rev 1.4"},
         NameCase{"nothingOnX86", "bare", Architecture::x86_64, "Unknown CPU"},
-        NameCase{"nothingOnARM", "bare", Architecture::arm64, "Apple Silicon SoC"}),
+        NameCase{"nothingOnARM", "bare", Architecture::arm64, "Unknown CPU"}),
     [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+
+struct ArchitectureCase {
+    const char* name;
+    const char* tree;
+    Architecture architecture;
+    const char* text;
+};
+void PrintTo(const ArchitectureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ArchitectureTextTest : public testing::TestWithParam<ArchitectureCase> {};
+
+// The architecture as it is: the processor's maker and the instruction set.
+TEST_P(ArchitectureTextTest, NamesTheMakerAndTheInstructionSet) {
+    const ArchitectureCase& c = GetParam();
+    EXPECT_EQ(architectureText(fixtureSources(c.tree, c.architecture)), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, ArchitectureTextTest,
+    testing::Values(ArchitectureCase{"intel", "intel", Architecture::x86_64, "Intel (x86_64)"},
+                    ArchitectureCase{"amd", "amd", Architecture::x86_64, "AMD (x86_64)"},
+                    ArchitectureCase{"raspberryPi", "arm", Architecture::arm64, "Arm (arm64)"},
+                    ArchitectureCase{"apple", "apple-blank", Architecture::arm64, "Apple Silicon (arm64)"},
+                    ArchitectureCase{"noCpuinfoOnX86", "bare", Architecture::x86_64, "x86_64"},
+                    ArchitectureCase{"noCpuinfoOnARM", "arm-blank", Architecture::arm64, "arm64"},
+                    // The x86 field belongs to x86: an ARM build does not read it.
+                    ArchitectureCase{"x86FieldOnARM", "amd", Architecture::arm64, "arm64"}),
+    [](const testing::TestParamInfo<ArchitectureCase>& info) { return std::string(info.param.name); });
+
+struct VendorCase {
+    Architecture architecture;
+    const char* field;
+    const char* vendor;
+};
+void PrintTo(const VendorCase& c, std::ostream* os) {
+    *os << '"' << c.field << '"';
+}
+
+class CPUVendorNameTest : public testing::TestWithParam<VendorCase> {};
+
+TEST_P(CPUVendorNameTest, NamesTheFieldsMaker) {
+    EXPECT_EQ(cpuVendorName(GetParam().architecture, GetParam().field), GetParam().vendor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, CPUVendorNameTest,
+    testing::Values(VendorCase{Architecture::x86_64, "GenuineIntel", "Intel"},
+                    VendorCase{Architecture::x86_64, "AuthenticAMD", "AMD"},
+                    VendorCase{Architecture::x86_64, "HygonGenuine", "Hygon"},
+                    VendorCase{Architecture::x86_64, "  Shanghai  ", "Zhaoxin"},
+                    VendorCase{Architecture::x86_64, "GenuineTMx86", "GenuineTMx86"},  // shown as it is
+                    VendorCase{Architecture::x86_64, " 	", ""},
+                    VendorCase{Architecture::arm64, "0x41", "Arm"},
+                    VendorCase{Architecture::arm64, "0x61", "Apple"},
+                    VendorCase{Architecture::arm64, "0x51", "Qualcomm"},
+                    VendorCase{Architecture::arm64, "0xc0", "Ampere"},
+                    VendorCase{Architecture::arm64, "0x7f", ""},  // a code we do not know
+                    VendorCase{Architecture::arm64, "0x41x", ""}, VendorCase{Architecture::arm64, "", ""}));
 
 TEST(SystemSnapshotTest, RowsInOrderWithEveryValueFromItsSource) {
     const std::vector<Row> expected = {
@@ -103,8 +165,8 @@ TEST(SystemSnapshotTest, RowsInOrderWithEveryValueFromItsSource) {
         {"CPU", "Intel(R) Core(TM) i7-11700 @ 2.50GHz"},
         {"Cores", "8 logical cores"},
         {"Memory", "16.0 GB"},
-        {"Metal GPU", "llvmpipe (LLVM 15.0.6, 256 bits)"},
-        {"macOS", "Debian GNU/Linux 12 (bookworm)"},
+        {"Vulkan GPU", "llvmpipe (LLVM 15.0.6, 256 bits)"},
+        {"OS", "Debian GNU/Linux 12 (bookworm)"},
     };
     EXPECT_EQ(makeRows(fixtureSources("intel", Architecture::x86_64)), expected);
 }
@@ -115,12 +177,9 @@ TEST(SystemSnapshotTest, MissingGPUAndARMBuild) {
     sources.physicalMemoryBytes = [] { return std::uint64_t{9126805504}; };  // 8.5 GiB
     sources.processorCount = [] { return 4; };
     const std::vector<Row> expected = {
-        {"Architecture", "Apple Silicon (arm64)"},
-        {"CPU", "Raspberry Pi 4 Model B Rev 1.4"},
-        {"Cores", "4 logical cores"},
-        {"Memory", "8.5 GB"},
-        {"Metal GPU", "Unavailable"},
-        {"macOS", "Debian \"Pi\" Edition \\ 12"},
+        {"Architecture", "Arm (arm64)"}, {"CPU", "Raspberry Pi 4 Model B Rev 1.4"},
+        {"Cores", "4 logical cores"},    {"Memory", "8.5 GB"},
+        {"Vulkan GPU", "Unavailable"},   {"OS", "Debian \"Pi\" Edition \\ 12"},
     };
     EXPECT_EQ(makeRows(sources), expected);
 
@@ -187,9 +246,10 @@ TEST(SystemSnapshotTest, CoresAreTheMachinesNotThisProcesssAffinity) {
 TEST(SystemSnapshotTest, MachineRowsComeFromThisMachine) {
     const std::vector<Row> first = makeRows(machineSources());
     ASSERT_EQ(first.size(), 6u);
-    const std::vector<std::string> labels = {"Architecture", "CPU", "Cores", "Memory", "Metal GPU", "macOS"};
+    const std::vector<std::string> labels = {"Architecture", "CPU", "Cores", "Memory", "Vulkan GPU", "OS"};
     for (std::size_t i = 0; i < labels.size(); ++i) EXPECT_EQ(first[i].label, labels[i]);
-    EXPECT_EQ(first[0].value, architectureText(kBuildArchitecture));
+    EXPECT_EQ(first[0].value, architectureText(machineSources()));
+    EXPECT_NE(first[0].value.find(instructionSetText(kBuildArchitecture)), std::string::npos);
     EXPECT_EQ(first[1].value, cpuName());
     EXPECT_FALSE(first[1].value.empty());
     EXPECT_EQ(first[2].value, std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " logical cores");

@@ -16,6 +16,7 @@ struct NotesCase {
     ResultConditions result;
     RunConditions run;
     Notes notes;
+    std::vector<OutcomeStatus> passes = {OutcomeStatus::ok};
 };
 
 ConditionsSample governor(const char* name, std::optional<bool> boost = std::nullopt) {
@@ -135,6 +136,24 @@ std::vector<NotesCase> cases() {
     c.push_back({"ramFilesystemIsOnlyAStorageMatter", B::cpuInteger, {}, scratchOn("ramfs"), {}});
     c.push_back({"ext4", B::ssdRandom, cached(0), scratchOn("ext4"), {}});
     {
+        // A benchmark that measured nothing gets no notes, whatever its counters say.
+        ResultConditions everything = contention(48.2, 0.0);
+        everything.start = governor("powersave", false);
+        everything.start.power = {false, true};
+        everything.coreThrottleEvents = 3;
+        everything.testFileCachedPercent = 100;
+        c.push_back(
+            {"skipped", B::ssdSequential, everything, scratchOn("tmpfs"), {}, {OutcomeStatus::skipped}});
+        c.push_back({"failed", B::cpuInteger, everything, {}, {}, {OutcomeStatus::failed}});
+        c.push_back({"noPassRecorded", B::cpuInteger, everything, {}, {}, {}});
+        c.push_back({"accuracyModeWithOneGoodPass",
+                     B::cpuInteger,
+                     contention(48.2, 0.0),
+                     {},
+                     {kBusy},
+                     {OutcomeStatus::failed, OutcomeStatus::ok, OutcomeStatus::failed}});
+    }
+    {
         RunConditions swapping;
         swapping.machine.swapUsedBytes = 1LL << 30;
         c.push_back({"swapInUseForMemory",
@@ -153,7 +172,13 @@ class ConditionNotesTest : public ::testing::TestWithParam<NotesCase> {};
 
 TEST_P(ConditionNotesTest, GivesTheNotesOfItsConditions) {
     const auto& c = GetParam();
-    EXPECT_EQ(conditionNotes(c.id, c.result, c.run), c.notes);
+    ResultRecord record{c.result, {}};
+    for (OutcomeStatus status : c.passes) {
+        PassRecord pass;
+        pass.status = status;
+        record.passes.push_back(pass);
+    }
+    EXPECT_EQ(conditionNotes(c.id, record, c.run), c.notes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ConditionNotesTest, ::testing::ValuesIn(cases()),

@@ -13,7 +13,7 @@ TEST(SystemSnapshotRowsTest, AreTheMachinesWithTheDefaultGPUBuiltOnce) {
     EXPECT_EQ(&built, &rows());
     std::vector<Row> expected = makeRows(machineSources());
     ASSERT_EQ(expected.size(), 6u);
-    ASSERT_EQ(expected[4].label, "Metal GPU");
+    ASSERT_EQ(expected[4].label, "Vulkan GPU");
     expected[4].value = defaultGPUDeviceName().value_or("Unavailable");
     EXPECT_EQ(built, expected);
 }

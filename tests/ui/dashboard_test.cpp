@@ -557,6 +557,27 @@ TEST(LogPanelTest, AnEmptyLogDoesNotScrollAndAHiddenOneScrollsWhenShown) {
     EXPECT_EQ(lastLineGap(log), 0);
 }
 
+// With the last line at the bottom, the top visible line is whole, and as many lines show as
+// fit between the heading and the panel's padding.
+TEST_F(DashboardTest, TheLogsTopVisibleLineIsWhole) {
+    makeStore();
+    DashboardView& view = makeDashboard({900, 800});
+    LogPanel& log = *view.logPanel();
+    for (int i = 1; i <= 20; ++i) store->appendLog("line " + std::to_string(i));
+    QApplication::processEvents();
+    ASSERT_EQ(lastLineGap(log), 0);
+    const QScrollArea* area = log.scrollArea();
+    const int value = area->verticalScrollBar()->value();
+    int first = 0;
+    while (log.lineRect(first).bottom() <= value) ++first;
+    EXPECT_GE(log.lineRect(first).top(), value - 0.5) << "line " << first << " is cut at the top";
+    const double pitch = LogPanel::lineHeight() + LogPanel::lineSpacing;
+    const int shown = static_cast<int>(log.lines().size()) - first;
+    const double room = log.height() - area->geometry().top() - 14;
+    EXPECT_GT((shown + 1) * pitch - LogPanel::lineSpacing, room) << "another whole line would fit";
+    EXPECT_LE(area->geometry().bottom() + 1, log.height() - 14);
+}
+
 // --- painting: a tolerant look at the stage ---------------------------------------------------
 
 TEST(StagePaintTest, PosterIsEmbeddedAndDimmedAndTheOutlineIsSquare) {

@@ -21,8 +21,8 @@ const std::vector<SystemSnapshot::Row> kMachine{{"Architecture", "Intel (x86_64)
                                                 {"CPU", "Test CPU"},
                                                 {"Cores", "4 logical cores"},
                                                 {"Memory", "8.0 GB"},
-                                                {"Metal GPU", ""},
-                                                {"macOS", "Debian GNU/Linux 12 (bookworm)"}};
+                                                {"Vulkan GPU", ""},
+                                                {"OS", "Debian GNU/Linux 12 (bookworm)"}};
 
 const BenchmarkOutcome kOutcome{OutcomeStatus::ok,
                                 1234.5,

@@ -1,9 +1,12 @@
 #include "workloads/gpu/process_instance.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace tallyforge::gpu {
 namespace {
@@ -12,27 +15,50 @@ GpuError noDevice(std::string message, VkResult result = VK_SUCCESS) {
     return gpuError(GpuErrorKind::noDevice, std::move(message), result);
 }
 
-// The surface extensions a window may need, enabled where the loader offers them.
-constexpr const char* kSurfaceExtensions[] = {"VK_KHR_surface", "VK_KHR_xcb_surface", "VK_KHR_xlib_surface",
-                                              "VK_KHR_wayland_surface"};
-
-std::vector<std::string> offeredSurfaceExtensions(const GlobalFunctions& global) {
+std::vector<std::string> offeredInstanceExtensions(const GlobalFunctions& global) {
     std::uint32_t count = 0;
     if (global.vkEnumerateInstanceExtensionProperties(nullptr, &count, nullptr) != VK_SUCCESS) return {};
     std::vector<VkExtensionProperties> offered(count);
     if (global.vkEnumerateInstanceExtensionProperties(nullptr, &count, offered.data()) != VK_SUCCESS) return {};
     offered.resize(count);
-    std::vector<std::string> chosen;
-    for (const char* wanted : kSurfaceExtensions) {
-        for (const auto& extension : offered) {
-            if (std::string_view(extension.extensionName) == wanted) chosen.emplace_back(wanted);
-        }
-    }
+    std::vector<std::string> names;
+    for (const auto& extension : offered) names.emplace_back(extension.extensionName);
+    return names;
+}
+
+bool named(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+NamedDisplays namedDisplays() {
+    return {.x11 = named("DISPLAY"), .wayland = named("WAYLAND_DISPLAY")};
+}
+
+std::vector<std::string> chooseSurfaceExtensions(const std::vector<std::string>& offered,
+                                                 NamedDisplays displays) {
+    const auto has = [&offered](std::string_view name) {
+        return std::find(offered.begin(), offered.end(), name) != offered.end();
+    };
     // A platform surface is useless without the generic one.
-    if (chosen.empty() || chosen.front() != "VK_KHR_surface") chosen.clear();
-    if (chosen.size() == 1) chosen.clear();
+    if (!has("VK_KHR_surface")) return {};
+    std::vector<std::string> chosen;
+    const auto add = [&](const char* name) {
+        if (has(name)) chosen.emplace_back(name);
+    };
+    if (displays.x11) {
+        add("VK_KHR_xcb_surface");
+        add("VK_KHR_xlib_surface");
+    }
+    if (displays.wayland) add("VK_KHR_wayland_surface");
+    if (chosen.empty()) return {};
+    chosen.insert(chosen.begin(), "VK_KHR_surface");
     return chosen;
 }
+
+namespace {
 
 Expected<std::unique_ptr<ProcessInstance>, GpuError> createInstance(const char* loaderName) {
     auto library = VulkanLibrary::open(loaderName);
@@ -45,7 +71,7 @@ Expected<std::unique_ptr<ProcessInstance>, GpuError> createInstance(const char* 
     if (global.vkEnumerateInstanceVersion(&loaderVersion) != VK_SUCCESS || loaderVersion < VK_API_VERSION_1_1) {
         return unexpected(noDevice("the Vulkan loader is older than 1.1"));
     }
-    made->surfaceExtensions = offeredSurfaceExtensions(global);
+    made->surfaceExtensions = chooseSurfaceExtensions(offeredInstanceExtensions(global), namedDisplays());
     std::vector<const char*> extensionNames;
     for (const auto& name : made->surfaceExtensions) extensionNames.push_back(name.c_str());
 

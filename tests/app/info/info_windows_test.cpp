@@ -17,7 +17,11 @@
 
 #include "app/about_window.h"
 #include "app/help_window.h"
+#include "app/main_window.h"
 #include "assets/embedded_fonts.h"
+#include "run/store_fixture.h"
+#include "ui/content_view.h"
+#include "ui/qt_scheduler.h"
 
 namespace tallyforge::app {
 namespace {
@@ -36,7 +40,7 @@ QPoint availableCentre(const QWidget& window) {
 
 // Every test starts and ends with no window on screen, so the shared windows of one test do not
 // keep the application alive in another.
-class InfoWindows : public testing::Test {
+class InfoWindows : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(assets::registerEmbeddedFonts()); }
     void SetUp() override { hideAll(); }
@@ -114,6 +118,7 @@ TEST_F(InfoWindows, AboutCannotBeResizedOrMinimised) {
 
 TEST_F(InfoWindows, AboutFitsAllOfItsTextIntoTheFixedFrame) {
     auto& about = TallyforgeAboutWindowController::shared();
+    about.setDonationActions([] {}, [] {});  // a build with a donation page: the buttons fit too
     about.show();
     settle();
     QWidget* window = about.window();
@@ -127,11 +132,13 @@ TEST_F(InfoWindows, AboutFitsAllOfItsTextIntoTheFixedFrame) {
         EXPECT_TRUE(window->rect().contains(label->geometry())) << label->text().toStdString();
     }
     EXPECT_TRUE(texts.contains("Tallyforge"));
+    EXPECT_TRUE(texts.contains(TallyforgeAboutView::subtitleText()));
     EXPECT_TRUE(texts.contains("Version 1.0"));
     EXPECT_TRUE(texts.contains("Credits"));
     EXPECT_TRUE(texts.contains(TallyforgeAboutView::creditsText()));
     auto* view = qobject_cast<TallyforgeAboutView*>(window);
     ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->shareButton()->isVisible());
     EXPECT_TRUE(window->rect().contains(view->shareButton()->geometry()));
 }
 
@@ -226,6 +233,35 @@ TEST_F(InfoWindows, DonationButtonsCallTheActionsSetLast) {
     EXPECT_EQ(help.window()->shareButton()->text(), "Email Donation Link");
 }
 
+// A build without a donation page sets no actions: both windows show no donation button, and
+// the buttons come (and go) with their actions.
+TEST_F(InfoWindows, DonationButtonsShowOnlyWithTheirActions) {
+    auto& about = TallyforgeAboutWindowController::shared();
+    auto& help = TallyforgeHelpWindowController::shared();
+    about.setDonationActions({}, {});
+    help.setDonationActions({}, {});
+    about.show();
+    help.show();
+    settle();
+    auto* aboutView = qobject_cast<TallyforgeAboutView*>(about.window());
+    ASSERT_NE(aboutView, nullptr);
+    const auto shown = [&] {
+        return std::vector<bool>{
+            aboutView->donateButton()->isVisible(), aboutView->shareButton()->isVisible(),
+            help.window()->donateButton()->isVisible(), help.window()->shareButton()->isVisible()};
+    };
+    EXPECT_EQ(shown(), std::vector<bool>(4, false));
+
+    about.setDonationActions([] {}, [] {});
+    help.setDonationActions([] {}, {});
+    settle();
+    EXPECT_EQ(shown(), (std::vector<bool>{true, true, true, false}));
+
+    about.setDonationActions({}, {});
+    settle();
+    EXPECT_EQ(shown(), (std::vector<bool>{false, false, true, false}));
+}
+
 TEST_F(InfoWindows, ClosingTheMainWindowWhileHelpIsOpenQuitsOnlyWhenHelpCloses) {
     ASSERT_TRUE(QApplication::quitOnLastWindowClosed());
     QWidget mainWindow;  // stands in for the main window: an ordinary top-level window
@@ -258,6 +294,50 @@ TEST_F(InfoWindows, ClosingTheMainWindowWhileHelpIsOpenQuitsOnlyWhenHelpCloses) 
     EXPECT_FALSE(help.window()->isVisible());
     EXPECT_NE(help.window(), nullptr) << "closing keeps the window for the next request";
 }
+
+// With About or Help open the application carries on after the main window closes: the run
+// must not, as nothing is left to stop it.
+class ClosingTheMainWindow : public InfoWindows, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ClosingTheMainWindow, DuringARunStopsTheRun) {
+    tallyforge::testing::Gate gate;
+    WorkloadTable workloads;
+    for (BenchmarkID id : allBenchmarkIDs)
+        workloads.set(id, gate.workload(tallyforge::testing::okOutcome(10)));
+    ui::QtScheduler scheduler;
+    ui::QtClock clock;
+    auto window = std::make_unique<MainWindow>(
+        std::make_unique<BenchmarkStore>(scheduler, clock, workloads, [] { return TemperatureReading{}; }),
+        ui::ResultCardActions{});
+    BenchmarkStore& store = window->content()->store();
+    window->show();
+    QWidget* info = nullptr;
+    if (std::string_view(GetParam()) == "About") {
+        TallyforgeAboutWindowController::shared().show();
+        info = TallyforgeAboutWindowController::shared().window();
+    } else {
+        TallyforgeHelpWindowController::shared().show();
+        info = TallyforgeHelpWindowController::shared().window();
+    }
+    settle();
+    store.runAll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.entered() == 1; }, 20000));
+    ASSERT_TRUE(store.isRunActive());
+
+    window->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !store.isRunActive(); }, 10000)) << "the run went on";
+    EXPECT_TRUE(gate.sawStop());
+    EXPECT_EQ(gate.entered(), 1) << "the next benchmark started";
+    const auto log = tallyforge::testing::messages(store);
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+              (std::vector<std::string>{"Run stopped", "Ready"}));
+    EXPECT_TRUE(info->isVisible());
+    gate.open();
+    window.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(InfoWindowOpen, ClosingTheMainWindow, ::testing::Values("About", "Help"));
 
 }  // namespace
 }  // namespace tallyforge::app

@@ -2,19 +2,24 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include "app/about_window.h"
 #include "app/command_q_monitor.h"
 #include "app/donation_actions.h"
+#include "app/main_window.h"
 #include "app/main_window_placement.h"
 #include "app/tallyforge_app.h"
 #include "app/tallyforge_commands.h"
 #include "platform/manual_loop.h"
+#include "ui/sidebar_view.h"
 
 namespace tallyforge::app {
 namespace {
@@ -80,23 +85,68 @@ TEST(CommandQMonitorTest, QuitsOnCtrlQAndSwallowsItWhileOtherKeysPassThrough) {
 
 // --- Menus ----------------------------------------------------------------------------------
 
-TEST(TallyforgeCommandsTest, MenusHoldTheirItemsInOrderWithTheirShortcuts) {
+struct MenuCase {
+    bool donations;
+    const char* layout;  // the visible items
+};
+class TallyforgeMenusTest : public ::testing::TestWithParam<MenuCase> {};
+
+TEST_P(TallyforgeMenusTest, HoldTheirItemsInOrderWithTheirShortcuts) {
     QMenuBar bar;
     TallyforgeCommands commands;
-    commands.install(bar);
+    commands.install(bar, GetParam().donations);
     std::string layout;
     for (QAction* menu : bar.actions()) {
         QString line = menu->text() + ":";
         for (QAction* item : menu->menu()->actions()) {
+            if (!item->isVisible()) continue;
             line += " [" + (item->isSeparator() ? QStringLiteral("-") : item->text());
             if (!item->shortcut().isEmpty()) line += " " + item->shortcut().toString();
             line += "]";
         }
         layout.append(line.toStdString()).append("\n");
     }
-    EXPECT_EQ(layout,
-              "Tallyforge: [About Tallyforge] [-] [Quit Tallyforge Ctrl+Q]\n"
-              "Help: [Tallyforge Help Ctrl+?] [-] [Donate with PayPal] [Share Donation Link by Email]\n");
+    EXPECT_EQ(layout, GetParam().layout);
+}
+
+// Without a donation page (the default build) the two items would do nothing: they are hidden.
+INSTANTIATE_TEST_SUITE_P(
+    Donations, TallyforgeMenusTest,
+    ::testing::Values(
+        MenuCase{true,
+                 "Tallyforge: [About Tallyforge] [-] [Quit Tallyforge Ctrl+Q]\n"
+                 "Help: [Tallyforge Help Ctrl+?] [-] [Donate with PayPal] [Share Donation Link by Email]\n"},
+        MenuCase{false,
+                 "Tallyforge: [About Tallyforge] [-] [Quit Tallyforge Ctrl+Q]\n"
+                 "Help: [Tallyforge Help Ctrl+?]\n"}));
+
+// The separator must read as a line on the dark menu: Fusion's own was (16,18,20) on (21,23,26).
+TEST(AppStyleTest, MenuSeparatorsStandOutFromTheMenu) {
+    const std::unique_ptr<QStyle> style(makeAppStyle());
+    QMenu menu;
+    menu.setStyle(style.get());
+    menu.setPalette(darkPalette());
+    menu.addAction(QStringLiteral("Tallyforge Help"));
+    QAction* separator = menu.addSeparator();
+    menu.addAction(QStringLiteral("Donate with PayPal"));
+    menu.adjustSize();
+    const QImage picture = menu.grab().toImage();
+    const QRect line = menu.actionGeometry(separator);
+    ASSERT_FALSE(line.isEmpty());
+    const auto brightness = [&](QPoint at) { return qGray(picture.pixel(at)); };
+    int brightest = 0;
+    for (int y = line.top(); y <= line.bottom(); ++y)
+        brightest = std::max(brightest, brightness({line.center().x(), y}));
+    const int background = brightness({line.center().x(), line.top() - 1});
+    EXPECT_GE(brightest - background, 30) << "line " << brightest << " on " << background;
+}
+
+TEST(TallyforgeCommandsTest, TheDefaultBuildOffersNoDonationItems) {
+    QMenuBar bar;
+    TallyforgeCommands commands;
+    commands.install(bar);
+    EXPECT_FALSE(commands.donateAction()->isVisible());
+    EXPECT_FALSE(commands.shareAction()->isVisible());
 }
 
 TEST(TallyforgeCommandsTest, ItemsCallTheirHooksAndEmptyHooksDoNothing) {
@@ -147,9 +197,29 @@ INSTANTIATE_TEST_SUITE_P(
         MailCase{"https://example.org/caf\xC3\xA9",
                  "mailto:?subject=Tallyforge%20Donation&body=https://example.org/caf%C3%A9"}));
 
+struct PageCase {
+    const char* address;
+    bool page;
+};
+class DonationPageTest : public ::testing::TestWithParam<PageCase> {};
+
+TEST_P(DonationPageTest, IsAWebPageOnly) {
+    EXPECT_EQ(isDonationPage(QString::fromUtf8(GetParam().address)), GetParam().page);
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, DonationPageTest,
+                         ::testing::Values(PageCase{"https://example.org/donate?id=A1", true},
+                                           PageCase{"http://example.org/", true}, PageCase{"", false},
+                                           PageCase{"example.org/donate", false},
+                                           PageCase{"ftp://example.org/donate", false},
+                                           PageCase{"file:///etc/passwd", false},
+                                           PageCase{"javascript:alert(1)", false},
+                                           PageCase{"https://exa mple.org/", false}));
+
 TEST(DonationActionsTest, AnEmptyAddressBuildsNoLinkToOpen) {
     // The build of the tests has no donation address: both items must do nothing.
     EXPECT_TRUE(donationAddress().isEmpty());
+    EXPECT_FALSE(donationsOffered());
     donateWithPayPal();
     shareDonationLinkByEmail();
 }
@@ -320,6 +390,19 @@ TEST_F(ConfiguratorTest, AWindowThatIsGoneBeforeThePendingSaveIsNotSaved) {
     window.reset();
     loop.advanceSeconds(1);
     EXPECT_FALSE(savedText());
+}
+
+// --- What this build is -------------------------------------------------------------------
+
+// The sidebar's and About's lines under the name say what this build is, not another platform's.
+TEST(BuildTextTest, NamesLinuxAndThisBuildsInstructionSet) {
+#if defined(__x86_64__)
+    const QString set = QStringLiteral("x86_64");
+#else
+    const QString set = QStringLiteral("arm64");
+#endif
+    EXPECT_EQ(ui::buildSubtitle(), QStringLiteral("Linux \u2022 ") + set);
+    EXPECT_EQ(TallyforgeAboutView::subtitleText(), QStringLiteral("Benchmark suite for Linux (") + set + ")");
 }
 
 // --- Options --------------------------------------------------------------------------------

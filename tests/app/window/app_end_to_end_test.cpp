@@ -136,7 +136,7 @@ TEST(AppEndToEndTest, TheIdleWindowNamesTheGPUWithoutLoadingDriversOrLibcrypto) 
         },
         std::chrono::seconds(60));
     ASSERT_FALSE(maps.empty()) << result.out << result.err;
-    static const QRegularExpression gpuRow(QStringLiteral(R"(probe: machine Metal GPU: ([^\n]*))"));
+    static const QRegularExpression gpuRow(QStringLiteral(R"(probe: machine Vulkan GPU: ([^\n]*))"));
     const auto row = gpuRow.match(QString::fromStdString(result.out));
     ASSERT_TRUE(row.hasMatch()) << result.out;
     EXPECT_EQ(row.captured(1).toStdString(), expected);

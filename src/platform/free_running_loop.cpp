@@ -19,13 +19,30 @@ namespace {
 constexpr std::int64_t ringItems = 1024;
 constexpr std::uint32_t abandonedLap = 0xFFFFFFFFu;
 
-// One item in flight: its units' words folded so far and how many of them are done. `lap` says
-// which of the items sharing this place it holds (item / ringItems).
+// One item in flight: its units' words folded so far, how many of them are done and when the
+// last of them ended. `lap` says which of the items sharing this place it holds (item / ringItems).
 struct alignas(64) ItemPlace {
     std::atomic<std::uint32_t> lap{0};
     std::atomic<std::int64_t> done{0};
     std::atomic<std::uint64_t> folded{0};
+    std::atomic<double> end{0};
 };
+
+// A member's own share of the item its units belong to, handed to the item's place in one go
+// when its units move on to another item: the shared place is touched once per member and item,
+// not once per unit.
+struct Share {
+    std::int64_t item = -1;
+    std::int64_t done = 0;
+    std::uint64_t folded = 0;
+    double end = 0;
+};
+
+void raiseTo(std::atomic<double>& value, double candidate) {
+    double seen = value.load(std::memory_order_relaxed);
+    while (candidate > seen && !value.compare_exchange_weak(seen, candidate, std::memory_order_relaxed)) {
+    }
+}
 
 class Loop {
 public:
@@ -42,26 +59,44 @@ public:
 
     void member(int slot) {
         const std::int64_t perItem = grouping_.unitsPerItem;
+        const std::int64_t perClaim = grouping_.unitsPerClaim;
+        Share share;
+        std::int64_t number = 0;
+        std::int64_t claimEnd = 0;
         bool ending = false;  // the deadline had passed or a stop was asked for after this member's last unit
         for (;;) {
             if (halted_.load(std::memory_order_relaxed)) return;
             // Past the end a member only helps the first item to completion.
-            if (ending && (firstCounted_.load(std::memory_order_acquire) ||
-                           next_.load(std::memory_order_relaxed) >= perItem)) {
-                return;
+            if (ending) {
+                const std::int64_t upcoming =
+                    number < claimEnd ? number : next_.load(std::memory_order_relaxed);
+                if (firstCounted_.load(std::memory_order_acquire) || upcoming >= perItem) break;
             }
-            const std::int64_t number = next_.fetch_add(1, std::memory_order_relaxed);
-            if (span_.unitLimit && number >= *span_.unitLimit) return;
-            if (ending && number >= perItem) return;
-            Expected<std::uint64_t, Failure> word = runUnit(number, slot);
+            if (number == claimEnd) {
+                number = next_.fetch_add(perClaim, std::memory_order_relaxed);
+                claimEnd = number + perClaim;
+            }
+            const std::int64_t unit = number++;
+            if (span_.unitLimit && unit >= *span_.unitLimit) break;
+            if (ending && unit >= perItem) break;
+            if (unit / perItem != share.item) {
+                hand(share);
+                share = Share{unit / perItem};
+            }
+            Expected<std::uint64_t, Failure> word = runUnit(unit, slot);
             if (!word) return fail(std::move(word.error()));
-            const double now = span_.clock();
-            const bool late = now - start_ >= span_.targetSeconds;
-            if (const std::optional<std::uint64_t> item = complete(number, *word)) {
-                count(number / perItem, *item, now, late);
+            const double end = span_.clock();
+            share.end = end;
+            share.folded =
+                grouping_.fold == UnitFold::exclusiveOr ? share.folded ^ *word : share.folded + *word;
+            ++share.done;
+            if (perItem == 1) {
+                hand(share);
+                share = Share{};
             }
-            ending = late || stop_.stop_requested();
+            ending = end - start_ >= span_.targetSeconds || stop_.stop_requested();
         }
+        hand(share);
     }
 
     FreeRunningResult result() {
@@ -87,41 +122,45 @@ private:
         }
     }
 
-    // The item's word once `number` was its last unit to finish; nothing while units are missing.
-    std::optional<std::uint64_t> complete(std::int64_t number, std::uint64_t word) {
-        const std::int64_t perItem = grouping_.unitsPerItem;
-        if (perItem <= 1) return word;
-        const std::int64_t item = number / perItem;
-        ItemPlace& place = ring_[static_cast<std::size_t>(item % ringItems)];
-        const auto lap = static_cast<std::uint32_t>(item / ringItems);
+    // Adds a member's share to its item, and counts the item if that completed it.
+    void hand(const Share& share) {
+        if (share.done == 0) return;
+        if (grouping_.unitsPerItem == 1) return count(share.item, share.folded, share.end);
+        ItemPlace& place = ring_[static_cast<std::size_t>(share.item % ringItems)];
+        const auto lap = static_cast<std::uint32_t>(share.item / ringItems);
         for (std::uint32_t held = place.lap.load(std::memory_order_acquire); held != lap;
              held = place.lap.load(std::memory_order_acquire)) {
-            if (halted_.load(std::memory_order_acquire)) return std::nullopt;
+            if (halted_.load(std::memory_order_acquire)) return;
             waitWhileEquals(place.lap, held);
         }
         if (grouping_.fold == UnitFold::exclusiveOr) {
-            place.folded.fetch_xor(word, std::memory_order_relaxed);
+            place.folded.fetch_xor(share.folded, std::memory_order_relaxed);
         } else {
-            place.folded.fetch_add(word, std::memory_order_relaxed);
+            place.folded.fetch_add(share.folded, std::memory_order_relaxed);
         }
-        // acq_rel: the last unit sees every other unit's word folded in before their counts.
-        if (place.done.fetch_add(1, std::memory_order_acq_rel) + 1 != perItem) return std::nullopt;
+        raiseTo(place.end, share.end);
+        // acq_rel: the share that completes the item sees every other share folded in before it.
+        if (place.done.fetch_add(share.done, std::memory_order_acq_rel) + share.done !=
+            grouping_.unitsPerItem) {
+            return;
+        }
         const std::uint64_t folded = place.folded.load(std::memory_order_relaxed);
+        const double end = place.end.load(std::memory_order_relaxed);
         place.folded.store(0, std::memory_order_relaxed);
         place.done.store(0, std::memory_order_relaxed);
+        place.end.store(0, std::memory_order_relaxed);
         place.lap.store(lap + 1, std::memory_order_release);
         place.lap.notify_all();
-        return folded;
+        count(share.item, folded, end);
     }
 
-    // The first item always counts, also after the deadline, so that every run has one.
-    void count(std::int64_t item, std::uint64_t word, double now, bool late) {
-        if (late && item != 0) return;
+    // An item whose last unit ended by `end`. The first item always counts, also after the
+    // deadline, so that every run has one.
+    void count(std::int64_t item, std::uint64_t word, double end) {
+        if (end - start_ >= span_.targetSeconds && item != 0) return;
         items_.fetch_add(1, std::memory_order_relaxed);
         checksum_.fetch_xor(word, std::memory_order_relaxed);
-        double last = lastEnd_.load(std::memory_order_relaxed);
-        while (now > last && !lastEnd_.compare_exchange_weak(last, now, std::memory_order_relaxed)) {
-        }
+        raiseTo(lastEnd_, end);
         if (item == 0) firstCounted_.store(true, std::memory_order_release);
     }
 
@@ -161,7 +200,8 @@ private:
 
 FreeRunningResult runFreeRunningLoop(WorkerTeam& team, const std::stop_token& stop, const TimedSpan& span,
                                      UnitGrouping grouping, const FreeRunningUnit& unit) {
-    requireThat(grouping.unitsPerItem >= 1, "free-running loop", "at least one unit per item");
+    requireThat(grouping.unitsPerItem >= 1 && grouping.unitsPerClaim >= 1, "free-running loop",
+                "at least one unit per item and per claim");
     TimedSpan resolved = span;
     if (!resolved.clock) resolved.clock = monotonicSeconds;
     Loop loop(stop, resolved, grouping, unit);

@@ -23,6 +23,9 @@ enum class UnitFold { exclusiveOr, wrappingSum };
 struct UnitGrouping {
     std::int64_t unitsPerItem = 1;  // at least 1
     UnitFold fold = UnitFold::exclusiveOr;
+    // Consecutive unit numbers a member takes from the counter at once (at least 1), for units
+    // so short that every member taking them one by one would queue on the counter itself.
+    std::int64_t unitsPerClaim = 1;
 };
 
 // The span a workload is timed over. Workloads take the target time; tests also the rest.

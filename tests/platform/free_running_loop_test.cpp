@@ -61,6 +61,7 @@ struct FakeRun {
     std::stop_source source;
 
     FreeRunningResult run(double target, UnitGrouping grouping, std::uint64_t (*word)(std::int64_t)) {
+        // One member: the order of units, and so the whole run, is fixed.
         WorkerTeam team(1);
         TimedSpan span;
         span.targetSeconds = target;
@@ -90,6 +91,7 @@ struct CountingCase {
     std::int64_t items;
     double elapsed;
     std::uint64_t checksum;  // bit n set: unit n went into a counted item
+    std::int64_t unitsPerClaim = 1;
     friend void PrintTo(const CountingCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -100,7 +102,8 @@ TEST_P(CountingRuleTest, CountsOnlyWhatEndsInsideTheSpan) {
     FakeRun fake;
     fake.seconds = c.seconds;
     fake.stopDuring = c.stopDuring;
-    const FreeRunningResult result = fake.run(c.target, {c.unitsPerItem, UnitFold::exclusiveOr}, bitOf);
+    const FreeRunningResult result =
+        fake.run(c.target, {c.unitsPerItem, UnitFold::exclusiveOr, c.unitsPerClaim}, bitOf);
     ASSERT_FALSE(result.failure) << result.failure->text();
     EXPECT_EQ(result.items, c.items);
     EXPECT_DOUBLE_EQ(result.elapsed, c.elapsed);
@@ -109,18 +112,23 @@ TEST_P(CountingRuleTest, CountsOnlyWhatEndsInsideTheSpan) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CountingRuleTest,
-    ::testing::Values(CountingCase{"UnitEndingAfterTheDeadlineIsNotCounted", {3}, 10, 1, -1, 3, 9, 0b111},
-                      CountingCase{"UnitEndingOnTheDeadlineIsLate", {5}, 10, 1, -1, 1, 5, 0b1},
-                      CountingCase{"FirstUnitCountsEvenWhenLate", {11}, 10, 1, -1, 1, 11, 0b1},
-                      CountingCase{"NothingRunsAfterALateFirstUnit", {25, 1}, 10, 1, -1, 1, 25, 0b1},
-                      CountingCase{"StopEndsItAfterTheCurrentUnit", {1}, 100, 1, 2, 3, 3, 0b111},
-                      CountingCase{"StopBeforeTheStartStillRunsOneUnit", {1}, 100, 1, -2, 1, 1, 0b1},
-                      CountingCase{"LateUnitAfterAnOnTimeOneIsDropped", {0.5, 20}, 10, 1, -1, 1, 0.5, 0b1},
-                      CountingCase{"ItemCountsWhenItsLastUnitEndsInTime", {3}, 10, 2, -1, 1, 6, 0b11},
-                      CountingCase{"ItemIncompleteAtAStopIsDropped", {1}, 100, 3, 4, 1, 3, 0b111},
-                      CountingCase{"StopBeforeTheStartStillCompletesOneItem", {1}, 100, 3, -2, 1, 3, 0b111},
-                      CountingCase{"FirstItemCountsEvenWhenLate", {6}, 10, 2, -1, 1, 12, 0b11},
-                      CountingCase{"LateUnitOfAnIncompleteItemEndsTheRun", {2}, 9, 2, -1, 2, 8, 0b1111}),
+    ::testing::Values(
+        CountingCase{"UnitEndingAfterTheDeadlineIsNotCounted", {3}, 10, 1, -1, 3, 9, 0b111},
+        CountingCase{"UnitEndingOnTheDeadlineIsLate", {5}, 10, 1, -1, 1, 5, 0b1},
+        CountingCase{"FirstUnitCountsEvenWhenLate", {11}, 10, 1, -1, 1, 11, 0b1},
+        CountingCase{"NothingRunsAfterALateFirstUnit", {25, 1}, 10, 1, -1, 1, 25, 0b1},
+        CountingCase{"StopEndsItAfterTheCurrentUnit", {1}, 100, 1, 2, 3, 3, 0b111},
+        CountingCase{"StopBeforeTheStartStillRunsOneUnit", {1}, 100, 1, -2, 1, 1, 0b1},
+        CountingCase{"LateUnitAfterAnOnTimeOneIsDropped", {0.5, 20}, 10, 1, -1, 1, 0.5, 0b1},
+        CountingCase{"ItemCountsWhenItsLastUnitEndsInTime", {3}, 10, 2, -1, 1, 6, 0b11},
+        CountingCase{"ItemIncompleteAtAStopIsDropped", {1}, 100, 3, 4, 1, 3, 0b111},
+        CountingCase{"StopBeforeTheStartStillCompletesOneItem", {1}, 100, 3, -2, 1, 3, 0b111},
+        CountingCase{"FirstItemCountsEvenWhenLate", {6}, 10, 2, -1, 1, 12, 0b11},
+        CountingCase{"LateUnitOfAnIncompleteItemEndsTheRun", {2}, 9, 2, -1, 2, 8, 0b1111},
+        // Taking units four at a time changes none of it: the rest of a claim is left undone.
+        CountingCase{"ClaimedUnitsAfterALateOneAreLeft", {3}, 10, 1, -1, 3, 9, 0b111, 4},
+        CountingCase{"ClaimedUnitsAfterAStopAreLeft", {1}, 100, 3, 4, 1, 3, 0b111, 4},
+        CountingCase{"ClaimsHelpTheFirstItemToCompletionAfterAStop", {1}, 100, 6, -2, 1, 6, 0b111111, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FreeRunningLoopTest, ItemsFoldTheirUnitsByTheChosenRuleAndAreXoredTogether) {
@@ -153,9 +161,11 @@ struct FixedCase {
     std::int64_t units;
     std::int64_t unitsPerItem;
     UnitFold fold;
+    std::int64_t unitsPerClaim = 1;
     friend void PrintTo(const FixedCase& c, std::ostream* out) {
         *out << c.members << " members, " << c.units << " units of " << c.unitsPerItem
-             << (c.fold == UnitFold::exclusiveOr ? " (xor)" : " (sum)");
+             << (c.fold == UnitFold::exclusiveOr ? " (xor)" : " (sum)") << ", " << c.unitsPerClaim
+             << " a claim";
     }
 };
 
@@ -174,7 +184,7 @@ TEST_P(FixedUnitsTest, ChecksumEqualsTheSequentialFold) {
     WorkerTeam team(c.members);
     std::vector<std::atomic<int>> runs(static_cast<std::size_t>(c.units));
     const FreeRunningResult result =
-        runFixedUnits(team, c.units, {c.unitsPerItem, c.fold},
+        runFixedUnits(team, c.units, {c.unitsPerItem, c.fold, c.unitsPerClaim},
                       [&](std::int64_t n, int) -> Expected<std::uint64_t, Failure> {
                           runs[static_cast<std::size_t>(n)].fetch_add(1);
                           return mixed(n);
@@ -190,6 +200,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FixedUnitsTest,
                                            FixedCase{4, 7 * 300, 7, UnitFold::exclusiveOr},
                                            FixedCase{3, 7 * 300 + 5, 7, UnitFold::wrappingSum},
                                            FixedCase{6, 2158 * 3, 2158, UnitFold::exclusiveOr},
+                                           FixedCase{6, 2158 * 3, 2158, UnitFold::exclusiveOr, 8},
+                                           FixedCase{3, 7 * 300 + 5, 7, UnitFold::wrappingSum, 3},
                                            // More items in flight than the loop keeps places for.
                                            FixedCase{5, 2 * 5000, 2, UnitFold::wrappingSum}));
 

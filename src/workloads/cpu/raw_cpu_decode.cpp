@@ -31,6 +31,9 @@ constexpr float kScale = 65535.0f;
 constexpr float kPairScale = 131070.0f;
 constexpr std::uint64_t kRowMultiplier = 1664525u;
 constexpr double kScoreMultiplier = 1050.0;
+// A row is a couple of microseconds of work: threads taking rows one by one would queue on the
+// shared row counter, so each takes this many at a time.
+constexpr std::int64_t rowsPerClaim = 8;
 
 void require(bool condition, const char* what) {
     requireThat(condition, "raw decode", what);
@@ -122,7 +125,7 @@ BenchmarkOutcome runRawCPUDecode(std::stop_token stop, const RawCPUDecodeSetting
         // Unit n decodes row n mod 2158 + 1 of frame n / 2158. A frame counts when its last row is
         // done; frames incomplete at the end are dropped.
         const FreeRunningResult run = runFreeRunningLoop(
-            team, stop, span, {rowsPerFrame, UnitFold::exclusiveOr},
+            team, stop, span, {rowsPerFrame, UnitFold::exclusiveOr, rowsPerClaim},
             [&](std::int64_t unit, int) -> Expected<std::uint64_t, Failure> {
                 return decodeRow(samples, kWidth, unit % rowsPerFrame + 1, unit / rowsPerFrame);
             });

@@ -14,8 +14,10 @@
 namespace tallyforge {
 namespace {
 
-// Items in flight at once. A member whose unit belongs to an item this far ahead of the oldest
-// incomplete one waits for it (the one wait left, met only when a member stalls for this many items).
+// Items in flight at once. A member handing over its share of an item this far ahead of the
+// oldest incomplete one waits for it: the one wait left, met only when a member stalls for this
+// many items. Items left incomplete at the end never make anyone wait: once the end is seen the
+// counter moves on by at most one claim per member, far fewer units than this many items.
 constexpr std::int64_t ringItems = 1024;
 constexpr std::uint32_t abandonedLap = 0xFFFFFFFFu;
 

@@ -18,6 +18,81 @@ if(TALLYFORGE_SANITIZE)
   add_link_options(-fsanitize=${TALLYFORGE_SANITIZE})
 endif()
 
+# tallyforge_declared_only(<target>)
+# Refuses a library that uses another it does not declare, in two ways:
+# - an executable holding every object of <target> (not only those something happens to pull in)
+#   is linked against the libraries the target declares and nothing else, so a call into an
+#   undeclared library fails the link;
+# - an include of another library's header (which needs no link: a type, an inline function) must
+#   name a library the target reaches through its declarations (tallyforge_check_includes()).
+set(TALLYFORGE_LINK_CHECK_MAIN ${CMAKE_CURRENT_LIST_DIR}/link_check_main.cpp)
+set(TALLYFORGE_INCLUDE_CHECK ${CMAKE_CURRENT_LIST_DIR}/check_includes.cmake)
+function(tallyforge_declared_only target)
+  add_executable(${target}_declared_only ${TALLYFORGE_LINK_CHECK_MAIN})
+  target_link_libraries(${target}_declared_only PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${target}>")
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  set_target_properties(${target} PROPERTIES TALLYFORGE_FOLDER "${folder}")
+  set_property(GLOBAL APPEND PROPERTY TALLYFORGE_LIBRARIES ${target})
+endfunction()
+
+# The libraries `target` reaches through its declared dependencies, itself included.
+function(tallyforge_reached target out)
+  set(reached ${target})
+  set(pending ${target})
+  get_property(libraries GLOBAL PROPERTY TALLYFORGE_LIBRARIES)
+  while(pending)
+    list(POP_FRONT pending current)
+    get_target_property(links ${current} LINK_LIBRARIES)
+    foreach(link IN LISTS links)
+      if(link IN_LIST libraries AND NOT link IN_LIST reached)
+        list(APPEND reached ${link})
+        list(APPEND pending ${link})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${reached} PARENT_SCOPE)
+endfunction()
+
+# Called once every library is defined: a build step per library that fails when one of its
+# files includes a header of a library it does not reach (check_includes.cmake).
+function(tallyforge_check_includes)
+  get_property(libraries GLOBAL PROPERTY TALLYFORGE_LIBRARIES)
+  set(folders "")
+  foreach(library IN LISTS libraries)
+    get_target_property(folder ${library} TALLYFORGE_FOLDER)
+    list(APPEND folders ${folder})
+  endforeach()
+  foreach(library IN LISTS libraries)
+    tallyforge_reached(${library} reached)
+    set(allowed "")
+    foreach(other IN LISTS reached)
+      get_target_property(folder ${other} TALLYFORGE_FOLDER)
+      list(APPEND allowed ${folder})
+    endforeach()
+    get_target_property(folder ${library} TALLYFORGE_FOLDER)
+    # The library's own sources (a folder may also hold an executable's) and the folder's headers.
+    get_target_property(sources ${library} SOURCES)
+    get_target_property(base ${library} SOURCE_DIR)
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*.h)
+    foreach(source IN LISTS sources)
+      get_filename_component(source ${source} ABSOLUTE BASE_DIR ${base})
+      if(source MATCHES "\\.(cpp|c)$" AND source MATCHES "^${PROJECT_SOURCE_DIR}/src/")
+        list(APPEND files ${source})
+      endif()
+    endforeach()
+    set(stamp ${CMAKE_BINARY_DIR}/include_checks/${library}.stamp)
+    set(settings ${CMAKE_BINARY_DIR}/include_checks/${library}.cmake)
+    file(CONFIGURE OUTPUT ${settings} CONTENT
+         "set(LIBRARY ${library})\nset(FOLDERS \"${folders}\")\nset(ALLOWED \"${allowed}\")\nset(FILES \"${files}\")\nset(STAMP ${stamp})\n")
+    add_custom_command(OUTPUT ${stamp}
+                       COMMAND ${CMAKE_COMMAND} -DSETTINGS=${settings} -P ${TALLYFORGE_INCLUDE_CHECK}
+                       DEPENDS ${files} ${settings} ${TALLYFORGE_INCLUDE_CHECK}
+                       COMMENT "Checking the includes of ${library} against its declared dependencies")
+    add_custom_target(${library}_declared_includes ALL DEPENDS ${stamp})
+    add_dependencies(${library} ${library}_declared_includes)
+  endforeach()
+endfunction()
+
 # tallyforge_library(<target> DEPS <libs...>)
 # Builds every .cpp/.c file of the calling folder (recursively) into one static library.
 # Include paths are rooted at src/, so code includes "model/records.h".
@@ -26,16 +101,13 @@ function(tallyforge_library target)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   if(NOT sources)
-    # A folder whose code has not landed yet still links for its dependants.
-    add_library(${target} INTERFACE)
-    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
-    return()
+    message(FATAL_ERROR "${target}: ${CMAKE_CURRENT_SOURCE_DIR} holds no sources")
   endif()
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${target} PRIVATE ${TALLYFORGE_WARNINGS})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  tallyforge_declared_only(${target})
 endfunction()
 
 # tallyforge_test(<target> DEPS <libs...>)
@@ -89,4 +161,5 @@ function(tallyforge_qt_library target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${target} PRIVATE ${TALLYFORGE_WARNINGS})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  tallyforge_declared_only(${target})
 endfunction()

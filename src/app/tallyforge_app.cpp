@@ -19,10 +19,10 @@
 #include "app/tallyforge_commands.h"
 #include "assets/app_icon.h"
 #include "assets/embedded_fonts.h"
-#include "platform/processors.h"
 #include "platform/temp_directory.h"
 #include "probes/conditions_probe.h"
 #include "run/benchmark_store.h"
+#include "run/production_workloads.h"
 #include "run/run_conditions.h"
 #include "run/system_snapshot_rows.h"
 #include "run/temperature_reader.h"
@@ -33,13 +33,6 @@
 #include "ui/sidebar_view.h"
 #include "ui/test_row.h"
 #include "windows/window_presenter.h"
-#include "workloads/cpu/cine_tile.h"
-#include "workloads/cpu/developer_workflow.h"
-#include "workloads/cpu/memory_stream.h"
-#include "workloads/cpu/production_mix.h"
-#include "workloads/cpu/raw_cpu_decode.h"
-#include "workloads/gpu/metal_compute.h"
-#include "workloads/gpu/raw_metal_decode.h"
 
 namespace tallyforge::app {
 namespace {
@@ -89,6 +82,10 @@ protected:
             QTimer::singleShot(0, this, [this] {
                 probeLine(QStringLiteral("painted %1 ms").arg(sinceExec_.nsecsElapsed() / 1e6, 0, 'f', 1));
                 probeLine(QStringLiteral("process %1").arg(QCoreApplication::applicationPid()));
+                probeLine(QStringLiteral("window %1 %2 on %3")
+                              .arg(window_.width())
+                              .arg(window_.height())
+                              .arg(QGuiApplication::platformName()));
                 for (const SystemSnapshot::Row& row : SystemSnapshot::rows())
                     probeLine(QStringLiteral("machine %1: %2")
                                   .arg(QString::fromStdString(row.label), QString::fromStdString(row.value)));
@@ -151,26 +148,7 @@ std::optional<AppOptions> parseAppOptions(const QStringList& arguments) {
 }
 
 WorkloadTable appWorkloads(const AppOptions& options) {
-    WorkloadTable table = productionWorkloads();
-    if (!options.testTargetSeconds) return table;
-    const double s = *options.testTargetSeconds;
-    using namespace BenchmarkRunner;
-    table.set(BenchmarkID::cpuInteger, [s](std::stop_token stop) {
-        return runCPUWorkloadProfile(stop, 1, BenchmarkID::cpuInteger, "Single-Core", s);
-    });
-    table.set(BenchmarkID::cpuFloating, [s](std::stop_token stop) {
-        const int active = activeProcessorCount();
-        return runCPUWorkloadProfile(stop, active < 2 ? 1 : active, BenchmarkID::cpuFloating, "Multi-Core",
-                                     s);
-    });
-    table.set(BenchmarkID::cpuCrypto,
-              [s](std::stop_token stop) { return runCPUDeveloper(stop, BenchmarkID::cpuCrypto, s); });
-    table.set(BenchmarkID::memoryStream, [s](std::stop_token stop) { return runMemoryStream(stop, s); });
-    table.set(BenchmarkID::cineTile, [s](std::stop_token stop) { return runCineTile(stop, s); });
-    table.set(BenchmarkID::rawCPUDecode, [s](std::stop_token stop) { return runRawCPUDecode(stop, s); });
-    table.set(BenchmarkID::metalCompute, [s](std::stop_token stop) { return runMetalCompute(stop, s); });
-    table.set(BenchmarkID::rawMetalDecode, [s](std::stop_token stop) { return runRawMetalDecode(stop, s); });
-    return table;
+    return productionWorkloads({.targetSeconds = options.testTargetSeconds});
 }
 
 int runTallyforgeApp(int argc, char** argv) {
@@ -206,14 +184,24 @@ int runTallyforgeApp(int argc, char** argv) {
     const bool canPlaceWindows = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     MainWindowConfigurator configurator(settings, scheduler, canPlaceWindows);
 
+    // The benchmark windows open clear of the main window's sidebar (Stop, Selected, Accuracy).
+    MainWindow* mainWindow = nullptr;
+    windows::WindowPresenterOptions presenterOptions;
+    presenterOptions.mainWindow = [&mainWindow]() -> std::optional<windows::MainWindowArea> {
+        if (mainWindow == nullptr || !mainWindow->isVisible() || mainWindow->isMinimized()) return std::nullopt;
+        const QWidget* sidebar = mainWindow->content()->sidebar();
+        return windows::MainWindowArea{mainWindow->frameGeometry(), mainWindow->geometry(),
+                                       QRect(sidebar->mapToGlobal(QPoint(0, 0)), sidebar->size())};
+    };
     auto store =
         std::make_unique<BenchmarkStore>(scheduler, clock, appWorkloads(*options), systemTemperatureReader(),
-                                         windows::makeWindowPresenter());
+                                         windows::makeWindowPresenter(std::move(presenterOptions)));
     store->setConditionsRecorder(
         std::make_unique<RunConditionsRecorder>(ConditionsProbe(), userTemporaryDirectory()));
     ui::ResultCardSavingOptions cardOptions;
     cardOptions.conditions = [recorded = store.get()] { return recorded->conditions(); };
     auto window = std::make_unique<MainWindow>(std::move(store), ui::makeResultCardActions(std::move(cardOptions)));
+    mainWindow = window.get();
 
     const auto quit = [] {
         QApplication::closeAllWindows();
@@ -235,6 +223,7 @@ int runTallyforgeApp(int argc, char** argv) {
     sinceExec.start();
     const int status = QApplication::exec();
     probe.reset();
+    mainWindow = nullptr;
     window.reset();  // stops the store and waits for the pass in flight to see its stop
     return status;
 }

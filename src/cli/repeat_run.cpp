@@ -2,17 +2,11 @@
 
 #include <algorithm>
 
+#include "cli/census_text.h"
 #include "cli/cli_report.h"
 #include "model/text_rules.h"
 
 namespace tallyforge::cli {
-namespace {
-
-std::string megabytes(double bytes) {
-    return BenchmarkRunner::format(bytes / 1048576.0, 1) + " MB";
-}
-
-}  // namespace
 
 RepeatTally::RepeatTally(std::vector<BenchmarkID> ids, int plannedRuns)
     : ids_(std::move(ids)), plannedRuns_(plannedRuns) {}
@@ -80,12 +74,12 @@ std::string RepeatTally::report() const {
     const std::size_t baselineRun = censuses_.size() > 1 ? 2 : 1;
     const auto change = [](std::int64_t from, std::int64_t to) {
         std::string sign = to >= from ? "+" : "-";  // appended, not concatenated: GCC 12 -Wrestrict
-        sign.append(megabytes(static_cast<double>(std::abs(to - from))));
+        sign.append(megabytesText(static_cast<double>(std::abs(to - from))));
         return sign;
     };
     text += "Resident memory: run " + std::to_string(baselineRun) + " " +
-            megabytes(static_cast<double>(baseline.residentBytes)) + ", run " +
-            std::to_string(censuses_.size()) + " " + megabytes(static_cast<double>(last.residentBytes)) +
+            megabytesText(static_cast<double>(baseline.residentBytes)) + ", run " +
+            std::to_string(censuses_.size()) + " " + megabytesText(static_cast<double>(last.residentBytes)) +
             " (" + change(baseline.residentBytes, last.residentBytes) + "; anonymous " +
             change(baseline.residentAnonymousBytes, last.residentAnonymousBytes) + ")\n";
     return text;

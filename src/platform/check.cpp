@@ -5,9 +5,9 @@
 
 namespace tallyforge {
 
-void requireThat(bool condition, const char* area, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "%s: precondition failed: %s\n", area, what);
+void preconditionFailed(const char* area, const char* what, SourceLocation where) {
+    std::fprintf(stderr, "%s: precondition failed: %s (%s:%u, %s)\n", area, what, where.file_name(),
+                 static_cast<unsigned>(where.line()), where.function_name());
     std::abort();
 }
 

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <string>
 #include <system_error>
 
-#include "model/text_rules.h"
 #include "platform/live_objects.h"
 
 namespace tallyforge {
@@ -48,10 +48,6 @@ std::int64_t residentAnonymousBytes() {
     return 0;
 }
 
-std::string megabytes(double bytes) {
-    return BenchmarkRunner::format(bytes / 1048576.0, 1) + " MB";
-}
-
 }  // namespace
 
 ProcessCensus takeProcessCensus() {
@@ -63,19 +59,6 @@ ProcessCensus takeProcessCensus() {
     census.vulkanObjects = liveObjects(LiveObjectKind::vulkan);
     census.openCLObjects = liveObjects(LiveObjectKind::openCL);
     return census;
-}
-
-std::string holdingsText(const ProcessCensus& census) {
-    std::string text =
-        "fds " + std::to_string(census.fileDescriptors) + ", threads " + std::to_string(census.threads);
-    if (census.vulkanObjects) text += ", Vulkan objects " + std::to_string(*census.vulkanObjects);
-    if (census.openCLObjects) text += ", OpenCL objects " + std::to_string(*census.openCLObjects);
-    return text;
-}
-
-std::string censusText(const ProcessCensus& census) {
-    return holdingsText(census) + ", RSS " + megabytes(static_cast<double>(census.residentBytes)) +
-           " (anonymous " + megabytes(static_cast<double>(census.residentAnonymousBytes)) + ")";
 }
 
 }  // namespace tallyforge

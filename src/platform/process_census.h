@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 
 namespace tallyforge {
 
@@ -15,8 +14,8 @@ struct ProcessCensus {
     // The anonymous part (heap, stacks) without the pages of mapped files such as the drivers'
     // libraries, which grow as more of their code is first used.
     std::int64_t residentAnonymousBytes = 0;
-    std::optional<long> vulkanObjects;  // only in builds that count live driver objects
-    std::optional<long> openCLObjects;
+    std::optional<long> vulkanObjects = std::nullopt;  // only in builds that count live driver objects
+    std::optional<long> openCLObjects = std::nullopt;
     // Whether the two hold the same descriptors, threads and driver objects (memory aside).
     bool sameHoldings(const ProcessCensus& other) const {
         return fileDescriptors == other.fileDescriptors && threads == other.threads &&
@@ -25,10 +24,5 @@ struct ProcessCensus {
 };
 
 ProcessCensus takeProcessCensus();
-
-// "fds 6, threads 4" and, where counted, ", Vulkan objects 0, OpenCL objects 0".
-std::string holdingsText(const ProcessCensus& census);
-// holdingsText and ", RSS 52.3 MB (anonymous 20.1 MB)".
-std::string censusText(const ProcessCensus& census);
 
 }  // namespace tallyforge

@@ -13,30 +13,24 @@
 
 namespace tallyforge {
 
-// One run: the sequence of benchmarks, and where it is in it. The run is cancelled by stop(),
-// but it only ends (and the store only accepts a new run) once the pass in flight returns.
+// One run: the sequence of benchmarks, and where it is in it. The run is stopped by stop(), but
+// it only ends (and the store only accepts a new run) once the pass in flight returns.
 struct BenchmarkStore::RunTask {
     std::vector<BenchmarkID> ids;
     bool followsActiveTest = false;
     int passes = 1;
     bool accuracy = false;
-    bool cancelled = false;
+    RunState state = RunState::starting;
     std::size_t index = 0;
+
+    bool stopping() const { return state == RunState::stopping; }
 
     // Accuracy Mode pass loop of the current benchmark.
     int passIndex = 1;
     std::vector<BenchmarkOutcome> passOutcomes;
 
-    // The pass in flight: its number, where its outcome goes, and its thread. The thread is
-    // joined when its outcome arrives (it has posted and is returning) or when the store dies.
-    std::uint64_t passNumber = 0;
+    // Where the outcome of the pass in flight goes.
     PassContinuation passDone = nullptr;
-    std::jthread worker;
-};
-
-struct BenchmarkStore::ThermalTask {
-    std::uint64_t number = 0;
-    std::jthread thread;
 };
 
 namespace {
@@ -58,7 +52,7 @@ BenchmarkOutcome invokeWorkload(const Workload& workload, std::stop_token stop) 
 }
 
 std::string outcomeLogLine(BenchmarkID id, const BenchmarkOutcome& outcome) {
-    const std::string name(title(id));
+    std::string name(title(id));
     switch (outcome.status) {
         case OutcomeStatus::ok:
             return name + ": " + scoreText(outcome.score) + " pts, " + outcome.primary.value + " " +
@@ -97,14 +91,13 @@ BenchmarkStore::~BenchmarkStore() {
     }
     realtimeTimer_.reset();
     thermalTimer_.reset();
-    if (task_) {
-        task_->cancelled = true;
-        if (task_->worker.joinable()) {
-            task_->worker.request_stop();
-            task_->worker.join();
-        }
-    }
-    if (thermalTask_ && thermalTask_->thread.joinable()) thermalTask_->thread.join();
+    // Before the conditions recorder the pass writes into dies.
+    passes_.stopAndWait();
+    readings_.stopAndWait();
+}
+
+RunState BenchmarkStore::runState() const {
+    return task_ ? task_->state : RunState::idle;
 }
 
 int BenchmarkStore::addObserver(Observer observer) {
@@ -184,6 +177,8 @@ void BenchmarkStore::run(std::vector<BenchmarkID> ids, bool followsActiveTest) {
 }
 
 void BenchmarkStore::beginRun(const std::shared_ptr<RunTask>& task) {
+    // A run stopped before this step stays stopping; it goes through the same steps and ends at once.
+    if (task->state == RunState::starting) advanceRunState(task->state, RunState::running);
     const std::string mode = task->accuracy ? "Accuracy Mode" : "Standard Mode";
     activeRunStartedAt_ = clock_.now();
     runSummary_.reset();
@@ -201,7 +196,7 @@ void BenchmarkStore::beginRun(const std::shared_ptr<RunTask>& task) {
 }
 
 void BenchmarkStore::startNextBenchmark(const std::shared_ptr<RunTask>& task) {
-    if (task->cancelled || task->index >= task->ids.size()) {
+    if (task->stopping() || task->index >= task->ids.size()) {
         finishRun(task);
         return;
     }
@@ -236,7 +231,7 @@ void BenchmarkStore::runBenchmark(const std::shared_ptr<RunTask>& task) {
 }
 
 void BenchmarkStore::startAccuracyPass(const std::shared_ptr<RunTask>& task) {
-    if (task->cancelled) {
+    if (task->stopping()) {
         finishAccuracy(task);
         return;
     }
@@ -247,7 +242,7 @@ void BenchmarkStore::startAccuracyPass(const std::shared_ptr<RunTask>& task) {
 }
 
 void BenchmarkStore::accuracyPassReturned(const std::shared_ptr<RunTask>& task, BenchmarkOutcome outcome) {
-    if (task->cancelled) {
+    if (task->stopping()) {
         finishAccuracy(task);
         return;
     }
@@ -273,7 +268,7 @@ void BenchmarkStore::finishAccuracy(const std::shared_ptr<RunTask>& task) {
 }
 
 void BenchmarkStore::benchmarkReturned(const std::shared_ptr<RunTask>& task, BenchmarkOutcome outcome) {
-    if (task->cancelled) {
+    if (task->stopping()) {
         finishRun(task);  // the outcome of a stopped benchmark is dropped
         return;
     }
@@ -293,10 +288,9 @@ void BenchmarkStore::finishRun(const std::shared_ptr<RunTask>& task) {
     runningID_.reset();
     notify(StoreChange::runningID);
     task_.reset();
-    workerTask_.reset();
     stopRealtimeClock();
-    if (conditions_) conditions_->runFinished(task->cancelled);
-    if (!task->cancelled) {
+    if (conditions_) conditions_->runFinished(task->stopping());
+    if (!task->stopping()) {
         runSummary_ = makeRunSummary(runSummaryTitle(task->ids.size(), task->accuracy), task->ids, rows_,
                                      {activeRunStartedAt_, peakCPU_, peakGPU_, clock_.now()});
         notify(StoreChange::summary);
@@ -311,11 +305,9 @@ void BenchmarkStore::finishRun(const std::shared_ptr<RunTask>& task) {
 
 void BenchmarkStore::runBenchmarkPass(const std::shared_ptr<RunTask>& task, BenchmarkID id,
                                       PassContinuation done) {
-    const std::uint64_t number = ++passCounter_;
-    task->passNumber = number;
     task->passDone = done;
     if (id == BenchmarkID::metalVisual && presenter_) {
-        runVisibleMetalBenchmark(number);  // on this thread, no worker
+        runVisibleMetalBenchmark(passes_.begin());  // on this thread, no worker
         return;
     }
     std::weak_ptr<BenchmarkStore*> alive = alive_;
@@ -323,37 +315,31 @@ void BenchmarkStore::runBenchmarkPass(const std::shared_ptr<RunTask>& task, Benc
     Workload workload = workloads_[id];
     PassObservations* observations = conditions_ ? conditions_->beginPass() : nullptr;
     // The worker holds nothing of the store but the weak token: its outcome comes back as a step.
-    task->worker = std::jthread(
-        [alive, scheduler, number, observations, workload = std::move(workload)](std::stop_token stop) {
-            BenchmarkOutcome outcome;
-            {
-                const PassObservationScope scope(observations);
-                outcome = invokeWorkload(workload, stop);
-            }
-            scheduler->post([alive, number, outcome = std::move(outcome)]() mutable {
-                if (const auto store = alive.lock()) (*store)->passReturned(number, std::move(outcome));
-            });
+    passes_.start([alive, scheduler, observations, workload = std::move(workload)](std::stop_token stop,
+                                                                                   std::uint64_t number) {
+        BenchmarkOutcome outcome;
+        {
+            const PassObservationScope scope(observations);
+            outcome = invokeWorkload(workload, std::move(stop));
+        }
+        scheduler->post([alive, number, outcome = std::move(outcome)]() mutable {
+            if (const auto store = alive.lock()) (*store)->passReturned(number, std::move(outcome));
         });
-    workerTask_ = task->worker.get_stop_source();
+    });
 }
 
 void BenchmarkStore::passReturned(std::uint64_t passNumber, BenchmarkOutcome outcome) {
-    if (!task_ || task_->passNumber != passNumber) return;
+    if (!task_ || !passes_.finish(passNumber)) return;
     const std::shared_ptr<RunTask> task = task_;
-    if (task->worker.joinable()) task->worker.join();  // it has posted; it is returning now
-    workerTask_.reset();
     if (conditions_) conditions_->passFinished(outcome);
     const PassContinuation done = std::exchange(task->passDone, nullptr);
     (this->*done)(task, std::move(outcome));
 }
 
 void BenchmarkStore::stop() {
-    if (!task_ && !workerTask_ && !runningID_ && !animationWindow_) return;
-    if (task_) task_->cancelled = true;
-    if (workerTask_) {
-        workerTask_->request_stop();
-        workerTask_.reset();
-    }
+    if (!task_ || task_->stopping()) return;
+    advanceRunState(task_->state, RunState::stopping);
+    passes_.requestStop();
     finishVisualBenchmark(visualRunID_, visualRunStoppedOutcome());
     closeAnimationWindow();
     stopRealtimeClock();
@@ -411,17 +397,14 @@ void BenchmarkStore::startThermalMonitor(double interval) {
 }
 
 void BenchmarkStore::refreshThermalSnapshot() {
-    if (thermalTask_) return;  // the reading in flight will do
-    auto reading = std::make_shared<ThermalTask>();
-    reading->number = ++readingCounter_;
-    thermalTask_ = reading;
+    if (readings_.busy()) return;  // the reading in flight will do
     std::weak_ptr<BenchmarkStore*> alive = alive_;
     Scheduler* scheduler = &scheduler_;
     Clock* clock = &clock_;
     // The reading is stamped where it is taken; it is applied (or dropped, when the store is
     // gone) on this thread.
-    reading->thread =
-        std::jthread([alive, scheduler, clock, reader = temperatureReader_, number = reading->number] {
+    readings_.start(
+        [alive, scheduler, clock, reader = temperatureReader_](const std::stop_token&, std::uint64_t number) {
             lowerCurrentThreadPriority(10);
             const TemperatureReading values = reader ? reader() : TemperatureReading{};
             const TemperatureSnapshot snapshot{values.cpuCelsius, values.gpuCelsius, clock->now()};
@@ -432,9 +415,7 @@ void BenchmarkStore::refreshThermalSnapshot() {
 }
 
 void BenchmarkStore::applyThermalReading(std::uint64_t readingNumber, TemperatureSnapshot snapshot) {
-    if (!thermalTask_ || thermalTask_->number != readingNumber) return;
-    if (thermalTask_->thread.joinable()) thermalTask_->thread.join();
-    thermalTask_.reset();
+    if (!readings_.finish(readingNumber)) return;
     temperatureSnapshot_ = snapshot;
     if (runningID_) {
         // Ties keep the new value; an absent peak takes the reading.

@@ -15,6 +15,8 @@
 #include "platform/scheduler.h"
 #include "run/run_conditions.h"
 #include "run/benchmark_window_presenter.h"
+#include "run/job_tracker.h"
+#include "run/run_state.h"
 #include "run/run_summary.h"
 #include "run/temperature_reader.h"
 #include "run/workload_table.h"
@@ -71,10 +73,12 @@ public:
     const TemperatureSnapshot& temperatureSnapshot() const { return temperatureSnapshot_; }
     const std::optional<RunSummary>& runSummary() const { return runSummary_; }
     bool accuracyMode() const { return accuracyMode_; }
+    // Where the run is; idle when there is none.
+    RunState runState() const;
     // A run is active (also while a stopped run is still unwinding); new runs are ignored.
     bool isRunActive() const { return task_ != nullptr; }
     // A temperature reading is on its way (readings never overlap).
-    bool isReadingTemperatures() const { return thermalTask_ != nullptr; }
+    bool isReadingTemperatures() const { return readings_.busy(); }
 
     // Derived values.
     int completedCount() const;
@@ -92,7 +96,8 @@ public:
     void runSelected();
     // A list of benchmarks in the given order, the selection left alone (the headless runner).
     void runBenchmarks(std::vector<BenchmarkID> ids) { run(std::move(ids), false); }
-    // Cancels the run in progress; the cancelled pass finishes in the background and is dropped.
+    // Cancels a starting or running run; the cancelled pass finishes in the background and is
+    // dropped. Once a run is stopping, or when there is none, a stop changes nothing.
     void stop();
 
     // Appends one "[HH:mm:ss] message" line, keeping the newest 14.
@@ -115,7 +120,6 @@ public:
 
 private:
     struct RunTask;
-    struct ThermalTask;
 
     void run(std::vector<BenchmarkID> ids, bool followsActiveTest);
     void beginRun(const std::shared_ptr<RunTask>& task);
@@ -174,8 +178,8 @@ private:
 
     // Private state.
     std::shared_ptr<RunTask> task_;
-    std::optional<std::stop_source> workerTask_;  // the pass in flight, until stop() cancels it
-    std::shared_ptr<ThermalTask> thermalTask_;
+    JobTracker passes_;    // the pass in flight: a worker thread, or the measured scene's window
+    JobTracker readings_;  // the temperature reading in flight
     TimerHandle realtimeTimer_;
     TimerHandle thermalTimer_;
     double thermalMonitorInterval_ = 0;
@@ -185,8 +189,6 @@ private:
     std::optional<Uuid> visualRunID_;
     std::optional<std::uint64_t> visualContinuation_;  // the pass number the run waits on
     std::unique_ptr<BenchmarkWindow> animationWindow_;
-    std::uint64_t passCounter_ = 0;
-    std::uint64_t readingCounter_ = 0;
     std::unique_ptr<RunConditionsRecorder> conditions_;
 };
 

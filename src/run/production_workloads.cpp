@@ -1,5 +1,6 @@
 #include "run/production_workloads.h"
 
+#include <optional>
 #include <utility>
 
 #include "platform/memory_release.h"
@@ -35,12 +36,25 @@ Workload returningFreeMemory(Workload workload) {
     };
 }
 
+// A row whose workload takes its target time right after the stop: the options' time when one is
+// given, the workload's own default otherwise. `run` takes the stop and zero or one seconds.
+template <typename Run>
+Workload timedRow(std::optional<double> targetSeconds, Run run) {
+    return [targetSeconds, run = std::move(run)](const std::stop_token& stop) {
+        return targetSeconds ? run(stop, *targetSeconds) : run(stop);
+    };
+}
+
 }  // namespace
 
 ProductionCalls productionCalls() {
     return {
-        [](std::stop_token stop, int workers, BenchmarkID id, std::string name) {
-            return BenchmarkRunner::runCPUWorkloadProfile(std::move(stop), workers, id, std::move(name));
+        [](std::stop_token stop, int workers, BenchmarkID id, std::string name,
+           std::optional<double> targetSeconds) {
+            return targetSeconds ? BenchmarkRunner::runCPUWorkloadProfile(std::move(stop), workers, id,
+                                                                          std::move(name), *targetSeconds)
+                                 : BenchmarkRunner::runCPUWorkloadProfile(std::move(stop), workers, id,
+                                                                          std::move(name));
         },
         [](std::stop_token stop, std::int32_t count, std::int32_t iterations, double seconds) {
             return runOpenCLCompute(std::move(stop), count, iterations, seconds);
@@ -50,52 +64,62 @@ ProductionCalls productionCalls() {
 }
 
 WorkloadTable productionWorkloads() {
-    return productionWorkloads(productionCalls());
+    return productionWorkloads(ProductionOptions{});
 }
 
-WorkloadTable productionWorkloads(const ProductionCalls& calls) {
+WorkloadTable productionWorkloads(const ProductionOptions& options) {
+    namespace R = BenchmarkRunner;
+    const ProductionCalls& calls = options.calls;
+    const std::optional<double> seconds = options.targetSeconds;
     WorkloadTable table;
-    table.set(BenchmarkID::cpuInteger, [run = calls.cpuWorkloadProfile](std::stop_token stop) {
-        return run(std::move(stop), 1, BenchmarkID::cpuInteger, "Single-Core");
+    table.set(BenchmarkID::cpuInteger, [run = calls.cpuWorkloadProfile, seconds](std::stop_token stop) {
+        return run(std::move(stop), 1, BenchmarkID::cpuInteger, "Single-Core", seconds);
     });
     table.set(BenchmarkID::cpuFloating, [run = calls.cpuWorkloadProfile,
-                                         activeProcessors = calls.activeProcessors](std::stop_token stop) {
+                                         activeProcessors = calls.activeProcessors,
+                                         seconds](std::stop_token stop) {
         const int active = activeProcessors();
-        return run(std::move(stop), active < 2 ? 1 : active, BenchmarkID::cpuFloating, "Multi-Core");
+        return run(std::move(stop), active < 2 ? 1 : active, BenchmarkID::cpuFloating, "Multi-Core", seconds);
     });
-    table.set(BenchmarkID::cpuCrypto, [](std::stop_token stop) {
-        return BenchmarkRunner::runCPUDeveloper(stop, BenchmarkID::cpuCrypto);
-    });
-    table.set(BenchmarkID::memoryStream,
-              [](std::stop_token stop) { return BenchmarkRunner::runMemoryStream(stop); });
+    table.set(BenchmarkID::cpuCrypto, timedRow(seconds, [](const std::stop_token& stop, auto... target) {
+                  return R::runCPUDeveloper(stop, BenchmarkID::cpuCrypto, target...);
+              }));
+    table.set(BenchmarkID::memoryStream, timedRow(seconds, [](const std::stop_token& stop, auto... target) {
+                  return R::runMemoryStream(stop, target...);
+              }));
     // Without a window presenter the tour renders off screen on the worker like any benchmark.
     table.set(BenchmarkID::metalVisual,
-              [](std::stop_token stop) { return BenchmarkRunner::runVisualTourOffscreen(stop); });
-    table.set(BenchmarkID::cineTile, [](std::stop_token stop) { return BenchmarkRunner::runCineTile(stop); });
-    table.set(BenchmarkID::rawCPUDecode,
-              [](std::stop_token stop) { return BenchmarkRunner::runRawCPUDecode(stop); });
-    table.set(BenchmarkID::metalCompute,
-              [](std::stop_token stop) { return BenchmarkRunner::runMetalCompute(stop); });
-    table.set(BenchmarkID::rawMetalDecode,
-              [](std::stop_token stop) { return BenchmarkRunner::runRawMetalDecode(stop); });
+              [](std::stop_token stop) { return R::runVisualTourOffscreen(std::move(stop)); });
+    table.set(BenchmarkID::cineTile, timedRow(seconds, [](const std::stop_token& stop, auto... target) {
+                  return R::runCineTile(stop, target...);
+              }));
+    table.set(BenchmarkID::rawCPUDecode, timedRow(seconds, [](const std::stop_token& stop, auto... target) {
+                  return R::runRawCPUDecode(stop, target...);
+              }));
+    table.set(BenchmarkID::metalCompute, timedRow(seconds, [](const std::stop_token& stop, auto... target) {
+                  return R::runMetalCompute(stop, target...);
+              }));
+    table.set(BenchmarkID::rawMetalDecode, timedRow(seconds, [](const std::stop_token& stop, auto... target) {
+                  return R::runRawMetalDecode(stop, target...);
+              }));
     table.set(BenchmarkID::openCLCompute, [run = calls.openCL](std::stop_token stop) {
         return run(std::move(stop), openCLElementCount, openCLIterations, openCLTargetSeconds);
     });
     // The storage tests tell the pass's conditions how much of their file the page cache holds.
     table.set(BenchmarkID::ssdSequential, [](std::stop_token stop) {
-        BenchmarkRunner::SSDSequentialOptions options;
+        R::SSDSequentialOptions options;
         options.testFileWritten = recordTestFileResidency;
-        return BenchmarkRunner::runSSDSequential(stop, options);
+        return R::runSSDSequential(std::move(stop), options);
     });
     table.set(BenchmarkID::ssdRealSpeed, [](std::stop_token stop) {
-        BenchmarkRunner::SSDRealSpeedOptions options;
+        R::SSDRealSpeedOptions options;
         options.testFileWritten = recordTestFileResidency;
-        return BenchmarkRunner::runSSDRealSpeed(stop, options);
+        return R::runSSDRealSpeed(std::move(stop), options);
     });
     table.set(BenchmarkID::ssdRandom, [](std::stop_token stop) {
-        BenchmarkRunner::SSDRandomOptions options;
+        R::SSDRandomOptions options;
         options.testFileWritten = recordTestFileResidency;
-        return BenchmarkRunner::runSSDRandom(stop, options);
+        return R::runSSDRandom(std::move(stop), options);
     });
     for (BenchmarkID id : allBenchmarkIDs) table.set(id, returningFreeMemory(table[id]));
     return table;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stop_token>
 #include <string>
 
@@ -12,9 +13,11 @@
 namespace tallyforge {
 
 // The calls behind the rows whose arguments the table itself decides (the worker counts of the
-// two CPU rows, the OpenCL entry's sizes), so a test can put recorders in their place.
+// two CPU rows, the OpenCL entry's sizes), so a test can put recorders in their place. A target
+// time that is absent leaves the workload its own.
 struct ProductionCalls {
-    std::function<BenchmarkOutcome(std::stop_token stop, int workers, BenchmarkID id, std::string name)>
+    std::function<BenchmarkOutcome(std::stop_token stop, int workers, BenchmarkID id, std::string name,
+                                   std::optional<double> targetSeconds)>
         cpuWorkloadProfile;
     std::function<BenchmarkOutcome(std::stop_token stop, std::int32_t count, std::int32_t iterations,
                                    double seconds)>
@@ -26,7 +29,15 @@ struct ProductionCalls {
 // activeProcessorCount.
 ProductionCalls productionCalls();
 
-// productionWorkloads() with `calls` behind those rows; every other row is the real workload.
-WorkloadTable productionWorkloads(const ProductionCalls& calls);
+struct ProductionOptions {
+    // When set, the timed CPU, memory and GPU compute benchmarks run this long instead of their
+    // own targets; the storage tests, the OpenCL entry and GPU Visual Tour keep theirs. For tests
+    // and benches of a whole app; users always run the design's targets.
+    std::optional<double> targetSeconds = std::nullopt;
+    ProductionCalls calls = productionCalls();
+};
+
+// The real workloads, each row returning the pass's freed memory to the system afterwards.
+WorkloadTable productionWorkloads(const ProductionOptions& options);
 
 }  // namespace tallyforge

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRasterWindow>
 #include <QScreen>
 #include <QWindow>
 
@@ -33,6 +34,13 @@ QFont badgeFont() {
 class AnimationWindow : public QWidget {
 public:
     explicit AnimationWindow(std::function<void()> willClose) : willClose_(std::move(willClose)) {}
+    std::function<void()> willHide;
+
+    void setVisible(bool visible) override {
+        // Before the window system's surface goes, not after (a hide event comes too late).
+        if (!visible && isVisible() && willHide) willHide();
+        QWidget::setVisible(visible);
+    }
 
 protected:
     void closeEvent(QCloseEvent* event) override {
@@ -42,6 +50,32 @@ protected:
 
 private:
     std::function<void()> willClose_;
+};
+
+// Under Wayland a native child widget is painted into its top-level's buffer, which lies beneath
+// the scene's surface; over the scene the badge is a child window with a buffer of its own,
+// painted from the (hidden) badge widget.
+class BadgeSurface final : public QRasterWindow {
+public:
+    BadgeSurface(BenchmarkBadge& badge, QWindow* parent) : QRasterWindow(parent), badge_(badge) {
+        setGeometry(QRect(QPoint(14, 14), badge.sizeHint()));
+        badge_.resize(badge.sizeHint());
+        connect(&ui::SpinnerTick::shared(), &ui::SpinnerTick::ticked, this, [this] {
+            badge_.step();
+            update();
+        });
+        ui::SpinnerTick::shared().setTurning(this, true);
+    }
+    ~BadgeSurface() override { ui::SpinnerTick::shared().setTurning(this, false); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        badge_.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+
+private:
+    BenchmarkBadge& badge_;
 };
 
 }  // namespace
@@ -152,8 +186,20 @@ BenchmarkAnimationWindowView::BenchmarkAnimationWindowView(BenchmarkID benchmark
     // over the scene the badge is a native child of the top-level too, raised above the scene.
     QWidget* badgeParent = measured && parent != nullptr ? parent : this;
     badge_ = new BenchmarkBadge(benchmarkID, measured, badgeParent);
-    if (scene_ != nullptr)
-        connect(scene_, &MetalBenchmarkSceneView::exposed, badge_, [this] { badge_->raiseAbove(); });
+    if (scene_ != nullptr) {
+        // Where child windows wait for their top-level, the badge follows the scene's window, so
+        // its surface is made after the scene's and stacks above it.
+        if (childWindowsWaitForTopLevel()) {
+            badge_->hide();
+            connect(scene_, &MetalBenchmarkSceneView::exposed, this, [this] {
+                if (badgeSurface_ != nullptr || window()->windowHandle() == nullptr) return;
+                badgeSurface_ = new BadgeSurface(*badge_, window()->windowHandle());  // owned by its parent
+                badgeSurface_->show();
+            });
+        } else {
+            connect(scene_, &MetalBenchmarkSceneView::exposed, badge_, [this] { badge_->raiseAbove(); });
+        }
+    }
     badge_->move(14, 14);
     badge_->raiseAbove();
 }
@@ -187,6 +233,8 @@ BenchmarkAnimationWindowController::BenchmarkAnimationWindowController(
     window_->setWindowTitle(QString::fromStdString("Tallyforge - " + std::string(title(benchmarkID))));
     view_ = new BenchmarkAnimationWindowView(benchmarkID, request_, liveUpdate_, completion_, options,
                                              window_.get());
+    if (MetalBenchmarkSceneView* scene = view_->sceneView())
+        static_cast<AnimationWindow*>(window_.get())->willHide = [scene] { scene->topLevelHiding(); };
     window_->setMinimumSize(QSize(720, 405).expandedTo(view_->minimumSize()));
     window_->resize(960, 540);
     view_->setGeometry(0, 0, 960, 540);

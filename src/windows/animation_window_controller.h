@@ -27,6 +27,8 @@ public:
     // Stacks the badge on top of its siblings, the scene's native window among them (a plain
     // widget raise does not restack a native child above a foreign window).
     void raiseAbove();
+    // One step of the spinner (for a surface that shows the badge in its place).
+    void step() { phase_ = (phase_ + 1) % 12; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -65,6 +67,7 @@ private:
     MetalBenchmarkSceneView* scene_ = nullptr;
     ThemedBenchmarkAnimationView* themed_ = nullptr;
     BenchmarkBadge* badge_ = nullptr;  // over the scene: a child of the top-level window
+    QWindow* badgeSurface_ = nullptr;   // Wayland: the badge's own child surface over the scene
 };
 
 class BenchmarkAnimationWindowController final : public QObject, public BenchmarkWindow {

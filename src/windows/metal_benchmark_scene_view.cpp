@@ -1,10 +1,12 @@
 #include "windows/metal_benchmark_scene_view.h"
 
+#include <QGuiApplication>
 #include <QPlatformSurfaceEvent>
 #include <QVBoxLayout>
 #include <QVulkanInstance>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #include "workloads/gpu/frame_pacer.h"
 #include "workloads/gpu/process_instance.h"
@@ -27,6 +29,23 @@ QVulkanInstance* sharedVulkanInstance() {
     return instance;
 }
 
+bool childWindowsWaitForTopLevel() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+namespace {
+
+// While the window is not exposed the scene only keeps its clock: this often is enough.
+constexpr int hiddenTickMilliseconds = 50;
+
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+
+}  // namespace
+
 // The native window the frames are presented to. Everything runs on the interface thread.
 class SceneWindow : public QWindow {
 public:
@@ -41,6 +60,8 @@ public:
         frameTimer_.setSingleShot(true);
         frameTimer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&frameTimer_, &QTimer::timeout, this, [this] { renderFrame(); });
+        noFrameTimer_.setSingleShot(true);
+        QObject::connect(&noFrameTimer_, &QTimer::timeout, this, [this] { giveUpIfNothingDrawn(); });
     }
     ~SceneWindow() override { releaseTarget(); }
 
@@ -52,13 +73,36 @@ public:
     // Creation order: the device, then the swapchain target made from it.
     std::optional<gpu::GpuDevice> device_;
     std::unique_ptr<gpu::SwapchainSceneTarget> target_;
+    std::unique_ptr<gpu::SceneTarget> wrapper_;  // the test's, in front of target_
     QTimer frameTimer_;
+    QTimer noFrameTimer_;
     gpu::FramePacer pacer_;
     bool setUpTried_ = false;
+    bool everExposed_ = false;
+    bool reported_ = false;  // a failure of this window has been reported
+    bool suspended_ = false;  // the swapchain was let go while the window is hidden
+
+    void suspend() {
+        if (!target_) return;
+        coordinator_.attach(nullptr);
+        wrapper_.reset();
+        target_.reset();
+        device_.reset();
+        setUpTried_ = false;
+        suspended_ = true;
+        if (!frameTimer_.isActive() && !coordinator_.paused()) frameTimer_.start(hiddenTickMilliseconds);
+    }
+
+    // The window is on screen: the no-frame limit starts now (once).
+    void shown() {
+        if (noFrameTimer_.isActive() || reported_ || coordinator_.frames() > 0) return;
+        noFrameTimer_.start(static_cast<int>(options_.noFrameSeconds * 1000));
+    }
 
 protected:
     void exposeEvent(QExposeEvent*) override {
         if (!isExposed()) return;
+        everExposed_ = true;
         if (onExposed_) onExposed_();
         if (!setUpTried_) setUp();
         scheduleFrame();
@@ -77,14 +121,21 @@ protected:
     }
 
 private:
+    void report(const BenchmarkOutcome& outcome) {
+        if (reported_ || !completion_) return;
+        reported_ = true;
+        noFrameTimer_.stop();
+        completion_(outcome);
+    }
+
     void setUp() {
         setUpTried_ = true;
         auto failed = [this](std::string what) {
             setupError_ = what;
-            if (!options_.reportSetupFailures || !completion_) return;
+            if (!options_.reportSetupFailures) return;
             // Reported as a step of its own, never from inside the expose.
             QTimer::singleShot(0, this, [this, what] {
-                completion_(BenchmarkOutcome::failed("The visual benchmark could not start: " + what + "."));
+                report(BenchmarkOutcome::failed("The visual benchmark could not start: " + what + "."));
             });
         };
         QVulkanInstance* instance = sharedVulkanInstance();
@@ -101,27 +152,68 @@ private:
         if (!target) return failed(target.error().text());
         device_.emplace(std::move(*device));
         target_ = std::move(*target);
-        coordinator_.attach(target_.get());
+        suspended_ = false;
+        if (options_.wrapTarget) wrapper_ = options_.wrapTarget(*target_);
+        coordinator_.attach(wrapper_ ? wrapper_.get() : target_.get());
     }
 
     void releaseTarget() {
         frameTimer_.stop();
         coordinator_.attach(nullptr);
+        wrapper_.reset();
         target_.reset();
         device_.reset();
     }
 
+    // What kept the scene from drawing, as precisely as it is known.
+    std::string noFrameReason() const {
+        if (setupError_) return *setupError_;
+        if (coordinator_.lastError()) return *coordinator_.lastError();
+        if (target_ && target_->lastFailure()) return *target_->lastFailure();
+        if (!everExposed_) return "the window system never showed the scene's window";
+        return "no frame was drawn within " + secondsText(options_.noFrameSeconds) +
+               " s of the window being shown";
+    }
+
+    void giveUpIfNothingDrawn() {
+        if (coordinator_.frames() > 0 || coordinator_.finished()) return;
+        const std::string reason = noFrameReason();
+        releaseTarget();  // draws nothing more; the owner closes the window
+        report(BenchmarkOutcome::failed("The GPU scene could not draw in its window: " + reason + "."));
+    }
+
+    // Drawn into only while this window and its top-level are on screen (a child of an unmapped
+    // window can still be presented to, unseen).
+    bool onScreen() const {
+        if (!isExposed()) return false;
+        const QWindow* top = this;
+        while (top->parent() != nullptr) top = top->parent();
+        return top->isExposed();
+    }
+
     void scheduleFrame() {
         if (!target_ || coordinator_.paused() || frameTimer_.isActive()) return;
-        frameTimer_.start(pacer_.waitMilliseconds(gpu::FramePacer::Clock::now()));
+        frameTimer_.start(onScreen() ? pacer_.waitMilliseconds(gpu::FramePacer::Clock::now())
+                                     : hiddenTickMilliseconds);
     }
 
     void renderFrame() {
-        if (!target_ || !isExposed()) return;
+        if (!target_) {
+            if (!suspended_) return;
+            coordinator_.idle();  // hidden with no surface: only the clock
+            if (!coordinator_.paused()) frameTimer_.start(hiddenTickMilliseconds);
+            return;
+        }
+        if (!onScreen()) {
+            // Nothing drawn or counted; the clock runs on and the run still ends on time.
+            coordinator_.idle();
+            return scheduleFrame();
+        }
         const auto now = gpu::FramePacer::Clock::now();
         if (pacer_.wait(now) > gpu::FramePacer::Clock::duration::zero()) return scheduleFrame();
         pacer_.started(now);
         coordinator_.draw();
+        if (coordinator_.frames() > 0) noFrameTimer_.stop();
         scheduleFrame();
     }
 };
@@ -136,9 +228,34 @@ MetalBenchmarkSceneView::MetalBenchmarkSceneView(VisualBenchmarkRequest request,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     window_->onExposed_ = [this] { emit exposed(); };
-    QWidget* container = QWidget::createWindowContainer(window_, this);
-    container->setFocusPolicy(Qt::NoFocus);
-    layout->addWidget(container);
+    container_ = QWidget::createWindowContainer(window_, this);
+    container_->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(container_);
+    if (childWindowsWaitForTopLevel()) container_->hide();  // shown once the top-level is exposed
+}
+
+void MetalBenchmarkSceneView::showEvent(QShowEvent*) {
+    window_->shown();
+    if (container_->isVisible() || !childWindowsWaitForTopLevel()) return;
+    QWindow* top = window()->windowHandle();
+    if (top == nullptr || top->isExposed()) return showSceneWindow();
+    if (watchedTopLevel_ == top) return;
+    watchedTopLevel_ = top;
+    top->installEventFilter(this);
+}
+
+bool MetalBenchmarkSceneView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watchedTopLevel_ && event->type() == QEvent::Expose && watchedTopLevel_->isExposed()) {
+        watchedTopLevel_->removeEventFilter(this);
+        watchedTopLevel_ = nullptr;
+        // Not from inside the top-level's expose.
+        QTimer::singleShot(0, this, [this] { showSceneWindow(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MetalBenchmarkSceneView::showSceneWindow() {
+    container_->show();
 }
 
 MetalBenchmarkSceneView::~MetalBenchmarkSceneView() = default;  // the container deletes the window
@@ -153,6 +270,10 @@ const gpu::MetalBenchmarkSceneCoordinator& MetalBenchmarkSceneView::coordinator(
 
 const std::optional<std::string>& MetalBenchmarkSceneView::setupError() const {
     return window_->setupError_;
+}
+
+void MetalBenchmarkSceneView::topLevelHiding() {
+    if (childWindowsWaitForTopLevel()) window_->suspend();
 }
 
 int MetalBenchmarkSceneView::swapchainCreations() const {

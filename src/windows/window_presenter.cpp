@@ -1,5 +1,8 @@
 #include "windows/window_presenter.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "windows/animation_window_controller.h"
 #include "workloads/gpu/device.h"
 
@@ -29,11 +32,22 @@ public:
             request.benchmarkID, request.request, std::move(request.liveUpdate),
             std::move(request.completion), options_.scene);
         controller->window()->setWindowTitle(QString::fromStdString(request.title));
+        place(*controller->window());
         controller->show();
         return controller;
     }
 
 private:
+    void place(QWidget& window) const {
+        // Wayland clients do not place their windows; the compositor does.
+        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
+        const std::optional<MainWindowArea> main = options_.mainWindow ? options_.mainWindow() : std::nullopt;
+        QScreen* screen = main ? QGuiApplication::screenAt(main->frame.center()) : nullptr;
+        if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+        if (screen == nullptr) return;
+        window.move(benchmarkWindowPosition(screen->availableGeometry(), main, window.size()));
+    }
+
     WindowPresenterOptions options_;
 };
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "run/benchmark_window_presenter.h"
+#include "windows/benchmark_window_placement.h"
 #include "windows/metal_benchmark_scene_view.h"
 
 namespace tallyforge::windows {
@@ -12,6 +15,9 @@ struct WindowPresenterOptions {
     // runner shows only the measured window).
     bool themedWindows = true;
     SceneViewOptions scene;
+    // The main window, whose controls a benchmark window must leave in view; none (or empty):
+    // the window opens centred on the screen.
+    std::function<std::optional<MainWindowArea>()> mainWindow = {};
 };
 
 // The benchmark windows on Qt, for the store: BenchmarkStore(..., makeWindowPresenter()).

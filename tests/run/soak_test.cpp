@@ -20,6 +20,17 @@
 #include "workloads/storage/ssd_random.h"
 #include "workloads/storage/ssd_real_speed.h"
 
+namespace tallyforge {
+
+// What a failed comparison of two censuses shows.
+void PrintTo(const ProcessCensus& census, std::ostream* out) {
+    *out << "fds " << census.fileDescriptors << ", threads " << census.threads << ", Vulkan objects "
+         << census.vulkanObjects.value_or(-1) << ", OpenCL objects " << census.openCLObjects.value_or(-1)
+         << ", RSS " << census.residentBytes << " B";
+}
+
+}  // namespace tallyforge
+
 namespace tallyforge::testing {
 namespace {
 
@@ -102,8 +113,8 @@ TEST_F(SoakTest, EveryRunEndsWithTheSameDescriptorsThreadsAndNoDriverObject) {
             EXPECT_EQ(row.outcome->status, OutcomeStatus::ok) << title(id) << ": " << row.outcome->detail;
         }
         EXPECT_TRUE(censuses.back().sameHoldings(censuses.front()))
-            << "run " << run << ": " << censusText(censuses.back())
-            << "; run 1: " << censusText(censuses.front());
+            << "run " << run << ": " << ::testing::PrintToString(censuses.back())
+            << "; run 1: " << ::testing::PrintToString(censuses.front());
         if (liveObjectsCounted) {
             EXPECT_EQ(censuses.back().vulkanObjects, 0L) << "run " << run;
             EXPECT_EQ(censuses.back().openCLObjects, 0L) << "run " << run;

@@ -1,6 +1,7 @@
 // Runs a folder's GoogleTest cases inside a QApplication, on the offscreen platform unless the
 // caller chose one. Window tests (built with tallyforge_test(... XCB)) run on xcb under the Xvfb
-// display that scripts/test starts; without a display they are skipped (exit 77), unless
+// display that scripts/test starts, or on the Wayland compositor it starts when
+// TALLYFORGE_WINDOW_PLATFORM=wayland; without a display they are skipped (exit 77), unless
 // TALLYFORGE_REQUIRE_DISPLAY is set, as scripts/test does, so CI can never skip them silently.
 #include <gtest/gtest.h>
 
@@ -16,15 +17,26 @@ int main(int argc, char** argv) {
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
 
     const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const char* windowPlatform = std::getenv("TALLYFORGE_WINDOW_PLATFORM");
+    if (platform != nullptr && std::string_view(platform) == "xcb" && windowPlatform != nullptr &&
+        std::string_view(windowPlatform) == "wayland") {
+        setenv("QT_QPA_PLATFORM", "wayland", 1);  // the window tests, in a Wayland session
+        platform = std::getenv("QT_QPA_PLATFORM");
+    }
+    const auto missing = [](const char* variable) {
+        if (std::getenv("TALLYFORGE_REQUIRE_DISPLAY") != nullptr) {
+            std::fprintf(stderr, "window tests need a display: %s is not set\n", variable);
+            return 1;
+        }
+        std::fprintf(stderr, "no %s: window tests skipped\n", variable);
+        return 77;
+    };
     if (platform == nullptr) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     } else if (std::string_view(platform) == "xcb" && std::getenv("DISPLAY") == nullptr) {
-        if (std::getenv("TALLYFORGE_REQUIRE_DISPLAY") != nullptr) {
-            std::fprintf(stderr, "window tests need a display: DISPLAY is not set\n");
-            return 1;
-        }
-        std::fprintf(stderr, "no DISPLAY: window tests skipped\n");
-        return 77;
+        return missing("DISPLAY");
+    } else if (std::string_view(platform) == "wayland" && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+        return missing("WAYLAND_DISPLAY");
     }
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();

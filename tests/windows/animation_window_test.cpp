@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QElapsedTimer>
 #include <QTest>
+#include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "platform/uuid.h"
@@ -154,6 +158,64 @@ TEST(BenchmarkWindow, ClosingTheVisualTourMidRunReportsTheFailureOnce) {
     controller.windowWillClose();  // a second notification
     controller.window()->close();
     EXPECT_EQ(reports.outcomes.size(), 1u);
+}
+
+// A surface that never presents: no image is ever had from the window.
+class NoImageTarget final : public gpu::SceneTarget {
+public:
+    std::optional<gpu::SceneExtent> acquire() override { return std::nullopt; }
+    std::optional<std::string> render(std::span<const gpu::SceneUniforms>) override { return std::nullopt; }
+};
+
+// As the app runs it (set-up failures left to the window): the pass still ends, failed and
+// named, within the no-frame limit, and nothing is drawn afterwards.
+TEST(BenchmarkWindow, AVisualTourThatCannotDrawFailsWithinTheLimit) {
+    Reports reports;
+    SceneViewOptions options;
+    options.noFrameSeconds = 2.0;
+    options.wrapTarget = [](gpu::SceneTarget&) { return std::make_unique<NoImageTarget>(); };
+    BenchmarkAnimationWindowController controller(B::metalVisual, sceneRequest(20.0), reports.liveUpdate(),
+                                                  reports.completion(), options);
+    QElapsedTimer shown;
+    shown.start();
+    controller.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.outcomes.empty(); }, 10'000)) << "the scene waits forever";
+    EXPECT_GE(shown.elapsed(), 1900);
+    EXPECT_LT(shown.elapsed(), 10'000);
+    ASSERT_EQ(reports.outcomes.size(), 1u);
+    const BenchmarkOutcome& o = reports.outcomes.front();
+    EXPECT_EQ(o.status, OutcomeStatus::failed);
+    EXPECT_EQ(o.score, 0);
+    EXPECT_EQ(o.detail, "The GPU scene could not draw in its window: no frame was drawn within 2 s of the window "
+                        "being shown.");
+    EXPECT_EQ(controller.view()->sceneView()->coordinator().frames(), 0);
+    QTest::qWait(300);
+    EXPECT_EQ(reports.outcomes.size(), 1u);
+    // The owner closes the window after the report; that is no second report.
+    controller.setCompleted(true);
+    controller.close();
+    EXPECT_EQ(reports.outcomes.size(), 1u);
+}
+
+// Hidden mid-run, the window draws and counts nothing more, and the run still ends on time.
+TEST(BenchmarkWindow, AHiddenVisualTourCountsNothingAndEndsOnTime) {
+    Reports reports;
+    BenchmarkAnimationWindowController controller(B::metalVisual, sceneRequest(2.5), reports.liveUpdate(),
+                                                  reports.completion(), {.reportSetupFailures = true});
+    controller.show();
+    const MetalBenchmarkSceneView* scene = controller.view()->sceneView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scene->coordinator().frames() >= 3 || scene->setupError(); }, 30'000));
+    ASSERT_FALSE(scene->setupError()) << *scene->setupError();
+    controller.window()->hide();  // unmapped, not closed
+    QTest::qWait(100);            // a frame already under way may finish
+    const auto hiddenAt = scene->coordinator().frames();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.outcomes.empty(); }, 30'000)) << "hidden, the run never ends";
+    const BenchmarkOutcome& o = reports.outcomes.front();
+    ASSERT_EQ(o.status, OutcomeStatus::ok) << o.detail;
+    EXPECT_EQ(scene->coordinator().frames(), hiddenAt);
+    EXPECT_GE(o.duration, 2.5);
+    EXPECT_EQ(o.detail, "Metal fly-through with " + std::to_string(hiddenAt) +
+                            " visible frames and 6x workload per frame.");
 }
 
 TEST(WindowPresenter, ShowsTheMeasuredWindowAndCanLeaveTheThemedOnesOut) {

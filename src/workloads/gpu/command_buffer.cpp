@@ -14,8 +14,9 @@
 namespace tallyforge::gpu {
 namespace {
 
-void require(bool condition, const char* what) {
-    requireThat(condition, "GPU layer", what);
+// Reports the place of its caller, not this line.
+void require(bool condition, const char* what, SourceLocation where = SourceLocation::current()) {
+    requireThat(condition, "GPU layer", what, where);
 }
 
 constexpr VkAccessFlags anyDeviceWrite = VK_ACCESS_SHADER_WRITE_BIT | VK_ACCESS_TRANSFER_WRITE_BIT;

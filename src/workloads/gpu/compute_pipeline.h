@@ -28,7 +28,6 @@ public:
     ComputePipeline() = default;
 
     std::uint32_t threadgroupWidth() const { return width_; }
-    const ComputeInterface& interface() const { return interface_; }
 
 private:
     friend class GpuDevice;

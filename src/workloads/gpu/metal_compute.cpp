@@ -1,15 +1,14 @@
 #include "workloads/gpu/metal_compute.h"
 
 #include <algorithm>
-#include <optional>
 #include <string>
+#include <utility>
 
 #include "model/text_rules.h"
-#include "platform/clock.h"
-#include "platform/timed_loop.h"
 #include "workloads/gpu/benchmark_kernel.h"
 #include "workloads/gpu/metal_compute_internal.h"
 #include "workloads/gpu/shader_texts.h"
+#include "workloads/gpu/sliced_dispatch.h"
 
 namespace tallyforge::BenchmarkRunner {
 namespace detail {
@@ -68,46 +67,20 @@ BenchmarkOutcome runMetalComputeWith(std::stop_token stop, std::string_view shad
     auto setup = prepareMetalCompute(shaderText, elementCount, loaderName);
     if (!setup) return setup.error();
 
-    // One dispatch of the whole buffer takes seconds on a processor-backed device, and a submission
-    // cannot be interrupted; so each dispatch is submitted as consecutive slices sized to take a
-    // moment, with the stop looked at before every one. A dispatch counts once its last slice is
-    // done, so the credited work is unchanged; a stop inside one leaves it uncounted.
-    const std::uint32_t width = std::max<std::uint32_t>(setup->pipeline.threadgroupWidth(), 1);
-    std::uint32_t slice = std::min(elementCount, width * 64);
-    std::int64_t dispatches = 0;
-    std::int64_t slices = 0;
-    bool stopped = false;
-    std::optional<std::string> failure;
-    const double duration = runTimedLoop(stop, targetSeconds, [&] {
-        for (std::uint32_t first = 0; first < elementCount;) {
-            if (stop.stop_requested()) {
-                stopped = true;
-                return false;
-            }
-            const std::uint32_t threads = std::min(slice, elementCount - first);
-            const std::uint64_t started = monotonicNanoseconds();
-            auto commands = setup->device.makeCommandBuffer();
-            if (!commands) return false;  // no command buffer ends the measurement; what finished counts
-            auto encoder = commands->computeEncoder();
-            encodeMetalComputeDispatch(encoder, *setup, iterations, first, threads);
-            // Work the device failed to do is not a dispatch done.
-            if (auto done = commands->commitAndWait(); !done) {
-                failure = done.error().text();
-                return false;
-            }
-            if (threads == slice) {
-                slice = gpu::nextDispatchSlice(threads, timedSeconds(started, monotonicNanoseconds()), width,
-                                               elementCount);
-            }
-            first += threads;
-            ++slices;
-            if (afterSlice) afterSlice(slices);
-        }
-        ++dispatches;
-        return true;
-    });
-    if (stopped && dispatches == 0) return BenchmarkOutcome::failed(stoppedText);
-    if (failure) return BenchmarkOutcome::failed(failurePrefix + *failure);
+    const gpu::SlicedRun run = gpu::runSlicedDispatches(
+        std::move(stop), targetSeconds,
+        {.device = &setup->device,
+         .invocations = elementCount,
+         .groupWidth = setup->pipeline.threadgroupWidth(),
+         .encode =
+             [&](gpu::ComputeEncoder& encoder, std::uint32_t first, std::uint32_t threads) {
+                 encodeMetalComputeDispatch(encoder, *setup, iterations, first, threads);
+             },
+         .afterSlice = afterSlice});
+    if (run.stopped && run.dispatches == 0) return BenchmarkOutcome::failed(stoppedText);
+    if (run.failure) return BenchmarkOutcome::failed(failurePrefix + *run.failure);
+    const std::int64_t dispatches = run.dispatches;
+    const double duration = run.duration;
 
     const double flopsPerDispatch =
         static_cast<double>(elementCount) * iterations * metalComputeFlopsPerElementIteration;

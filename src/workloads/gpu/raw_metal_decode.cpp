@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <optional>
 #include <string>
+#include <utility>
 
 #include "model/text_rules.h"
-#include "platform/clock.h"
-#include "platform/timed_loop.h"
 #include "workloads/gpu/benchmark_kernel.h"
 #include "workloads/gpu/raw_metal_decode_internal.h"
 #include "workloads/gpu/shader_texts.h"
+#include "workloads/gpu/sliced_dispatch.h"
 
 namespace tallyforge::BenchmarkRunner {
 namespace detail {
@@ -72,46 +71,25 @@ void encodeRawDecodeFrame(gpu::ComputeEncoder& encoder, RawDecodeSetup& setup, s
 
 BenchmarkOutcome runRawMetalDecodeWith(std::stop_token stop, std::string_view shaderText,
                                        double targetSeconds, std::uint32_t width, std::uint32_t height,
-                                       const char* loaderName) {
+                                       const char* loaderName,
+                                       const std::function<void(std::int64_t slices)>& afterSlice) {
     auto setup = prepareRawDecode(shaderText, width, height, loaderName);
     if (!setup) return setup.error();
 
-    // A frame is decoded in slices of pixels, the stop looked at before each (see Metal Compute);
-    // a frame counts once its last slice is done.
-    const std::uint32_t pixels = setup->width * setup->height;
-    const std::uint32_t group = std::max<std::uint32_t>(setup->pipeline.threadgroupWidth(), 1);
-    std::uint32_t slice = std::min(pixels, group * 64);
-    std::int64_t frames = 0;
-    bool stopped = false;
-    std::optional<std::string> failure;
-    const double duration = runTimedLoop(stop, targetSeconds, [&] {
-        for (std::uint32_t first = 0; first < pixels;) {
-            if (stop.stop_requested()) {
-                stopped = true;
-                return false;
-            }
-            const std::uint32_t threads = std::min(slice, pixels - first);
-            const std::uint64_t started = monotonicNanoseconds();
-            auto commands = setup->device.makeCommandBuffer();
-            if (!commands) return false;  // no command buffer ends the measurement; what finished counts
-            auto encoder = commands->computeEncoder();
-            encodeRawDecodeFrame(encoder, *setup, first, threads);
-            // A frame the device failed to decode is not a frame done.
-            if (auto done = commands->commitAndWait(); !done) {
-                failure = done.error().text();
-                return false;
-            }
-            if (threads == slice) {
-                slice = gpu::nextDispatchSlice(threads, timedSeconds(started, monotonicNanoseconds()), width,
-                                               pixels);
-            }
-            first += threads;
-        }
-        ++frames;
-        return true;
-    });
-    if (stopped && frames == 0) return BenchmarkOutcome::failed(stoppedText);
-    if (failure) return BenchmarkOutcome::failed(failurePrefix + *failure);
+    // A frame is decoded in slices of pixels, the stop looked at before each; a frame counts once
+    // its last slice is done.
+    const gpu::SlicedRun run = gpu::runSlicedDispatches(
+        std::move(stop), targetSeconds,
+        {.device = &setup->device,
+         .invocations = setup->width * setup->height,
+         .groupWidth = setup->pipeline.threadgroupWidth(),
+         .encode = [&](gpu::ComputeEncoder& encoder, std::uint32_t first,
+                       std::uint32_t threads) { encodeRawDecodeFrame(encoder, *setup, first, threads); },
+         .afterSlice = afterSlice});
+    if (run.stopped && run.dispatches == 0) return BenchmarkOutcome::failed(stoppedText);
+    if (run.failure) return BenchmarkOutcome::failed(failurePrefix + *run.failure);
+    const std::int64_t frames = run.dispatches;
+    const double duration = run.duration;
     const double fps = static_cast<double>(frames) / duration;
 
     BenchmarkOutcome outcome;

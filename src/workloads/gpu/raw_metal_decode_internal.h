@@ -3,6 +3,7 @@
 // The steps of the RAW decode benchmark, open to tests: a run with any shader text, and the
 // prepared frame whose decoded output a test can copy back and compare.
 #include <cstdint>
+#include <functional>
 #include <stop_token>
 #include <string_view>
 
@@ -39,9 +40,11 @@ void encodeRawDecodeFrame(gpu::ComputeEncoder& encoder, RawDecodeSetup& setup);
 void encodeRawDecodeFrame(gpu::ComputeEncoder& encoder, RawDecodeSetup& setup, std::uint32_t first,
                           std::uint32_t threads);
 
-// The whole benchmark with its shader text and frame size as parameters.
+// The whole benchmark with its shader text and frame size as parameters. `afterSlice`, when given,
+// hears the slices submitted so far after each one, before the stop is looked at again.
 BenchmarkOutcome runRawMetalDecodeWith(std::stop_token stop, std::string_view shaderText,
                                        double targetSeconds, std::uint32_t width, std::uint32_t height,
-                                       const char* loaderName = gpu::systemVulkanLoader);
+                                       const char* loaderName = gpu::systemVulkanLoader,
+                                       const std::function<void(std::int64_t slices)>& afterSlice = {});
 
 }  // namespace tallyforge::BenchmarkRunner::detail

@@ -33,19 +33,21 @@ int MetalBenchmarkSceneCoordinator::passesFor(int workload) {
 
 MetalBenchmarkSceneCoordinator::MetalBenchmarkSceneCoordinator(VisualBenchmarkRequest request,
                                                                LiveUpdate liveUpdate, Completion completion,
-                                                               WallClock clock)
+                                                               WallClock clock, SceneFrames kind)
     : request_(std::move(request)),
       liveUpdate_(std::move(liveUpdate)),
       completion_(std::move(completion)),
       clock_(std::move(clock)),
+      kind_(kind),
       minFPS_(std::numeric_limits<double>::max()) {}
 
 void MetalBenchmarkSceneCoordinator::update(const VisualBenchmarkRequest& request) {
     if (request.id == request_.id) return;
     request_ = request;
     startTime_.reset();
-    lastFrameTime_.reset();
+    lastFrameStart_.reset();
     frames_ = 0;
+    pixelsDrawn_ = 0;
     minFPS_ = std::numeric_limits<double>::max();
     maxFPS_ = 0;
     finished_ = false;
@@ -53,21 +55,22 @@ void MetalBenchmarkSceneCoordinator::update(const VisualBenchmarkRequest& reques
 }
 
 VisualBenchmarkLiveStats MetalBenchmarkSceneCoordinator::liveStats(double average) const {
+    // The average spans frames the per-frame rates leave out (the first two, the last one's
+    // unfinished period), so it bounds the range shown: some frame was at least as slow as the
+    // average and some at least as fast.
     const bool rateRecorded = minFPS_ < std::numeric_limits<double>::max();
-    return {static_cast<int>(frames_), average, rateRecorded ? minFPS_ : average,
-            maxFPS_ > 0 ? maxFPS_ : average};
+    const double slowest = rateRecorded ? std::min(minFPS_, average) : average;
+    const double fastest = maxFPS_ > 0 ? std::max(maxFPS_, average) : average;
+    return {static_cast<int>(frames_), average, slowest, fastest};
 }
 
 void MetalBenchmarkSceneCoordinator::draw() {
     if (finished_ || target_ == nullptr) return;
     const std::optional<SceneExtent> extent = target_->acquire();
-    if (!extent || extent->width == 0 || extent->height == 0) return;
+    if (!extent || extent->width == 0 || extent->height == 0) return idle();
 
     const double now = clock_();
-    if (!startTime_) {
-        startTime_ = now;
-        lastFrameTime_ = now;
-    }
+    if (!startTime_) startTime_ = now;
     const double elapsed = now - *startTime_;
     const int passes = passesFor(request_.workload);
     const float aspect =
@@ -79,18 +82,36 @@ void MetalBenchmarkSceneCoordinator::draw() {
                                                static_cast<float>(k)};
     }
     lastError_ = target_->render(draws_);
-    if (lastError_) return;  // not counted
+    if (lastError_) {  // not counted
+        lastFrameStart_.reset();
+        advance(clock_(), passes);
+        return;
+    }
 
     frames_ += 1;
-    if (lastFrameTime_ && frames_ >= 3) {
-        const double dt = now - *lastFrameTime_;
+    pixelsDrawn_ += static_cast<double>(extent->width) * static_cast<double>(extent->height) * passes;
+    // The period of the frame before this one: its start to this frame's start.
+    if (lastFrameStart_ && frames_ >= 3) {
+        const double dt = now - *lastFrameStart_;
         const double rate = dt <= shortestSpan ? fastestRate : 1.0 / dt;
         if (rate < minFPS_) minFPS_ = rate;
         if (maxFPS_ <= rate) maxFPS_ = rate;
     }
-    const double end = clock_();
-    lastFrameTime_ = end;
-    double duration = end - *startTime_;
+    lastFrameStart_ = now;
+    advance(clock_(), passes);
+}
+
+void MetalBenchmarkSceneCoordinator::idle() {
+    if (finished_ || !startTime_) return;
+    lastFrameStart_.reset();  // a period across frames not drawn is no frame's rate
+    advance(clock_(), passesFor(request_.workload));
+}
+
+void MetalBenchmarkSceneCoordinator::advance(double now, int passes) {
+    // Without a counted frame there is nothing to report; a scene that cannot draw is ended by
+    // its window instead.
+    if (frames_ == 0) return;
+    double duration = now - *startTime_;
     if (duration <= shortestSpan) duration = shortestSpan;
     const double average = static_cast<double>(frames_) / duration;
 
@@ -103,23 +124,21 @@ void MetalBenchmarkSceneCoordinator::draw() {
         paused_ = true;
         const VisualBenchmarkLiveStats shown = liveStats(average);
         const BenchmarkOutcome outcome =
-            sceneOutcome(frames_, passes, *extent, duration, average, shown.minFPS, shown.maxFPS);
+            sceneOutcome(frames_, passes, pixelsDrawn_, duration, average, shown.minFPS, shown.maxFPS, kind_);
         if (completion_) completion_(outcome);
     }
 }
 
-BenchmarkOutcome sceneOutcome(std::int64_t frames, int passes, SceneExtent extent, double duration,
-                              double average, double minShown, double maxShown) {
-    const double totalDraws = static_cast<double>(frames) * passes;
-    const double pixelRate = static_cast<double>(extent.width) * static_cast<double>(extent.height) *
-                             totalDraws / duration / 1'000'000;
+BenchmarkOutcome sceneOutcome(std::int64_t frames, int passes, double pixels, double duration, double average,
+                              double minShown, double maxShown, SceneFrames kind) {
+    const double pixelRate = pixels / duration / 1'000'000;
     BenchmarkOutcome outcome;
     outcome.status = OutcomeStatus::ok;
     outcome.score = average * 155.0 + pixelRate * 8.0;
     outcome.primary = {"Scene", BenchmarkRunner::format(average, 1), "FPS"};
     outcome.secondary = MeasurementLine{"Min/Max", formatted("%.1f / %.1f", minShown, maxShown), "FPS"};
     outcome.duration = duration;
-    outcome.detail = "Metal fly-through with " + std::to_string(frames) + " visible frames and " +
+    outcome.detail = "Metal fly-through with " + std::to_string(frames) + (kind == SceneFrames::visible ? " visible frames and " : " off-screen frames and ") +
                      std::to_string(passes) + "x workload per frame.";
     return outcome;
 }

@@ -4,6 +4,11 @@
 // several times over, waits for the device, counts the frame, reports live statistics at most
 // four times a second and, once the requested seconds have passed, delivers one outcome. The
 // same loop serves the benchmark window (a swapchain) and the headless runner (an image).
+//
+// The figures: a frame's rate is one over its whole period (its start to the next frame's
+// start); the pixel term adds up what each frame drew, so a resize late in the run counts only
+// for the frames drawn at the new size; a display frame that draws nothing (a hidden window, no
+// image) counts nothing while the clock runs on.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -42,6 +47,9 @@ public:
     virtual std::optional<std::string> render(std::span<const SceneUniforms> draws) = 0;
 };
 
+// What the frames are, for the outcome's detail.
+enum class SceneFrames { visible, offScreen };
+
 class MetalBenchmarkSceneCoordinator {
 public:
     using LiveUpdate = std::function<void(const VisualBenchmarkLiveStats&)>;
@@ -49,7 +57,8 @@ public:
     using WallClock = std::function<double()>;  // wall-clock seconds, any fixed epoch
 
     MetalBenchmarkSceneCoordinator(VisualBenchmarkRequest request, LiveUpdate liveUpdate,
-                                   Completion completion, WallClock clock = systemWallSeconds);
+                                   Completion completion, WallClock clock = systemWallSeconds,
+                                   SceneFrames kind = SceneFrames::visible);
 
     // The target frames are drawn into; none leaves the scene idle (nothing drawn, nothing
     // reported). The target must outlive its attachment.
@@ -59,6 +68,10 @@ public:
     void update(const VisualBenchmarkRequest& request);
     // Renders one display frame; see the class comment. Does nothing once finished.
     void draw();
+    // A display frame that draws nothing (the window is not exposed): nothing is counted and the
+    // next frame starts a new period, but the clock runs on and the run ends when its time is up.
+    // Before the first frame, and with no frame counted, it does nothing.
+    void idle();
 
     const VisualBenchmarkRequest& request() const { return request_; }
     bool finished() const { return finished_; }
@@ -74,15 +87,19 @@ public:
 
 private:
     VisualBenchmarkLiveStats liveStats(double average) const;
+    // Reports and, when the time is up, finishes, as of wall-clock time `now`.
+    void advance(double now, int passes);
 
     VisualBenchmarkRequest request_;
     LiveUpdate liveUpdate_;
     Completion completion_;
     WallClock clock_;
+    SceneFrames kind_;
     SceneTarget* target_ = nullptr;
     std::optional<double> startTime_;
-    std::optional<double> lastFrameTime_;
+    std::optional<double> lastFrameStart_;  // none after a frame that drew nothing
     std::int64_t frames_ = 0;
+    double pixelsDrawn_ = 0;  // width x height x draws, over the counted frames
     double minFPS_;
     double maxFPS_ = 0;
     bool finished_ = false;
@@ -92,8 +109,9 @@ private:
     std::vector<SceneUniforms> draws_;  // reused frame after frame
 };
 
-// The outcome of a finished scene, from its counters (open to tests).
-BenchmarkOutcome sceneOutcome(std::int64_t frames, int passes, SceneExtent extent, double duration,
-                              double average, double minShown, double maxShown);
+// The outcome of a finished scene, from its counters (open to tests). `pixels` is the sum over
+// the frames of width x height x draws.
+BenchmarkOutcome sceneOutcome(std::int64_t frames, int passes, double pixels, double duration, double average,
+                              double minShown, double maxShown, SceneFrames kind = SceneFrames::visible);
 
 }  // namespace tallyforge::gpu

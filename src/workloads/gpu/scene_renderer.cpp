@@ -540,8 +540,12 @@ std::optional<std::string> SwapchainSceneTarget::recreate() {
 
 std::optional<SceneExtent> SwapchainSceneTarget::acquire() {
     if (outOfDate_ || !swapchain_) {
-        if (auto failed = recreate()) return std::nullopt;
-        if (!swapchain_) return std::nullopt;
+        lastFailure_ = recreate();
+        if (lastFailure_) return std::nullopt;
+        if (!swapchain_) {
+            lastFailure_ = "the window has no area to draw into";
+            return std::nullopt;
+        }
     }
     const DeviceCore& core = *core_;
     const VkResult result =
@@ -549,13 +553,17 @@ std::optional<SceneExtent> SwapchainSceneTarget::acquire() {
                                                       imageAvailable_.get(), VK_NULL_HANDLE, &imageIndex_);
     if (result == VK_ERROR_OUT_OF_DATE_KHR) {
         outOfDate_ = true;
+        lastFailure_ = failureText("the swapchain is out of date", result);
         return std::nullopt;
     }
     if (result == VK_SUBOPTIMAL_KHR) {
         outOfDate_ = true;  // this image is still good; the next frame gets a new swapchain
     } else if (result != VK_SUCCESS) {
-        return std::nullopt;  // timeout or not ready: no image this frame
+        // Timeout or not ready: no image this frame (the window system holds every image).
+        lastFailure_ = failureText("the window system gave back no image to draw into", result);
+        return std::nullopt;
     }
+    lastFailure_.reset();
     return extent_;
 }
 

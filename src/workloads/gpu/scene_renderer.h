@@ -81,6 +81,8 @@ public:
     // Asks for a new swapchain before the next frame (the window was resized).
     void invalidate() { outOfDate_ = true; }
     int recreations() const { return recreations_; }
+    // Why the last acquire() gave no image, with the Vulkan result; none after an image.
+    const std::optional<std::string>& lastFailure() const { return lastFailure_; }
 
 private:
     SwapchainSceneTarget() = default;
@@ -101,6 +103,7 @@ private:
     std::uint32_t imageIndex_ = 0;
     bool outOfDate_ = true;
     int recreations_ = 0;
+    std::optional<std::string> lastFailure_;
 };
 
 }  // namespace tallyforge::gpu

@@ -30,7 +30,6 @@ public:
 
     // The named function, or none when the text does not define it.
     std::optional<ShaderFunction> function(std::string_view name) const;
-    const std::vector<std::string>& functionNames() const { return functionNames_; }
 
 private:
     friend class GpuDevice;

@@ -32,7 +32,9 @@ BenchmarkOutcome runVisualTourOffscreenWith(std::stop_token stop, double seconds
 
     std::optional<BenchmarkOutcome> outcome;
     gpu::MetalBenchmarkSceneCoordinator coordinator({makeUuidV4(), seconds, workload}, liveUpdate,
-                                                    [&outcome](const BenchmarkOutcome& o) { outcome = o; });
+                                                    [&outcome](const BenchmarkOutcome& o) { outcome = o; },
+                                                    gpu::MetalBenchmarkSceneCoordinator::systemWallSeconds,
+                                                    gpu::SceneFrames::offScreen);
     coordinator.attach(target->get());
     gpu::FramePacer pacer(framesPerSecond);
     while (!outcome) {

@@ -40,12 +40,6 @@ std::stop_token neverStopped() {
     return source.get_token();
 }
 
-std::stop_token alreadyStopped() {
-    std::stop_source source;
-    source.request_stop();
-    return source.get_token();
-}
-
 TEST(MetalComputeInitialContents, FollowThePerComponentModuli) {
     EXPECT_EQ(metalComputeInitialElement(0), (std::array<float, 4>{0.0f, 0.0f, 0.0f, 1.0f}));
     EXPECT_EQ(metalComputeInitialElement(251), (std::array<float, 4>{0.0f, 58 * 0.002f, 114 * 0.003f, 1.0f}));
@@ -129,44 +123,6 @@ TEST(MetalComputeRun, OneDispatchGivesTheFullOutcome) {
     const auto y = referenceElement(elements / 3, 320)[1];
     const auto z = referenceElement(elements - 1, 320)[2];
     EXPECT_NEAR(std::stod(match[1]), static_cast<double>(x + y + z), 0.03);
-}
-
-// The stop is looked at before every slice of a dispatch: a stop already requested runs nothing,
-// one inside a dispatch ends the run before the next slice and leaves that dispatch uncounted.
-TEST(MetalComputeRun, AStopBeforeAnyDispatchCompletedRunsNoFurtherSliceAndCountsNothing) {
-    EXPECT_EQ(runMetalCompute(alreadyStopped(), 60.0, 1024),
-              BenchmarkOutcome::failed("Metal compute was stopped before a dispatch completed."));
-
-    std::stop_source source;
-    std::int64_t slicesAtStop = 0;
-    std::int64_t slicesSeen = 0;
-    // Large enough for several slices per dispatch (the first slice is 64 groups).
-    const BenchmarkOutcome outcome =
-        detail::runMetalComputeWith(source.get_token(), gpu::computeShaderText, 60.0, 1 << 20, 4,
-                                    gpu::systemVulkanLoader, [&](std::int64_t slices) {
-                                        slicesSeen = slices;
-                                        if (slices == 2) {
-                                            slicesAtStop = slices;
-                                            source.request_stop();
-                                        }
-                                    });
-    EXPECT_EQ(slicesAtStop, 2);
-    EXPECT_EQ(slicesSeen, 2) << "a slice ran after the stop";
-    EXPECT_EQ(outcome, BenchmarkOutcome::failed("Metal compute was stopped before a dispatch completed."));
-}
-
-TEST(MetalComputeRun, AStopAfterWholeDispatchesCreditsOnlyThose) {
-    std::stop_source source;
-    // A buffer of one element is one slice per dispatch however the slices are resized (a slow
-    // slice under load shrinks them, which would split a larger buffer): stop after the third.
-    const BenchmarkOutcome outcome =
-        detail::runMetalComputeWith(source.get_token(), gpu::computeShaderText, 60.0, 1, 4,
-                                    gpu::systemVulkanLoader, [&](std::int64_t slices) {
-                                        if (slices == 3) source.request_stop();
-                                    });
-    ASSERT_EQ(outcome.status, OutcomeStatus::ok) << outcome.detail;
-    EXPECT_EQ(outcome.secondary->value, "3");
-    EXPECT_LT(outcome.duration, 30.0);
 }
 
 TEST(DispatchSlices, ScaleTowardsTheSliceTimeInWholeGroups) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "gpu_test_device.h"
@@ -13,6 +14,7 @@
 #include "workloads/gpu/raw_metal_decode_internal.h"
 #include "workloads/gpu/shader_compiler.h"
 #include "workloads/gpu/shader_texts.h"
+#include "workloads/gpu/sliced_dispatch.h"
 
 namespace tallyforge::BenchmarkRunner {
 namespace {
@@ -79,10 +81,12 @@ TEST(RawDecodeSetup, HoldsTheFrameAndAPrivateOutput) {
 struct FrameSize {
     std::uint32_t width;
     std::uint32_t height;
+    // Decoded as the benchmark does, in slices whose width is not a multiple of the frame's.
+    bool sliced = false;
 };
 
 void PrintTo(const FrameSize& size, std::ostream* out) {
-    *out << size.width << "x" << size.height;
+    *out << size.width << "x" << size.height << (size.sliced ? ", sliced" : "");
 }
 
 class RawDecodeFrame : public ::testing::TestWithParam<FrameSize> {};
@@ -91,7 +95,7 @@ class RawDecodeFrame : public ::testing::TestWithParam<FrameSize> {};
 // every pixel, corners and edges included. pow may differ by an ulp between the two, which can
 // move a truncated channel by one step.
 TEST_P(RawDecodeFrame, MatchesTheProcessorsEvaluationEverywhere) {
-    const auto [width, height] = GetParam();
+    const auto [width, height, sliced] = GetParam();
     auto setup = detail::prepareRawDecode(gpu::rawDecodeShaderText, width, height);
     ASSERT_TRUE(setup) << setup.error().detail;
     const std::uint32_t count = width * height;
@@ -99,10 +103,25 @@ TEST_P(RawDecodeFrame, MatchesTheProcessorsEvaluationEverywhere) {
     ASSERT_TRUE(readback);
     std::fill_n(static_cast<std::uint32_t*>(readback->contents()), count, 0u);
 
+    if (sliced) {
+        std::int64_t slices = 0;
+        const gpu::SlicedRun run = gpu::runSlicedDispatches(
+            {}, 0.0,
+            {.device = &setup->device,
+             .invocations = count,
+             .groupWidth = setup->pipeline.threadgroupWidth(),
+             .encode =
+                 [&](gpu::ComputeEncoder& encoder, std::uint32_t first, std::uint32_t threads) {
+                     detail::encodeRawDecodeFrame(encoder, *setup, first, threads);
+                 },
+             .afterSlice = [&](std::int64_t done) { slices = done; }});
+        ASSERT_EQ(run.dispatches, 1);
+        ASSERT_GE(slices, 2);
+    }
     auto commands = setup->device.makeCommandBuffer();
     ASSERT_TRUE(commands);
     auto encoder = commands->computeEncoder();
-    detail::encodeRawDecodeFrame(encoder, *setup);
+    if (!sliced) detail::encodeRawDecodeFrame(encoder, *setup);
     encoder.copyBuffer(setup->output, *readback, std::uint64_t{count} * 4);
     ASSERT_TRUE(commands->commitAndWait());
 
@@ -123,15 +142,16 @@ TEST_P(RawDecodeFrame, MatchesTheProcessorsEvaluationEverywhere) {
     }
     EXPECT_LE(inexact, count / 100 + 1);
     // The corners use their own sample for the missing neighbours.
-    for (const auto [x, y] : {FrameSize{0, 0}, FrameSize{width - 1, 0}, FrameSize{0, height - 1},
-                              FrameSize{width - 1, height - 1}}) {
+    using Point = std::pair<std::uint32_t, std::uint32_t>;
+    for (const auto& [x, y] :
+         {Point{0, 0}, Point{width - 1, 0}, Point{0, height - 1}, Point{width - 1, height - 1}}) {
         EXPECT_EQ(pixels[y * width + x], referencePixel(x, y, width, height)) << "corner " << x << "," << y;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RawDecodeFrame,
                          ::testing::Values(FrameSize{37, 23}, FrameSize{64, 48}, FrameSize{1, 9},
-                                           FrameSize{9, 1}, FrameSize{1, 1}));
+                                           FrameSize{9, 1}, FrameSize{1, 1}, FrameSize{100, 64, true}));
 
 TEST(RawMetalDecodeRun, OneFrameGivesTheFullOutcome) {
     const BenchmarkOutcome outcome = runRawMetalDecode(neverStopped(), 0.0, 96, 54);

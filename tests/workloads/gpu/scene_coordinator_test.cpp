@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "model/text_rules.h"
 #include "platform/uuid.h"
 #include "workloads/gpu/scene_coordinator.h"
 
@@ -40,6 +41,8 @@ public:
         times_.push_back(start);
         times_.push_back(end);
     }
+    // A display frame that draws nothing reads the clock once.
+    void at(double time) { times_.push_back(time); }
     MetalBenchmarkSceneCoordinator::WallClock function() {
         return [this] { return at_ < times_.size() ? times_[at_++] : times_.back(); };
     }
@@ -66,20 +69,22 @@ struct Fixture {
 
 TEST(SceneOutcome, TheWorkedExample) {
     // 1600 x 900, 600 frames of 3 draws in 10 s: 60 FPS and 259.2 MPix/s.
-    const BenchmarkOutcome o = sceneOutcome(600, 3, {1600, 900}, 10.0, 60.0, 55.0, 70.0);
+    const BenchmarkOutcome o = sceneOutcome(600, 3, 1600.0 * 900 * 1800, 10.0, 60.0, 55.0, 70.0);
     EXPECT_EQ(o.status, OutcomeStatus::ok);
     EXPECT_NEAR(o.score, 60 * 155.0 + 259.2 * 8.0, 1e-9);
     EXPECT_EQ(o.primary, (MeasurementLine{"Scene", "60.0", "FPS"}));
     EXPECT_EQ(o.secondary, (MeasurementLine{"Min/Max", "55.0 / 70.0", "FPS"}));
     EXPECT_DOUBLE_EQ(o.duration, 10.0);
     EXPECT_EQ(o.detail, "Metal fly-through with 600 visible frames and 3x workload per frame.");
+    EXPECT_EQ(sceneOutcome(600, 3, 1, 10.0, 60.0, 55.0, 70.0, SceneFrames::offScreen).detail,
+              "Metal fly-through with 600 off-screen frames and 3x workload per frame.");
 }
 
 TEST(SceneCoordinator, SixHundredFramesInTenSecondsCompleteOnTheFirstFramePastTheTarget) {
     Fixture f(10.0, 1);
     const double period = 1.0 / 60;
     // Frame 1 starts at 0; every later frame starts a short gap after the previous one ended.
-    // Frame 2's gap is tiny: a recorded rate for it would be 10000 FPS.
+    // Frame 2's gap is tiny, and the gaps are no frame's rate: the periods are (start to start).
     for (int i = 1; i <= 605; ++i) {
         double gap = 0.004;
         if (i == 2) gap = 0.0001;
@@ -98,7 +103,8 @@ TEST(SceneCoordinator, SixHundredFramesInTenSecondsCompleteOnTheFirstFramePastTh
     EXPECT_NEAR(o.duration, 10.0, 1e-9);
     EXPECT_NEAR(o.score, 60 * 155.0 + 259.2 * 8.0, 1e-6);
     EXPECT_EQ(o.primary.value, "60.0");
-    EXPECT_EQ(o.secondary->value, "125.0 / 500.0");
+    // Slowest: frame 19, from 18p + 4 ms to 19p + 8 ms; fastest: frame 20, from there to 20p + 4 ms.
+    EXPECT_EQ(o.secondary->value, "48.4 / 78.9");
     EXPECT_EQ(o.detail, "Metal fly-through with 600 visible frames and 3x workload per frame.");
 
     // Live reports: none before 0.25 s, then never closer than 0.25 s.
@@ -203,6 +209,96 @@ TEST(SceneCoordinator, ANewRequestResetsTheCountersButNotThePause) {
     f.coordinator.draw();  // a caller that draws anyway gets a fresh run
     ASSERT_EQ(f.outcomes.size(), 2u);
     EXPECT_NEAR(f.outcomes[1].duration, 0.3, 1e-9);
+}
+
+
+// A run on a scripted clock: frames of 2 ms at 100 a second, 3 draws each, for 10 s at 960 x 540,
+// with one thing changed per case. The expectations are worked out by hand from the script.
+struct ScriptedRun {
+    const char* name;
+    double stallAt = -1;     // the frame starting here starts 0.5 s late, and so do all after it
+    double resizeAt = -1;    // frames starting here or later draw at 1920 x 1200
+    double hiddenFrom = -1;  // from here the window is not exposed: display frames draw nothing
+    std::int64_t frames;
+    double pixels;  // width x height x draws over the drawn frames
+    double duration;
+    const char* range;  // Min/Max
+};
+
+class SceneFigures : public ::testing::TestWithParam<ScriptedRun> {};
+
+TEST_P(SceneFigures, RatesBracketTheAverageAndPixelsAreWhatWasDrawn) {
+    const ScriptedRun& c = GetParam();
+    Fixture f(10.0, 1);
+    for (int i = 0; f.outcomes.empty() && i < 5000; ++i) {
+        double start = i * 0.01;
+        if (c.stallAt >= 0 && start >= c.stallAt) start += 0.5;
+        if (c.hiddenFrom >= 0 && start >= c.hiddenFrom) {
+            f.clock.at(start);
+            f.coordinator.idle();
+            continue;
+        }
+        f.target.extent = c.resizeAt >= 0 && start >= c.resizeAt ? SceneExtent{1920, 1200} : SceneExtent{960, 540};
+        f.clock.frame(start, start + 0.002);
+        f.coordinator.draw();
+    }
+    ASSERT_EQ(f.outcomes.size(), 1u);
+    const BenchmarkOutcome& o = f.outcomes.front();
+    EXPECT_EQ(f.coordinator.frames(), c.frames);
+    EXPECT_EQ(static_cast<std::int64_t>(f.target.frames.size()), c.frames);
+    EXPECT_NEAR(o.duration, c.duration, 1e-9);
+    const double average = static_cast<double>(c.frames) / c.duration;
+    EXPECT_EQ(o.primary.value, BenchmarkRunner::format(average, 1));
+    EXPECT_EQ(o.secondary->value, c.range);
+    EXPECT_NEAR(o.score, average * 155.0 + c.pixels / c.duration / 1e6 * 8.0, 1e-6);
+    EXPECT_EQ(o.detail, "Metal fly-through with " + std::to_string(c.frames) +
+                            " visible frames and 3x workload per frame.");
+    // Every live report too: min <= average <= max.
+    for (const VisualBenchmarkLiveStats& r : f.reports) {
+        EXPECT_LE(r.minFPS, r.averageFPS) << r.frames;
+        EXPECT_GE(r.maxFPS, r.averageFPS) << r.frames;
+    }
+}
+
+constexpr double small = 960.0 * 540 * 3;
+constexpr double large = 1920.0 * 1200 * 3;
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SceneFigures,
+    ::testing::Values(
+        // Frame 1001 (start 10.000) is the first to end past 10 s; every period is 10 ms, and the
+        // average (1001 / 10.002) is a little above: it is the top of the range.
+        ScriptedRun{.name = "steady", .frames = 1001, .pixels = 1001 * small, .duration = 10.002,
+                    .range = "100.0 / 100.1"},
+        // Frame 501 starts at 5.5 instead of 5.0: one period of 0.51 s, fifty frames fewer.
+        ScriptedRun{.name = "stall", .stallAt = 5.0, .frames = 951, .pixels = 951 * small, .duration = 10.002,
+                    .range = "2.0 / 100.0"},
+        // 950 frames at 960 x 540, the last 51 at 1920 x 1200 (not 1001 at the finish size).
+        ScriptedRun{.name = "resizeBeforeTheFinish", .resizeAt = 9.495, .frames = 1001,
+                    .pixels = 950 * small + 51 * large, .duration = 10.002, .range = "100.0 / 100.1"},
+        // 300 frames, then the window is hidden: nothing drawn or counted, the run ends on time.
+        ScriptedRun{.name = "hiddenAfterThreeSeconds", .hiddenFrom = 2.995, .frames = 300, .pixels = 300 * small,
+                    .duration = 10.0, .range = "30.0 / 100.0"}),
+    [](const ::testing::TestParamInfo<ScriptedRun>& info) { return std::string(info.param.name); });
+
+TEST(SceneCoordinator, AFrameThatDrawsNothingBreaksTheChainOfPeriods) {
+    // Hidden between two frames: the gap is no frame's period.
+    Fixture f(60.0, 1);
+    for (double start : {0.0, 0.01, 0.02, 0.03}) {
+        f.clock.frame(start, start + 0.001);
+        f.coordinator.draw();
+    }
+    f.clock.at(2.0);
+    f.coordinator.idle();
+    for (double start : {4.0, 4.01, 4.02}) {
+        f.clock.frame(start, start + 0.001);
+        f.coordinator.draw();
+    }
+    f.clock.at(4.3);
+    f.coordinator.idle();  // reports
+    ASSERT_FALSE(f.reports.empty());
+    EXPECT_NEAR(f.reports.back().maxFPS, 100.0, 1e-6);
+    EXPECT_NEAR(f.reports.back().minFPS, f.reports.back().averageFPS, 1e-9) << "7 frames in 4.3 s";
 }
 
 }  // namespace

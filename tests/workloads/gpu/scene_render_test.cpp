@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "gpu_test_device.h"
 #include "platform/uuid.h"
@@ -174,8 +176,17 @@ TEST(VisualTourOffscreen, AShortRunGivesTheScenesOutcome) {
     EXPECT_GE(o.duration, 0.6);
     EXPECT_EQ(o.primary.label, "Scene");
     EXPECT_TRUE(o.detail.starts_with("Metal fly-through with ")) << o.detail;
-    EXPECT_TRUE(o.detail.ends_with(" visible frames and 3x workload per frame.")) << o.detail;
+    // No window: the frames are not called visible.
+    EXPECT_TRUE(o.detail.ends_with(" off-screen frames and 3x workload per frame.")) << o.detail;
     EXPECT_GE(reports, 1);
+    // The range brackets the average, off screen too.
+    double slowest = 0;
+    double fastest = 0;
+    ASSERT_TRUE(o.secondary.has_value());
+    ASSERT_EQ(std::sscanf(o.secondary->value.c_str(), "%lf / %lf", &slowest, &fastest), 2) << o.secondary->value;
+    const double average = std::stod(o.primary.value);
+    EXPECT_LE(slowest, average + 0.05) << o.secondary->value << " around " << o.primary.value;
+    EXPECT_GE(fastest, average - 0.05) << o.secondary->value << " around " << o.primary.value;
 }
 
 TEST(VisualTourOffscreen, WithoutADeviceItIsSkippedAndAStopEndsIt) {

@@ -36,6 +36,8 @@ public:
     ~WorkerTeam();
     WorkerTeam(const WorkerTeam&) = delete;
     WorkerTeam& operator=(const WorkerTeam&) = delete;
+    WorkerTeam(WorkerTeam&&) = delete;
+    WorkerTeam& operator=(WorkerTeam&&) = delete;
 
     int size() const noexcept { return size_; }
 

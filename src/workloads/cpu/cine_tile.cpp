@@ -210,10 +210,10 @@ std::uint32_t renderCineFrame(std::span<std::uint32_t> pixels, int width, int he
     return cineFrameHash(pixels);
 }
 
-BenchmarkOutcome runCineTile(std::stop_token stop, double targetSeconds) {
+BenchmarkOutcome runCineTile(const std::stop_token& stop, double targetSeconds) {
     CineTileSettings settings;
     settings.targetSeconds = targetSeconds;
-    return runCineTile(std::move(stop), settings);
+    return runCineTile(stop, settings);
 }
 
 CineRowHasher::CineRowHasher(int width, int height) : width_(width) {
@@ -238,7 +238,7 @@ std::uint32_t CineRowHasher::term(int row, std::span<const std::uint32_t> line) 
     return sum;
 }
 
-BenchmarkOutcome runCineTile(std::stop_token stop, const CineTileSettings& settings) {
+BenchmarkOutcome runCineTile(const std::stop_token& stop, const CineTileSettings& settings) {
     const int threads = settings.threads.value_or(activeProcessorCount());
     require(settings.width >= 1 && settings.height >= 1, "frame size at least 1 x 1");
     require(threads >= 1, "at least one thread");

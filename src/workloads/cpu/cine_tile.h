@@ -45,8 +45,8 @@ struct CineTileSettings {
 // once all its rows are done before the deadline, and frames still incomplete at the end are
 // dropped. A stop is looked at after every row; the first frame is always completed and counted.
 // Never fails for the work itself; only a refused thread or memory gives a failed outcome.
-BenchmarkOutcome runCineTile(std::stop_token stop, double targetSeconds = 20.0);
-BenchmarkOutcome runCineTile(std::stop_token stop, const CineTileSettings& settings);
+BenchmarkOutcome runCineTile(const std::stop_token& stop, double targetSeconds = 20.0);
+BenchmarkOutcome runCineTile(const std::stop_token& stop, const CineTileSettings& settings);
 
 // Primary ray of sample s (0 .. 3) through pixel (column, row) of a width x height frame, unit
 // length. Row 0 looks downward: no vertical flip.

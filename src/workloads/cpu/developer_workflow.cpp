@@ -72,7 +72,7 @@ int workflowWorkerCount(int activeProcessors) {
     return std::clamp(activeProcessors, 1, maxWorkflowWorkers);
 }
 
-BenchmarkOutcome runCPUDeveloperWith(std::stop_token stop, int workers, const TimedSpan& span,
+BenchmarkOutcome runCPUDeveloperWith(const std::stop_token& stop, int workers, const TimedSpan& span,
                                      const WorkflowRound& round) {
     try {
         WorkerTeam team(workers);
@@ -140,7 +140,7 @@ Expected<std::uint8_t, Failure> runCryptoBatch(int workers, int roundsPerWorker,
 
 namespace detail {
 
-BenchmarkOutcome runCPUDeveloperOver(std::stop_token stop, int workers, const TimedSpan& span) {
+BenchmarkOutcome runCPUDeveloperOver(const std::stop_token& stop, int workers, const TimedSpan& span) {
     try {
         const std::vector<std::uint8_t> base = makeWorkflowBaseBlock();
         if (std::optional<Failure> why = batchShapeError(workers, base.size())) return couldNotRun(*why);
@@ -151,7 +151,7 @@ BenchmarkOutcome runCPUDeveloperOver(std::stop_token stop, int workers, const Ti
         // A block and a digest context per team member. A member copies the base block afresh on
         // entering each batch, as a worker of that batch would.
         std::vector<HashingSlot> slots(static_cast<std::size_t>(workers));
-        return runCPUDeveloperWith(std::move(stop), workers, span,
+        return runCPUDeveloperWith(stop, workers, span,
                                    [&](std::int64_t batch, std::uint8_t index, int round,
                                        int slot) -> Expected<std::uint8_t, Failure> {
                                        HashingSlot& mine = slots[static_cast<std::size_t>(slot)];
@@ -169,12 +169,11 @@ BenchmarkOutcome runCPUDeveloperOver(std::stop_token stop, int workers, const Ti
 
 }  // namespace detail
 
-BenchmarkOutcome runCPUDeveloper(std::stop_token stop, BenchmarkID id, double targetSeconds) {
+BenchmarkOutcome runCPUDeveloper(const std::stop_token& stop, BenchmarkID id, double targetSeconds) {
     (void)id;  // the calling benchmark; the result does not depend on it
     TimedSpan span;
     span.targetSeconds = targetSeconds;
-    return detail::runCPUDeveloperOver(std::move(stop), detail::workflowWorkerCount(activeProcessorCount()),
-                                       span);
+    return detail::runCPUDeveloperOver(stop, detail::workflowWorkerCount(activeProcessorCount()), span);
 }
 
 }  // namespace tallyforge::BenchmarkRunner

@@ -28,7 +28,7 @@ std::vector<std::uint8_t> makeWorkflowBaseBlock();
 // fill; the rounds done inside the span count. `id` does not affect the result. A failure of the
 // digest library or of memory gives a failed outcome carrying its message; otherwise status ok,
 // also when stopped early.
-BenchmarkOutcome runCPUDeveloper(std::stop_token stop, BenchmarkID id, double targetSeconds = 15.0);
+BenchmarkOutcome runCPUDeveloper(const std::stop_token& stop, BenchmarkID id, double targetSeconds = 15.0);
 
 // Runs the worker kernel once on each of `workers` parallel workers (index 0 .. workers-1) with
 // `roundsPerWorker` rounds over private copies of `seed` (at least 3 bytes; every byte is hashed)

@@ -23,10 +23,10 @@ using WorkflowRound = std::function<Expected<std::uint8_t, Failure>(std::int64_t
 int workflowWorkerCount(int activeProcessors);
 
 // Unit n is round n mod 18 of worker (n / 18) mod workers in batch n / (workers x 18).
-BenchmarkOutcome runCPUDeveloperWith(std::stop_token stop, int workers, const TimedSpan& span,
+BenchmarkOutcome runCPUDeveloperWith(const std::stop_token& stop, int workers, const TimedSpan& span,
                                      const WorkflowRound& round);
 
 // runCPUDeveloper on `workers` workers over `span`, with the real hashing.
-BenchmarkOutcome runCPUDeveloperOver(std::stop_token stop, int workers, const TimedSpan& span);
+BenchmarkOutcome runCPUDeveloperOver(const std::stop_token& stop, int workers, const TimedSpan& span);
 
 }  // namespace tallyforge::BenchmarkRunner::detail

@@ -71,7 +71,7 @@ std::uint64_t productionMixKernel(std::int64_t worker, std::int64_t rounds) {
     return mixKernel<KernelTrig>(worker, rounds);
 }
 
-BenchmarkOutcome runCPUWorkloadProfileWith(std::stop_token stop, int workers, std::string name,
+BenchmarkOutcome runCPUWorkloadProfileWith(const std::stop_token& stop, int workers, std::string name,
                                            const TimedSpan& span, const MixKernel& kernel) {
     requireThat(workers >= 1, "runCPUWorkloadProfile", "workers must be at least 1");
     try {
@@ -123,13 +123,13 @@ std::uint64_t runCPUMixedBatch(int workers, int roundsPerWorker) {
     return folded;
 }
 
-BenchmarkOutcome runCPUWorkloadProfile(std::stop_token stop, int workers, BenchmarkID id, std::string name,
-                                       double targetSeconds) {
+BenchmarkOutcome runCPUWorkloadProfile(const std::stop_token& stop, int workers, BenchmarkID id,
+                                       std::string name, double targetSeconds) {
     (void)id;  // the calling benchmark; the result does not depend on it
     if (const std::optional<Failure>& why = detail::kernelUnavailable()) return detail::couldNotRun(*why);
     TimedSpan span;
     span.targetSeconds = targetSeconds;
-    return detail::runCPUWorkloadProfileWith(std::move(stop), workers, std::move(name), span,
+    return detail::runCPUWorkloadProfileWith(stop, workers, std::move(name), span,
                                              detail::productionMixKernel);
 }
 

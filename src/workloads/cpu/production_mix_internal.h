@@ -112,7 +112,7 @@ using MixKernel = std::function<std::uint64_t(std::int64_t worker, std::int64_t 
 
 // runCPUWorkloadProfile over `span` with the kernel replaced, so tests can count and steer units.
 // Unit n is worker n mod workers with 26 rounds; `workers` units make one batch.
-BenchmarkOutcome runCPUWorkloadProfileWith(std::stop_token stop, int workers, std::string name,
+BenchmarkOutcome runCPUWorkloadProfileWith(const std::stop_token& stop, int workers, std::string name,
                                            const TimedSpan& span, const MixKernel& kernel);
 
 }  // namespace tallyforge::BenchmarkRunner::detail

@@ -104,13 +104,13 @@ std::uint64_t decodeRawCPUFrame(std::span<const std::uint16_t> raw, std::int64_t
     return result;
 }
 
-BenchmarkOutcome runRawCPUDecode(std::stop_token stop, double targetSeconds) {
+BenchmarkOutcome runRawCPUDecode(const std::stop_token& stop, double targetSeconds) {
     RawCPUDecodeSettings settings;
     settings.targetSeconds = targetSeconds;
-    return runRawCPUDecode(std::move(stop), settings);
+    return runRawCPUDecode(stop, settings);
 }
 
-BenchmarkOutcome runRawCPUDecode(std::stop_token stop, const RawCPUDecodeSettings& settings) {
+BenchmarkOutcome runRawCPUDecode(const std::stop_token& stop, const RawCPUDecodeSettings& settings) {
     const int threads = settings.threads.value_or(activeProcessorCount());
     require(threads >= 1, "at least one thread");
     require(!settings.frames || *settings.frames >= 1, "at least one frame");

@@ -44,7 +44,7 @@ struct RawCPUDecodeSettings {
 // waiting for a frame to finish: a frame counts once all its rows are done before the deadline,
 // frames still incomplete at the end are dropped, and at least one frame always counts. Never
 // fails for the work itself; only a refused thread gives a failed outcome.
-BenchmarkOutcome runRawCPUDecode(std::stop_token stop, double targetSeconds = 18.0);
-BenchmarkOutcome runRawCPUDecode(std::stop_token stop, const RawCPUDecodeSettings& settings);
+BenchmarkOutcome runRawCPUDecode(const std::stop_token& stop, double targetSeconds = 18.0);
+BenchmarkOutcome runRawCPUDecode(const std::stop_token& stop, const RawCPUDecodeSettings& settings);
 
 }  // namespace tallyforge::BenchmarkRunner

@@ -1,5 +1,6 @@
 // Driver of bench/tile-scaling: CPU Tile Render for about `seconds` on `threads` threads (every
-// active processor when absent); with `both`, on those threads and then on one, in one process.
+// active processor when absent; 1 is the single-worker run); with `both`, on those threads and
+// then on one, in one process.
 //   tile-scaling [seconds] [threads] [both]
 // Prints key=value lines for the script.
 #include <cstdio>

@@ -58,7 +58,9 @@ TEST_F(CLITest, RunsARealBenchmarkAndWritesItsJSON) {
     EXPECT_EQ(row["outcome"]["status"], "ok");
     EXPECT_GT(row["outcome"]["score"].get<double>(), 0);
     EXPECT_EQ(row["outcome"]["primary"]["unit"], "units/s");
-    EXPECT_GE(row["outcome"]["duration"].get<double>(), 15.0);
+    // The timed span ends with the last unit that ended inside the 15 s; a unit is milliseconds.
+    EXPECT_LT(row["outcome"]["duration"].get<double>(), 15.0);
+    EXPECT_GT(row["outcome"]["duration"].get<double>(), 14.5);
     EXPECT_EQ(report["summary"]["title"], "Selected Test Summary");
     EXPECT_EQ(report["summary"]["completed"], 1);
     EXPECT_NEAR(report["totalScore"].get<double>(), row["outcome"]["score"].get<double>() / 13, 1e-6);

@@ -100,14 +100,16 @@ void PrintTo(const TimedRowCase& c, std::ostream* out) {
 
 class ProductionTimedRowTest : public ::testing::TestWithParam<TimedRowCase> {};
 
-// The real workload behind each timed row runs the options' short target: at least that long
-// (one unit at least), and well short of its own target, which it would have run otherwise.
+// The real workload behind each timed row runs the options' short target, and well short of its
+// own target, which it would have run otherwise. The CPU workloads time the span up to the end of
+// the last unit that ended inside the target (or of their first unit, when that one alone takes
+// longer): at least half the target whatever the unit's length.
 TEST_P(ProductionTimedRowTest, RunsTheOptionsTargetTime) {
     constexpr double target = 0.05;
     const WorkloadTable table = productionWorkloads({.targetSeconds = target});
     const BenchmarkOutcome outcome = table[GetParam().id]({});
     ASSERT_EQ(outcome.status, OutcomeStatus::ok) << outcome.detail;
-    EXPECT_GE(outcome.duration, target);
+    EXPECT_GE(outcome.duration, target / 2);
     EXPECT_LT(outcome.duration, GetParam().ownTarget);
 }
 

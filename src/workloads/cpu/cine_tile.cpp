@@ -4,14 +4,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "model/text_rules.h"
 #include "platform/check.h"
+#include "platform/free_running_loop.h"
 #include "platform/parallel_for.h"
 #include "platform/processors.h"
-#include "platform/timed_loop.h"
+#include "platform/worker_team.h"
 
 namespace tallyforge::BenchmarkRunner {
 namespace {
@@ -208,44 +210,86 @@ std::uint32_t renderCineFrame(std::span<std::uint32_t> pixels, int width, int he
     return cineFrameHash(pixels);
 }
 
-BenchmarkOutcome runCineTile(std::stop_token stop, double targetSeconds) {
+BenchmarkOutcome runCineTile(const std::stop_token& stop, double targetSeconds) {
     CineTileSettings settings;
     settings.targetSeconds = targetSeconds;
-    return runCineTile(std::move(stop), settings);
+    return runCineTile(stop, settings);
 }
 
-BenchmarkOutcome runCineTile(std::stop_token stop, const CineTileSettings& settings) {
+CineRowHasher::CineRowHasher(int width, int height) : width_(width) {
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const std::size_t samples = (pixels + kHashStride - 1) / kHashStride;
+    weights_.resize(samples);
+    std::uint32_t power = 1;
+    for (std::size_t k = samples; k-- > 0;) {
+        weights_[k] = power;
+        power *= kHashMultiplier;
+    }
+}
+
+std::uint32_t CineRowHasher::term(int row, std::span<const std::uint32_t> line) const {
+    const auto first = static_cast<std::size_t>(row * width_);
+    std::uint32_t sum = 0;
+    // The first sampled pixel at or after the row's start.
+    for (std::size_t i = (first + kHashStride - 1) / kHashStride * kHashStride; i < first + line.size();
+         i += kHashStride) {
+        sum += (line[i - first] + kHashIncrement) * weights_[i / kHashStride];
+    }
+    return sum;
+}
+
+BenchmarkOutcome runCineTile(const std::stop_token& stop, const CineTileSettings& settings) {
     const int threads = settings.threads.value_or(activeProcessorCount());
     require(settings.width >= 1 && settings.height >= 1, "frame size at least 1 x 1");
     require(threads >= 1, "at least one thread");
-    std::vector<std::uint32_t> pixels(
-        static_cast<std::size_t>(settings.width) * static_cast<std::size_t>(settings.height), 0);
+    require(!settings.frames || *settings.frames >= 1, "at least one frame");
+    try {
+        const int width = settings.width;
+        const int height = settings.height;
+        // Each team member renders a row into a line of its own: rows of the next frame may start
+        // while a slow member still renders the same row of this one.
+        std::vector<std::uint32_t> lines(static_cast<std::size_t>(threads) * static_cast<std::size_t>(width),
+                                         0);
+        const CineRowHasher hasher(width, height);
+        WorkerTeam team(threads);
+        TimedSpan span;
+        span.targetSeconds = settings.targetSeconds;
+        if (settings.frames) span.unitLimit = *settings.frames * height;
+        // A frame counts when its last row is done; frames incomplete at the end are dropped.
+        const FreeRunningResult run = runFreeRunningLoop(
+            team, stop, span, {height, UnitFold::wrappingSum},
+            [&](std::int64_t unit, int slot) -> Expected<std::uint64_t, Failure> {
+                const auto row = static_cast<int>(unit % height);
+                const std::span<std::uint32_t> line(
+                    lines.data() + static_cast<std::size_t>(slot) * static_cast<std::size_t>(width),
+                    static_cast<std::size_t>(width));
+                for (int column = 0; column < width; ++column) {
+                    line[static_cast<std::size_t>(column)] = renderCinePixel(column, row, width, height);
+                }
+                return hasher.term(row, line);
+            });
+        if (run.failure)
+            return BenchmarkOutcome::failed("The tile render could not run: " + run.failure->text() + ".");
 
-    std::int64_t frames = 0;
-    std::uint32_t checksum = 0;
-    const double elapsed = runTimedLoop(stop, settings.targetSeconds, [&] {
-        // The first frame always completes, so even a run stopped at once has one to show.
-        const std::uint32_t hash = renderCineFrame(pixels, settings.width, settings.height, threads,
-                                                   frames > 0 ? stop : std::stop_token());
-        if (frames > 0 && stop.stop_requested()) return false;  // possibly cut short: not counted
-        checksum ^= hash;
-        ++frames;
-        return true;
-    });
-    const std::int64_t samplesPerFrame =
-        static_cast<std::int64_t>(settings.width) * settings.height * kSamplesPerPixel;
-    const double rate =
-        static_cast<double>(std::max<std::int64_t>(frames, 1) * samplesPerFrame) / elapsed / 1e6;
+        const std::int64_t frames = run.items;
+        // The frame hash is 32 bits; the row terms were summed in 64.
+        const auto checksum = static_cast<std::uint32_t>(run.checksum);
+        const std::int64_t samplesPerFrame = static_cast<std::int64_t>(width) * height * kSamplesPerPixel;
+        const double rate =
+            static_cast<double>(std::max<std::int64_t>(frames, 1) * samplesPerFrame) / run.elapsed / 1e6;
 
-    BenchmarkOutcome outcome;
-    outcome.status = OutcomeStatus::ok;
-    outcome.score = rate * kScoreMultiplier;
-    outcome.primary = {"Renderer", format(rate, 2), "MPix/s"};
-    outcome.secondary = MeasurementLine{"Frames", std::to_string(frames), ""};
-    outcome.duration = elapsed;
-    outcome.detail = "Sustained CPU tile render at " + std::to_string(settings.width) + "x" +
-                     std::to_string(settings.height) + ", checksum " + checksumText(checksum) + ".";
-    return outcome;
+        BenchmarkOutcome outcome;
+        outcome.status = OutcomeStatus::ok;
+        outcome.score = rate * kScoreMultiplier;
+        outcome.primary = {"Renderer", format(rate, 2), "MPix/s"};
+        outcome.secondary = MeasurementLine{"Frames", std::to_string(frames), ""};
+        outcome.duration = run.elapsed;
+        outcome.detail = "Sustained CPU tile render at " + std::to_string(width) + "x" +
+                         std::to_string(height) + ", checksum " + checksumText(checksum) + ".";
+        return outcome;
+    } catch (const std::exception& error) {
+        return BenchmarkOutcome::failed(std::string("The tile render could not run: ") + error.what() + ".");
+    }
 }
 
 }  // namespace tallyforge::BenchmarkRunner

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <stop_token>
+#include <vector>
 
 #include "model/records.h"
 #include "workloads/cpu/scene_distance.h"
@@ -35,14 +36,17 @@ struct CineTileSettings {
     int width = 960;             // at least 1
     int height = 540;            // at least 1
     std::optional<int> threads;  // absent: every active processor; else at least 1
+    // Exactly this many frames (at least 1), whatever the time: for reference checksums.
+    std::optional<std::int64_t> frames;
 };
 
-// Renders frames until targetSeconds have passed, checking `stop` after each frame, and before each
-// row of every frame but the first, so a stop is answered within a few rows on a slow machine; a
-// frame cut short is not counted. At least one frame always runs. Never fails: the outcome is
-// always `ok`.
-BenchmarkOutcome runCineTile(std::stop_token stop, double targetSeconds = 20.0);
-BenchmarkOutcome runCineTile(std::stop_token stop, const CineTileSettings& settings);
+// Renders frames until targetSeconds have passed or `stop` is requested. The team's threads take
+// rows one after another from frame to frame, never waiting for a frame to finish: a frame counts
+// once all its rows are done before the deadline, and frames still incomplete at the end are
+// dropped. A stop is looked at after every row; the first frame is always completed and counted.
+// Never fails for the work itself; only a refused thread or memory gives a failed outcome.
+BenchmarkOutcome runCineTile(const std::stop_token& stop, double targetSeconds = 20.0);
+BenchmarkOutcome runCineTile(const std::stop_token& stop, const CineTileSettings& settings);
 
 // Primary ray of sample s (0 .. 3) through pixel (column, row) of a width x height frame, unit
 // length. Row 0 looks downward: no vertical flip.
@@ -67,5 +71,19 @@ std::uint32_t renderCineFrame(std::span<std::uint32_t> pixels, int width, int he
 
 // Hash over every 997th pixel of a rendered frame.
 std::uint32_t cineFrameHash(std::span<const std::uint32_t> pixels);
+
+// The frame hash taken row by row: h = h x 1664525 + p + 1013904223 over the sampled pixels is
+// the sum of (p + 1013904223) x 1664525^(samples after p), so each row adds its own term and the
+// wrapping sum of all rows' terms, in any order, is cineFrameHash of the frame.
+class CineRowHasher {
+public:
+    CineRowHasher(int width, int height);
+    // The term of row `row` whose pixels are `line` (width entries).
+    std::uint32_t term(int row, std::span<const std::uint32_t> line) const;
+
+private:
+    std::int64_t width_;
+    std::vector<std::uint32_t> weights_;  // multiplier power of each sampled pixel
+};
 
 }  // namespace tallyforge::BenchmarkRunner

@@ -9,11 +9,11 @@
 #include <utility>
 
 #include "model/text_rules.h"
+#include "platform/free_running_loop.h"
 #include "platform/parallel_for.h"
 #include "platform/processors.h"
-#include "platform/timed_loop.h"
+#include "platform/worker_team.h"
 #include "workloads/cpu/developer_workflow_internal.h"
-#include "workloads/cpu/workflow_batch_stream.h"
 #include "workloads/cpu/workflow_hashing.h"
 
 namespace tallyforge::BenchmarkRunner {
@@ -27,10 +27,10 @@ constexpr double scoreMultiplier = 2.4;
 // Worker i's result byte is i XOR the first digest byte of each of its rounds, so the batch is the
 // XOR of every index and every round's byte. Rounds are spread one by one over the threads: a
 // worker's rounds in one piece would leave every thread waiting for the one the machine slowed.
-Expected<std::uint8_t, std::string> hashBatch(const EVP_MD* md, int workers, int rounds,
-                                              std::span<const std::uint8_t> seed) {
+Expected<std::uint8_t, Failure> hashBatch(const EVP_MD* md, int workers, int rounds,
+                                          std::span<const std::uint8_t> seed) {
     if (workers <= 0) return std::uint8_t{0};
-    if (std::string why = detail::batchShapeError(workers, seed.size()); !why.empty()) return unexpected(why);
+    if (std::optional<Failure> why = detail::batchShapeError(workers, seed.size())) return unexpected(*why);
 
     std::uint8_t folded = detail::workerIndexFold(workers);
     if (rounds <= 0) return folded;
@@ -39,19 +39,29 @@ Expected<std::uint8_t, std::string> hashBatch(const EVP_MD* md, int workers, int
     std::vector<std::uint8_t> results(static_cast<std::size_t>(workers) * static_cast<std::size_t>(rounds),
                                       0);
     std::vector<detail::HashingSlot> slots(static_cast<std::size_t>(workers));
+    std::vector<std::optional<Failure>> failures(slots.size());
     parallelForWithSlots(
         static_cast<std::int64_t>(results.size()), workers, [&](std::int64_t task, int slot) {
-            detail::HashingSlot& mine = slots[static_cast<std::size_t>(slot)];
-            if (!mine.error.empty()) return;
+            std::optional<Failure>& failed = failures[static_cast<std::size_t>(slot)];
+            if (failed) return;  // a slot that failed hashes nothing more
             const auto worker = static_cast<std::uint8_t>(task / perWorker);
             const auto round = static_cast<int>(task % perWorker);
-            results[static_cast<std::size_t>(task)] = detail::hashRound(md, mine, worker, round, seed);
+            auto byte = detail::hashRound(md, slots[static_cast<std::size_t>(slot)], worker, round, seed);
+            if (!byte) {
+                failed = byte.error();
+                return;
+            }
+            results[static_cast<std::size_t>(task)] = *byte;
         });
-    for (const detail::HashingSlot& slot : slots) {
-        if (!slot.error.empty()) return unexpected(slot.error);
+    for (const std::optional<Failure>& failed : failures) {
+        if (failed) return unexpected(*failed);
     }
     for (const std::uint8_t result : results) folded ^= result;
     return folded;
+}
+
+BenchmarkOutcome couldNotRun(const Failure& why) {
+    return BenchmarkOutcome::failed("The developer workflow could not run: " + why.text() + ".");
 }
 
 }  // namespace
@@ -62,45 +72,48 @@ int workflowWorkerCount(int activeProcessors) {
     return std::clamp(activeProcessors, 1, maxWorkflowWorkers);
 }
 
-BenchmarkOutcome runCPUDeveloperWith(std::stop_token stop, int workers, double targetSeconds,
-                                     const CryptoBatch& batch) {
-    const auto failed = [](const std::string& why) {
-        return BenchmarkOutcome::failed("The developer workflow could not run: " + why + ".");
-    };
+BenchmarkOutcome runCPUDeveloperWith(const std::stop_token& stop, int workers, const TimedSpan& span,
+                                     const WorkflowRound& round) {
     try {
-        // Starts the worker threads and warms the caches; deliberately deaf to the stop flag.
-        if (auto warmUp = batch(workers, warmUpRounds); !warmUp) return failed(warmUp.error());
+        WorkerTeam team(workers);
+        // Unit n of a batch of `rounds` rounds per worker. Each worker's accumulator starts at its
+        // index, so its round 0 carries the index: a whole batch folds to what runCryptoBatch gives.
+        const auto roundsOf = [&](int rounds, std::int64_t batchBase) {
+            const std::int64_t perBatch = static_cast<std::int64_t>(workers) * rounds;
+            return [&round, rounds, perBatch, batchBase](std::int64_t unit,
+                                                         int slot) -> Expected<std::uint64_t, Failure> {
+                const std::int64_t within = unit % perBatch;
+                const auto index = static_cast<std::uint8_t>(within / rounds);
+                const auto r = static_cast<int>(within % rounds);
+                auto byte = round(batchBase + unit / perBatch, index, r, slot);
+                if (!byte) return unexpected(byte.error());
+                return static_cast<std::uint64_t>(r == 0 ? *byte ^ index : *byte);
+            };
+        };
+        // Brings the team up and warms the caches; deliberately deaf to the stop flag.
+        const auto warmUp = runFixedUnits(team, static_cast<std::int64_t>(workers) * warmUpRounds, {},
+                                          roundsOf(warmUpRounds, -1));
+        if (warmUp.failure) return couldNotRun(*warmUp.failure);
 
-        std::int64_t bytes = 0;
-        std::uint8_t digest = 0;
-        std::string failure;
-        const double elapsed = runTimedLoop(stop, targetSeconds, [&] {
-            const auto result = batch(workers, timedRounds);
-            if (!result) {
-                failure = result.error();
-                return false;
-            }
-            bytes += static_cast<std::int64_t>(workers) * timedRounds *
-                     static_cast<std::int64_t>(workflowBlockBytes);
-            digest ^= *result;
-            return true;
-        });
-        if (!failure.empty()) return failed(failure);
+        const FreeRunningResult timed = runFreeRunningLoop(team, stop, span, {}, roundsOf(timedRounds, 0));
+        if (timed.failure) return couldNotRun(*timed.failure);
 
-        const double rate = static_cast<double>(bytes) / elapsed / bytesPerMegabyte;
+        const std::int64_t bytes = timed.items * static_cast<std::int64_t>(workflowBlockBytes);
+        const auto digest = static_cast<std::uint8_t>(timed.checksum);
+        const double rate = static_cast<double>(bytes) / timed.elapsed / bytesPerMegabyte;
         BenchmarkOutcome outcome;
         outcome.status = OutcomeStatus::ok;
         outcome.score = rate * scoreMultiplier;
         outcome.primary = {"Workflow", format(rate, 1), "MB/s"};
         outcome.secondary = MeasurementLine{"Threads", std::to_string(workers), ""};
-        outcome.duration = elapsed;
+        outcome.duration = timed.elapsed;
         outcome.detail =
             "Production workload: 256 KB blocks, text/binary mutation, and sustained SHA-256 hashing. "
             "Digest " +
             std::to_string(digest) + ".";
         return outcome;
     } catch (const std::exception& error) {
-        return failed(error.what());
+        return couldNotRun(Failure(error.what()));
     }
 }
 
@@ -114,41 +127,53 @@ std::vector<std::uint8_t> makeWorkflowBaseBlock() {
     return block;
 }
 
-Expected<std::uint8_t, std::string> runCryptoBatch(int workers, int roundsPerWorker,
-                                                   std::span<const std::uint8_t> seed) {
+Expected<std::uint8_t, Failure> runCryptoBatch(int workers, int roundsPerWorker,
+                                               std::span<const std::uint8_t> seed) {
     try {
         auto md = detail::fetchSHA256();
         if (!md) return unexpected(md.error());
         return hashBatch(md->get(), workers, roundsPerWorker, seed);
     } catch (const std::exception& error) {
-        return unexpected(std::string(error.what()));
+        return unexpected(Failure(error.what()));
     }
 }
 
-BenchmarkOutcome runCPUDeveloper(std::stop_token stop, BenchmarkID id, double targetSeconds) {
-    (void)id;  // the calling benchmark; the result does not depend on it
+namespace detail {
+
+BenchmarkOutcome runCPUDeveloperOver(const std::stop_token& stop, int workers, const TimedSpan& span) {
     try {
-        const int workers = detail::workflowWorkerCount(activeProcessorCount());
         const std::vector<std::uint8_t> base = makeWorkflowBaseBlock();
-        auto md = detail::fetchSHA256();
-        if (!md) return BenchmarkOutcome::failed("The developer workflow could not run: " + md.error() + ".");
+        if (std::optional<Failure> why = batchShapeError(workers, base.size())) return couldNotRun(*why);
+        auto md = fetchSHA256();
+        if (!md) return couldNotRun(md.error());
         // One fetched algorithm for the whole run: a fetch per batch would be measured too.
         const EVP_MD* algorithm = md->get();
-        // The timed batches come from a stream made at the first of them, so its threads start
-        // inside the timing; the warm-up is an ordinary batch. Declared before the call so that
-        // the stream outlives the loop that reads it.
-        std::optional<detail::WorkflowBatchStream> timed;
-        return detail::runCPUDeveloperWith(std::move(stop), workers, targetSeconds,
-                                           [&](int count, int rounds) -> Expected<std::uint8_t, std::string> {
-                                               if (rounds != timedRounds)
-                                                   return hashBatch(algorithm, count, rounds, base);
-                                               if (!timed) timed.emplace(algorithm, count, rounds, base);
-                                               return timed->next();
-                                           });
+        // A block and a digest context per team member. A member copies the base block afresh on
+        // entering each batch, as a worker of that batch would.
+        std::vector<HashingSlot> slots(static_cast<std::size_t>(workers));
+        return runCPUDeveloperWith(stop, workers, span,
+                                   [&](std::int64_t batch, std::uint8_t index, int round,
+                                       int slot) -> Expected<std::uint8_t, Failure> {
+                                       HashingSlot& mine = slots[static_cast<std::size_t>(slot)];
+                                       if (mine.copiedFor != batch) {
+                                           if (auto copied = copySeed(mine, base); !copied)
+                                               return unexpected(copied.error());
+                                           mine.copiedFor = batch;
+                                       }
+                                       return hashRound(algorithm, mine, index, round, base);
+                                   });
     } catch (const std::exception& error) {
-        return BenchmarkOutcome::failed(std::string("The developer workflow could not run: ") + error.what() +
-                                        ".");
+        return couldNotRun(Failure(error.what()));
     }
+}
+
+}  // namespace detail
+
+BenchmarkOutcome runCPUDeveloper(const std::stop_token& stop, BenchmarkID id, double targetSeconds) {
+    (void)id;  // the calling benchmark; the result does not depend on it
+    TimedSpan span;
+    span.targetSeconds = targetSeconds;
+    return detail::runCPUDeveloperOver(stop, detail::workflowWorkerCount(activeProcessorCount()), span);
 }
 
 }  // namespace tallyforge::BenchmarkRunner

@@ -4,16 +4,15 @@
 #include <cstdlib>
 #include <exception>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "model/text_rules.h"
-#include "platform/batch_pipeline.h"
 #include "platform/check.h"
+#include "platform/free_running_loop.h"
 #include "platform/parallel_for.h"
-#include "platform/timed_loop.h"
+#include "platform/worker_team.h"
 #include "workloads/cpu/production_mix_internal.h"
 #include "workloads/cpu/sleef_functions.h"
 
@@ -32,17 +31,21 @@ const SleefTrig* sleef = nullptr;
 // Xeon we build on (bench/sincos-choice) a round takes about 130 us with them, 180-210 us with the
 // 1-ulp ones and 245-300 us with eight libm calls; compiling the kernel for AVX2 made it slower.
 struct KernelTrig {
-    static Float4 sin(Float4 x) { return reinterpret_cast<Float4>(sleef->sinf4(reinterpret_cast<__m128>(x))); }
-    static Float4 cos(Float4 x) { return reinterpret_cast<Float4>(sleef->cosf4(reinterpret_cast<__m128>(x))); }
+    static Float4 sin(Float4 x) {
+        return reinterpret_cast<Float4>(sleef->sinf4(reinterpret_cast<__m128>(x)));
+    }
+    static Float4 cos(Float4 x) {
+        return reinterpret_cast<Float4>(sleef->cosf4(reinterpret_cast<__m128>(x)));
+    }
 };
 
-// Why the kernel cannot run (SLEEF could not be opened), or empty; opens it the first time.
-const std::string& kernelUnavailable() {
-    static const std::string why = [] {
+// Why the kernel cannot run (SLEEF could not be opened), if it cannot; opens it the first time.
+const std::optional<Failure>& kernelUnavailable() {
+    static const std::optional<Failure> why = []() -> std::optional<Failure> {
         const auto opened = openSleef();
-        if (!opened) return opened.error();
+        if (!opened) return Failure(opened.error());
         sleef = *opened;
-        return std::string();
+        return std::nullopt;
     }();
     return why;
 }
@@ -50,51 +53,60 @@ const std::string& kernelUnavailable() {
 // SLEEF's vector entry points carry other names on ARM64; per-lane libm calls keep this portable.
 using KernelTrig = LaneTrig;
 
-const std::string& kernelUnavailable() {
-    static const std::string none;
+const std::optional<Failure>& kernelUnavailable() {
+    static const std::optional<Failure> none;
     return none;
 }
 #endif
+
+BenchmarkOutcome couldNotRun(const Failure& why) {
+    return BenchmarkOutcome::failed("The production mix could not run: " + why.text() + ".");
+}
 
 }  // namespace
 
 std::uint64_t productionMixKernel(std::int64_t worker, std::int64_t rounds) {
     // runCPUWorkloadProfile reports a missing SLEEF as its outcome before any kernel runs.
-    requireThat(kernelUnavailable().empty(), "productionMixKernel", "SLEEF must be available");
+    requireThat(!kernelUnavailable(), "productionMixKernel", "SLEEF must be available");
     return mixKernel<KernelTrig>(worker, rounds);
 }
 
-BenchmarkOutcome runCPUWorkloadProfileWith(std::stop_token stop, int workers, std::string name,
-                                           double targetSeconds, const MixBatch& batch) {
+BenchmarkOutcome runCPUWorkloadProfileWith(const std::stop_token& stop, int workers, std::string name,
+                                           const TimedSpan& span, const MixKernel& kernel) {
     requireThat(workers >= 1, "runCPUWorkloadProfile", "workers must be at least 1");
     try {
-        // Brings every worker thread up and the caches warm; deliberately deaf to the stop flag.
-        (void)batch(workers, warmUpRounds);
+        // One team for the whole run, brought up (and the caches warmed) by the warm-up batch, so
+        // no thread starts inside the timing. The warm-up is deliberately deaf to the stop flag.
+        WorkerTeam team(workers);
+        const auto batchOf = [&](int rounds) {
+            return [&kernel, workers, rounds](std::int64_t unit, int) -> Expected<std::uint64_t, Failure> {
+                return kernel(unit % workers, rounds);
+            };
+        };
+        if (auto warmUp = runFixedUnits(team, workers, {}, batchOf(warmUpRounds)); warmUp.failure) {
+            return couldNotRun(*warmUp.failure);
+        }
+        // Every kernel execution starts afresh from its worker index, so the units of a batch are
+        // independent: each member takes the next one and nobody waits for a batch to fill.
+        const FreeRunningResult timed = runFreeRunningLoop(team, stop, span, {}, batchOf(timedRounds));
+        if (timed.failure) return couldNotRun(*timed.failure);
 
-        std::int64_t batches = 0;
-        std::uint64_t checksum = 0;
-        const double elapsed = runTimedLoop(stop, targetSeconds, [&] {
-            checksum ^= batch(workers, timedRounds);
-            ++batches;
-            return true;
-        });
-
-        const double throughput = static_cast<double>(batches * workers * timedRounds) / elapsed;
+        const double throughput = static_cast<double>(timed.items * timedRounds) / timed.elapsed;
         const double multiplier = workers == 1 ? 980.0 : 720.0;
         BenchmarkOutcome outcome;
         outcome.status = OutcomeStatus::ok;
         outcome.score = throughput * multiplier;
         outcome.primary = {std::move(name), format(throughput, 2), "units/s"};
         outcome.secondary = MeasurementLine{"Threads", std::to_string(workers), ""};
-        outcome.duration = elapsed;
+        outcome.duration = timed.elapsed;
         outcome.detail =
             "Mixed production workload: text/binary transforms, image math, simulation, lightweight ML, and "
             "SIMD mixing. Checksum " +
-            checksumText(checksum) + ".";
+            checksumText(timed.checksum) + ".";
         return outcome;
     } catch (const std::exception& error) {
-        // Only resource exhaustion (thread or memory) gets here; the store must never see it thrown.
-        return BenchmarkOutcome::failed(std::string("The production mix could not run: ") + error.what());
+        // Only a refused thread gets here; the store must never see it thrown.
+        return couldNotRun(Failure(error.what()));
     }
 }
 
@@ -111,34 +123,14 @@ std::uint64_t runCPUMixedBatch(int workers, int roundsPerWorker) {
     return folded;
 }
 
-BenchmarkOutcome runCPUWorkloadProfile(std::stop_token stop, int workers, BenchmarkID id, std::string name,
-                                       double targetSeconds) {
+BenchmarkOutcome runCPUWorkloadProfile(const std::stop_token& stop, int workers, BenchmarkID id,
+                                       std::string name, double targetSeconds) {
     (void)id;  // the calling benchmark; the result does not depend on it
-    if (const std::string& why = detail::kernelUnavailable(); !why.empty()) {
-        return BenchmarkOutcome::failed("The production mix could not run: " + why + ".");
-    }
-    // Every batch starts each worker's kernel afresh, so batches are independent: the timed ones
-    // come from a pipeline whose threads go on with the next batch instead of waiting for the
-    // slowest worker. It is made at the first timed batch, so its threads start inside the timing,
-    // and declared before the call so it outlives the loop that reads it.
-    std::optional<BatchPipeline> timed;
-    return detail::runCPUWorkloadProfileWith(
-        std::move(stop), workers, std::move(name), targetSeconds,
-        [&](int count, int rounds) -> std::uint64_t {
-            if (rounds != detail::timedRounds || count <= 0) return runCPUMixedBatch(count, rounds);
-            if (!timed) {
-                timed.emplace(
-                    count, count,
-                    [rounds](std::int64_t, std::int64_t worker, int) -> Expected<std::uint64_t, Failure> {
-                        return detail::productionMixKernel(worker, rounds);
-                    });
-            }
-            auto word = timed->next();
-            // The kernel cannot fail; only a thrown resource error reaches here, and the loop turns
-            // it into the failed outcome.
-            if (!word) throw std::runtime_error(word.error().text());
-            return *word;
-        });
+    if (const std::optional<Failure>& why = detail::kernelUnavailable()) return detail::couldNotRun(*why);
+    TimedSpan span;
+    span.targetSeconds = targetSeconds;
+    return detail::runCPUWorkloadProfileWith(stop, workers, std::move(name), span,
+                                             detail::productionMixKernel);
 }
 
 }  // namespace tallyforge::BenchmarkRunner

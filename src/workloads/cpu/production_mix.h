@@ -14,8 +14,8 @@ namespace tallyforge::BenchmarkRunner {
 // `stop` is requested, looked at only between batches) and reports kernel rounds per second.
 // `workers` must be at least 1 (anything less aborts: a caller's bug). `id` does not affect the
 // result; `name` labels the primary line. Always status ok, also when stopped early.
-BenchmarkOutcome runCPUWorkloadProfile(std::stop_token stop, int workers, BenchmarkID id, std::string name,
-                                       double targetSeconds = 15.0);
+BenchmarkOutcome runCPUWorkloadProfile(const std::stop_token& stop, int workers, BenchmarkID id,
+                                       std::string name, double targetSeconds = 15.0);
 
 // Runs the kernel once on each of `workers` parallel workers (worker index 0 .. workers-1) with
 // `roundsPerWorker` rounds each and returns the XOR of their words; 0 when workers is 0 or less.

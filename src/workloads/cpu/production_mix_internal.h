@@ -1,7 +1,7 @@
 #pragma once
 
 // The production-mix kernel and the run loop behind runCPUWorkloadProfile, exposed so tests can
-// run the kernel with reference sine/cosine functions and drive the loop with a counting batch.
+// run the kernel with reference sine/cosine functions and drive the loop with a counting kernel.
 // Not part of the engine's interface.
 
 #include <bit>
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "model/records.h"
+#include "platform/free_running_loop.h"
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -106,11 +107,12 @@ inline std::uint64_t mixKernel(std::int64_t worker, std::int64_t rounds) {
 // The kernel as the engine runs it (the fastest sine/cosine measured on the target).
 std::uint64_t productionMixKernel(std::int64_t worker, std::int64_t rounds);
 
-// The batch the run loop repeats: (workers, roundsPerWorker) -> XOR of the workers' words.
-using MixBatch = std::function<std::uint64_t(int workers, int roundsPerWorker)>;
+// The unit the run repeats: one worker's kernel, (worker index, rounds) -> its word.
+using MixKernel = std::function<std::uint64_t(std::int64_t worker, std::int64_t rounds)>;
 
-// runCPUWorkloadProfile with the batch replaced, so tests can count and steer batches.
-BenchmarkOutcome runCPUWorkloadProfileWith(std::stop_token stop, int workers, std::string name,
-                                           double targetSeconds, const MixBatch& batch);
+// runCPUWorkloadProfile over `span` with the kernel replaced, so tests can count and steer units.
+// Unit n is worker n mod workers with 26 rounds; `workers` units make one batch.
+BenchmarkOutcome runCPUWorkloadProfileWith(const std::stop_token& stop, int workers, std::string name,
+                                           const TimedSpan& span, const MixKernel& kernel);
 
 }  // namespace tallyforge::BenchmarkRunner::detail

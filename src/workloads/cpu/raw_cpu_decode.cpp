@@ -4,12 +4,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <limits>
+#include <string>
 
 #include "model/text_rules.h"
 #include "platform/check.h"
+#include "platform/free_running_loop.h"
 #include "platform/parallel_for.h"
-#include "platform/timed_loop.h"
+#include "platform/processors.h"
+#include "platform/worker_team.h"
 
 namespace tallyforge::BenchmarkRunner {
 namespace {
@@ -27,6 +31,9 @@ constexpr float kScale = 65535.0f;
 constexpr float kPairScale = 131070.0f;
 constexpr std::uint64_t kRowMultiplier = 1664525u;
 constexpr double kScoreMultiplier = 1050.0;
+// A row is a couple of microseconds of work: threads taking rows one by one would queue on the
+// shared row counter, so each takes this many at a time.
+constexpr std::int64_t rowsPerClaim = 8;
 
 void require(bool condition, const char* what) {
     requireThat(condition, "raw decode", what);
@@ -97,28 +104,48 @@ std::uint64_t decodeRawCPUFrame(std::span<const std::uint16_t> raw, std::int64_t
     return result;
 }
 
-BenchmarkOutcome runRawCPUDecode(std::stop_token stop, double targetSeconds) {
-    const MappedVector<std::uint16_t> raw = makeSyntheticRawFrame(kWidth, kHeight);
+BenchmarkOutcome runRawCPUDecode(const std::stop_token& stop, double targetSeconds) {
+    RawCPUDecodeSettings settings;
+    settings.targetSeconds = targetSeconds;
+    return runRawCPUDecode(stop, settings);
+}
 
-    std::int64_t frames = 0;
-    std::uint64_t checksum = 0;
-    const double elapsed = runTimedLoop(stop, targetSeconds, [&] {
-        checksum ^= decodeRawCPUFrame(raw, kWidth, kHeight, frames);
-        ++frames;
-        return true;
-    });
-    const double fps = static_cast<double>(frames) / elapsed;
+BenchmarkOutcome runRawCPUDecode(const std::stop_token& stop, const RawCPUDecodeSettings& settings) {
+    const int threads = settings.threads.value_or(activeProcessorCount());
+    require(threads >= 1, "at least one thread");
+    require(!settings.frames || *settings.frames >= 1, "at least one frame");
+    try {
+        const MappedVector<std::uint16_t> raw = makeSyntheticRawFrame(kWidth, kHeight);
+        const std::span<const std::uint16_t> samples(raw.data(), raw.size());
+        constexpr std::int64_t rowsPerFrame = kHeight - 2;  // the first and the last row stay 0
+        WorkerTeam team(threads);
+        TimedSpan span;
+        span.targetSeconds = settings.targetSeconds;
+        if (settings.frames) span.unitLimit = *settings.frames * rowsPerFrame;
+        // Unit n decodes row n mod 2158 + 1 of frame n / 2158. A frame counts when its last row is
+        // done; frames incomplete at the end are dropped.
+        const FreeRunningResult run = runFreeRunningLoop(
+            team, stop, span, {rowsPerFrame, UnitFold::exclusiveOr, rowsPerClaim},
+            [&](std::int64_t unit, int) -> Expected<std::uint64_t, Failure> {
+                return decodeRow(samples, kWidth, unit % rowsPerFrame + 1, unit / rowsPerFrame);
+            });
+        if (run.failure)
+            return BenchmarkOutcome::failed("The RAW decode could not run: " + run.failure->text() + ".");
+        const double fps = static_cast<double>(run.items) / run.elapsed;
 
-    BenchmarkOutcome outcome;
-    outcome.status = OutcomeStatus::ok;
-    outcome.score = fps * kScoreMultiplier;
-    outcome.primary = {"Decode", format(fps, 2), "FPS"};
-    outcome.secondary = MeasurementLine{"Frame", "4K DCI", "RAW"};
-    outcome.duration = elapsed;
-    outcome.detail =
-        "Synthetic RAW CPU decode: 16-bit Bayer, simple demosaic, color transform, and gamma. Checksum " +
-        checksumText(checksum) + ".";
-    return outcome;
+        BenchmarkOutcome outcome;
+        outcome.status = OutcomeStatus::ok;
+        outcome.score = fps * kScoreMultiplier;
+        outcome.primary = {"Decode", format(fps, 2), "FPS"};
+        outcome.secondary = MeasurementLine{"Frame", "4K DCI", "RAW"};
+        outcome.duration = run.elapsed;
+        outcome.detail =
+            "Synthetic RAW CPU decode: 16-bit Bayer, simple demosaic, color transform, and gamma. Checksum " +
+            checksumText(run.checksum) + ".";
+        return outcome;
+    } catch (const std::exception& error) {
+        return BenchmarkOutcome::failed(std::string("The RAW decode could not run: ") + error.what() + ".");
+    }
 }
 
 }  // namespace tallyforge::BenchmarkRunner

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stop_token>
 #include <vector>
@@ -29,8 +30,21 @@ std::vector<std::uint64_t> decodeRawCPURows(std::span<const std::uint16_t> raw, 
 std::uint64_t decodeRawCPUFrame(std::span<const std::uint16_t> raw, std::int64_t width, std::int64_t height,
                                 std::int64_t frame);
 
-// Builds the 4K frame once, then decodes frames 0, 1, 2 ... until targetSeconds have passed,
-// checking `stop` after each frame; at least one frame always runs. Never fails: always `ok`.
-BenchmarkOutcome runRawCPUDecode(std::stop_token stop, double targetSeconds = 18.0);
+// Parallelism of one decode run. The defaults are the benchmark's; the scaling bench pins the
+// thread count, and tests ask for a fixed number of frames.
+struct RawCPUDecodeSettings {
+    double targetSeconds = 18.0;
+    std::optional<int> threads;  // absent: every active processor; else at least 1
+    // Exactly this many frames (at least 1), whatever the time: for reference checksums.
+    std::optional<std::int64_t> frames;
+};
+
+// Builds the 4K frame once, then decodes frames 0, 1, 2 ... until targetSeconds have passed or
+// `stop` is requested. The team's threads take rows one after another from frame to frame, never
+// waiting for a frame to finish: a frame counts once all its rows are done before the deadline,
+// frames still incomplete at the end are dropped, and at least one frame always counts. Never
+// fails for the work itself; only a refused thread gives a failed outcome.
+BenchmarkOutcome runRawCPUDecode(const std::stop_token& stop, double targetSeconds = 18.0);
+BenchmarkOutcome runRawCPUDecode(const std::stop_token& stop, const RawCPUDecodeSettings& settings);
 
 }  // namespace tallyforge::BenchmarkRunner

@@ -21,21 +21,21 @@ std::string openSSLErrorText() {
 
 }  // namespace
 
-Expected<DigestAlgorithm, std::string> fetchSHA256() {
+Expected<DigestAlgorithm, Failure> fetchSHA256() {
     auto library = openSSL();
-    if (!library) return unexpected(library.error());
+    if (!library) return unexpected(Failure(library.error()));
     DigestAlgorithm md((*library)->EVP_MD_fetch(nullptr, "SHA256", nullptr));
-    if (!md) return unexpected("SHA-256 is not available from OpenSSL: " + openSSLErrorText());
+    if (!md) return unexpected(Failure("SHA-256 is not available from OpenSSL: " + openSSLErrorText()));
     return md;
 }
 
-std::string batchShapeError(int workers, std::size_t seedBytes) {
+std::optional<Failure> batchShapeError(int workers, std::size_t seedBytes) {
     if (workers > maxWorkflowWorkers) {
-        return "a workflow batch takes at most " + std::to_string(maxWorkflowWorkers) + " workers, not " +
-               std::to_string(workers);
+        return Failure("a workflow batch takes at most " + std::to_string(maxWorkflowWorkers) +
+                       " workers, not " + std::to_string(workers));
     }
-    if (seedBytes < 3) return "the workflow block needs at least 3 bytes";
-    return {};
+    if (seedBytes < 3) return Failure("the workflow block needs at least 3 bytes");
+    return std::nullopt;
 }
 
 std::uint8_t workerIndexFold(int workers) {
@@ -44,30 +44,28 @@ std::uint8_t workerIndexFold(int workers) {
     return folded;
 }
 
-bool copySeed(HashingSlot& slot, std::span<const std::uint8_t> seed) {
+Expected<void, Failure> copySeed(HashingSlot& slot, std::span<const std::uint8_t> seed) {
     if (!slot.block) {
         slot.block.reset(new (std::nothrow) std::uint8_t[seed.size()]);
-        if (!slot.block) {
-            slot.error = "out of memory for a worker's data block";
-            return false;
-        }
+        if (!slot.block) return unexpected(Failure("out of memory for a worker's data block"));
     }
     std::memcpy(slot.block.get(), seed.data(), seed.size());
-    return true;
+    return {};
 }
 
-std::uint8_t hashRound(const EVP_MD* md, HashingSlot& slot, std::uint8_t index, int r,
-                       std::span<const std::uint8_t> seed) {
+Expected<std::uint8_t, Failure> hashRound(const EVP_MD* md, HashingSlot& slot, std::uint8_t index, int r,
+                                          std::span<const std::uint8_t> seed) {
     // Only reached with the algorithm a successful fetchSHA256() gave, so libcrypto is open.
     const OpenSSLFunctions& fn = openedOpenSSL();
     if (!slot.context) {
         slot.context.reset(fn.EVP_MD_CTX_new());
         if (!slot.context) {
-            slot.error = "SHA-256 context could not be created: " + openSSLErrorText();
-            return 0;
+            return unexpected(Failure("SHA-256 context could not be created: " + openSSLErrorText()));
         }
     }
-    if (!slot.block && !copySeed(slot, seed)) return 0;
+    if (!slot.block) {
+        if (auto copied = copySeed(slot, seed); !copied) return unexpected(copied.error());
+    }
     std::uint8_t* block = slot.block.get();
     block[0] = static_cast<std::uint8_t>(r);
     block[1] = index;
@@ -77,10 +75,9 @@ std::uint8_t hashRound(const EVP_MD* md, HashingSlot& slot, std::uint8_t index, 
     if (fn.EVP_DigestInit_ex2(slot.context.get(), md, nullptr) != 1 ||
         fn.EVP_DigestUpdate(slot.context.get(), block, seed.size()) != 1 ||
         fn.EVP_DigestFinal_ex(slot.context.get(), digest, &length) != 1 || length == 0) {
-        slot.error = "SHA-256 failed: " + openSSLErrorText();
-        return 0;
+        return unexpected(Failure("SHA-256 failed: " + openSSLErrorText()));
     }
-    return digest[0];
+    return static_cast<std::uint8_t>(digest[0]);
 }
 
 }  // namespace tallyforge::BenchmarkRunner::detail

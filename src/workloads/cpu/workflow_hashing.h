@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "platform/expected.h"
+#include "platform/failure.h"
 #include "workloads/cpu/openssl_functions.h"
 
 namespace tallyforge::BenchmarkRunner::detail {
@@ -25,19 +27,19 @@ struct DigestContextFree {
 using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
 
 // SHA-256 from libcrypto, opening it the first time.
-Expected<DigestAlgorithm, std::string> fetchSHA256();
+Expected<DigestAlgorithm, Failure> fetchSHA256();
 
-// Why a batch of `workers` workers over a seed of `seedBytes` bytes cannot run, or empty: the
+// Why a batch of `workers` workers over a seed of `seedBytes` bytes cannot run, if it cannot: the
 // kernel stamps the worker index into one byte and three bytes into the block.
-std::string batchShapeError(int workers, std::size_t seedBytes);
+std::optional<Failure> batchShapeError(int workers, std::size_t seedBytes);
 
 // What one hashing thread keeps between the rounds it runs: a digest context and its own copy of
-// the base block. Once `error` is set the slot hashes nothing more.
+// the base block.
 struct HashingSlot {
     DigestContext context;
     std::unique_ptr<std::uint8_t[]> block;
-    std::int64_t copiedFor = -1;  // the batch the block was last copied for, where batches share slots
-    std::string error;
+    // The batch the block was last copied for, where batches share slots (none yet: below -1).
+    std::int64_t copiedFor = -2;
 };
 
 // XOR of the worker indices 0 .. workers-1 as bytes: what a batch's result holds besides its
@@ -45,14 +47,13 @@ struct HashingSlot {
 std::uint8_t workerIndexFold(int workers);
 
 // Makes the slot's block a fresh copy of the seed (allocating it the first time). The copy is
-// part of the measured work, so callers make it inside a batch. False with `error` set on failure.
-bool copySeed(HashingSlot& slot, std::span<const std::uint8_t> seed);
+// part of the measured work, so callers make it inside a batch.
+Expected<void, Failure> copySeed(HashingSlot& slot, std::span<const std::uint8_t> seed);
 
 // d[0] of SHA-256 over the slot's block as worker `index` stamps it for round `r`, copying the seed
 // first if the slot has no block yet. Every round overwrites the same three bytes and leaves the
 // rest equal to the seed, so a round depends only on (index, r) and any slot serves any worker.
-// 0 with `error` set on failure.
-std::uint8_t hashRound(const EVP_MD* md, HashingSlot& slot, std::uint8_t index, int r,
-                       std::span<const std::uint8_t> seed);
+Expected<std::uint8_t, Failure> hashRound(const EVP_MD* md, HashingSlot& slot, std::uint8_t index, int r,
+                                          std::span<const std::uint8_t> seed);
 
 }  // namespace tallyforge::BenchmarkRunner::detail

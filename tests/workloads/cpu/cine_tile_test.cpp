@@ -249,6 +249,27 @@ TEST(CineTileFrame, HashTakesEvery997thPixel) {
     EXPECT_EQ(cineFrameHash(std::span<const std::uint32_t>(pixels).first(997)), 1013904223u);
 }
 
+// The row-by-row hash must equal the sequential one for any frame shape: rows that hold no sampled
+// pixel, several, or a sample on their first or last pixel.
+TEST(CineTileFrame, RowTermsAddUpToTheFrameHash) {
+    struct Shape {
+        int width, height;
+    };
+    for (const Shape shape :
+         {Shape{960, 540}, Shape{997, 3}, Shape{998, 4}, Shape{32, 18}, Shape{1, 2000}, Shape{5000, 1}}) {
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(shape.width) * shape.height);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<std::uint32_t>(i * 2654435761u);
+        const CineRowHasher hasher(shape.width, shape.height);
+        std::uint32_t sum = 0;
+        for (int row = shape.height - 1; row >= 0; --row) {  // any order
+            sum += hasher.term(row, std::span<const std::uint32_t>(pixels).subspan(
+                                        static_cast<std::size_t>(row) * shape.width, shape.width));
+        }
+        EXPECT_EQ(sum, cineFrameHash(pixels)) << shape.width << " x " << shape.height;
+    }
+}
+
 class CineTileRun : public ::testing::Test {
 protected:
     static constexpr int kWidth = 32, kHeight = 18;
@@ -300,7 +321,11 @@ TEST_F(CineTileRun, ChecksumFollowsTheParityOfTheFrameCount) {
         const BenchmarkOutcome outcome = runCineTile({}, settings(target));
         const std::int64_t n = frames(outcome);
         ASSERT_GE(n, 1);
-        EXPECT_GE(outcome.duration, target);
+        // The time ends with the last frame completed inside the span; only a first frame that
+        // took longer than the whole target is timed past it.
+        if (n > 1) {
+            EXPECT_LT(outcome.duration, target);
+        }
         const std::string expected = n % 2 == 1 ? hash : "0";
         EXPECT_EQ(outcome.detail, "Sustained CPU tile render at 32x18, checksum " + expected + ".") << n;
         parities.insert(n % 2 == 1);
@@ -309,6 +334,20 @@ TEST_F(CineTileRun, ChecksumFollowsTheParityOfTheFrameCount) {
         frameSeconds = outcome.duration / static_cast<double>(n);
     }
     EXPECT_EQ(parities.size(), 2u) << "never saw both an odd and an even frame count:" << counts;
+}
+
+// A fixed number of frames on several threads, rows of one frame overlapping the next: the
+// checksum is that of the frames rendered one after another.
+TEST_F(CineTileRun, ChecksumOfAFixedNumberOfFramesEqualsTheSequentialOne) {
+    for (const std::int64_t count : {1, 2, 3}) {
+        CineTileSettings s = settings(60);
+        s.threads = 4;
+        s.frames = count;
+        const BenchmarkOutcome outcome = runCineTile({}, s);
+        EXPECT_EQ(frames(outcome), count);
+        const std::string expected = checksumText(count % 2 == 1 ? oneFrameHash() : 0u);
+        EXPECT_EQ(outcome.detail, "Sustained CPU tile render at 32x18, checksum " + expected + ".") << count;
+    }
 }
 
 TEST_F(CineTileRun, ZeroTargetRendersExactlyOneFrame) {

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,7 +20,6 @@
 #include "platform/clock.h"
 #include "platform/processors.h"
 #include "workloads/cpu/developer_workflow_internal.h"
-#include "workloads/cpu/workflow_batch_stream.h"
 #include "workloads/cpu/workflow_hashing.h"
 
 namespace tallyforge::BenchmarkRunner {
@@ -56,7 +60,7 @@ std::uint8_t stampedDigestByte(std::vector<std::uint8_t> block, int round, int w
 TEST(WorkflowBatchTest, OneWorkerOneRoundIsTheDigestOfTheZeroStampedBlock) {
     const std::vector<std::uint8_t> base = makeWorkflowBaseBlock();
     const auto result = runCryptoBatch(1, 1, base);
-    ASSERT_TRUE(result) << result.error();
+    ASSERT_TRUE(result) << result.error().text();
     EXPECT_EQ(*result, stampedDigestByte(base, 0, 0));
     EXPECT_EQ(*result, 169);  // from an independent SHA-256 implementation
 }
@@ -71,7 +75,7 @@ TEST(WorkflowBatchTest, StampsPersistAcrossRoundsAndEveryBatchStartsFromTheBase)
     }
     for (int repeat = 0; repeat < 2; ++repeat) {
         const auto result = runCryptoBatch(3, 2, base);
-        ASSERT_TRUE(result) << result.error();
+        ASSERT_TRUE(result) << result.error().text();
         EXPECT_EQ(*result, expected);
         EXPECT_EQ(*result, 124);  // from an independent SHA-256 implementation
     }
@@ -91,7 +95,7 @@ class WorkflowNoHashTest : public ::testing::TestWithParam<NoHashCase> {};
 
 TEST_P(WorkflowNoHashTest, WithoutRoundsEachWorkerContributesItsIndex) {
     const auto result = runCryptoBatch(GetParam().workers, GetParam().rounds, makeWorkflowBaseBlock());
-    ASSERT_TRUE(result) << result.error();
+    ASSERT_TRUE(result) << result.error().text();
     EXPECT_EQ(*result, GetParam().result);
 }
 
@@ -103,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, WorkflowNoHashTest,
 TEST(WorkflowBatchTest, RefusesWhatTheKernelCannotRepresent) {
     const auto tooMany = runCryptoBatch(257, 0, makeWorkflowBaseBlock());
     ASSERT_FALSE(tooMany);
-    EXPECT_NE(tooMany.error().find("at most 256 workers"), std::string::npos) << tooMany.error();
+    EXPECT_NE(tooMany.error().text().find("at most 256 workers"), std::string::npos)
+        << tooMany.error().text();
     const std::vector<std::uint8_t> tiny{1, 2};
     EXPECT_FALSE(runCryptoBatch(1, 1, tiny));
 }
@@ -114,69 +119,83 @@ TEST(WorkflowBatchTest, WorkerCountIsBoundedToOneByteOfIndex) {
         EXPECT_EQ(detail::workflowWorkerCount(active), workers) << active;
 }
 
-// The timed batches come from a stream whose threads run ahead into the next batch; every batch it
-// hands out must still be exactly the ordinary batch, however the rounds fell on the threads.
-TEST(WorkflowStreamTest, EveryBatchEqualsAnOrdinaryBatch) {
+TimedSpan spanOf(double target, std::optional<std::int64_t> units = std::nullopt) {
+    TimedSpan span;
+    span.targetSeconds = target;
+    span.unitLimit = units;
+    return span;
+}
+
+// The real hashing on a few workers for whole batches and a few rounds more: the digest is that of
+// exactly those rounds, each worker's round 0 carrying its index, however the team shared them.
+TEST(WorkflowRunTest, DigestOfAFixedNumberOfRoundsEqualsTheSequentialOne) {
     const std::vector<std::uint8_t> base = makeWorkflowBaseBlock();
-    auto md = detail::fetchSHA256();
-    ASSERT_TRUE(md) << md.error();
-    const std::pair<int, int> shapes[] = {{3, 2}, {5, 1}, {1, 4}, {4, 0}, {0, 3}, {256, 0}};
-    for (const auto& [workers, rounds] : shapes) {
-        const auto expected = runCryptoBatch(workers, rounds, base);
-        ASSERT_TRUE(expected) << expected.error();
-        detail::WorkflowBatchStream stream(md->get(), workers, rounds, base);
-        for (int batch = 0; batch < 5; ++batch) {
-            const auto got = stream.next();
-            ASSERT_TRUE(got) << got.error();
-            EXPECT_EQ(*got, *expected) << workers << " workers, " << rounds << " rounds, batch " << batch;
+    struct Shape {
+        int workers;
+        std::int64_t rounds;
+    };
+    for (const Shape shape : {Shape{3, 3 * 18 * 2 + 5}, Shape{1, 18}, Shape{5, 7}}) {
+        std::uint8_t expected = 0;
+        for (std::int64_t n = 0; n < shape.rounds; ++n) {
+            const auto worker = static_cast<int>(n % (shape.workers * 18) / 18);
+            const auto round = static_cast<int>(n % 18);
+            expected ^= stampedDigestByte(base, round, worker);
+            if (round == 0) expected ^= static_cast<std::uint8_t>(worker);
         }
+        const BenchmarkOutcome outcome =
+            detail::runCPUDeveloperOver({}, shape.workers, spanOf(60.0, shape.rounds));
+        ASSERT_EQ(outcome.status, OutcomeStatus::ok) << outcome.detail;
+        EXPECT_TRUE(outcome.detail.ends_with(" Digest " + std::to_string(expected) + "."))
+            << shape.workers << " workers, " << shape.rounds << " rounds: " << outcome.detail;
+        EXPECT_NEAR(outcome.score / 2.4 * outcome.duration * 1'048'576.0 / 262'144.0,
+                    static_cast<double>(shape.rounds), 1e-6);
     }
     EXPECT_EQ(base, makeWorkflowBaseBlock());
 }
 
-TEST(WorkflowStreamTest, RefusesWhatTheKernelCannotRepresent) {
-    auto md = detail::fetchSHA256();
-    ASSERT_TRUE(md) << md.error();
-    const std::vector<std::uint8_t> base = makeWorkflowBaseBlock();
-    detail::WorkflowBatchStream tooMany(md->get(), 257, 1, base);
-    const auto refused = tooMany.next();
-    ASSERT_FALSE(refused);
-    EXPECT_NE(refused.error().find("at most 256 workers"), std::string::npos) << refused.error();
-    const std::vector<std::uint8_t> tiny{1, 2};
-    EXPECT_FALSE(detail::WorkflowBatchStream(md->get(), 1, 1, tiny).next());
+TEST(WorkflowRunTest, RefusesMoreWorkersThanTheKernelCanNumber) {
+    const BenchmarkOutcome outcome = detail::runCPUDeveloperOver({}, 257, spanOf(60.0, 1));
+    EXPECT_EQ(outcome.status, OutcomeStatus::failed);
+    EXPECT_NE(outcome.detail.find("at most 256 workers"), std::string::npos) << outcome.detail;
 }
 
-// Two batches of 2 x 20000 rounds are seconds of hashing even with SHA instructions; dropping the
-// stream must not wait for them.
-TEST(WorkflowStreamTest, DroppingTheStreamStopsItsThreadsWithinARound) {
-    auto md = detail::fetchSHA256();
-    ASSERT_TRUE(md) << md.error();
-    const std::vector<std::uint8_t> base = makeWorkflowBaseBlock();
+// A round of 256 KiB takes well under a millisecond: a stop must end a 60 s run at once.
+TEST(WorkflowRunTest, AStopEndsTheRunWithinARound) {
+    std::stop_source source;
+    std::jthread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        source.request_stop();
+    });
     const double before = monotonicSeconds();
-    { detail::WorkflowBatchStream stream(md->get(), 2, 20000, base); }
-    EXPECT_LT(monotonicSeconds() - before, 2.0);
+    const BenchmarkOutcome outcome = detail::runCPUDeveloperOver(source.get_token(), 2, spanOf(60.0));
+    EXPECT_LT(monotonicSeconds() - before, 10.0);
+    EXPECT_EQ(outcome.status, OutcomeStatus::ok) << outcome.detail;
 }
 
-// Stands in for the batch: a fixed byte, every call recorded, a stop after `stopAfter` timed
-// batches, and optionally an error on one call.
-struct CountingBatch {
-    CountingBatch(std::stop_source& source, int stopAfter, std::uint8_t byte = 0xA7)
-        : source(&source), stopAfter(stopAfter), byte(byte) {}
+// Stands in for the hashing: `byte` for worker 0's round 0 and 0 for every other round, so a
+// whole batch of any size folds to byte XOR the workers' indices; every call is recorded, and one
+// call can fail.
+struct CountingRound {
+    explicit CountingRound(std::uint8_t byte = 0xA7) : byte(byte) {}
 
-    std::stop_source* source;
-    int stopAfter;
     std::uint8_t byte;
     int failOnCall = -1;
-    std::vector<std::pair<int, int>> calls;
+    std::optional<Failure> failure{Failure("digest broke")};
+    std::mutex mutex;
+    std::vector<std::pair<std::int64_t, int>> calls;  // (batch, round)
 
-    detail::CryptoBatch function() {
-        return [this](int workers, int rounds) -> Expected<std::uint8_t, std::string> {
-            calls.emplace_back(workers, rounds);
-            if (static_cast<int>(calls.size()) - 1 == failOnCall)
-                return unexpected(std::string("digest broke"));
-            if (static_cast<int>(calls.size()) - 1 >= stopAfter) source->request_stop();
-            return byte;
+    detail::WorkflowRound function() {
+        return [this](std::int64_t batch, std::uint8_t index, int round,
+                      int) -> Expected<std::uint8_t, Failure> {
+            std::lock_guard lock(mutex);
+            calls.emplace_back(batch, round);
+            if (static_cast<int>(calls.size()) - 1 == failOnCall) return unexpected(*failure);
+            return index == 0 && round == 0 ? byte : std::uint8_t{0};
         };
+    }
+    std::size_t count() {
+        std::lock_guard lock(mutex);
+        return calls.size();
     }
 };
 
@@ -188,14 +207,18 @@ class WorkflowDigestParityTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(WorkflowDigestParityTest, OddBatchCountsShowTheByteEvenOnesZero) {
     const int batches = GetParam();
-    std::stop_source source;
-    CountingBatch batch(source, batches);
+    CountingRound round;
+    // Eight workers: their indices 0 .. 7 XOR to 0, so a batch is the byte alone.
     const BenchmarkOutcome outcome =
-        detail::runCPUDeveloperWith(source.get_token(), 8, 60.0, batch.function());
+        detail::runCPUDeveloperWith({}, 8, spanOf(60.0, 8 * 18 * batches), round.function());
 
-    std::vector<std::pair<int, int>> expected{{8, 2}};
-    for (int i = 0; i < batches; ++i) expected.emplace_back(8, 18);
-    EXPECT_EQ(batch.calls, expected);
+    std::vector<std::pair<std::int64_t, int>> expected;
+    for (int r = 0; r < 2; ++r) expected.insert(expected.end(), 8, {-1, r});
+    for (int b = 0; b < batches; ++b)
+        for (int r = 0; r < 18; ++r) expected.insert(expected.end(), 8, {b, r});
+    std::sort(expected.begin(), expected.end());
+    std::sort(round.calls.begin(), round.calls.end());
+    EXPECT_EQ(round.calls, expected);
     ASSERT_EQ(outcome.status, OutcomeStatus::ok);
     EXPECT_NEAR(batchesIn(outcome, 8), batches, 1e-9);
     EXPECT_EQ(outcome.detail,
@@ -207,11 +230,9 @@ TEST_P(WorkflowDigestParityTest, OddBatchCountsShowTheByteEvenOnesZero) {
 INSTANTIATE_TEST_SUITE_P(Batches, WorkflowDigestParityTest, ::testing::Values(1, 2, 3));
 
 TEST(WorkflowRunTest, OutcomeFieldsForEightWorkers) {
-    std::stop_source source;
-    source.request_stop();
-    CountingBatch batch(source, 1, 5);
+    CountingRound round(5);
     const BenchmarkOutcome outcome =
-        detail::runCPUDeveloperWith(source.get_token(), 8, 60.0, batch.function());
+        detail::runCPUDeveloperWith({}, 8, spanOf(60.0, 8 * 18), round.function());
 
     ASSERT_EQ(outcome.status, OutcomeStatus::ok);
     const double rate = 8 * 18 * 262'144.0 / outcome.duration / 1'048'576.0;
@@ -221,39 +242,47 @@ TEST(WorkflowRunTest, OutcomeFieldsForEightWorkers) {
     EXPECT_TRUE(outcome.detail.ends_with(" Digest 5.")) << outcome.detail;
 }
 
-TEST(WorkflowRunTest, StopRequestedBeforeTheCallStillHashesOneFullBatch) {
+TEST(WorkflowRunTest, StopRequestedBeforeTheCallStillHashesOneRoundPerThread) {
     std::stop_source source;
     source.request_stop();
     const BenchmarkOutcome outcome = runCPUDeveloper(source.get_token(), BenchmarkID::cpuCrypto, 60.0);
 
     ASSERT_EQ(outcome.status, OutcomeStatus::ok) << outcome.detail;
     const int workers = detail::workflowWorkerCount(activeProcessorCount());
-    EXPECT_NEAR(batchesIn(outcome, workers), 1.0, 1e-9);
+    // Each thread ends after the round it was hashing when it saw the stop: one each.
+    EXPECT_NEAR(batchesIn(outcome, workers) * 18, 1.0, 1e-9);
     EXPECT_GT(outcome.score, 0.0);
     EXPECT_LT(outcome.duration, 60.0);
     EXPECT_EQ(outcome.secondary, (MeasurementLine{"Threads", std::to_string(workers), ""}));
-    const auto digest = runCryptoBatch(workers, 18, makeWorkflowBaseBlock());
-    ASSERT_TRUE(digest) << digest.error();
-    EXPECT_TRUE(outcome.detail.ends_with(" Digest " + std::to_string(*digest) + ".")) << outcome.detail;
 }
 
 TEST(WorkflowRunTest, ADigestFailureBecomesAFailedOutcome) {
-    for (const int failingCall : {0, 2}) {  // the warm-up, then the second timed batch
-        std::stop_source source;
-        CountingBatch batch(source, 10);
-        batch.failOnCall = failingCall;
-        const BenchmarkOutcome outcome =
-            detail::runCPUDeveloperWith(source.get_token(), 2, 60.0, batch.function());
-        EXPECT_EQ(outcome, BenchmarkOutcome::failed("The developer workflow could not run: digest broke."));
-        EXPECT_EQ(batch.calls.size(), static_cast<std::size_t>(failingCall + 1));
+    struct FailCase {
+        int call;  // the first warm-up round, then a timed one
+        std::string text;
+        std::string detail;
+    };
+    // A failure without words must fail the run too, never end it "ok" with a score.
+    for (const FailCase& c :
+         {FailCase{0, "digest broke", "digest broke"}, FailCase{2 * 2 + 7, "digest broke", "digest broke"},
+          FailCase{2 * 2 + 7, "", Failure::unexplained}}) {
+        CountingRound round;
+        round.failOnCall = c.call;
+        round.failure = Failure(c.text);
+        const BenchmarkOutcome outcome = detail::runCPUDeveloperWith({}, 2, spanOf(60.0), round.function());
+        EXPECT_EQ(outcome,
+                  BenchmarkOutcome::failed("The developer workflow could not run: " + c.detail + "."))
+            << "call " << c.call << ", text \"" << c.text << "\"";
+        EXPECT_GE(round.count(), static_cast<std::size_t>(c.call + 1));
     }
 }
 
 TEST(WorkflowRunTest, ResourceExhaustionBecomesAFailedOutcome) {
-    const detail::CryptoBatch throwing = [](int, int) -> Expected<std::uint8_t, std::string> {
+    const detail::WorkflowRound throwing = [](std::int64_t, std::uint8_t, int,
+                                              int) -> Expected<std::uint8_t, Failure> {
         throw std::runtime_error("no threads left");
     };
-    const BenchmarkOutcome outcome = detail::runCPUDeveloperWith({}, 2, 1.0, throwing);
+    const BenchmarkOutcome outcome = detail::runCPUDeveloperWith({}, 2, spanOf(1.0), throwing);
     EXPECT_EQ(outcome, BenchmarkOutcome::failed("The developer workflow could not run: no threads left."));
 }
 

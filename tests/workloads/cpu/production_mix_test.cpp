@@ -6,7 +6,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <stop_token>
 #include <utility>
@@ -132,25 +134,36 @@ TEST(MixBatchTest, WordDependsOnlyOnWorkerIndexAndRounds) {
     EXPECT_EQ(runCPUMixedBatch(0, 4), 0u);
 }
 
-// Stands in for the batch: returns a fixed word, records every call and requests a stop after
-// `stopAfter` timed batches.
-struct CountingBatch {
-    CountingBatch(std::stop_source& source, int stopAfter, std::uint64_t word = 0x1234ABCD5678EF90ULL)
-        : source(&source), stopAfter(stopAfter), word(word) {}
+// Stands in for the kernel: worker 0's word is `word`, every other worker's 0, so a whole batch
+// folds to `word`; every call is recorded.
+struct CountingKernel {
+    explicit CountingKernel(std::uint64_t word = 0x1234ABCD5678EF90ULL) : word(word) {}
 
-    std::stop_source* source;
-    int stopAfter;
     std::uint64_t word;
-    std::vector<std::pair<int, int>> calls;
+    std::mutex mutex;
+    std::vector<std::pair<std::int64_t, std::int64_t>> calls;  // (worker, rounds)
 
-    detail::MixBatch function() {
-        return [this](int workers, int rounds) {
-            calls.emplace_back(workers, rounds);
-            if (static_cast<int>(calls.size()) - 1 >= stopAfter) source->request_stop();
-            return word;
+    detail::MixKernel function() {
+        return [this](std::int64_t worker, std::int64_t rounds) {
+            std::lock_guard lock(mutex);
+            calls.emplace_back(worker, rounds);
+            return worker == 0 ? word : 0;
         };
     }
+    std::vector<std::pair<std::int64_t, std::int64_t>> sortedCalls() {
+        std::lock_guard lock(mutex);
+        auto sorted = calls;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }
 };
+
+TimedSpan spanOf(double target, std::optional<std::int64_t> units = std::nullopt) {
+    TimedSpan span;
+    span.targetSeconds = target;
+    span.unitLimit = units;
+    return span;
+}
 
 double batchesIn(const BenchmarkOutcome& outcome, int workers) {
     const double multiplier = workers == 1 ? 980.0 : 720.0;
@@ -161,14 +174,15 @@ class MixChecksumParityTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(MixChecksumParityTest, OddBatchCountsShowTheWordEvenOnesZero) {
     const int batches = GetParam();
-    std::stop_source source;
-    CountingBatch batch(source, batches);
+    CountingKernel kernel;
     const BenchmarkOutcome outcome =
-        detail::runCPUWorkloadProfileWith(source.get_token(), 2, "Multi-Core", 60.0, batch.function());
+        detail::runCPUWorkloadProfileWith({}, 2, "Multi-Core", spanOf(60.0, 2 * batches), kernel.function());
 
-    std::vector<std::pair<int, int>> expected{{2, 3}};
-    for (int i = 0; i < batches; ++i) expected.emplace_back(2, 26);
-    EXPECT_EQ(batch.calls, expected);
+    // The warm-up, then `batches` batches of both workers.
+    std::vector<std::pair<std::int64_t, std::int64_t>> expected{{0, 3}, {1, 3}};
+    for (int i = 0; i < batches; ++i) expected.insert(expected.end(), {{0, 26}, {1, 26}});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(kernel.sortedCalls(), expected);
     EXPECT_NEAR(batchesIn(outcome, 2), batches, 1e-9);
     const char* checksum = batches % 2 == 1 ? "1234ABCD" : "0";
     EXPECT_EQ(outcome.detail,
@@ -190,10 +204,10 @@ class MixOutcomeTest : public ::testing::TestWithParam<MultiplierCase> {};
 TEST_P(MixOutcomeTest, ScoreMultiplierFollowsTheWorkerCountAndFieldsAreFilled) {
     const auto [workers, multiplier] = GetParam();
     std::stop_source source;
-    source.request_stop();
-    CountingBatch batch(source, 1, 0xBEEF);
-    const BenchmarkOutcome outcome =
-        detail::runCPUWorkloadProfileWith(source.get_token(), workers, "Profile", 60.0, batch.function());
+    source.request_stop();  // every member runs its one unit: one batch
+    CountingKernel kernel(0xBEEF);
+    const BenchmarkOutcome outcome = detail::runCPUWorkloadProfileWith(source.get_token(), workers, "Profile",
+                                                                       spanOf(60.0), kernel.function());
 
     ASSERT_EQ(outcome.status, OutcomeStatus::ok);
     ASSERT_GT(outcome.duration, 0.0);
@@ -208,6 +222,21 @@ INSTANTIATE_TEST_SUITE_P(Workers, MixOutcomeTest,
                          ::testing::Values(MultiplierCase{1, 980.0}, MultiplierCase{2, 720.0},
                                            MultiplierCase{10, 720.0}),
                          [](const auto& info) { return "Workers" + std::to_string(info.param.workers); });
+
+// The real kernel on three workers for two batches and two units more: the checksum is the XOR of
+// exactly those units' words, however the team's threads shared them.
+TEST(MixRunTest, ChecksumOfAFixedNumberOfUnitsEqualsTheSequentialOne) {
+    constexpr int workers = 3;
+    constexpr std::int64_t units = 2 * workers + 2;
+    std::uint64_t expected = 0;
+    for (std::int64_t n = 0; n < units; ++n) expected ^= detail::productionMixKernel(n % workers, 26);
+    const BenchmarkOutcome outcome = detail::runCPUWorkloadProfileWith(
+        {}, workers, "Multi-Core", spanOf(60.0, units), detail::productionMixKernel);
+    ASSERT_EQ(outcome.status, OutcomeStatus::ok) << outcome.detail;
+    EXPECT_NE(outcome.detail.find("Checksum " + checksumText(expected) + "."), std::string::npos)
+        << outcome.detail;
+    EXPECT_NEAR(outcome.score / 720.0 * outcome.duration, static_cast<double>(units * 26), 1e-6);
+}
 
 TEST(MixRunTest, StopRequestedBeforeTheCallStillRunsOneFullBatch) {
     std::stop_source source;
@@ -224,25 +253,30 @@ TEST(MixRunTest, StopRequestedBeforeTheCallStillRunsOneFullBatch) {
     EXPECT_NE(outcome.detail.find("Checksum " + checksum + "."), std::string::npos) << outcome.detail;
 }
 
-TEST(MixRunTest, TimeLimitEndsTheLoopWithoutAStop) {
-    // The stand-in batch takes no time, so a run has many batches unless the machine stalls the
+TEST(MixRunTest, TimeLimitEndsTheLoopWithoutAStopAndCountsOnlyUnitsInsideIt) {
+    // The stand-in kernel takes no time, so a run has many units unless the machine stalls the
     // first one past the whole target; such a run is retried, a loop that stops early never passes.
-    std::size_t mostCalls = 0;
-    for (int attempt = 0; attempt < 5 && mostCalls <= 2; ++attempt) {
-        std::stop_source source;  // never requested
-        CountingBatch batch(source, 1'000'000);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        CountingKernel kernel;
         const BenchmarkOutcome outcome =
-            detail::runCPUWorkloadProfileWith(source.get_token(), 1, "Single-Core", 0.02, batch.function());
-        EXPECT_GE(outcome.duration, 0.02);
-        EXPECT_NEAR(batchesIn(outcome, 1), static_cast<double>(batch.calls.size() - 1), 1e-6);
-        mostCalls = std::max(mostCalls, batch.calls.size());
+            detail::runCPUWorkloadProfileWith({}, 1, "Single-Core", spanOf(0.02), kernel.function());
+        const std::size_t calls = kernel.sortedCalls().size();
+        if (calls <= 3) continue;
+        // The elapsed time ends with the last unit that ended inside the span; the one that
+        // crossed the deadline is neither counted nor timed.
+        EXPECT_LT(outcome.duration, 0.02);
+        EXPECT_NEAR(batchesIn(outcome, 1), static_cast<double>(calls - 2), 1e-6);
+        return;
     }
-    EXPECT_GT(mostCalls, 2u);
+    FAIL() << "no run had more than two timed units";
 }
 
 TEST(MixRunTest, ResourceExhaustionBecomesAFailedOutcome) {
-    const detail::MixBatch throwing = [](int, int) -> std::uint64_t { throw std::bad_alloc(); };
-    const BenchmarkOutcome outcome = detail::runCPUWorkloadProfileWith({}, 1, "Single-Core", 1.0, throwing);
+    const detail::MixKernel throwing = [](std::int64_t, std::int64_t) -> std::uint64_t {
+        throw std::bad_alloc();
+    };
+    const BenchmarkOutcome outcome =
+        detail::runCPUWorkloadProfileWith({}, 1, "Single-Core", spanOf(1.0), throwing);
     EXPECT_EQ(outcome.status, OutcomeStatus::failed);
     EXPECT_EQ(outcome.primary, (MeasurementLine{"Status", "Failed", ""}));
     EXPECT_NE(outcome.detail.find("could not run"), std::string::npos);

@@ -146,19 +146,35 @@ TEST_F(RawCPUDecode, StopBeforeTheCallStillDecodesOneFrame) {
 }
 
 // Frames 0, 1, 2 ... each enter the checksum once, so it depends on the count, not on its parity.
+// A fixed number of frames, on all threads with rows of one frame overlapping the next, gives the
+// checksum of those frames decoded one after another.
 TEST_F(RawCPUDecode, ChecksumIsTheXorOfEveryDecodedFrame) {
-    const double target = sanitized() ? 0.02 : 0.05;
+    for (const std::int64_t count : {1, 2, 5}) {
+        RawCPUDecodeSettings settings;
+        settings.targetSeconds = 60;
+        settings.frames = count;
+        const BenchmarkOutcome outcome = runRawCPUDecode({}, settings);
+        EXPECT_NEAR(outcome.score / 1050.0 * outcome.duration, static_cast<double>(count), 1e-6);
+        std::uint64_t expected = 0;
+        for (std::int64_t f = 0; f < count; ++f) expected ^= decodeRawCPUFrame(raw(), kWidth, kHeight, f);
+        EXPECT_EQ(
+            outcome.detail,
+            "Synthetic RAW CPU decode: 16-bit Bayer, simple demosaic, color transform, and gamma. Checksum " +
+                checksumText(expected) + ".")
+            << count << " frames";
+    }
+}
+
+TEST_F(RawCPUDecode, TheTimeEndsWithTheLastFrameCompletedInsideTheTarget) {
+    const double target = sanitized() ? 0.05 : 0.1;
     const BenchmarkOutcome outcome = runRawCPUDecode({}, target);
-    EXPECT_GE(outcome.duration, target);
+    ASSERT_EQ(outcome.status, OutcomeStatus::ok);
     const std::int64_t frames = framesOf(outcome);
     ASSERT_GE(frames, 1);
-    std::uint64_t expected = 0;
-    for (std::int64_t f = 0; f < frames; ++f) expected ^= decodeRawCPUFrame(raw(), kWidth, kHeight, f);
-    EXPECT_EQ(
-        outcome.detail,
-        "Synthetic RAW CPU decode: 16-bit Bayer, simple demosaic, color transform, and gamma. Checksum " +
-            checksumText(expected) + ".")
-        << frames << " frames";
+    if (frames > 1) {
+        EXPECT_LT(outcome.duration, target);
+    }
+    EXPECT_NEAR(outcome.score / 1050.0 * outcome.duration, static_cast<double>(frames), 1e-6);
 }
 
 // The store runs every pass on a thread of its own and hands freed memory back after it; the 17 MB

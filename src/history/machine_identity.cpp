@@ -32,7 +32,7 @@ std::string hostName() {
 
 }  // namespace
 
-Expected<std::string, std::string> sha256Hex(std::string_view bytes) {
+Expected<std::string, Failure> sha256Hex(std::string_view bytes) {
     auto md = fetchSHA256();
     if (!md) return unexpected(md.error());
     const auto& fn = openedOpenSSL();
@@ -42,7 +42,7 @@ Expected<std::string, std::string> sha256Hex(std::string_view bytes) {
     if (!context || fn.EVP_DigestInit_ex2(context.get(), md->get(), nullptr) != 1 ||
         fn.EVP_DigestUpdate(context.get(), bytes.data(), bytes.size()) != 1 ||
         fn.EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1 || length != digest.size()) {
-        return unexpected(std::string("SHA-256 failed in OpenSSL"));
+        return unexpected(Failure("SHA-256 failed in OpenSSL"));
     }
     static constexpr char kHex[] = "0123456789abcdef";
     std::string text;
@@ -54,7 +54,7 @@ Expected<std::string, std::string> sha256Hex(std::string_view bytes) {
     return text;
 }
 
-Expected<std::string, std::string> machineIdentifier(std::string_view machineID, std::string_view cpuModel) {
+Expected<std::string, Failure> machineIdentifier(std::string_view machineID, std::string_view cpuModel) {
     // The key keeps the digest this program's own: the same machine id gives other programs
     // other values, and this one cannot be matched against them.
     std::string keyed = "tallyforge machine identity v1\n";
@@ -77,7 +77,7 @@ Expected<MachineIdentity, std::string> machineIdentity(const std::string& root) 
     // A container without a machine id is known by its name.
     if (machineID.empty()) machineID = "host:" + identity.hostname;
     auto id = machineIdentifier(machineID, identity.cpuModel);
-    if (!id) return unexpected("cannot name this machine: " + id.error());
+    if (!id) return unexpected("cannot name this machine: " + id.error().text());
     identity.id = *id;
     return identity;
 }

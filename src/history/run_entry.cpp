@@ -165,7 +165,7 @@ Expected<RunEntry, std::string> runEntry(std::string_view text, std::string_view
     const json& rows = machine ? *machine : noRows;
     auto rowsDigest = sha256Hex(rowsText(rows));
     auto documentDigest = sha256Hex(root.dump());  // the same run, however it was laid out
-    if (!rowsDigest || !documentDigest) return refuse("cannot be identified: " + (rowsDigest ? documentDigest.error() : rowsDigest.error()));
+    if (!rowsDigest || !documentDigest) return refuse("cannot be identified: " + (rowsDigest ? documentDigest.error() : rowsDigest.error()).text());
     entry.machine = {"rows-" + rowsDigest->substr(0, 11), "", cpuRow(rows)};
     entry.key = "sha256:" + *documentDigest;
     return entry;

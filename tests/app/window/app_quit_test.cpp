@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/subprocess.h"
+
+namespace tallyforge {
+namespace {
+
+using tallyforge::testing::ProcessResult;
+using tallyforge::testing::ProcessStep;
+using tallyforge::testing::runProcessWithInput;
+using Clock = std::chrono::steady_clock;
+
+// The platform of the session the window tests run in: X (Xvfb) or, in the Wayland stage of
+// scripts/test, a headless Weston that offers no input injection; so every quit here goes
+// through the app's test probe or a signal, never through synthetic keys or clicks.
+std::string sessionPlatform() {
+    const char* platform = std::getenv("TALLYFORGE_WINDOW_PLATFORM");
+    return platform != nullptr && std::string_view(platform) == "wayland" ? "wayland" : "xcb";
+}
+
+bool has(const std::string& text, std::string_view part) {
+    return text.find(part) != std::string::npos;
+}
+
+// How a person ends the app while CPU Single-Core runs, each one way.
+struct QuitPath {
+    const char* name;
+    const char* command;  // a probe command, or nullptr
+    int signal;           // or a signal
+};
+
+std::vector<std::string> appEnvironment(const QTemporaryDir& home);
+
+class AppQuitTest : public ::testing::TestWithParam<QuitPath> {
+protected:
+    // Starts the app, starts CPU Single-Core with a target far longer than the test may take, and
+    // takes `path` once the row runs. `quitAt` is when that happened.
+    ProcessResult quitDuringARun(const QuitPath& path, Clock::time_point& quitAt) {
+        enum class Step { waitForPaint, waitForRun, quitting } step = Step::waitForPaint;
+        return runProcessWithInput(
+            {TALLYFORGE_APP_PATH, "--test-probe", "--test-target-seconds=120"},
+            appEnvironment(home),
+            [&](const std::string& out, const std::string&) -> ProcessStep {
+                switch (step) {
+                    case Step::waitForPaint:
+                        if (!has(out, "probe: widget sidebarSelected")) return {};
+                        step = Step::waitForRun;
+                        return {0, "click row.cpuInteger\nclick sidebarSelected\n"};
+                    case Step::waitForRun:
+                        if (!has(out, "probe: row cpuInteger running")) return {};
+                        step = Step::quitting;
+                        quitAt = Clock::now();
+                        if (path.command != nullptr) return {0, std::string(path.command) + "\n"};
+                        return {path.signal, {}};
+                    case Step::quitting:
+                        return {};
+                }
+                return {};
+            },
+            std::chrono::seconds(90));
+    }
+
+    QTemporaryDir home;
+};
+
+// The app's environment: on X, as under a bare Xvfb outside any desktop session (no runtime
+// directory; the app's own private one goes in TMPDIR); on Wayland the session's runtime
+// directory holds the compositor's socket.
+std::vector<std::string> appEnvironment(const QTemporaryDir& home) {
+    std::vector<std::string> environment{
+        "QT_QPA_PLATFORM=" + sessionPlatform(), "XDG_CONFIG_HOME=" + home.filePath("config").toStdString(),
+        "XDG_DATA_HOME=" + home.filePath("data").toStdString(), "TALLYFORGE_HISTORY=",
+        "TMPDIR=" + home.path().toStdString()};
+    if (sessionPlatform() == "xcb") environment.push_back("XDG_RUNTIME_DIR=");
+    return environment;
+}
+
+// Every way of quitting ends the process with status 0 through the app's own end (the window and
+// the store gone, the pass joined), with the run stopped rather than finished: well before its
+// target, the row back to idle, and nothing on standard error.
+TEST_P(AppQuitTest, EndsTheProcessCleanlyAndStopsTheRun) {
+    ASSERT_TRUE(home.isValid());
+    const QuitPath& path = GetParam();
+    Clock::time_point quitAt{};
+    const ProcessResult result = quitDuringARun(path, quitAt);
+    const auto took = Clock::now() - quitAt;
+
+    ASSERT_TRUE(has(result.out, "probe: row cpuInteger running")) << result.out << result.err;
+    EXPECT_TRUE(has(result.out, " on " + sessionPlatform() + "\n")) << result.out;  // the session's own platform
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    if (path.command != nullptr) {
+        EXPECT_TRUE(has(result.out, "probe: done " + std::string(path.command))) << result.out;
+    }
+    EXPECT_TRUE(has(result.out, "probe: ended with status 0")) << result.out;
+    // Stopped: the row is idle again and the log says so, long before its 120 s target.
+    const std::string afterStart = result.out.substr(result.out.find("probe: row cpuInteger running"));
+    EXPECT_TRUE(has(afterStart, "probe: row cpuInteger idle")) << afterStart;
+    EXPECT_TRUE(has(afterStart, "] Run stopped")) << afterStart;
+    EXPECT_FALSE(has(afterStart, "probe: row cpuInteger done")) << afterStart;
+    EXPECT_LT(took, std::chrono::seconds(30));
+    // Nothing that reads as an error (Qt's warning about a missing runtime directory among
+    // them), and the private runtime directory gone with the process.
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(QDir(home.path()).entryList({"Tallyforge-runtime-*"}, QDir::AllEntries).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(, AppQuitTest,
+                         ::testing::Values(QuitPath{"QuitMenuItem", "trigger Quit Tallyforge", 0},
+                                           QuitPath{"ClosingTheLastWindow", "close Tallyforge", 0},
+                                           QuitPath{"SIGTERM", nullptr, SIGTERM},
+                                           QuitPath{"SIGINT", nullptr, SIGINT},
+                                           QuitPath{"SIGHUP", nullptr, SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Closing the main window while About is open stops the run but does not quit; closing About,
+// the last window, then does.
+TEST(AppQuitWindowsTest, TheAppQuitsWhenItsLastWindowCloses) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    enum class Step { waitForPaint, waitForRun, waitForAbout, waitForStop, waitStill, closingAbout };
+    Step step = Step::waitForPaint;
+    Clock::time_point stoppedAt{};
+    std::string beforeLastClose;
+    const ProcessResult result = runProcessWithInput(
+        {TALLYFORGE_APP_PATH, "--test-probe", "--test-target-seconds=120"},
+        appEnvironment(home),
+        [&](const std::string& out, const std::string&) -> ProcessStep {
+            switch (step) {
+                case Step::waitForPaint:
+                    if (!has(out, "probe: widget sidebarSelected")) return {};
+                    step = Step::waitForRun;
+                    return {0, "click row.cpuInteger\nclick sidebarSelected\n"};
+                case Step::waitForRun:
+                    if (!has(out, "probe: row cpuInteger running")) return {};
+                    step = Step::waitForAbout;
+                    return {0, "trigger About Tallyforge\n"};
+                case Step::waitForAbout:
+                    if (!has(out, "probe: done trigger About Tallyforge")) return {};
+                    step = Step::waitForStop;
+                    return {0, "close Tallyforge\n"};
+                case Step::waitForStop:
+                    if (!has(out.substr(out.find("probe: done close Tallyforge")), "] Run stopped")) return {};
+                    stoppedAt = Clock::now();
+                    step = Step::waitStill;
+                    return {};
+                case Step::waitStill:
+                    // Still running a while after the main window went, About still open.
+                    if (Clock::now() - stoppedAt < std::chrono::seconds(2)) return {};
+                    beforeLastClose = out;
+                    step = Step::closingAbout;
+                    return {0, "close About Tallyforge\n"};
+                case Step::closingAbout:
+                    return {};
+            }
+            return {};
+        },
+        std::chrono::seconds(90));
+
+    EXPECT_EQ(step, Step::closingAbout) << result.out << result.err;
+    EXPECT_FALSE(has(beforeLastClose, "probe: ended")) << beforeLastClose;
+    EXPECT_TRUE(has(beforeLastClose, "probe: row cpuInteger idle")) << beforeLastClose;
+    EXPECT_TRUE(has(result.out, "probe: done close About Tallyforge")) << result.out;
+    EXPECT_TRUE(has(result.out, "probe: ended with status 0")) << result.out;
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+}
+
+}  // namespace
+}  // namespace tallyforge

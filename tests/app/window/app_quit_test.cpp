@@ -5,6 +5,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,47 +33,6 @@ bool has(const std::string& text, std::string_view part) {
     return text.find(part) != std::string::npos;
 }
 
-// How a person ends the app while CPU Single-Core runs, each one way.
-struct QuitPath {
-    const char* name;
-    const char* command;  // a probe command, or nullptr
-    int signal;           // or a signal
-};
-
-std::vector<std::string> appEnvironment(const QTemporaryDir& home);
-
-class AppQuitTest : public ::testing::TestWithParam<QuitPath> {
-protected:
-    // Starts the app, starts CPU Single-Core with a target far longer than the test may take, and
-    // takes `path` once the row runs. `quitAt` is when that happened.
-    ProcessResult quitDuringARun(const QuitPath& path, Clock::time_point& quitAt) {
-        enum class Step { waitForPaint, waitForRun, quitting } step = Step::waitForPaint;
-        return runProcessWithInput(
-            {TALLYFORGE_APP_PATH, "--test-probe", "--test-target-seconds=120"},
-            appEnvironment(home),
-            [&](const std::string& out, const std::string&) -> ProcessStep {
-                switch (step) {
-                    case Step::waitForPaint:
-                        if (!has(out, "probe: widget sidebarSelected")) return {};
-                        step = Step::waitForRun;
-                        return {0, "click row.cpuInteger\nclick sidebarSelected\n"};
-                    case Step::waitForRun:
-                        if (!has(out, "probe: row cpuInteger running")) return {};
-                        step = Step::quitting;
-                        quitAt = Clock::now();
-                        if (path.command != nullptr) return {0, std::string(path.command) + "\n"};
-                        return {path.signal, {}};
-                    case Step::quitting:
-                        return {};
-                }
-                return {};
-            },
-            std::chrono::seconds(90));
-    }
-
-    QTemporaryDir home;
-};
-
 // The app's environment: on X, as under a bare Xvfb outside any desktop session (no runtime
 // directory; the app's own private one goes in TMPDIR); on Wayland the session's runtime
 // directory holds the compositor's socket.
@@ -84,17 +45,53 @@ std::vector<std::string> appEnvironment(const QTemporaryDir& home) {
     return environment;
 }
 
+// Starts the app and in it CPU Single-Core, with a target far longer than any test here takes;
+// once the row runs, `during` is the process's watch (it sees the output so far).
+ProcessResult runDuringARun(const QTemporaryDir& home,
+                            const std::function<ProcessStep(const std::string&)>& during) {
+    bool started = false;
+    bool running = false;
+    return runProcessWithInput(
+        {TALLYFORGE_APP_PATH, "--test-probe", "--test-target-seconds=120"}, appEnvironment(home),
+        [&](const std::string& out, const std::string&) -> ProcessStep {
+            if (!started) {
+                if (!has(out, "probe: widget sidebarSelected")) return {};
+                started = true;
+                return {0, "click row.cpuInteger\nclick sidebarSelected\n"};
+            }
+            if (!running && !has(out, "probe: row cpuInteger running")) return {};
+            running = true;
+            return during(out);
+        },
+        std::chrono::seconds(90));
+}
+
+// How a person ends the app while CPU Single-Core runs, each one way.
+struct QuitPath {
+    const char* name;
+    const char* command;  // a probe command, or nullptr
+    int signal;           // or a signal
+};
+
+class AppQuitTest : public ::testing::TestWithParam<QuitPath> {};
+
 // Every way of quitting ends the process with status 0 through the app's own end (the window and
 // the store gone, the pass joined), with the run stopped rather than finished: well before its
 // target, the row back to idle, and nothing on standard error.
 TEST_P(AppQuitTest, EndsTheProcessCleanlyAndStopsTheRun) {
+    QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QuitPath& path = GetParam();
-    Clock::time_point quitAt{};
-    const ProcessResult result = quitDuringARun(path, quitAt);
-    const auto took = Clock::now() - quitAt;
+    std::optional<Clock::time_point> quitAt;
+    const ProcessResult result = runDuringARun(home, [&](const std::string&) -> ProcessStep {
+        if (quitAt) return {};
+        quitAt = Clock::now();
+        if (path.command != nullptr) return {0, std::string(path.command) + "\n"};
+        return {path.signal, {}};
+    });
+    const auto ended = Clock::now();
 
-    ASSERT_TRUE(has(result.out, "probe: row cpuInteger running")) << result.out << result.err;
+    ASSERT_TRUE(quitAt.has_value()) << result.out << result.err;
     EXPECT_TRUE(has(result.out, " on " + sessionPlatform() + "\n")) << result.out;  // the session's own platform
     EXPECT_EQ(result.exitCode, 0) << result.err;
     if (path.command != nullptr) {
@@ -106,7 +103,7 @@ TEST_P(AppQuitTest, EndsTheProcessCleanlyAndStopsTheRun) {
     EXPECT_TRUE(has(afterStart, "probe: row cpuInteger idle")) << afterStart;
     EXPECT_TRUE(has(afterStart, "] Run stopped")) << afterStart;
     EXPECT_FALSE(has(afterStart, "probe: row cpuInteger done")) << afterStart;
-    EXPECT_LT(took, std::chrono::seconds(30));
+    EXPECT_LT(ended - *quitAt, std::chrono::seconds(30));
     // Nothing that reads as an error (Qt's warning about a missing runtime directory among
     // them), and the private runtime directory gone with the process.
     EXPECT_EQ(result.err, "");
@@ -126,44 +123,36 @@ INSTANTIATE_TEST_SUITE_P(, AppQuitTest,
 TEST(AppQuitWindowsTest, TheAppQuitsWhenItsLastWindowCloses) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    enum class Step { waitForPaint, waitForRun, waitForAbout, waitForStop, waitStill, closingAbout };
-    Step step = Step::waitForPaint;
+    enum class Step { openAbout, waitForAbout, waitForStop, waitStill, closingAbout } step = Step::openAbout;
     Clock::time_point stoppedAt{};
     std::string beforeLastClose;
-    const ProcessResult result = runProcessWithInput(
-        {TALLYFORGE_APP_PATH, "--test-probe", "--test-target-seconds=120"},
-        appEnvironment(home),
-        [&](const std::string& out, const std::string&) -> ProcessStep {
-            switch (step) {
-                case Step::waitForPaint:
-                    if (!has(out, "probe: widget sidebarSelected")) return {};
-                    step = Step::waitForRun;
-                    return {0, "click row.cpuInteger\nclick sidebarSelected\n"};
-                case Step::waitForRun:
-                    if (!has(out, "probe: row cpuInteger running")) return {};
-                    step = Step::waitForAbout;
-                    return {0, "trigger About Tallyforge\n"};
-                case Step::waitForAbout:
-                    if (!has(out, "probe: done trigger About Tallyforge")) return {};
-                    step = Step::waitForStop;
-                    return {0, "close Tallyforge\n"};
-                case Step::waitForStop:
-                    if (!has(out.substr(out.find("probe: done close Tallyforge")), "] Run stopped")) return {};
-                    stoppedAt = Clock::now();
-                    step = Step::waitStill;
-                    return {};
-                case Step::waitStill:
-                    // Still running a while after the main window went, About still open.
-                    if (Clock::now() - stoppedAt < std::chrono::seconds(2)) return {};
-                    beforeLastClose = out;
-                    step = Step::closingAbout;
-                    return {0, "close About Tallyforge\n"};
-                case Step::closingAbout:
-                    return {};
+    const ProcessResult result = runDuringARun(home, [&](const std::string& out) -> ProcessStep {
+        switch (step) {
+            case Step::openAbout:
+                step = Step::waitForAbout;
+                return {0, "trigger About Tallyforge\n"};
+            case Step::waitForAbout:
+                if (!has(out, "probe: done trigger About Tallyforge")) return {};
+                step = Step::waitForStop;
+                return {0, "close Tallyforge\n"};
+            case Step::waitForStop: {
+                const auto closed = out.find("probe: done close Tallyforge");
+                if (closed == std::string::npos || !has(out.substr(closed), "] Run stopped")) return {};
+                stoppedAt = Clock::now();
+                step = Step::waitStill;
+                return {};
             }
-            return {};
-        },
-        std::chrono::seconds(90));
+            case Step::waitStill:
+                // Still running a while after the main window went, About still open.
+                if (Clock::now() - stoppedAt < std::chrono::seconds(2)) return {};
+                beforeLastClose = out;
+                step = Step::closingAbout;
+                return {0, "close About Tallyforge\n"};
+            case Step::closingAbout:
+                return {};
+        }
+        return {};
+    });
 
     EXPECT_EQ(step, Step::closingAbout) << result.out << result.err;
     EXPECT_FALSE(has(beforeLastClose, "probe: ended")) << beforeLastClose;

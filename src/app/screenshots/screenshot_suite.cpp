@@ -17,6 +17,7 @@
 #include "run/benchmark_store.h"
 #include "ui/content_view.h"
 #include "ui/qt_scheduler.h"
+#include "platform/runtime_directory.h"
 
 namespace tallyforge::app {
 namespace {
@@ -159,6 +160,9 @@ int renderShots(const QString& directory, const QStringList& only) {
 }  // namespace tallyforge::app
 
 int main(int argc, char** argv) {
+    // As the app does: outside a desktop session Qt gets a private runtime directory, not a
+    // warning and a directory of its own left in /tmp.
+    const tallyforge::ProcessRuntimeDirectory runtime;
     QApplication application(argc, argv);
     const QStringList arguments = QApplication::arguments().mid(1);
     if (arguments.isEmpty()) {

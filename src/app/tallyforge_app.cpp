@@ -10,6 +10,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWindow>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -68,8 +69,9 @@ void probeLine(const QString& line) {
 }
 
 // The test probe: reports what the window shows, read back from its widgets, and the store's log
-// lines ("probe: log [12:00:00] Run stopped"); it takes commands
-// from standard input, one a line, each answered "probe: done ..." or "probe: cannot ...":
+// lines ("probe: log [12:00:00] Run stopped"). It takes commands from standard input, one a
+// line, each answered "probe: done ..." or "probe: cannot ...", so a test can drive the app
+// where the window system offers no input injection (a headless Wayland compositor):
 //   click NAME     clicks the main window's button with that object name;
 //   trigger TEXT   triggers the menu item with that text;
 //   close TITLE    closes the shown top-level window with that title as the window system would.
@@ -118,6 +120,7 @@ private:
     void readCommands() {
         char buffer[512];
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) return;
         if (n <= 0) {
             input_.setEnabled(false);  // end of input (or none to read)
             return;

@@ -42,6 +42,10 @@ std::vector<std::string> appEnvironment(const QTemporaryDir& home) {
         "XDG_DATA_HOME=" + home.filePath("data").toStdString(), "TALLYFORGE_HISTORY=",
         "TMPDIR=" + home.path().toStdString()};
     if (sessionPlatform() == "xcb") environment.push_back("XDG_RUNTIME_DIR=");
+    // Under LeakSanitizer, a leak still fails the test; the list of suppressions it matched
+    // (the drivers' and libdbus's buffers kept for the life of the process) is not the app's output.
+    if (const char* leaks = std::getenv("LSAN_OPTIONS"))
+        environment.push_back(std::string("LSAN_OPTIONS=") + leaks + ":print_suppressions=0");
     return environment;
 }
 

@@ -49,10 +49,12 @@ std::vector<std::string> appEnvironment(const QTemporaryDir& home) {
     return environment;
 }
 
-// Starts the app and in it CPU Single-Core, with a target far longer than any test here takes;
-// once the row runs, `during` is the process's watch (it sees the output so far).
+// Starts the app and in it one benchmark (CPU Single-Core unless named), the timed ones with a
+// target far longer than any test here takes; once the row runs, `during` is the process's watch
+// (it sees the output so far).
 ProcessResult runDuringARun(const QTemporaryDir& home,
-                            const std::function<ProcessStep(const std::string&)>& during) {
+                            const std::function<ProcessStep(const std::string&)>& during,
+                            const std::string& benchmark = "cpuInteger") {
     bool started = false;
     bool running = false;
     return runProcessWithInput(
@@ -61,9 +63,9 @@ ProcessResult runDuringARun(const QTemporaryDir& home,
             if (!started) {
                 if (!has(out, "probe: widget sidebarSelected")) return {};
                 started = true;
-                return {0, "click row.cpuInteger\nclick sidebarSelected\n"};
+                return {0, "click row." + benchmark + "\nclick sidebarSelected\n"};
             }
-            if (!running && !has(out, "probe: row cpuInteger running")) return {};
+            if (!running && !has(out, "probe: row " + benchmark + " running")) return {};
             running = true;
             return during(out);
         },
@@ -165,6 +167,28 @@ TEST(AppQuitWindowsTest, TheAppQuitsWhenItsLastWindowCloses) {
     EXPECT_TRUE(has(result.out, "probe: ended with status 0")) << result.out;
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "");
+}
+
+// The session ending (SIGTERM) in the middle of a storage test: the test's scratch file, of up to
+// a gigabyte, is removed before the process ends, as it is for Stop.
+TEST(AppQuitStorageTest, SIGTERMDuringAStorageTestLeavesNoScratchFile) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    std::optional<Clock::time_point> runningAt;
+    const ProcessResult result = runDuringARun(
+        home,
+        [&](const std::string&) -> ProcessStep {
+            if (!runningAt) runningAt = Clock::now();
+            // A moment in, with the scratch file being written.
+            return Clock::now() - *runningAt < std::chrono::seconds(1) ? ProcessStep{} : ProcessStep{SIGTERM, {}};
+        },
+        "ssdSequential");
+
+    ASSERT_TRUE(runningAt.has_value()) << result.out << result.err;
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(has(result.out, "] Run stopped")) << result.out;
+    EXPECT_TRUE(QDir(home.path()).entryList({"Tallyforge-*"}, QDir::AllEntries).isEmpty())
+        << QDir(home.path()).entryList().join(' ').toStdString();
 }
 
 }  // namespace

@@ -34,10 +34,10 @@ namespace detail {
 // The one implementation of both forms below. With `withInput` the child's standard input is a
 // socket the watch writes to (a socket, so a child that is gone cannot raise SIGPIPE here);
 // without, it inherits this process's. The watch is no longer asked once it sent a signal.
-inline ProcessResult runWatched(const std::vector<std::string>& arguments,
-                                const std::vector<std::string>& extraEnvironment,
-                                const std::function<ProcessStep(const std::string&, const std::string&)>& watch,
-                                std::chrono::seconds timeout, bool withInput) {
+inline ProcessResult runWatched(
+    const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment,
+    const std::function<ProcessStep(const std::string&, const std::string&)>& watch,
+    std::chrono::seconds timeout, bool withInput) {
     int outPipe[2];
     int errPipe[2];
     int inSocket[2] = {-1, -1};
@@ -127,9 +127,10 @@ inline ProcessResult runProcess(const std::vector<std::string>& arguments,
                                 const std::function<int(const std::string&, const std::string&)>& watch = {},
                                 std::chrono::seconds timeout = std::chrono::seconds(240)) {
     std::function<ProcessStep(const std::string&, const std::string&)> stepWatch;
-    if (watch) stepWatch = [&watch](const std::string& out, const std::string& err) {
-        return ProcessStep{watch(out, err), {}};
-    };
+    if (watch)
+        stepWatch = [&watch](const std::string& out, const std::string& err) {
+            return ProcessStep{watch(out, err), {}};
+        };
     return detail::runWatched(arguments, extraEnvironment, stepWatch, timeout, false);
 }
 

@@ -60,7 +60,7 @@ TEST_P(ProcessRuntimeDirectoryTest, MakesAPrivateOneOnlyWhenNoneIsNamedAndRemove
         ASSERT_FALSE(made.empty());
         ASSERT_NE(now, nullptr);
         EXPECT_EQ(fs::path(now), made);
-        struct stat info{};
+        struct stat info {};
         ASSERT_EQ(::stat(made.c_str(), &info), 0);
         EXPECT_TRUE(S_ISDIR(info.st_mode));
         EXPECT_EQ(info.st_mode & 0777, 0700u);  // Qt refuses a runtime directory others can read

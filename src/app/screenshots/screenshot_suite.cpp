@@ -14,10 +14,10 @@
 
 #include "app/main_window.h"
 #include "assets/embedded_fonts.h"
+#include "platform/runtime_directory.h"
 #include "run/benchmark_store.h"
 #include "ui/content_view.h"
 #include "ui/qt_scheduler.h"
-#include "platform/runtime_directory.h"
 
 namespace tallyforge::app {
 namespace {

@@ -37,10 +37,10 @@ bool has(const std::string& text, std::string_view part) {
 // directory; the app's own private one goes in TMPDIR); on Wayland the session's runtime
 // directory holds the compositor's socket.
 std::vector<std::string> appEnvironment(const QTemporaryDir& home) {
-    std::vector<std::string> environment{
-        "QT_QPA_PLATFORM=" + sessionPlatform(), "XDG_CONFIG_HOME=" + home.filePath("config").toStdString(),
-        "XDG_DATA_HOME=" + home.filePath("data").toStdString(), "TALLYFORGE_HISTORY=",
-        "TMPDIR=" + home.path().toStdString()};
+    std::vector<std::string> environment{"QT_QPA_PLATFORM=" + sessionPlatform(),
+                                         "XDG_CONFIG_HOME=" + home.filePath("config").toStdString(),
+                                         "XDG_DATA_HOME=" + home.filePath("data").toStdString(),
+                                         "TALLYFORGE_HISTORY=", "TMPDIR=" + home.path().toStdString()};
     if (sessionPlatform() == "xcb") environment.push_back("XDG_RUNTIME_DIR=");
     // Under LeakSanitizer, a leak still fails the test; the list of suppressions it matched
     // (the drivers' and libdbus's buffers kept for the life of the process) is not the app's output.
@@ -98,7 +98,8 @@ TEST_P(AppQuitTest, EndsTheProcessCleanlyAndStopsTheRun) {
     const auto ended = Clock::now();
 
     ASSERT_TRUE(quitAt.has_value()) << result.out << result.err;
-    EXPECT_TRUE(has(result.out, " on " + sessionPlatform() + "\n")) << result.out;  // the session's own platform
+    // On the session's own platform.
+    EXPECT_TRUE(has(result.out, " on " + sessionPlatform() + "\n")) << result.out;
     EXPECT_EQ(result.exitCode, 0) << result.err;
     if (path.command != nullptr) {
         EXPECT_TRUE(has(result.out, "probe: done " + std::string(path.command))) << result.out;
@@ -180,7 +181,8 @@ TEST(AppQuitStorageTest, SIGTERMDuringAStorageTestLeavesNoScratchFile) {
         [&](const std::string&) -> ProcessStep {
             if (!runningAt) runningAt = Clock::now();
             // A moment in, with the scratch file being written.
-            return Clock::now() - *runningAt < std::chrono::seconds(1) ? ProcessStep{} : ProcessStep{SIGTERM, {}};
+            return Clock::now() - *runningAt < std::chrono::seconds(1) ? ProcessStep{}
+                                                                       : ProcessStep{SIGTERM, {}};
         },
         "ssdSequential");
 

@@ -11,6 +11,7 @@
 
 #include "cards/card_fixtures.h"
 #include "cards/result_card_exporter.h"
+#include "platform/runtime_directory.h"
 
 using namespace tallyforge;
 using namespace tallyforge::cards;
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     char option[] = "-platform";
     char platform[] = "offscreen";
     char* qtArgv[] = {name, option, platform, nullptr};
+    const tallyforge::ProcessRuntimeDirectory runtime;  // no warning outside a desktop session
     QGuiApplication app(qtArgc, qtArgv);
     QTemporaryDir scratch;
     const QString directory = argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path();

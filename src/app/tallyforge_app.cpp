@@ -1,9 +1,16 @@
 #include "app/tallyforge_app.h"
 
+#include <unistd.h>
+
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMenuBar>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <QWindow>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -17,9 +24,11 @@
 #include "app/help_window.h"
 #include "app/main_window.h"
 #include "app/main_window_placement.h"
+#include "app/quit_on_signal.h"
 #include "app/tallyforge_commands.h"
 #include "assets/app_icon.h"
 #include "assets/embedded_fonts.h"
+#include "platform/runtime_directory.h"
 #include "platform/temp_directory.h"
 #include "probes/conditions_probe.h"
 #include "run/benchmark_store.h"
@@ -59,16 +68,26 @@ void probeLine(const QString& line) {
     std::fflush(stdout);
 }
 
-// The test probe: reports what the window shows, read back from its widgets.
+// The test probe: reports what the window shows, read back from its widgets, and the store's log
+// lines ("probe: log [12:00:00] Run stopped"). It takes commands from standard input, one a
+// line, each answered "probe: done ..." or "probe: cannot ...", so a test can drive the app
+// where the window system offers no input injection (a headless Wayland compositor):
+//   click NAME     clicks the main window's button with that object name;
+//   trigger TEXT   triggers the menu item with that text;
+//   close TITLE    closes the shown top-level window with that title as the window system would.
 class TestProbe final : public QObject {
 public:
-    TestProbe(MainWindow& window, const QElapsedTimer& sinceExec) : window_(window), sinceExec_(sinceExec) {
+    TestProbe(MainWindow& window, const QElapsedTimer& sinceExec)
+        : window_(window), sinceExec_(sinceExec), input_(STDIN_FILENO, QSocketNotifier::Read) {
+        connect(&input_, &QSocketNotifier::activated, this, [this] { readCommands(); });
         window_.content()->installEventFilter(this);
         BenchmarkStore& store = window_.content()->store();
         token_ = store.addObserver([this](StoreChange change) {
             if (change == StoreChange::rows) reportRows();
             if (change == StoreChange::runActive)
                 probeLine(window_.content()->store().isRunActive() ? "run active" : "run idle");
+            if (change == StoreChange::log)
+                probeLine("log " + QString::fromStdString(window_.content()->store().logLines().back()));
         });
     }
     ~TestProbe() override { window_.content()->store().removeObserver(token_); }
@@ -98,6 +117,50 @@ protected:
     }
 
 private:
+    void readCommands() {
+        char buffer[512];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) return;
+        if (n <= 0) {
+            input_.setEnabled(false);  // end of input (or none to read)
+            return;
+        }
+        pending_.append(buffer, n);
+        for (qsizetype end = pending_.indexOf('\n'); end >= 0; end = pending_.indexOf('\n')) {
+            const QString line = QString::fromUtf8(pending_.left(end)).trimmed();
+            pending_.remove(0, end + 1);
+            if (!line.isEmpty()) probeLine((perform(line) ? "done " : "cannot ") + line);
+        }
+    }
+    bool perform(const QString& line) {
+        const QString verb = line.section(' ', 0, 0);
+        const QString target = line.section(' ', 1);
+        if (verb == QLatin1String("click")) {
+            auto* button = window_.findChild<QAbstractButton*>(target);
+            if (button == nullptr || !button->isEnabled()) return false;
+            button->click();
+            return true;
+        }
+        if (verb == QLatin1String("trigger")) {
+            for (QAction* action : window_.menuBar()->findChildren<QAction*>()) {
+                if (action->text() != target || !action->isEnabled()) continue;
+                action->trigger();
+                return true;
+            }
+            return false;
+        }
+        if (verb == QLatin1String("close")) {
+            for (QWindow* shown : QGuiApplication::topLevelWindows()) {
+                if (!shown->isVisible() || shown->title() != target) continue;
+                // Queued, so the answer goes out before the window (perhaps the last) is gone.
+                QTimer::singleShot(0, shown, [shown] { shown->close(); });
+                return true;
+            }
+            return false;
+        }
+        return false;
+    }
+
     void reportPositions() {
         for (QWidget* widget : window_.findChildren<QWidget*>()) {
             const QString name = widget->objectName();
@@ -129,6 +192,8 @@ private:
     int token_ = 0;
     bool painted_ = false;
     std::map<BenchmarkID, QString> reported_;
+    QSocketNotifier input_;
+    QByteArray pending_;
 };
 
 }  // namespace
@@ -160,6 +225,8 @@ int runTallyforgeApp(int argc, char** argv) {
         }
     }
     if (argc == 2 && std::string_view(argv[1]) == kGPUNameArgument) return printGPUName();
+    // Outlives the application, which looks the runtime directory up as it starts.
+    const ProcessRuntimeDirectory runtime;
     // Started first, so the child names the GPU while this process sets up Qt.
     nameGPUFromChildProcess();
     QApplication application(argc, argv);
@@ -218,6 +285,7 @@ int runTallyforgeApp(int argc, char** argv) {
                                                                     &shareDonationLinkByEmail);
     }
     auto monitor = std::make_unique<CommandQMonitor>(quit);
+    QuitOnSignal signalQuit(quit);
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [&monitor] { monitor.reset(); });
 
     configurator.attach(window.get());
@@ -233,6 +301,7 @@ int runTallyforgeApp(int argc, char** argv) {
     mainWindow = nullptr;
     runHistory.reset();
     window.reset();  // stops the store and waits for the pass in flight to see its stop
+    if (options->testProbe) probeLine(QStringLiteral("ended with status %1").arg(status));
     return status;
 }
 

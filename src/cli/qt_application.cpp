@@ -3,9 +3,8 @@
 #include <stdlib.h>
 #include <QApplication>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <system_error>
+
+#include "platform/runtime_directory.h"
 
 namespace tallyforge::cli {
 namespace {
@@ -15,35 +14,6 @@ bool named(const char* variable) {
     return value != nullptr && *value != '\0';
 }
 
-// Qt looks up its runtime directory whenever an application starts (on every platform), warns
-// when XDG_RUNTIME_DIR is not set and makes a directory of its own in /tmp that stays there.
-// Without one from a desktop session, the runner gives Qt a private one for the run instead and
-// removes it afterwards.
-class RuntimeDirectory {
-public:
-    RuntimeDirectory() {
-        if (named("XDG_RUNTIME_DIR")) return;
-        std::error_code error;
-        const auto base = std::filesystem::temp_directory_path(error);
-        if (error) return;
-        std::string pattern = (base / "Tallyforge-runtime-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) return;  // mode 0700, as Qt wants it
-        path_ = pattern;
-        setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
-    }
-    RuntimeDirectory(const RuntimeDirectory&) = delete;
-    RuntimeDirectory& operator=(const RuntimeDirectory&) = delete;
-    ~RuntimeDirectory() {
-        if (path_.empty()) return;
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-        unsetenv("XDG_RUNTIME_DIR");
-    }
-
-private:
-    std::string path_;
-};
-
 std::weak_ptr<QtApplication>& current() {
     static std::weak_ptr<QtApplication> application;
     return application;
@@ -52,7 +22,7 @@ std::weak_ptr<QtApplication>& current() {
 }  // namespace
 
 struct QtApplication::State {
-    RuntimeDirectory runtime;  // outlives the application
+    ProcessRuntimeDirectory runtime;  // outlives the application
     // QApplication keeps references to argc and argv for its whole life.
     int argc = 1;
     char name[16] = "tallyforge-cli";

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -23,6 +24,22 @@ int countEntries(const char* directory, int less = 0) {
         ++count;
     }
     return std::max(count - less, 0);
+}
+
+// A thread that has begun to exit is still listed in /proc/self/task until the kernel reaps it,
+// and that can be a moment after pthread_join has returned (the join wakes early in the exit).
+// The kernel marks it exiting before that wake, so such a thread is not counted.
+int countLiveThreads() {
+    std::error_code error;
+    int count = 0;
+    for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end;
+         it.increment(error)) {
+        std::ifstream stat(it->path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;  // gone since the listing
+        if (!taskStatShowsExiting(line)) ++count;
+    }
+    return count;
 }
 
 std::int64_t residentBytes() {
@@ -50,10 +67,26 @@ std::int64_t residentAnonymousBytes() {
 
 }  // namespace
 
+bool taskStatShowsExiting(std::string_view stat) {
+    // "tid (name) state ppid pgrp session tty_nr tpgid flags ...": the name may hold spaces and
+    // parentheses, so the fields are read after its last ')'.
+    const auto close = stat.rfind(')');
+    if (close == std::string_view::npos) return false;
+    std::istringstream fields{std::string(stat.substr(close + 1))};
+    std::string state;
+    long long skipped = 0;
+    unsigned long long flags = 0;
+    fields >> state;
+    for (int field = 4; field <= 8; ++field) fields >> skipped;
+    if (!(fields >> flags)) return false;
+    constexpr unsigned long long exiting = 0x4;  // PF_EXITING
+    return (flags & exiting) != 0 || state == "X" || state == "Z";
+}
+
 ProcessCensus takeProcessCensus() {
     ProcessCensus census;
     census.fileDescriptors = countEntries("/proc/self/fd", 1);
-    census.threads = countEntries("/proc/self/task");
+    census.threads = countLiveThreads();
     census.residentBytes = residentBytes();
     census.residentAnonymousBytes = residentAnonymousBytes();
     census.vulkanObjects = liveObjects(LiveObjectKind::vulkan);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace tallyforge {
 
@@ -9,7 +10,7 @@ namespace tallyforge {
 // every run to show that nothing accumulates.
 struct ProcessCensus {
     int fileDescriptors = 0;
-    int threads = 0;
+    int threads = 0;  // those not already exiting
     std::int64_t residentBytes = 0;
     // The anonymous part (heap, stacks) without the pages of mapped files such as the drivers'
     // libraries, which grow as more of their code is first used.
@@ -24,5 +25,9 @@ struct ProcessCensus {
 };
 
 ProcessCensus takeProcessCensus();
+
+// Whether a line of /proc/<pid>/task/<tid>/stat shows a thread that has begun to exit (or is dead):
+// it may still be listed for a moment after it was joined.
+bool taskStatShowsExiting(std::string_view stat);
 
 }  // namespace tallyforge

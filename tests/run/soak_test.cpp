@@ -154,5 +154,36 @@ TEST(ProcessCensusTest, SeesAnOpenDescriptorAndAThread) {
     EXPECT_TRUE(takeProcessCensus().sameHoldings(before));
 }
 
+// A joined thread may still be listed by the kernel for a moment; a soak that counted it would
+// report a thread that is not there. Many short threads make the moment likely to be caught.
+TEST(ProcessCensusTest, AJoinedThreadIsNeverCounted) {
+    std::thread([] {}).join();
+    const int before = takeProcessCensus().threads;
+    for (int round = 0; round < 300; ++round) {
+        std::thread([] {}).join();
+        ASSERT_EQ(takeProcessCensus().threads, before) << "round " << round;
+    }
+}
+
+TEST(ProcessCensusTest, TellsAnExitingThreadFromTheStatLine) {
+    struct Case {
+        const char* stat;
+        bool exiting;
+    };
+    const Case cases[] = {
+        {"17981 (cat) R 17979 17979 7575 0 -1 4194304 125 0 0", false},
+        {"17981 (cat) R 17979 17979 7575 0 -1 4194308 125 0 0", true},  // PF_EXITING
+        {"17981 (cat) X 17979 17979 7575 0 -1 4194304 125 0 0", true},  // dead
+        {"17981 (cat) Z 17979 17979 7575 0 -1 4194304 125 0 0", true},  // zombie
+        // A name with spaces and parentheses of its own, which would shift naive fields.
+        {"42 (a (b) c) S 1 1 1 0 -1 4194304 0 0", false},
+        {"42 (a ) 4 4 4) S 1 1 1 0 -1 4 0 0", true},
+        {"42 (a ) 4 4 4 4 4 4 4 4) S 1 1 1 0 -1 64 0 0", false},
+        {"", false},
+        {"42 (short) S 1", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(taskStatShowsExiting(c.stat), c.exiting) << c.stat;
+}
+
 }  // namespace
 }  // namespace tallyforge::testing

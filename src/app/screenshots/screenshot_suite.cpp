@@ -14,6 +14,7 @@
 
 #include "app/main_window.h"
 #include "assets/embedded_fonts.h"
+#include "platform/runtime_directory.h"
 #include "run/benchmark_store.h"
 #include "ui/content_view.h"
 #include "ui/qt_scheduler.h"
@@ -159,6 +160,9 @@ int renderShots(const QString& directory, const QStringList& only) {
 }  // namespace tallyforge::app
 
 int main(int argc, char** argv) {
+    // As the app does: outside a desktop session Qt gets a private runtime directory, not a
+    // warning and a directory of its own left in /tmp.
+    const tallyforge::ProcessRuntimeDirectory runtime;
     QApplication application(argc, argv);
     const QStringList arguments = QApplication::arguments().mid(1);
     if (arguments.isEmpty()) {

@@ -135,6 +135,7 @@ PlotGeometry plotGeometry(const std::vector<TrendPoint>& points, QSizeF size) {
             {QPointF(xOf(point.time), yOf(point.score)), yOf(point.high), yOf(point.low), !point.changes.empty()});
     }
 
+    if (geometry.area.isEmpty()) return geometry;  // no room to label anything
     const int scoreCount = std::clamp(static_cast<int>(height / 48), 2, 8);
     const double step = niceStep(geometry.highest - geometry.lowest, scoreCount);
     for (double value = std::ceil(geometry.lowest / step) * step; value <= geometry.highest + step * 1e-9;

@@ -113,8 +113,6 @@ void styleList(QAbstractItemView* view, QHeaderView* header) {
     darkScrollBars(view);
 }
 
-constexpr double kTitleHeight = 22;
-
 }  // namespace
 
 // --- The plot ---------------------------------------------------------------------------------
@@ -135,7 +133,7 @@ void HistoryPlotView::setTrend(std::vector<TrendPoint> points, BenchmarkID bench
 }
 
 const PlotGeometry& HistoryPlotView::geometry() const {
-    if (!geometry_) geometry_ = plotGeometry(points_, QSizeF(width(), height() - kTitleHeight));
+    if (!geometry_) geometry_ = plotGeometry(points_, QSizeF(width(), height() - titleHeight));
     return *geometry_;
 }
 
@@ -145,12 +143,12 @@ void HistoryPlotView::resizeEvent(QResizeEvent* event) {
 }
 
 QString HistoryPlotView::hoverText(QPointF position) const {
-    const auto index = pointAt(geometry(), position - QPointF(0, kTitleHeight));
+    const auto index = pointAt(geometry(), position - QPointF(0, titleHeight));
     return index ? pointDescription(points_[*index]) : QString();
 }
 
 void HistoryPlotView::mouseMoveEvent(QMouseEvent* event) {
-    const auto index = pointAt(geometry(), event->position() - QPointF(0, kTitleHeight));
+    const auto index = pointAt(geometry(), event->position() - QPointF(0, titleHeight));
     if (index != hovered_) {
         hovered_ = index;
         update();
@@ -178,7 +176,7 @@ QImage HistoryPlotView::image(QSize size) const {
     QImage picture(size, QImage::Format_ARGB32_Premultiplied);
     picture.fill(AppTheme::background());
     QPainter painter(&picture);
-    paint(painter, size, plotGeometry(points_, QSizeF(size.width(), size.height() - kTitleHeight)));
+    paint(painter, size, plotGeometry(points_, QSizeF(size.width(), size.height() - titleHeight)));
     return picture;
 }
 
@@ -197,7 +195,7 @@ void HistoryPlotView::paint(QPainter& painter, QSizeF size, const PlotGeometry& 
     paint::drawLine(painter, QPointF(size.width() - kPlotRightMargin - legendWidth, 9), legendWidth + 1, caption,
                     TextColor::secondary(), legend);
 
-    painter.translate(0, kTitleHeight);
+    painter.translate(0, titleHeight);
     const QRectF area = geometry.area;
     if (points_.empty()) {
         const QFont body = ui::styledFont(TextStyle::body);

@@ -32,6 +32,9 @@ namespace tallyforge::app {
 class HistoryPlotView : public QWidget {
     Q_OBJECT
 public:
+    // The strip above the plot for its title and legend; the plot's geometry starts below it.
+    static constexpr double titleHeight = 22;
+
     explicit HistoryPlotView(QWidget* parent = nullptr);
 
     void setTrend(std::vector<TrendPoint> points, BenchmarkID benchmark, QString message);

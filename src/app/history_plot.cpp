@@ -32,8 +32,15 @@ QString scoreLabel(double score) {
     return QString::fromStdString(scoreText(score));
 }
 
+// An axis label with as many decimals as the step between labels needs.
+QString tickLabel(double value, double step) {
+    const int decimals = std::clamp(static_cast<int>(-std::floor(std::log10(step))), 0, 6);
+    return QString::number(value, 'f', decimals);
+}
+
 QString timeLabel(double seconds, double span) {
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000.0), Qt::UTC);
+    if (span < 600.0) return when.toString(QStringLiteral("HH:mm:ss"));
     if (span < 2 * 86400.0) return when.toString(QStringLiteral("HH:mm"));
     if (span < 300 * 86400.0) return when.toString(QStringLiteral("MMM d"));
     return when.toString(QStringLiteral("MMM yyyy"));
@@ -80,7 +87,6 @@ std::vector<TrendPoint> trendPoints(const std::vector<history::ListedRun>& runs,
         TrendPoint point;
         point.runID = run->run.runID;
         point.time = std::chrono::duration<double>(started->time_since_epoch()).count();
-        point.startedAt = run->run.startedAt;
         point.score = *benchmark->score;
         point.low = point.high = point.score;
         for (const double pass : benchmark->passScores) {
@@ -140,7 +146,7 @@ PlotGeometry plotGeometry(const std::vector<TrendPoint>& points, QSizeF size) {
     const double step = niceStep(geometry.highest - geometry.lowest, scoreCount);
     for (double value = std::ceil(geometry.lowest / step) * step; value <= geometry.highest + step * 1e-9;
          value += step)
-        geometry.scoreTicks.push_back({yOf(value), scoreLabel(value)});
+        geometry.scoreTicks.push_back({yOf(value), tickLabel(value, step)});
 
     if (duration <= 0) {
         geometry.timeTicks.push_back({area.center().x(), timeLabel(first, 0)});
@@ -148,7 +154,10 @@ PlotGeometry plotGeometry(const std::vector<TrendPoint>& points, QSizeF size) {
         const int timeCount = std::clamp(static_cast<int>(width / 120), 2, 10);
         for (int i = 0; i <= timeCount; ++i) {
             const double time = first + duration * i / timeCount;
-            geometry.timeTicks.push_back({xOf(time), timeLabel(time, duration)});
+            QString label = timeLabel(time, duration);
+            // Runs seconds apart on a wide plot: one label per distinct text.
+            if (!geometry.timeTicks.empty() && geometry.timeTicks.back().label == label) continue;
+            geometry.timeTicks.push_back({xOf(time), std::move(label)});
         }
     }
     return geometry;

@@ -34,7 +34,6 @@ std::vector<std::string> settingChanges(const WatchedSettings& before, const Wat
 struct TrendPoint {
     std::int64_t runID = 0;
     double time = 0;        // the run's start, seconds since the epoch
-    std::string startedAt;  // as the history holds it
     double score = 0;
     double low = 0;   // the lowest and highest of its passes; the score itself with one pass
     double high = 0;

@@ -10,7 +10,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSplitter>
@@ -18,6 +18,9 @@
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <malloc.h>
+
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -107,7 +110,7 @@ void styleList(QAbstractItemView* view, QHeaderView* header) {
     QPalette palette = view->palette();
     palette.setColor(QPalette::Base, AppTheme::panel());
     palette.setColor(QPalette::AlternateBase, AppTheme::panel().lighter(112));
-    palette.setColor(QPalette::Highlight, paint::withOpacity(SystemColor::cyan(), 0.3));
+    palette.setColor(QPalette::Highlight, AppTheme::selected());
     palette.setColor(QPalette::HighlightedText, Qt::white);
     view->setPalette(palette);
     darkScrollBars(view);
@@ -225,29 +228,52 @@ void HistoryPlotView::paint(QPainter& painter, QSizeF size, const PlotGeometry& 
                         tick.label);
     }
 
-    painter.setRenderHint(QPainter::Antialiasing, true);
     // The trend line, then each run's spread, its point and, where its settings changed, a ring.
+    // Thousands of runs share the plot's few hundred pixel columns: the line goes without
+    // smoothing then, and the points are stamped from one picture each instead of drawn one by one.
+    const bool crowded = geometry.points.size() > 2 * std::max(1.0, area.width()) / 4;
+    painter.setRenderHint(QPainter::Antialiasing, !crowded);
     if (geometry.points.size() > 1) {
-        QPainterPath path(geometry.points.front().centre);
-        for (std::size_t i = 1; i < geometry.points.size(); ++i) path.lineTo(geometry.points[i].centre);
-        painter.setPen(QPen(paint::withOpacity(accent, 0.4), 1.5));
+        QList<QPointF> line;
+        line.reserve(static_cast<qsizetype>(geometry.points.size()));
+        for (const PlottedPoint& point : geometry.points) line.append(point.centre);
+        painter.setPen(QPen(paint::withOpacity(accent, 0.4), crowded ? 1 : 1.5));
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(path);
+        painter.drawPolyline(line.constData(), static_cast<int>(line.size()));
     }
-    painter.setPen(QPen(paint::withOpacity(accent, 0.6), 2, Qt::SolidLine, Qt::FlatCap));
+    QList<QLineF> bars;
     for (const PlottedPoint& point : geometry.points) {
         if (point.barBottom - point.barTop >= 0.5)
-            painter.drawLine(QPointF(point.centre.x(), point.barTop), QPointF(point.centre.x(), point.barBottom));
+            bars.append(QLineF(point.centre.x(), point.barTop, point.centre.x(), point.barBottom));
     }
+    painter.setPen(QPen(paint::withOpacity(accent, 0.6), 2, Qt::SolidLine, Qt::FlatCap));
+    painter.drawLines(bars);
+
     const double radius = geometry.points.size() > 400 ? 2.0 : 3.5;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(accent);
-    for (const PlottedPoint& point : geometry.points) painter.drawEllipse(point.centre, radius, radius);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(SystemColor::orange(), 1.5));
+    const double ratio = painter.device()->devicePixelRatioF();
+    const auto stamp = [ratio](double r, const QBrush& fill, const QPen& pen) {
+        const double side = 2 * r + 4;
+        QPixmap picture(QSize(static_cast<int>(std::ceil(side * ratio)), static_cast<int>(std::ceil(side * ratio))));
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(pen);
+        p.setBrush(fill);
+        p.drawEllipse(QPointF(side / 2, side / 2), r, r);
+        return picture;
+    };
+    const QPixmap dot = stamp(radius, accent, Qt::NoPen);
+    const QPixmap ring = stamp(radius + 3, Qt::NoBrush, QPen(SystemColor::orange(), 1.5));
+    const auto place = [&painter](const QPixmap& picture, QPointF centre) {
+        const double half = picture.width() / picture.devicePixelRatio() / 2;
+        painter.drawPixmap(centre - QPointF(half, half), picture);
+    };
+    for (const PlottedPoint& point : geometry.points) place(dot, point.centre);
     for (const PlottedPoint& point : geometry.points) {
-        if (point.marked) painter.drawEllipse(point.centre, radius + 3, radius + 3);
+        if (point.marked) place(ring, point.centre);
     }
+    painter.setRenderHint(QPainter::Antialiasing, true);
     if (hovered_ && *hovered_ < geometry.points.size()) {
         painter.setPen(QPen(Qt::white, 1.5));
         const QPointF centre = geometry.points[*hovered_].centre;
@@ -289,7 +315,7 @@ QVariant RunListModel::data(const QModelIndex& index, int role) const {
         case runColumn:
             return QString::number(run.runID);
         case startedColumn:
-            return run.startedAt;
+            return run.started();
         case modeColumn:
             return run.accuracy ? QStringLiteral("Accuracy") : QStringLiteral("Standard");
         case testsColumn:
@@ -297,7 +323,7 @@ QVariant RunListModel::data(const QModelIndex& index, int role) const {
         case scoreColumn:
             return pointsText(run.score);
         case sourceColumn:
-            return run.source;
+            return run.from();
         default:
             return {};
     }
@@ -321,6 +347,9 @@ HistoryWorker::HistoryWorker() {
             jobs_.pop_front();
             lock.unlock();
             job();
+            // A long history's rows passed through this thread's heap; give the pages back, so
+            // an open window costs what it shows, not what it read.
+            ::malloc_trim(0);
             lock.lock();
         }
     });
@@ -400,11 +429,12 @@ HistoryView::HistoryView(QWidget* parent) : QWidget(parent) {
     runList_->horizontalHeader()->setStretchLastSection(true);
     runList_->horizontalHeader()->setHighlightSections(false);
     runList_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    runList_->setColumnWidth(runColumn, 56);
-    runList_->setColumnWidth(startedColumn, 150);
-    runList_->setColumnWidth(modeColumn, 80);
-    runList_->setColumnWidth(testsColumn, 56);
-    runList_->setColumnWidth(scoreColumn, 100);
+    runList_->setColumnWidth(runColumn, 48);
+    runList_->setColumnWidth(startedColumn, 142);
+    runList_->setColumnWidth(modeColumn, 76);
+    runList_->setColumnWidth(testsColumn, 50);
+    runList_->setColumnWidth(scoreColumn, 104);
+    runList_->setColumnWidth(sourceColumn, 48);
     styleList(runList_, runList_->horizontalHeader());
     row->addWidget(runList_, 5);
 
@@ -431,8 +461,9 @@ HistoryView::HistoryView(QWidget* parent) : QWidget(parent) {
     comparison->addWidget(compareNotes_);
     row->addLayout(comparison, 6);
     split->addWidget(lower);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    split->setSizes({440, 340});
     column->addWidget(split, 1);
 
     connect(benchmarks_, &QComboBox::currentIndexChanged, this, [this] { loadTrend(); });
@@ -445,17 +476,15 @@ HistoryView::~HistoryView() = default;
 
 void HistoryView::reload() {
     status_->setText(QStringLiteral("Reading the history…"));
-    // The machine is told on the worker too: reading /etc/machine-id and the CPU's name is a
-    // file read each, and the jobs run in order, so the trend's job finds it there.
-    auto machine = std::make_shared<std::optional<std::string>>();
-    worker_.post([this, machine] {
-        *machine = thisMachine();
+    loadTrend();  // the plot first: it is what the window opens for
+    worker_.post([this] {
+        const auto machine = thisMachine();
         auto opened = openHistory();
         std::vector<ListedRunLine> lines;
         QString text;
         if (!opened.history) {
             text = opened.problem;
-        } else if (auto runs = opened.history->runs(history::RunFilter{*machine, std::nullopt}); !runs) {
+        } else if (auto runs = opened.history->runs(history::RunFilter{machine, std::nullopt}); !runs) {
             text = QStringLiteral("The history cannot be read: ") + qs(runs.error().message);
         } else {
             lines.reserve(runs->size());
@@ -463,27 +492,31 @@ void HistoryView::reload() {
             for (const auto& listed : *runs) {
                 const auto& run = listed.run;
                 if (host.isEmpty()) host = qs(run.hostname);
-                QString started = qs(run.startedAt.substr(0, 19));
-                started.replace(QLatin1Char('T'), QLatin1Char(' '));
-                lines.push_back({run.runID, started, run.mode == "accuracy", run.completed, run.total, run.score,
-                                 qs(run.source)});
+                ListedRunLine line;
+                line.runID = run.runID;
+                run.startedAt.copy(line.startedAt.data(), line.startedAt.size() - 1);
+                std::replace(line.startedAt.begin(), line.startedAt.end(), 'T', ' ');
+                run.source.copy(line.source.data(), line.source.size() - 1);
+                line.accuracy = run.mode == "accuracy";
+                line.completed = run.completed;
+                line.total = run.total;
+                line.score = run.score;
+                lines.push_back(line);
             }
             text = lines.size() == 1 ? QStringLiteral("1 run") : QStringLiteral("%1 runs").arg(lines.size());
-            text += *machine ? QStringLiteral(" on this machine") : QStringLiteral(" on every machine");
-            if (!host.isEmpty() && *machine) text += QStringLiteral(" (") + host + QLatin1Char(')');
+            text += machine ? QStringLiteral(" on this machine") : QStringLiteral(" on every machine");
+            if (!host.isEmpty() && machine) text += QStringLiteral(" (") + host + QLatin1Char(')');
             text += QStringLiteral(", newest first. History: ") + qs(opened.history->location().shown());
         }
         QMetaObject::invokeMethod(
             this,
             [this, machine, lines = std::move(lines), text]() mutable {
-                machine_ = *machine;
                 model_->setRuns(std::move(lines));
                 status_->setText(text);
                 emit runsLoaded();
             },
             Qt::QueuedConnection);
     });
-    loadTrend();
     compare_->clear();
     compareNotes_->setText(QStringLiteral("Select two runs to compare them."));
 }

@@ -6,6 +6,7 @@
 // and kept (hidden) when the user closes it.
 
 #include <QAbstractTableModel>
+#include <array>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -61,15 +62,19 @@ private:
     std::optional<std::size_t> hovered_;
 };
 
-// A run as the list shows it, kept small: a long history costs a few hundred bytes a run.
+// A run as the list shows it, in one block of memory with no allocation of its own: ten
+// thousand runs take one allocation, not twenty thousand small ones scattered between the
+// freed rows of the read (which would keep the read's pages resident).
 struct ListedRunLine {
     std::int64_t runID = 0;
-    QString startedAt;
+    std::array<char, 20> startedAt{};  // "2026-12-19 05:55:00"
+    std::array<char, 8> source{};      // "app", "cli", "import"
     bool accuracy = false;
     int completed = 0;
     int total = 0;
     double score = 0;
-    QString source;
+    QString started() const { return QString::fromLatin1(startedAt.data()); }
+    QString from() const { return QString::fromLatin1(source.data()); }
 };
 
 class RunListModel final : public QAbstractTableModel {
@@ -136,7 +141,6 @@ private:
     void askForExport();
 
     HistoryWorker worker_;
-    std::optional<std::string> machine_;
     unsigned trendGeneration_ = 0;
     unsigned compareGeneration_ = 0;
     QLabel* status_ = nullptr;

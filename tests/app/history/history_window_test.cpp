@@ -75,12 +75,12 @@ TEST_F(HistoryWindowTest, ListsThisMachinesRunsNewestFirstAndPlotsTheTrend) {
 
     const auto& lines = view.runs()->runs();
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0].source, "cli");
+    EXPECT_EQ(lines[0].from(), "cli");
     EXPECT_FALSE(lines[0].accuracy);
-    EXPECT_EQ(lines[1].source, "app");
+    EXPECT_EQ(lines[1].from(), "app");
     EXPECT_TRUE(lines[1].accuracy);
-    EXPECT_GT(lines[0].startedAt, lines[1].startedAt);
-    EXPECT_GT(lines[1].startedAt, lines[2].startedAt);
+    EXPECT_GT(lines[0].started(), lines[1].started());
+    EXPECT_GT(lines[1].started(), lines[2].started());
     EXPECT_TRUE(view.status()->text().startsWith(QStringLiteral("3 runs on this machine"))) << view.status()->text().toStdString();
     EXPECT_EQ(view.runs()->data(view.runs()->index(0, 3), Qt::DisplayRole).toString(), QStringLiteral("2/2"));
 

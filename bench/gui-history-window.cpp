@@ -2,9 +2,9 @@
 // XDG_DATA_HOME names already filled, shows the app's main window as the baseline, then opens the
 // History window the way its menu item does and waits for the plot's first paint with points.
 // Prints one line:
-//   opened MS points N runs M baseline KB window KB
+//   opened MS points N runs M baseline KB window KB heap KB files KB shared KB
 // MS from the request to the end of that paint; the resident memory of the process after the
-// main window's first paint and after the History window's.
+// main window's first paint and after the History window's, and the growth by kind.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTableView>
@@ -92,11 +92,10 @@ int main(int argc, char** argv) {
     waitUntil([&] { return view->runs()->rowCount() > 0; }, 30000);
     waitUntil([] { return false; }, 300);  // the list painted too
     const long window = residentKB();
-    std::printf("opened %.1f points %zu runs %d baseline %ld window %ld\n", opened, view->plot()->points().size(),
-                view->runs()->rowCount(), baseline, window);
-    // Where the growth is: the heap, mapped files (libraries, fonts), shared memory (the window's
-    // picture shared with the X server).
-    std::fprintf(stderr, "growth anonymous %ld file %ld shared %ld KB\n", statusKB("RssAnon") - anonymous,
-                 statusKB("RssFile") - files, statusKB("RssShmem") - shared);
+    // Where the growth is: the heap, mapped files (library code first touched), shared memory
+    // (the window's picture shared with the X server).
+    std::printf("opened %.1f points %zu runs %d baseline %ld window %ld heap %ld files %ld shared %ld\n", opened,
+                view->plot()->points().size(), view->runs()->rowCount(), baseline, window,
+                statusKB("RssAnon") - anonymous, statusKB("RssFile") - files, statusKB("RssShmem") - shared);
     return 0;
 }

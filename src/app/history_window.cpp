@@ -338,6 +338,12 @@ QVariant RunListModel::headerData(int section, Qt::Orientation orientation, int 
 // --- The worker -------------------------------------------------------------------------------
 
 HistoryWorker::HistoryWorker() {
+    // A read of a long history grows and frees blocks of megabytes. glibc raises its mmap
+    // threshold after the first such free, and later blocks then come from the heap, where the
+    // small blocks kept between them pin the pages. Fixed at its default, every large block has
+    // a mapping of its own and goes back whole (bench/history-window: half the heap growth).
+    static const bool fixed = ::mallopt(M_MMAP_THRESHOLD, 128 * 1024) != 0;
+    (void)fixed;
     thread_ = std::thread([this] {
         std::unique_lock lock(mutex_);
         for (;;) {

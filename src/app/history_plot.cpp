@@ -32,10 +32,13 @@ QString scoreLabel(double score) {
     return QString::fromStdString(scoreText(score));
 }
 
-// An axis label with as many decimals as the step between labels needs.
+// An axis label with as many decimals as the step between labels needs; millions as "12M", so
+// the label fits the margin left of the axis.
 QString tickLabel(double value, double step) {
-    const int decimals = std::clamp(static_cast<int>(-std::floor(std::log10(step))), 0, 6);
-    return QString::number(value, 'f', decimals);
+    const bool millions = step >= 1e5;
+    const double unit = millions ? 1e6 : 1;
+    const int decimals = std::clamp(static_cast<int>(-std::floor(std::log10(step / unit) + 1e-9)), 0, 6);
+    return QString::number(value / unit, 'f', decimals) + (millions ? QStringLiteral("M") : QString());
 }
 
 QString timeLabel(double seconds, double span) {

@@ -2,6 +2,7 @@
 // inside the axes, time left to right, a higher score higher up, a spread around its point.
 #include <gtest/gtest.h>
 
+#include <QStringList>
 #include <cmath>
 
 #include "app/history_plot.h"
@@ -104,6 +105,30 @@ INSTANTIATE_TEST_SUITE_P(
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         return name;
     });
+
+TEST(PlotGeometryTest, AxisLabelsFitTheirMarginAndFollowTheStep) {
+    struct Case {
+        double low, high;
+        std::vector<QString> someLabels;
+    };
+    const Case cases[] = {
+        {100, 200, {QStringLiteral("100"), QStringLiteral("140"), QStringLiteral("200")}},
+        {0.1, 0.9, {QStringLiteral("0.2"), QStringLiteral("0.8")}},
+        {1482, 12013818, {QStringLiteral("0M"), QStringLiteral("2M"), QStringLiteral("12M")}},
+        {200e6, 900e6, {QStringLiteral("400M"), QStringLiteral("800M")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.high);
+        const PlotGeometry g = plotGeometry({point(1, 0, c.low, c.low, c.low), point(2, 60, c.high, c.high, c.high)},
+                                            {900, 400});
+        QStringList labels;
+        for (const PlotTick& tick : g.scoreTicks) {
+            labels << tick.label;
+            EXPECT_LE(tick.label.size(), 6) << tick.label.toStdString();  // about 40 px in the caption face
+        }
+        for (const QString& label : c.someLabels) EXPECT_TRUE(labels.contains(label)) << labels.join(' ').toStdString();
+    }
+}
 
 TEST(PlotGeometryTest, HoverFindsTheNearestPointWithinReach) {
     const std::vector<TrendPoint> points = {point(1, 0, 100, 100, 100), point(2, 100, 200, 200, 200),

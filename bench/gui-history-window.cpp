@@ -44,7 +44,9 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             auto* plot = static_cast<app::HistoryPlotView*>(watched);
-            if (!plot->points().empty()) QMetaObject::invokeMethod(this, [this] { ++painted; }, Qt::QueuedConnection);
+            if (!plot->points().empty())
+                QMetaObject::invokeMethod(
+                    this, [this] { ++painted; }, Qt::QueuedConnection);
         }
         return false;
     }
@@ -69,8 +71,9 @@ int main(int argc, char** argv) {
     app::applyDarkAppearance();
     ui::QtScheduler scheduler;
     ui::QtClock clock;
-    auto store = std::make_unique<BenchmarkStore>(scheduler, clock, WorkloadTable{},
-                                                  [] { return TemperatureReading{std::nullopt, std::nullopt}; });
+    auto store = std::make_unique<BenchmarkStore>(scheduler, clock, WorkloadTable{}, [] {
+        return TemperatureReading{std::nullopt, std::nullopt};
+    });
     app::MainWindow main(std::move(store), ui::ResultCardActions{});
     main.show();
     waitUntil([] { return false; }, 600);  // the main window painted and settled
@@ -94,8 +97,8 @@ int main(int argc, char** argv) {
     const long window = residentKB();
     // Where the growth is: the heap, mapped files (library code first touched), shared memory
     // (the window's picture shared with the X server).
-    std::printf("opened %.1f points %zu runs %d baseline %ld window %ld heap %ld files %ld shared %ld\n", opened,
-                view->plot()->points().size(), view->runs()->rowCount(), baseline, window,
+    std::printf("opened %.1f points %zu runs %d baseline %ld window %ld heap %ld files %ld shared %ld\n",
+                opened, view->plot()->points().size(), view->runs()->rowCount(), baseline, window,
                 statusKB("RssAnon") - anonymous, statusKB("RssFile") - files, statusKB("RssShmem") - shared);
     return 0;
 }

@@ -53,7 +53,8 @@ QString timeLabel(double seconds, double span) {
 
 WatchedSettings watchedSettings(const history::RunSetting& setting) {
     std::string power = kUnknown;
-    if (setting.batteryDischarging == std::optional<bool>(true) || setting.acOnline == std::optional<bool>(false))
+    if (setting.batteryDischarging == std::optional<bool>(true) ||
+        setting.acOnline == std::optional<bool>(false))
         power = "battery";
     else if (setting.acOnline == std::optional<bool>(true))
         power = "mains";
@@ -98,8 +99,8 @@ std::vector<TrendPoint> trendPoints(const std::vector<history::ListedRun>& runs,
         }
         point.passes = std::max<int>(1, static_cast<int>(benchmark->passScores.size()));
         const auto found = byRun.find(point.runID);
-        const WatchedSettings current = found != byRun.end() ? watchedSettings(*found->second)
-                                                             : watchedSettings(history::RunSetting{});
+        const WatchedSettings current =
+            found != byRun.end() ? watchedSettings(*found->second) : watchedSettings(history::RunSetting{});
         if (previous) point.changes = settingChanges(*previous, current);
         previous = current;
         points.push_back(std::move(point));
@@ -131,7 +132,8 @@ PlotGeometry plotGeometry(const std::vector<TrendPoint>& points, QSizeF size) {
 
     const QRectF& area = geometry.area;
     const auto yOf = [&](double score) {
-        return area.bottom() - (score - geometry.lowest) / (geometry.highest - geometry.lowest) * area.height();
+        return area.bottom() -
+               (score - geometry.lowest) / (geometry.highest - geometry.lowest) * area.height();
     };
     const double duration = last - first;
     const auto xOf = [&](double time) {
@@ -140,8 +142,8 @@ PlotGeometry plotGeometry(const std::vector<TrendPoint>& points, QSizeF size) {
 
     geometry.points.reserve(points.size());
     for (const auto& point : points) {
-        geometry.points.push_back(
-            {QPointF(xOf(point.time), yOf(point.score)), yOf(point.high), yOf(point.low), !point.changes.empty()});
+        geometry.points.push_back({QPointF(xOf(point.time), yOf(point.score)), yOf(point.high),
+                                   yOf(point.low), !point.changes.empty()});
     }
 
     if (geometry.area.isEmpty()) return geometry;  // no room to label anything

@@ -33,9 +33,9 @@ std::vector<std::string> settingChanges(const WatchedSettings& before, const Wat
 
 struct TrendPoint {
     std::int64_t runID = 0;
-    double time = 0;        // the run's start, seconds since the epoch
+    double time = 0;  // the run's start, seconds since the epoch
     double score = 0;
-    double low = 0;   // the lowest and highest of its passes; the score itself with one pass
+    double low = 0;  // the lowest and highest of its passes; the score itself with one pass
     double high = 0;
     int passes = 1;
     std::vector<std::string> changes;  // from the point before it; none for the first
@@ -59,7 +59,7 @@ struct PlottedPoint {
 };
 
 struct PlotGeometry {
-    QRectF area;  // inside the axes; every point and bar lies in it
+    QRectF area;        // inside the axes; every point and bar lies in it
     double lowest = 0;  // the scores at the bottom and the top of the area
     double highest = 0;
     std::vector<PlottedPoint> points;  // one per trend point, in the same order

@@ -1,5 +1,6 @@
 #include "app/history_window.h"
 
+#include <malloc.h>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -18,7 +19,6 @@
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -195,8 +195,8 @@ void HistoryPlotView::paint(QPainter& painter, QSizeF size, const PlotGeometry& 
                      paint::qtext(title(benchmark_)) + QStringLiteral(" score over time"), accent);
     const QString legend = QStringLiteral("bar: spread of the passes    ring: settings changed");
     const double legendWidth = paint::textWidth(caption, legend);
-    paint::drawLine(painter, QPointF(size.width() - kPlotRightMargin - legendWidth, 9), legendWidth + 1, caption,
-                    TextColor::secondary(), legend);
+    paint::drawLine(painter, QPointF(size.width() - kPlotRightMargin - legendWidth, 9), legendWidth + 1,
+                    caption, TextColor::secondary(), legend);
 
     painter.translate(0, titleHeight);
     const QRectF area = geometry.area;
@@ -204,7 +204,8 @@ void HistoryPlotView::paint(QPainter& painter, QSizeF size, const PlotGeometry& 
         const QFont body = ui::styledFont(TextStyle::body);
         const QString text = message_.isEmpty() ? QStringLiteral("No runs of this benchmark yet.") : message_;
         const double w = std::min(paint::textWidth(body, text) + 1, area.width());
-        paint::drawLine(painter, QPointF(area.center().x() - w / 2, area.center().y() - paint::lineHeight(body) / 2),
+        paint::drawLine(painter,
+                        QPointF(area.center().x() - w / 2, area.center().y() - paint::lineHeight(body) / 2),
                         w, body, TextColor::secondary(), text);
         return;
     }
@@ -212,10 +213,11 @@ void HistoryPlotView::paint(QPainter& painter, QSizeF size, const PlotGeometry& 
     // Axes: score lines across, time labels below.
     const double captionHeight = paint::lineHeight(caption);
     for (const PlotTick& tick : geometry.scoreTicks) {
-        painter.fillRect(QRectF(area.left(), std::round(tick.position), area.width(), 1), AppTheme::rowBorder());
+        painter.fillRect(QRectF(area.left(), std::round(tick.position), area.width(), 1),
+                         AppTheme::rowBorder());
         const double w = paint::textWidth(caption, tick.label);
-        paint::drawLine(painter, QPointF(area.left() - 8 - w, tick.position - captionHeight / 2), w + 1, caption,
-                        TextColor::secondary(), tick.label);
+        paint::drawLine(painter, QPointF(area.left() - 8 - w, tick.position - captionHeight / 2), w + 1,
+                        caption, TextColor::secondary(), tick.label);
     }
     painter.fillRect(QRectF(area.left(), area.bottom(), area.width(), 1), AppTheme::border());
     for (std::size_t i = 0; i < geometry.timeTicks.size(); ++i) {
@@ -253,7 +255,8 @@ void HistoryPlotView::paint(QPainter& painter, QSizeF size, const PlotGeometry& 
     const double ratio = painter.device()->devicePixelRatioF();
     const auto stamp = [ratio](double r, const QBrush& fill, const QPen& pen) {
         const double side = 2 * r + 4;
-        QPixmap picture(QSize(static_cast<int>(std::ceil(side * ratio)), static_cast<int>(std::ceil(side * ratio))));
+        QPixmap picture(
+            QSize(static_cast<int>(std::ceil(side * ratio)), static_cast<int>(std::ceil(side * ratio))));
         picture.setDevicePixelRatio(ratio);
         picture.fill(Qt::transparent);
         QPainter p(&picture);
@@ -305,8 +308,8 @@ QVariant RunListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const ListedRunLine& run = runs_[static_cast<std::size_t>(index.row())];
     if (role == Qt::TextAlignmentRole) {
-        const bool numeric = index.column() == runColumn || index.column() == scoreColumn ||
-                             index.column() == testsColumn;
+        const bool numeric =
+            index.column() == runColumn || index.column() == scoreColumn || index.column() == testsColumn;
         return QVariant::fromValue(Qt::AlignVCenter | (numeric ? Qt::AlignRight : Qt::AlignLeft));
     }
     if (role == Qt::ForegroundRole && index.column() != scoreColumn) return TextColor::secondary();
@@ -393,7 +396,8 @@ HistoryView::HistoryView(QWidget* parent) : QWidget(parent) {
     header->setSpacing(10);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(makeLabel(QStringLiteral("History"), ui::styledFont(TextStyle::title3, {.weight = QFont::DemiBold}),
+    names->addWidget(makeLabel(QStringLiteral("History"),
+                               ui::styledFont(TextStyle::title3, {.weight = QFont::DemiBold}),
                                TextColor::primary(), false));
     status_ = makeLabel(QStringLiteral("Reading the history…"), ui::styledFont(TextStyle::caption),
                         TextColor::secondary(), false);
@@ -460,8 +464,8 @@ HistoryView::HistoryView(QWidget* parent) : QWidget(parent) {
     compare_->setColumnWidth(3, 64);
     styleList(compare_, compare_->header());
     comparison->addWidget(compare_, 1);
-    compareNotes_ = makeLabel(QStringLiteral("Select two runs to compare them."), ui::styledFont(TextStyle::caption),
-                              TextColor::secondary(), true);
+    compareNotes_ = makeLabel(QStringLiteral("Select two runs to compare them."),
+                              ui::styledFont(TextStyle::caption), TextColor::secondary(), true);
     compareNotes_->setObjectName(QStringLiteral("historyCompareNotes"));
     compareNotes_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     comparison->addWidget(compareNotes_);
@@ -616,15 +620,18 @@ void HistoryView::selectionChanged() {
                     item->setText(2, pointsText(result.after.score));
                     item->setText(3, QString::asprintf("%+.1f%%", result.changePercent));
                     const auto verdict = cli::verdictText(result.verdict);
-                    item->setText(4, result.verdict == cli::Verdict::onePass
-                                         ? QStringLiteral("one pass: no verdict")
-                                         : QString::fromUtf8(verdict.data(), static_cast<qsizetype>(verdict.size())));
-                    item->setToolTip(4, QString::fromUtf8(verdict.data(), static_cast<qsizetype>(verdict.size())));
+                    item->setText(
+                        4, result.verdict == cli::Verdict::onePass
+                               ? QStringLiteral("one pass: no verdict")
+                               : QString::fromUtf8(verdict.data(), static_cast<qsizetype>(verdict.size())));
+                    item->setToolTip(
+                        4, QString::fromUtf8(verdict.data(), static_cast<qsizetype>(verdict.size())));
                     item->setForeground(4, verdictColour(result.verdict));
                     for (int c = 1; c <= 3; ++c) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
                     item->setForeground(0, TextColor::secondary());
                 }
-                QStringList notes{QStringLiteral("Run %1 (before) against run %2 (after).").arg(before).arg(after)};
+                QStringList notes{
+                    QStringLiteral("Run %1 (before) against run %2 (after).").arg(before).arg(after)};
                 for (const auto& skipped : comparison->notCompared)
                     notes << paint::qtext(title(skipped.id)) + QStringLiteral(": ") + qs(skipped.reason);
                 if (comparison->differences.empty()) {
@@ -633,7 +640,8 @@ void HistoryView::selectionChanged() {
                     QStringList differences;
                     for (const auto& difference : comparison->differences)
                         differences << qs(difference.name) + QStringLiteral(": ") + qs(difference.text);
-                    notes << QStringLiteral("Conditions that differ: ") + differences.join(QStringLiteral("; "));
+                    notes << QStringLiteral("Conditions that differ: ") +
+                                 differences.join(QStringLiteral("; "));
                 }
                 compareNotes_->setText(notes.join(QLatin1Char('\n')));
                 emit comparisonShown();
@@ -645,7 +653,8 @@ void HistoryView::selectionChanged() {
 QString HistoryView::exportPlot(const QString& path) const {
     const QImage picture = plot_->image();
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
     if (!picture.save(&file, "PNG")) {
         file.cancelWriting();
         return QStringLiteral("Cannot encode the plot as PNG.");

@@ -6,10 +6,10 @@
 // and kept (hidden) when the user closes it.
 
 #include <QAbstractTableModel>
-#include <array>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
+#include <array>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -57,7 +57,7 @@ private:
 
     std::vector<TrendPoint> points_;
     BenchmarkID benchmark_ = BenchmarkID::cpuInteger;
-    QString message_;  // shown instead of a plot when there are no points
+    QString message_;                               // shown instead of a plot when there are no points
     mutable std::optional<PlotGeometry> geometry_;  // for the current size
     std::optional<std::size_t> hovered_;
 };

@@ -84,21 +84,34 @@ INSTANTIATE_TEST_SUITE_P(
     Trends, PlotGeometryTest,
     ::testing::Values(
         GeometryCase{"empty", {}, {600, 300}, {}, {}},
-        GeometryCase{"one run sits in the middle", {point(1, 1e9, 500, 490, 510)}, {600, 300}, {0.5}, {false}},
-        GeometryCase{"runs at one moment", {point(1, 1e9, 500, 500, 500), point(2, 1e9, 700, 690, 720)},
-                     {600, 300}, {0.5, 0.5}, {false, false}},
+        GeometryCase{
+            "one run sits in the middle", {point(1, 1e9, 500, 490, 510)}, {600, 300}, {0.5}, {false}},
+        GeometryCase{"runs at one moment",
+                     {point(1, 1e9, 500, 500, 500), point(2, 1e9, 700, 690, 720)},
+                     {600, 300},
+                     {0.5, 0.5},
+                     {false, false}},
         GeometryCase{"time sets the spacing, not the order of runs",
                      {point(1, 1e9, 100, 90, 110), point(2, 1e9 + day, 300, 300, 300),
                       point(3, 1e9 + 4 * day, 200, 150, 260, true)},
-                     {900, 400}, {0, 0.25, 1}, {false, false, true}},
+                     {900, 400},
+                     {0, 0.25, 1},
+                     {false, false, true}},
         GeometryCase{"a flat trend gets a band",
-                     {point(1, 1e9, 42, 42, 42), point(2, 1e9 + 60, 42, 42, 42, true)}, {500, 260}, {0, 1},
+                     {point(1, 1e9, 42, 42, 42), point(2, 1e9 + 60, 42, 42, 42, true)},
+                     {500, 260},
+                     {0, 1},
                      {false, true}},
         GeometryCase{"scores near zero never put the axis below it",
-                     {point(1, 1e9, 0.5, 0.1, 0.9), point(2, 1e9 + 3600, 0.2, 0, 0.4)}, {500, 260}, {0, 1},
+                     {point(1, 1e9, 0.5, 0.1, 0.9), point(2, 1e9 + 3600, 0.2, 0, 0.4)},
+                     {500, 260},
+                     {0, 1},
                      {false, false}},
         GeometryCase{"a window too small for its margins",
-                     {point(1, 1e9, 10, 10, 10), point(2, 2e9, 20, 20, 20)}, {60, 30}, {0, 1}, {false, false}}),
+                     {point(1, 1e9, 10, 10, 10), point(2, 2e9, 20, 20, 20)},
+                     {60, 30},
+                     {0, 1},
+                     {false, false}}),
     [](const auto& info) {
         std::string name = info.param.name;
         for (char& c : name)
@@ -119,14 +132,15 @@ TEST(PlotGeometryTest, AxisLabelsFitTheirMarginAndFollowTheStep) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.high);
-        const PlotGeometry g = plotGeometry({point(1, 0, c.low, c.low, c.low), point(2, 60, c.high, c.high, c.high)},
-                                            {900, 400});
+        const PlotGeometry g = plotGeometry(
+            {point(1, 0, c.low, c.low, c.low), point(2, 60, c.high, c.high, c.high)}, {900, 400});
         QStringList labels;
         for (const PlotTick& tick : g.scoreTicks) {
             labels << tick.label;
             EXPECT_LE(tick.label.size(), 6) << tick.label.toStdString();  // about 40 px in the caption face
         }
-        for (const QString& label : c.someLabels) EXPECT_TRUE(labels.contains(label)) << labels.join(' ').toStdString();
+        for (const QString& label : c.someLabels)
+            EXPECT_TRUE(labels.contains(label)) << labels.join(' ').toStdString();
     }
 }
 
@@ -152,9 +166,14 @@ history::ListedRun listed(std::int64_t id, const char* started, std::optional<st
     return run;
 }
 
-history::RunSetting setting(std::int64_t id, std::optional<std::string> governor, std::optional<std::string> kernel,
-                            std::optional<bool> ac, std::optional<std::string> gpu) {
-    return {id, std::move(governor), std::move(kernel), ac, ac ? std::optional<bool>(!*ac) : std::nullopt,
+history::RunSetting setting(std::int64_t id, std::optional<std::string> governor,
+                            std::optional<std::string> kernel, std::optional<bool> ac,
+                            std::optional<std::string> gpu) {
+    return {id,
+            std::move(governor),
+            std::move(kernel),
+            ac,
+            ac ? std::optional<bool>(!*ac) : std::nullopt,
             std::move(gpu)};
 }
 
@@ -185,10 +204,16 @@ TEST(TrendPointsTest, OldestFirstOnlyScoredRunsEachMarkedWithWhatChanged) {
     };
     const std::vector<Want> want = {
         {1, 300, 300, 1, {}},
-        {2, 305, 305, 1,
+        {2,
+         305,
+         305,
+         1,
          {"governor: unknown -> powersave", "kernel: unknown -> 6.1.0", "power source: unknown -> battery",
           "GPU: unknown -> AMD Radeon (radv)"}},
-        {3, 310, 310, 1,
+        {3,
+         310,
+         310,
+         1,
          {"governor: powersave -> performance", "kernel: 6.1.0 -> 6.6.0", "power source: battery -> mains"}},
         {5, 300, 300, 1, {"GPU: AMD Radeon (radv) -> AMD Radeon (amdgpu-pro)"}},
         {6, 320, 345, 3, {"GPU: AMD Radeon (amdgpu-pro) -> AMD Radeon (radv)"}},

@@ -51,7 +51,8 @@ protected:
         auto* selection = view.runList()->selectionModel();
         selection->clearSelection();
         for (int row : rows)
-            selection->select(view.runs()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            selection->select(view.runs()->index(row, 0),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
     testing::TemporaryDirectory directory;
@@ -81,7 +82,8 @@ TEST_F(HistoryWindowTest, ListsThisMachinesRunsNewestFirstAndPlotsTheTrend) {
     EXPECT_TRUE(lines[1].accuracy);
     EXPECT_GT(lines[0].started(), lines[1].started());
     EXPECT_GT(lines[1].started(), lines[2].started());
-    EXPECT_TRUE(view.status()->text().startsWith(QStringLiteral("3 runs on this machine"))) << view.status()->text().toStdString();
+    EXPECT_TRUE(view.status()->text().startsWith(QStringLiteral("3 runs on this machine")))
+        << view.status()->text().toStdString();
     EXPECT_EQ(view.runs()->data(view.runs()->index(0, 3), Qt::DisplayRole).toString(), QStringLiteral("2/2"));
 
     // cpuInteger, the first benchmark: one point per run of this machine, oldest first.
@@ -173,7 +175,8 @@ TEST_F(HistoryWindowTest, NoHistoryYetSaysSoAndCreatesNothing) {
     view.reload();
     ASSERT_TRUE(waitFor(runs));
     EXPECT_TRUE(view.runs()->runs().empty());
-    EXPECT_TRUE(view.status()->text().startsWith(QStringLiteral("No runs kept yet"))) << view.status()->text().toStdString();
+    EXPECT_TRUE(view.status()->text().startsWith(QStringLiteral("No runs kept yet")))
+        << view.status()->text().toStdString();
     EXPECT_FALSE(std::filesystem::exists(directory.path() / "tallyforge" / "history.sqlite3"));
 }
 

@@ -57,11 +57,15 @@ TEST(HistoryWindowOnScreen, ShowsOneWindowWithItsTrendPaintedAndHoverValues) {
     // What the screen shows of the plot: the trend's colour at the newest point.
     QTest::qWait(50);
     const QImage shot = view->plot()->grab().toImage();
-    const PlotGeometry geometry = plotGeometry(view->plot()->points(), QSizeF(view->plot()->width(), view->plot()->height() - HistoryPlotView::titleHeight));
-    const QPoint last = (geometry.points.back().centre + QPointF(0, HistoryPlotView::titleHeight)).toPoint() * shot.devicePixelRatio();
+    const PlotGeometry geometry =
+        plotGeometry(view->plot()->points(),
+                     QSizeF(view->plot()->width(), view->plot()->height() - HistoryPlotView::titleHeight));
+    const QPoint last = (geometry.points.back().centre + QPointF(0, HistoryPlotView::titleHeight)).toPoint() *
+                        shot.devicePixelRatio();
     EXPECT_GT(QColor(shot.pixel(last)).saturation(), 100);
 
-    const QString hover = view->plot()->hoverText(geometry.points.back().centre + QPointF(1, HistoryPlotView::titleHeight + 1));
+    const QString hover =
+        view->plot()->hoverText(geometry.points.back().centre + QPointF(1, HistoryPlotView::titleHeight + 1));
     EXPECT_TRUE(hover.startsWith(QStringLiteral("Run 3,"))) << hover.toStdString();
     EXPECT_TRUE(hover.contains(QString::fromStdString(scoreText(3000.25)) + QStringLiteral(" pts")))
         << hover.toStdString();

@@ -334,7 +334,8 @@ namespace {
 
 // One member of a JSON column, by its path; as text in both dialects (SQLite gives a JSON true
 // as 1, PostgreSQL as "true").
-std::string jsonMember(Dialect dialect, const char* column, const char* sqlitePath, const char* postgresPath) {
+std::string jsonMember(Dialect dialect, const char* column, const char* sqlitePath,
+                       const char* postgresPath) {
     if (dialect == Dialect::sqlite) return std::string("json_extract(") + column + ", '" + sqlitePath + "')";
     return std::string("(") + column + "::jsonb #>> '" + postgresPath + "')";
 }
@@ -357,10 +358,13 @@ Expected<std::vector<RunSetting>, Error> RunHistory::settings(const std::optiona
     const std::string where = machineClause(machine, parameters);
     const std::string sql =
         "SELECT r.run_id, " +
-        jsonMember(dialect, "r.conditions", "$.start.cpu.policies[0].governor", "{start,cpu,policies,0,governor}") +
-        ", " + jsonMember(dialect, "r.conditions", "$.machine.kernelRelease", "{machine,kernelRelease}") + ", " +
-        jsonMember(dialect, "r.conditions", "$.start.power.acOnline", "{start,power,acOnline}") + ", " +
-        jsonMember(dialect, "r.conditions", "$.start.power.batteryDischarging", "{start,power,batteryDischarging}") +
+        jsonMember(dialect, "r.conditions", "$.start.cpu.policies[0].governor",
+                   "{start,cpu,policies,0,governor}") +
+        ", " + jsonMember(dialect, "r.conditions", "$.machine.kernelRelease", "{machine,kernelRelease}") +
+        ", " + jsonMember(dialect, "r.conditions", "$.start.power.acOnline", "{start,power,acOnline}") +
+        ", " +
+        jsonMember(dialect, "r.conditions", "$.start.power.batteryDischarging",
+                   "{start,power,batteryDischarging}") +
         ", (SELECT g.value FROM run_machine_rows g WHERE g.run_id = r.run_id AND g.label = $1 LIMIT 1)"
         " FROM runs r WHERE " +
         where + " ORDER BY r.started_at DESC, r.run_id DESC";

@@ -192,11 +192,15 @@ bool landed(const history::RecordReport& report) {
 TEST_P(HistoryBackendTest, SettingsComeOutOfTheStoredConditionsNewestFirst) {
     auto history = open();
     const std::int64_t bare = add(history, {.number = 1, .kernel = "6.1.0"});
-    const std::int64_t mains = add(history, {.number = 2, .governor = "performance", .acOnline = true,
-                                             .gpu = "Radeon (radv)", .kernel = "6.5.0"});
+    const std::int64_t mains = add(history, {.number = 2,
+                                             .governor = "performance",
+                                             .acOnline = true,
+                                             .gpu = "Radeon (radv)",
+                                             .kernel = "6.5.0"});
     const std::int64_t battery =
         add(history, {.number = 3, .governor = "powersave", .acOnline = false, .gpu = "Radeon (amdgpu-pro)"});
-    add(history, {.number = 4, .machineID = "fedcba9876543210", .hostname = "bench-2", .governor = "schedutil"});
+    add(history,
+        {.number = 4, .machineID = "fedcba9876543210", .hostname = "bench-2", .governor = "schedutil"});
 
     auto settings = history.settings(std::string("0123456789abcdef"));
     ASSERT_TRUE(settings) << settings.error().message;

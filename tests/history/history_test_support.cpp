@@ -66,7 +66,8 @@ std::string sampleRunText(const SampleRun& run) {
     if (run.governor || run.acOnline) {
         auto& start = report["conditions"]["start"];
         start["cpu"]["policies"] = {{{"name", "policy0"}, {"governor", run.governor.value_or("")}}};
-        if (run.acOnline) start["power"] = {{"acOnline", *run.acOnline}, {"batteryDischarging", !*run.acOnline}};
+        if (run.acOnline)
+            start["power"] = {{"acOnline", *run.acOnline}, {"batteryDischarging", !*run.acOnline}};
     }
     for (auto& result : report["results"]) {
         const double score = result["outcome"]["score"].get<double>();

@@ -4,13 +4,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QItemSelectionModel>
 #include <QPixmap>
 #include <QScreen>
-#include <QItemSelectionModel>
 #include <QTableView>
 #include <QThread>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -136,13 +136,15 @@ const std::vector<Shot>& shots() {
 bool renderHistoryShot(const QString& path) {
     const char* data = std::getenv("XDG_DATA_HOME");
     if (data == nullptr || *data == '\0' || std::getenv("TALLYFORGE_HISTORY") != nullptr) {
-        std::fputs("tallyforge-screenshots: history needs an XDG_DATA_HOME of its own and no TALLYFORGE_HISTORY\n",
-                   stderr);
+        std::fputs(
+            "tallyforge-screenshots: history needs an XDG_DATA_HOME of its own and no TALLYFORGE_HISTORY\n",
+            stderr);
         return false;
     }
     ui::QtScheduler scheduler;
     ui::QtClock clock;
-    auto store = std::make_unique<BenchmarkStore>(scheduler, clock, finishedWorkloads(), steadyTemperatures());
+    auto store =
+        std::make_unique<BenchmarkStore>(scheduler, clock, finishedWorkloads(), steadyTemperatures());
     store->setConditionsRecorder(
         std::make_unique<RunConditionsRecorder>(ConditionsProbe(), userTemporaryDirectory()));
     BenchmarkStore& state = *store;

@@ -22,6 +22,7 @@
 #include "app/donation_actions.h"
 #include "app/gpu_name_query.h"
 #include "app/help_window.h"
+#include "app/history_window.h"
 #include "app/main_window.h"
 #include "app/main_window_placement.h"
 #include "app/quit_on_signal.h"
@@ -278,6 +279,7 @@ int runTallyforgeApp(int argc, char** argv) {
     window->commands().quit = quit;
     window->commands().showAbout = [] { TallyforgeAboutWindowController::shared().show(); };
     window->commands().showHelp = [] { TallyforgeHelpWindowController::shared().show(); };
+    window->commands().showHistory = [] { HistoryWindowController::shared().show(); };
     if (donationsOffered()) {
         TallyforgeAboutWindowController::shared().setDonationActions(&donateWithPayPal,
                                                                      &shareDonationLinkByEmail);

@@ -10,8 +10,8 @@ class QAction;
 
 namespace tallyforge::app {
 
-// The menu bar's commands: "Tallyforge" (About, Quit) and "Help" (Help, the two donation items).
-// About and Help call hooks that do nothing until their windows are installed.
+// The menu bar's commands: "Tallyforge" (About, History, Quit) and "Help" (Help, the two donation
+// items). About, History and Help call hooks that do nothing until their windows are installed.
 class TallyforgeCommands final : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +23,7 @@ public:
 
     std::function<void()> showAbout;
     std::function<void()> showHelp;
+    std::function<void()> showHistory;
     std::function<void()> donate;
     std::function<void()> shareDonationLink;
     std::function<void()> quit;
@@ -30,6 +31,7 @@ public:
     QAction* aboutAction() const { return about_; }
     QAction* quitAction() const { return quit_; }
     QAction* helpAction() const { return help_; }
+    QAction* historyAction() const { return history_; }
     QAction* donateAction() const { return donate_; }
     QAction* shareAction() const { return share_; }
 
@@ -37,6 +39,7 @@ private:
     QAction* about_ = nullptr;
     QAction* quit_ = nullptr;
     QAction* help_ = nullptr;
+    QAction* history_ = nullptr;
     QAction* donate_ = nullptr;
     QAction* share_ = nullptr;
 };

@@ -33,10 +33,7 @@ void addRunFacts(nlohmann::ordered_json& report, const RunFacts& facts);
 struct RunEntry {
     std::string key;  // the run's id, or "sha256:<digest of its JSON>" for a file without one
     MachineIdentity machine;
-    std::string startedAt;  // This program's version, the project's.
-std::string_view programVersion();
-
-// "2026-12-19T05:55:00.123Z"
+    std::string startedAt;  // "2026-12-19T05:55:00.123Z"
     std::string endedAt;
     std::string mode;                    // "standard" or "accuracy"
     std::optional<std::string> version;  // absent for a file that does not say

@@ -8,6 +8,7 @@
 #include "history/postgres_connection.h"
 #include "history/schema.h"
 #include "history/sqlite_connection.h"
+#include "probes/system_snapshot.h"
 
 namespace tallyforge::history {
 namespace {
@@ -327,6 +328,55 @@ Expected<std::vector<ListedRun>, Error> RunHistory::runs(const RunFilter& filter
         listed.push_back(std::move(entry));
     }
     return listed;
+}
+
+namespace {
+
+// One member of a JSON column, by its path; as text in both dialects (SQLite gives a JSON true
+// as 1, PostgreSQL as "true").
+std::string jsonMember(Dialect dialect, const char* column, const char* sqlitePath,
+                       const char* postgresPath) {
+    if (dialect == Dialect::sqlite) return std::string("json_extract(") + column + ", '" + sqlitePath + "')";
+    return std::string("(") + column + "::jsonb #>> '" + postgresPath + "')";
+}
+
+std::optional<bool> truthOf(const Value& value) {
+    if (isNull(value)) return std::nullopt;
+    const std::string text = asText(value);
+    if (text == "1" || text == "true") return true;
+    if (text == "0" || text == "false") return false;
+    return std::nullopt;
+}
+
+}  // namespace
+
+Expected<std::vector<RunSetting>, Error> RunHistory::settings(const std::optional<std::string>& machine) {
+    Connection& db = *connection_;
+    const Dialect dialect = db.dialect();
+    std::vector<Value> parameters;
+    parameters.emplace_back(std::string(SystemSnapshot::Labels::gpu));
+    const std::string where = machineClause(machine, parameters);
+    const std::string sql =
+        "SELECT r.run_id, " +
+        jsonMember(dialect, "r.conditions", "$.start.cpu.policies[0].governor",
+                   "{start,cpu,policies,0,governor}") +
+        ", " + jsonMember(dialect, "r.conditions", "$.machine.kernelRelease", "{machine,kernelRelease}") +
+        ", " + jsonMember(dialect, "r.conditions", "$.start.power.acOnline", "{start,power,acOnline}") +
+        ", " +
+        jsonMember(dialect, "r.conditions", "$.start.power.batteryDischarging",
+                   "{start,power,batteryDischarging}") +
+        ", (SELECT g.value FROM run_machine_rows g WHERE g.run_id = r.run_id AND g.label = $1 LIMIT 1)"
+        " FROM runs r WHERE " +
+        where + " ORDER BY r.started_at DESC, r.run_id DESC";
+    auto rows = db.query(sql, parameters);
+    if (!rows) return unexpected(described(rows.error()));
+    std::vector<RunSetting> settings;
+    settings.reserve(rows->size());
+    for (const auto& row : *rows) {
+        settings.push_back({asInteger(row[0]), optionalOf(row[1]), optionalOf(row[2]), truthOf(row[3]),
+                            truthOf(row[4]), optionalOf(row[5])});
+    }
+    return settings;
 }
 
 Expected<std::optional<std::string>, Error> RunHistory::document(std::int64_t runID) {

@@ -67,6 +67,18 @@ struct RunFilter {
     std::optional<BenchmarkID> benchmark;  // only runs holding it, each with its result
 };
 
+// What a run ran under, as far as a trend marks changes: its first CPU policy's governor at the
+// start, the kernel, the power source at the start and the GPU row. Each absent when not
+// recorded. Read out of the stored JSON by the database, so no run's JSON is parsed here.
+struct RunSetting {
+    std::int64_t runID = 0;
+    std::optional<std::string> governor;
+    std::optional<std::string> kernel;
+    std::optional<bool> acOnline;
+    std::optional<bool> batteryDischarging;
+    std::optional<std::string> gpu;
+};
+
 struct Added {
     std::int64_t runID = 0;
     bool alreadyThere = false;  // the same run (same key) was kept before; nothing was written
@@ -82,6 +94,8 @@ public:
     Expected<Added, Error> add(const RunEntry& entry);
     // Newest first.
     Expected<std::vector<ListedRun>, Error> runs(const RunFilter& filter);
+    // The settings of `machine`'s runs (every machine's when none), newest first as runs() lists them.
+    Expected<std::vector<RunSetting>, Error> settings(const std::optional<std::string>& machine);
     // The run's JSON as it was written; none when there is no such run.
     Expected<std::optional<std::string>, Error> document(std::int64_t runID);
     // A run named by its number, or "last" / "previous" (the newest run of `machine` and the one

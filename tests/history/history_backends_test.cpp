@@ -189,6 +189,50 @@ bool landed(const history::RecordReport& report) {
     return false;
 }
 
+TEST_P(HistoryBackendTest, SettingsComeOutOfTheStoredConditionsNewestFirst) {
+    auto history = open();
+    const std::int64_t bare = add(history, {.number = 1, .kernel = "6.1.0"});
+    const std::int64_t mains = add(history, {.number = 2,
+                                             .governor = "performance",
+                                             .acOnline = true,
+                                             .gpu = "Radeon (radv)",
+                                             .kernel = "6.5.0"});
+    const std::int64_t battery =
+        add(history, {.number = 3, .governor = "powersave", .acOnline = false, .gpu = "Radeon (amdgpu-pro)"});
+    add(history,
+        {.number = 4, .machineID = "fedcba9876543210", .hostname = "bench-2", .governor = "schedutil"});
+
+    auto settings = history.settings(std::string("0123456789abcdef"));
+    ASSERT_TRUE(settings) << settings.error().message;
+    ASSERT_EQ(settings->size(), 3u);
+    struct Want {
+        std::int64_t runID;
+        std::optional<std::string> governor;
+        std::optional<std::string> kernel;
+        std::optional<bool> acOnline;
+        std::optional<bool> batteryDischarging;
+        std::optional<std::string> gpu;
+    };
+    const Want expected[] = {
+        {battery, "powersave", "6.1.0", false, true, "Radeon (amdgpu-pro)"},
+        {mains, "performance", "6.5.0", true, false, "Radeon (radv)"},
+        {bare, std::nullopt, "6.1.0", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        const auto& got = (*settings)[i];
+        EXPECT_EQ(got.runID, expected[i].runID);
+        EXPECT_EQ(got.governor, expected[i].governor);
+        EXPECT_EQ(got.kernel, expected[i].kernel);
+        EXPECT_EQ(got.acOnline, expected[i].acOnline);
+        EXPECT_EQ(got.batteryDischarging, expected[i].batteryDischarging);
+        EXPECT_EQ(got.gpu, expected[i].gpu);
+    }
+    auto everyone = history.settings(std::nullopt);
+    ASSERT_TRUE(everyone);
+    EXPECT_EQ(everyone->size(), 4u);
+}
+
 TEST_P(HistoryBackendTest, TwoProcessesFinishingAtOnceBothLand) {
     { auto created = open(); }  // both find the tables; a first-time race is the next test's
     constexpr int kRuns = 8;

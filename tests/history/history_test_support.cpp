@@ -59,8 +59,16 @@ std::string sampleRunText(const SampleRun& run) {
     }
     const RunSummary summary = makeRunSummary(runSummaryTitle(run.ids.size(), run.accuracy), run.ids, rows,
                                               {started, 61.0, std::nullopt, started + std::chrono::seconds(30)});
-    auto report = resultsJSON(rows, run.ids, summary, totalScore(rows), {{"CPU", "Sample CPU"}, {"Cores", "4 logical cores"}});
-    report["conditions"] = {{"machine", {{"kernelRelease", "6.1.0"}}}};
+    std::vector<MachineRow> machine = {{"CPU", "Sample CPU"}, {"Cores", "4 logical cores"}};
+    if (run.gpu) machine.push_back({std::string(SystemSnapshot::Labels::gpu), *run.gpu});
+    auto report = resultsJSON(rows, run.ids, summary, totalScore(rows), machine);
+    report["conditions"] = {{"machine", {{"kernelRelease", run.kernel}}}};
+    if (run.governor || run.acOnline) {
+        auto& start = report["conditions"]["start"];
+        start["cpu"]["policies"] = {{{"name", "policy0"}, {"governor", run.governor.value_or("")}}};
+        if (run.acOnline)
+            start["power"] = {{"acOnline", *run.acOnline}, {"batteryDischarging", !*run.acOnline}};
+    }
     for (auto& result : report["results"]) {
         const double score = result["outcome"]["score"].get<double>();
         result["conditions"] = {{"stealPercent", 0.5}};

@@ -50,6 +50,11 @@ struct SampleRun {
     std::vector<BenchmarkID> ids = {BenchmarkID::cpuInteger, BenchmarkID::memoryStream};
     bool accuracy = false;
     bool withRunFacts = true;  // false: a file written before runs were kept
+    // The settings a trend marks; each recorded only when given.
+    std::optional<std::string> governor;
+    std::optional<bool> acOnline;
+    std::optional<std::string> gpu;
+    std::string kernel = "6.1.0";
 };
 
 // The run JSON the runner writes for `run`: its report with passes, conditions and notes.

@@ -4,18 +4,26 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QItemSelectionModel>
 #include <QPixmap>
 #include <QScreen>
+#include <QTableView>
 #include <QThread>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "app/app_run_history.h"
+#include "app/history_window.h"
 #include "app/main_window.h"
 #include "assets/embedded_fonts.h"
 #include "platform/runtime_directory.h"
+#include "platform/temp_directory.h"
+#include "probes/conditions_probe.h"
 #include "run/benchmark_store.h"
+#include "run/run_conditions.h"
 #include "ui/content_view.h"
 #include "ui/qt_scheduler.h"
 
@@ -122,6 +130,57 @@ const std::vector<Shot>& shots() {
     return table;
 }
 
+// The History window over the history the environment names, after two runs of the app kept
+// there as the app keeps them (after whatever scripts/screenshots kept from the runner first),
+// with the two app runs selected for comparison. Only into a data directory given for it, so a
+// developer's own history never gets stand-in runs.
+bool renderHistoryShot(const QString& path) {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data == nullptr || *data == '\0' || std::getenv("TALLYFORGE_HISTORY") != nullptr) {
+        std::fputs(
+            "tallyforge-screenshots: history needs an XDG_DATA_HOME of its own and no TALLYFORGE_HISTORY\n",
+            stderr);
+        return false;
+    }
+    ui::QtScheduler scheduler;
+    ui::QtClock clock;
+    auto store =
+        std::make_unique<BenchmarkStore>(scheduler, clock, finishedWorkloads(), steadyTemperatures());
+    store->setConditionsRecorder(
+        std::make_unique<RunConditionsRecorder>(ConditionsProbe(), userTemporaryDirectory()));
+    BenchmarkStore& state = *store;
+    MainWindow window(std::move(store), ui::ResultCardActions{});
+    {
+        AppRunHistory keeping(state, scheduler, clock);
+        waitUntil([&] { return !state.isReadingTemperatures(); });
+        for (const bool accuracy : {true, false}) {
+            state.setAccuracyMode(accuracy);
+            state.runAll();
+            if (!waitUntil([&] { return !state.isRunActive() && state.runSummary().has_value(); }, 60000))
+                return false;
+            settle(1100);  // a second apart, so the trend has a time axis
+        }
+    }  // waits for the last write
+    auto& controller = HistoryWindowController::shared();
+    controller.show();
+    HistoryView* view = controller.window();
+    view->resize(1180, 820);
+    view->move(40, 40);
+    bool loaded = false;
+    QObject::connect(view, &HistoryView::trendLoaded, view, [&loaded] { loaded = true; });
+    if (!waitUntil([&] { return loaded && view->runs()->rowCount() >= 2; })) return false;
+    bool compared = false;
+    QObject::connect(view, &HistoryView::comparisonShown, view, [&compared] { compared = true; });
+    view->runList()->selectRow(0);
+    view->runList()->selectionModel()->select(view->runs()->index(1, 0),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (!waitUntil([&] { return compared; })) return false;
+    settle(350);
+    const bool saved = view->grab().save(path);
+    view->close();
+    return saved;
+}
+
 int renderShots(const QString& directory, const QStringList& only) {
     if (!QDir().mkpath(directory)) {
         std::fprintf(stderr, "tallyforge-screenshots: cannot create %s\n", qPrintable(directory));
@@ -152,6 +211,15 @@ int renderShots(const QString& directory, const QStringList& only) {
         }
         state.stop();
         waitUntil([&] { return !state.isRunActive(); });
+    }
+    if (only.isEmpty() || only.contains(QLatin1String("history"))) {
+        const QString path = QDir(directory).filePath(QStringLiteral("history.png"));
+        if (renderHistoryShot(path)) {
+            std::printf("%s\n", qPrintable(path));
+        } else {
+            std::fprintf(stderr, "tallyforge-screenshots: history failed\n");
+            ++failures;
+        }
     }
     return failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,104 @@
+// The History window's driver (bench/history-window runs it): with the history that
+// XDG_DATA_HOME names already filled, shows the app's main window as the baseline, then opens the
+// History window the way its menu item does and waits for the plot's first paint with points.
+// Prints one line:
+//   opened MS points N runs M baseline KB window KB heap KB files KB shared KB
+// MS from the request to the end of that paint; the resident memory of the process after the
+// main window's first paint and after the History window's, and the growth by kind.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTableView>
+#include <QThread>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "app/history_window.h"
+#include "app/main_window.h"
+#include "assets/embedded_fonts.h"
+#include "run/benchmark_store.h"
+#include "ui/qt_scheduler.h"
+
+using namespace tallyforge;
+
+namespace {
+
+long statusKB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
+    }
+    return -1;
+}
+
+long residentKB() {
+    return statusKB("VmRSS");
+}
+
+// Counts the plot's paints that had points to draw, after each has finished.
+class PaintWatch final : public QObject {
+public:
+    int painted = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            auto* plot = static_cast<app::HistoryPlotView*>(watched);
+            if (!plot->points().empty())
+                QMetaObject::invokeMethod(
+                    this, [this] { ++painted; }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+template <class Done>
+bool waitUntil(Done done, int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > milliseconds) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    assets::registerEmbeddedFonts();
+    app::applyDarkAppearance();
+    ui::QtScheduler scheduler;
+    ui::QtClock clock;
+    auto store = std::make_unique<BenchmarkStore>(scheduler, clock, WorkloadTable{}, [] {
+        return TemperatureReading{std::nullopt, std::nullopt};
+    });
+    app::MainWindow main(std::move(store), ui::ResultCardActions{});
+    main.show();
+    waitUntil([] { return false; }, 600);  // the main window painted and settled
+    const long baseline = residentKB();
+    const long anonymous = statusKB("RssAnon"), files = statusKB("RssFile"), shared = statusKB("RssShmem");
+
+    PaintWatch watch;
+    QElapsedTimer timer;
+    timer.start();
+    auto& controller = app::HistoryWindowController::shared();
+    controller.show();
+    app::HistoryView* view = controller.window();
+    view->plot()->installEventFilter(&watch);
+    if (!waitUntil([&] { return watch.painted > 0; }, 30000)) {
+        std::fprintf(stderr, "gui-history-window: the plot was never painted with points\n");
+        return 1;
+    }
+    const double opened = timer.nsecsElapsed() / 1e6;
+    waitUntil([&] { return view->runs()->rowCount() > 0; }, 30000);
+    waitUntil([] { return false; }, 300);  // the list painted too
+    const long window = residentKB();
+    // Where the growth is: the heap, mapped files (library code first touched), shared memory
+    // (the window's picture shared with the X server).
+    std::printf("opened %.1f points %zu runs %d baseline %ld window %ld heap %ld files %ld shared %ld\n",
+                opened, view->plot()->points().size(), view->runs()->rowCount(), baseline, window,
+                statusKB("RssAnon") - anonymous, statusKB("RssFile") - files, statusKB("RssShmem") - shared);
+    return 0;
+}

@@ -1,0 +1,703 @@
+#include "app/history_window.h"
+
+#include <malloc.h>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSplitter>
+#include <QTableView>
+#include <QToolTip>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "app/info_window_parts.h"
+#include "assets/app_icon.h"
+#include "assets/symbol_icons.h"
+#include "cli/compare_command.h"
+#include "cli/run_document.h"
+#include "history/machine_identity.h"
+#include "history/run_history.h"
+#include "model/text_rules.h"
+#include "ui/app_theme.h"
+#include "ui/paint_kit.h"
+#include "ui/scroll_bar_look.h"
+#include "ui/text_styles.h"
+
+namespace tallyforge::app {
+namespace {
+
+using ui::AppTheme;
+using ui::SystemColor;
+using ui::TextColor;
+using ui::TextStyle;
+namespace paint = ui::paint;
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString pointsText(double score) {
+    return qs(scoreText(score)) + QStringLiteral(" pts");
+}
+
+// The history this process keeps its runs in, opened for reading; never created by looking.
+struct OpenedHistory {
+    std::optional<history::RunHistory> history;
+    QString problem;  // why there is none
+};
+
+OpenedHistory openHistory() {
+    auto location = history::resolveLocation(std::nullopt);
+    if (!location) return {std::nullopt, qs(location.error())};
+    history::Options options;
+    options.create = false;
+    auto opened = history::RunHistory::open(*location, options);
+    if (opened) return {std::move(*opened), {}};
+    if (opened.error().kind == history::ErrorKind::missing)
+        return {std::nullopt, QStringLiteral("No runs kept yet: every run that completes is kept here.")};
+    return {std::nullopt, QStringLiteral("The history cannot be read: ") + qs(opened.error().message)};
+}
+
+// This machine's id; none (every machine's runs) when it cannot be told.
+std::optional<std::string> thisMachine() {
+    auto identity = history::machineIdentity();
+    if (!identity) return std::nullopt;
+    return identity->id;
+}
+
+QColor verdictColour(cli::Verdict verdict) {
+    switch (verdict) {
+        case cli::Verdict::faster:
+            return SystemColor::green();
+        case cli::Verdict::slower:
+            return SystemColor::red();
+        case cli::Verdict::noChange:
+            return TextColor::primary();
+        case cli::Verdict::onePass:
+            return TextColor::secondary();
+    }
+    return TextColor::primary();
+}
+
+void darkScrollBars(QAbstractScrollArea* area) {
+    const ui::ScrollBarLook look{.width = 8,
+                                 .groove = Qt::transparent,
+                                 .handle = paint::withOpacity(Qt::white, 0.18),
+                                 .handleHover = paint::withOpacity(Qt::white, 0.3)};
+    ui::applyScrollBarLook(area->verticalScrollBar(), look);
+    ui::applyScrollBarLook(area->horizontalScrollBar(), look);
+}
+
+void styleList(QAbstractItemView* view, QHeaderView* header) {
+    view->setFont(ui::styledFont(TextStyle::callout, {.monospacedDigits = true}));
+    header->setFont(ui::captionSemibold());
+    view->setFrameShape(QFrame::NoFrame);
+    view->setAlternatingRowColors(true);
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Base, AppTheme::panel());
+    palette.setColor(QPalette::AlternateBase, AppTheme::panel().lighter(112));
+    palette.setColor(QPalette::Highlight, AppTheme::selected());
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    view->setPalette(palette);
+    darkScrollBars(view);
+}
+
+}  // namespace
+
+// --- The plot ---------------------------------------------------------------------------------
+
+HistoryPlotView::HistoryPlotView(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+    setMinimumSize(480, 220);
+    setObjectName(QStringLiteral("historyPlot"));
+}
+
+void HistoryPlotView::setTrend(std::vector<TrendPoint> points, BenchmarkID benchmark, QString message) {
+    points_ = std::move(points);
+    benchmark_ = benchmark;
+    message_ = std::move(message);
+    geometry_.reset();
+    hovered_.reset();
+    update();
+}
+
+const PlotGeometry& HistoryPlotView::geometry() const {
+    if (!geometry_) geometry_ = plotGeometry(points_, QSizeF(width(), height() - titleHeight));
+    return *geometry_;
+}
+
+void HistoryPlotView::resizeEvent(QResizeEvent* event) {
+    geometry_.reset();
+    QWidget::resizeEvent(event);
+}
+
+QString HistoryPlotView::hoverText(QPointF position) const {
+    const auto index = pointAt(geometry(), position - QPointF(0, titleHeight));
+    return index ? pointDescription(points_[*index]) : QString();
+}
+
+void HistoryPlotView::mouseMoveEvent(QMouseEvent* event) {
+    const auto index = pointAt(geometry(), event->position() - QPointF(0, titleHeight));
+    if (index != hovered_) {
+        hovered_ = index;
+        update();
+    }
+    if (index) {
+        QToolTip::showText(event->globalPosition().toPoint(), pointDescription(points_[*index]), this);
+    } else {
+        QToolTip::hideText();
+    }
+}
+
+void HistoryPlotView::leaveEvent(QEvent* event) {
+    hovered_.reset();
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void HistoryPlotView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paint(painter, size(), geometry());
+}
+
+QImage HistoryPlotView::image(QSize size) const {
+    if (size.isEmpty()) size = this->size();
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(AppTheme::background());
+    QPainter painter(&picture);
+    paint(painter, size, plotGeometry(points_, QSizeF(size.width(), size.height() - titleHeight)));
+    return picture;
+}
+
+void HistoryPlotView::paint(QPainter& painter, QSizeF size, const PlotGeometry& geometry) const {
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    paint::box(painter, QRectF(QPointF(0, 0), size), AppTheme::panel(), AppTheme::border());
+    const QColor accent = paint::categoryColor(category(benchmark_));
+    const QFont caption = ui::styledFont(TextStyle::caption, {.monospacedDigits = true});
+
+    // The title strip: the benchmark, and what the marks mean.
+    const QFont heading = ui::captionSemibold();
+    paint::drawLabel(painter, QPointF(12, 8), heading, TextColor::primary(), icon(benchmark_),
+                     paint::qtext(title(benchmark_)) + QStringLiteral(" score over time"), accent);
+    const QString legend = QStringLiteral("bar: spread of the passes    ring: settings changed");
+    const double legendWidth = paint::textWidth(caption, legend);
+    paint::drawLine(painter, QPointF(size.width() - kPlotRightMargin - legendWidth, 9), legendWidth + 1,
+                    caption, TextColor::secondary(), legend);
+
+    painter.translate(0, titleHeight);
+    const QRectF area = geometry.area;
+    if (points_.empty()) {
+        const QFont body = ui::styledFont(TextStyle::body);
+        const QString text = message_.isEmpty() ? QStringLiteral("No runs of this benchmark yet.") : message_;
+        const double w = std::min(paint::textWidth(body, text) + 1, area.width());
+        paint::drawLine(painter,
+                        QPointF(area.center().x() - w / 2, area.center().y() - paint::lineHeight(body) / 2),
+                        w, body, TextColor::secondary(), text);
+        return;
+    }
+
+    // Axes: score lines across, time labels below.
+    const double captionHeight = paint::lineHeight(caption);
+    for (const PlotTick& tick : geometry.scoreTicks) {
+        painter.fillRect(QRectF(area.left(), std::round(tick.position), area.width(), 1),
+                         AppTheme::rowBorder());
+        const double w = paint::textWidth(caption, tick.label);
+        paint::drawLine(painter, QPointF(area.left() - 8 - w, tick.position - captionHeight / 2), w + 1,
+                        caption, TextColor::secondary(), tick.label);
+    }
+    painter.fillRect(QRectF(area.left(), area.bottom(), area.width(), 1), AppTheme::border());
+    for (std::size_t i = 0; i < geometry.timeTicks.size(); ++i) {
+        const PlotTick& tick = geometry.timeTicks[i];
+        const double w = paint::textWidth(caption, tick.label);
+        // The outer labels stay inside the plot's frame.
+        const double left = std::clamp(tick.position - w / 2, 4.0, size.width() - 4 - w);
+        painter.fillRect(QRectF(std::round(tick.position), area.bottom(), 1, 4), AppTheme::border());
+        paint::drawLine(painter, QPointF(left, area.bottom() + 7), w + 1, caption, TextColor::secondary(),
+                        tick.label);
+    }
+
+    // The trend line, then each run's spread, its point and, where its settings changed, a ring.
+    // Thousands of runs share the plot's few hundred pixel columns: the line goes without
+    // smoothing then, and the points are stamped from one picture each instead of drawn one by one.
+    const bool crowded = geometry.points.size() > 2 * std::max(1.0, area.width()) / 4;
+    painter.setRenderHint(QPainter::Antialiasing, !crowded);
+    if (geometry.points.size() > 1) {
+        QList<QPointF> line;
+        line.reserve(static_cast<qsizetype>(geometry.points.size()));
+        for (const PlottedPoint& point : geometry.points) line.append(point.centre);
+        painter.setPen(QPen(paint::withOpacity(accent, 0.4), crowded ? 1 : 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(line.constData(), static_cast<int>(line.size()));
+    }
+    QList<QLineF> bars;
+    for (const PlottedPoint& point : geometry.points) {
+        if (point.barBottom - point.barTop >= 0.5)
+            bars.append(QLineF(point.centre.x(), point.barTop, point.centre.x(), point.barBottom));
+    }
+    painter.setPen(QPen(paint::withOpacity(accent, 0.6), 2, Qt::SolidLine, Qt::FlatCap));
+    painter.drawLines(bars);
+
+    const double radius = geometry.points.size() > 400 ? 2.0 : 3.5;
+    const double ratio = painter.device()->devicePixelRatioF();
+    const auto stamp = [ratio](double r, const QBrush& fill, const QPen& pen) {
+        const double side = 2 * r + 4;
+        QPixmap picture(
+            QSize(static_cast<int>(std::ceil(side * ratio)), static_cast<int>(std::ceil(side * ratio))));
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(pen);
+        p.setBrush(fill);
+        p.drawEllipse(QPointF(side / 2, side / 2), r, r);
+        return picture;
+    };
+    const QPixmap dot = stamp(radius, accent, Qt::NoPen);
+    const QPixmap ring = stamp(radius + 3, Qt::NoBrush, QPen(SystemColor::orange(), 1.5));
+    const auto place = [&painter](const QPixmap& picture, QPointF centre) {
+        const double half = picture.width() / picture.devicePixelRatio() / 2;
+        painter.drawPixmap(centre - QPointF(half, half), picture);
+    };
+    for (const PlottedPoint& point : geometry.points) place(dot, point.centre);
+    for (const PlottedPoint& point : geometry.points) {
+        if (point.marked) place(ring, point.centre);
+    }
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    if (hovered_ && *hovered_ < geometry.points.size()) {
+        painter.setPen(QPen(Qt::white, 1.5));
+        const QPointF centre = geometry.points[*hovered_].centre;
+        painter.drawEllipse(centre, radius + 5, radius + 5);
+    }
+}
+
+// --- The list of runs -------------------------------------------------------------------------
+
+namespace {
+enum Column { runColumn, startedColumn, modeColumn, testsColumn, scoreColumn, sourceColumn, kColumns };
+}
+
+void RunListModel::setRuns(std::vector<ListedRunLine> runs) {
+    beginResetModel();
+    runs_ = std::move(runs);
+    endResetModel();
+}
+
+int RunListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(runs_.size());
+}
+
+int RunListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumns;
+}
+
+QVariant RunListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const ListedRunLine& run = runs_[static_cast<std::size_t>(index.row())];
+    if (role == Qt::TextAlignmentRole) {
+        const bool numeric =
+            index.column() == runColumn || index.column() == scoreColumn || index.column() == testsColumn;
+        return QVariant::fromValue(Qt::AlignVCenter | (numeric ? Qt::AlignRight : Qt::AlignLeft));
+    }
+    if (role == Qt::ForegroundRole && index.column() != scoreColumn) return TextColor::secondary();
+    if (role != Qt::DisplayRole) return {};
+    switch (index.column()) {
+        case runColumn:
+            return QString::number(run.runID);
+        case startedColumn:
+            return run.started();
+        case modeColumn:
+            return run.accuracy ? QStringLiteral("Accuracy") : QStringLiteral("Standard");
+        case testsColumn:
+            return QStringLiteral("%1/%2").arg(run.completed).arg(run.total);
+        case scoreColumn:
+            return pointsText(run.score);
+        case sourceColumn:
+            return run.from();
+        default:
+            return {};
+    }
+}
+
+QVariant RunListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    static const char* const names[] = {"Run", "Started (UTC)", "Mode", "Tests", "Score", "From"};
+    return section >= 0 && section < kColumns ? QString::fromLatin1(names[section]) : QVariant();
+}
+
+// --- The worker -------------------------------------------------------------------------------
+
+HistoryWorker::HistoryWorker() {
+    // A read of a long history grows and frees blocks of megabytes. glibc raises its mmap
+    // threshold after the first such free, and later blocks then come from the heap, where the
+    // small blocks kept between them pin the pages. Fixed at its default, every large block has
+    // a mapping of its own and goes back whole (bench/history-window: half the heap growth).
+    static const bool fixed = ::mallopt(M_MMAP_THRESHOLD, 128 * 1024) != 0;
+    (void)fixed;
+    thread_ = std::thread([this] {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (stopping_) return;
+            auto job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job();
+            // A long history's rows passed through this thread's heap; give the pages back, so
+            // an open window costs what it shows, not what it read.
+            ::malloc_trim(0);
+            lock.lock();
+        }
+    });
+}
+
+HistoryWorker::~HistoryWorker() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        jobs_.clear();
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void HistoryWorker::post(std::function<void()> job) {
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+}
+
+// --- The window -------------------------------------------------------------------------------
+
+HistoryView::HistoryView(QWidget* parent) : QWidget(parent) {
+    applyDarkPalette(*this);
+    setObjectName(QStringLiteral("TallyforgeHistoryWindow"));
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(18, 16, 18, 18);
+    column->setSpacing(12);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(10);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    names->addWidget(makeLabel(QStringLiteral("History"),
+                               ui::styledFont(TextStyle::title3, {.weight = QFont::DemiBold}),
+                               TextColor::primary(), false));
+    status_ = makeLabel(QStringLiteral("Reading the history…"), ui::styledFont(TextStyle::caption),
+                        TextColor::secondary(), false);
+    status_->setObjectName(QStringLiteral("historyStatus"));
+    names->addWidget(status_);
+    header->addLayout(names, 1);
+    benchmarks_ = new QComboBox;
+    benchmarks_->setFont(ui::styledFont(TextStyle::body));
+    for (BenchmarkID id : allBenchmarkIDs)
+        benchmarks_->addItem(paint::qtext(title(id)), QString::fromUtf8(rawValue(id).data()));
+    benchmarks_->setMinimumWidth(220);
+    header->addWidget(benchmarks_, 0, Qt::AlignVCenter);
+    export_ = new QPushButton(QStringLiteral("Export PNG…"));
+    export_->setFont(ui::styledFont(TextStyle::body));
+    export_->setToolTip(QStringLiteral("Save the trend plot as a PNG picture"));
+    header->addWidget(export_, 0, Qt::AlignVCenter);
+    column->addLayout(header);
+
+    auto* split = new QSplitter(Qt::Vertical);
+    split->setChildrenCollapsible(false);
+    split->setHandleWidth(10);
+    plot_ = new HistoryPlotView;
+    split->addWidget(plot_);
+
+    auto* lower = new QWidget;
+    auto* row = new QHBoxLayout(lower);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    model_ = new RunListModel(this);
+    runList_ = new QTableView;
+    runList_->setObjectName(QStringLiteral("historyRuns"));
+    runList_->setModel(model_);
+    runList_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    runList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    runList_->verticalHeader()->hide();
+    runList_->verticalHeader()->setDefaultSectionSize(22);
+    runList_->setShowGrid(false);
+    runList_->setWordWrap(false);
+    runList_->horizontalHeader()->setStretchLastSection(true);
+    runList_->horizontalHeader()->setHighlightSections(false);
+    runList_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    runList_->setColumnWidth(runColumn, 48);
+    runList_->setColumnWidth(startedColumn, 142);
+    runList_->setColumnWidth(modeColumn, 76);
+    runList_->setColumnWidth(testsColumn, 50);
+    runList_->setColumnWidth(scoreColumn, 104);
+    runList_->setColumnWidth(sourceColumn, 48);
+    styleList(runList_, runList_->horizontalHeader());
+    row->addWidget(runList_, 5);
+
+    auto* comparison = new QVBoxLayout;
+    comparison->setSpacing(6);
+    compare_ = new QTreeWidget;
+    compare_->setObjectName(QStringLiteral("historyCompare"));
+    compare_->setRootIsDecorated(false);
+    compare_->setColumnCount(5);
+    compare_->setHeaderLabels({QStringLiteral("Benchmark"), QStringLiteral("Before"), QStringLiteral("After"),
+                               QStringLiteral("Change"), QStringLiteral("Verdict")});
+    compare_->setSelectionMode(QAbstractItemView::NoSelection);
+    compare_->header()->setStretchLastSection(true);
+    compare_->setColumnWidth(0, 150);
+    compare_->setColumnWidth(1, 92);
+    compare_->setColumnWidth(2, 92);
+    compare_->setColumnWidth(3, 64);
+    styleList(compare_, compare_->header());
+    comparison->addWidget(compare_, 1);
+    compareNotes_ = makeLabel(QStringLiteral("Select two runs to compare them."),
+                              ui::styledFont(TextStyle::caption), TextColor::secondary(), true);
+    compareNotes_->setObjectName(QStringLiteral("historyCompareNotes"));
+    compareNotes_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    comparison->addWidget(compareNotes_);
+    row->addLayout(comparison, 6);
+    split->addWidget(lower);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    split->setSizes({440, 340});
+    column->addWidget(split, 1);
+
+    connect(benchmarks_, &QComboBox::currentIndexChanged, this, [this] { loadTrend(); });
+    connect(runList_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { selectionChanged(); });
+    connect(export_, &QPushButton::clicked, this, [this] { askForExport(); });
+}
+
+HistoryView::~HistoryView() = default;
+
+void HistoryView::reload() {
+    status_->setText(QStringLiteral("Reading the history…"));
+    loadTrend();  // the plot first: it is what the window opens for
+    worker_.post([this] {
+        const auto machine = thisMachine();
+        auto opened = openHistory();
+        std::vector<ListedRunLine> lines;
+        QString text;
+        if (!opened.history) {
+            text = opened.problem;
+        } else if (auto runs = opened.history->runs(history::RunFilter{machine, std::nullopt}); !runs) {
+            text = QStringLiteral("The history cannot be read: ") + qs(runs.error().message);
+        } else {
+            lines.reserve(runs->size());
+            QString host;
+            for (const auto& listed : *runs) {
+                const auto& run = listed.run;
+                if (host.isEmpty()) host = qs(run.hostname);
+                ListedRunLine line;
+                line.runID = run.runID;
+                run.startedAt.copy(line.startedAt.data(), line.startedAt.size() - 1);
+                std::replace(line.startedAt.begin(), line.startedAt.end(), 'T', ' ');
+                run.source.copy(line.source.data(), line.source.size() - 1);
+                line.accuracy = run.mode == "accuracy";
+                line.completed = run.completed;
+                line.total = run.total;
+                line.score = run.score;
+                lines.push_back(line);
+            }
+            text = lines.size() == 1 ? QStringLiteral("1 run") : QStringLiteral("%1 runs").arg(lines.size());
+            text += machine ? QStringLiteral(" on this machine") : QStringLiteral(" on every machine");
+            if (!host.isEmpty() && machine) text += QStringLiteral(" (") + host + QLatin1Char(')');
+            text += QStringLiteral(", newest first. History: ") + qs(opened.history->location().shown());
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, machine, lines = std::move(lines), text]() mutable {
+                model_->setRuns(std::move(lines));
+                status_->setText(text);
+                emit runsLoaded();
+            },
+            Qt::QueuedConnection);
+    });
+    compare_->clear();
+    compareNotes_->setText(QStringLiteral("Select two runs to compare them."));
+}
+
+void HistoryView::selectBenchmark(BenchmarkID id) {
+    const int index = benchmarks_->findData(QString::fromUtf8(rawValue(id).data()));
+    if (index >= 0 && index != benchmarks_->currentIndex()) benchmarks_->setCurrentIndex(index);
+}
+
+void HistoryView::loadTrend() {
+    const auto id = benchmarkIDFromRawValue(benchmarks_->currentData().toString().toStdString());
+    if (!id) return;
+    const unsigned generation = ++trendGeneration_;
+    const BenchmarkID benchmark = *id;
+    worker_.post([this, generation, benchmark] {
+        const auto machine = thisMachine();
+        auto opened = openHistory();
+        std::vector<TrendPoint> points;
+        QString problem = opened.problem;
+        if (opened.history) {
+            auto runs = opened.history->runs({.machine = machine, .benchmark = benchmark});
+            auto settings = opened.history->settings(machine);
+            if (runs && settings) {
+                points = trendPoints(*runs, *settings);
+            } else {
+                problem = QStringLiteral("The history cannot be read: ") +
+                          qs(runs ? settings.error().message : runs.error().message);
+            }
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, benchmark, points = std::move(points), problem]() mutable {
+                if (generation != trendGeneration_) return;  // another benchmark was chosen since
+                plot_->setTrend(std::move(points), benchmark, problem);
+                emit trendLoaded();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void HistoryView::selectionChanged() {
+    const QModelIndexList rows = runList_->selectionModel()->selectedRows();
+    compare_->clear();
+    ++compareGeneration_;
+    if (rows.size() != 2) {
+        compareNotes_->setText(rows.size() > 2 ? QStringLiteral("Select two runs, not more, to compare them.")
+                                               : QStringLiteral("Select two runs to compare them."));
+        return;
+    }
+    // The list is newest first: the lower row is the earlier run.
+    const auto& lines = model_->runs();
+    const int first = std::max(rows[0].row(), rows[1].row());
+    const int second = std::min(rows[0].row(), rows[1].row());
+    const std::int64_t before = lines[static_cast<std::size_t>(first)].runID;
+    const std::int64_t after = lines[static_cast<std::size_t>(second)].runID;
+    compareNotes_->setText(QStringLiteral("Comparing run %1 with run %2…").arg(before).arg(after));
+    const unsigned generation = compareGeneration_;
+    worker_.post([this, generation, before, after] {
+        auto opened = openHistory();
+        std::optional<cli::Comparison> comparison;
+        QString problem = opened.problem;
+        if (opened.history) {
+            auto a = opened.history->document(before);
+            auto b = opened.history->document(after);
+            if (!a || !b || !*a || !*b) {
+                problem = QStringLiteral("The two runs cannot be read from the history.");
+            } else {
+                auto beforeRun = cli::parseRunDocument(**a);
+                auto afterRun = cli::parseRunDocument(**b);
+                if (beforeRun && afterRun)
+                    comparison = cli::compareRuns(*beforeRun, *afterRun);
+                else
+                    problem = QStringLiteral("A run's record cannot be read: ") +
+                              qs(beforeRun ? afterRun.error() : beforeRun.error());
+            }
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, before, after, comparison = std::move(comparison), problem] {
+                if (generation != compareGeneration_) return;
+                compare_->clear();
+                if (!comparison) {
+                    compareNotes_->setText(problem);
+                    emit comparisonShown();
+                    return;
+                }
+                for (const auto& result : comparison->benchmarks) {
+                    auto* item = new QTreeWidgetItem(compare_);
+                    item->setText(0, paint::qtext(title(result.id)));
+                    item->setText(1, pointsText(result.before.score));
+                    item->setText(2, pointsText(result.after.score));
+                    item->setText(3, QString::asprintf("%+.1f%%", result.changePercent));
+                    const auto verdict = cli::verdictText(result.verdict);
+                    item->setText(
+                        4, result.verdict == cli::Verdict::onePass
+                               ? QStringLiteral("one pass: no verdict")
+                               : QString::fromUtf8(verdict.data(), static_cast<qsizetype>(verdict.size())));
+                    item->setToolTip(
+                        4, QString::fromUtf8(verdict.data(), static_cast<qsizetype>(verdict.size())));
+                    item->setForeground(4, verdictColour(result.verdict));
+                    for (int c = 1; c <= 3; ++c) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+                    item->setForeground(0, TextColor::secondary());
+                }
+                QStringList notes{
+                    QStringLiteral("Run %1 (before) against run %2 (after).").arg(before).arg(after)};
+                for (const auto& skipped : comparison->notCompared)
+                    notes << paint::qtext(title(skipped.id)) + QStringLiteral(": ") + qs(skipped.reason);
+                if (comparison->differences.empty()) {
+                    notes << QStringLiteral("No condition differs between the two runs.");
+                } else {
+                    QStringList differences;
+                    for (const auto& difference : comparison->differences)
+                        differences << qs(difference.name) + QStringLiteral(": ") + qs(difference.text);
+                    notes << QStringLiteral("Conditions that differ: ") +
+                                 differences.join(QStringLiteral("; "));
+                }
+                compareNotes_->setText(notes.join(QLatin1Char('\n')));
+                emit comparisonShown();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+QString HistoryView::exportPlot(const QString& path) const {
+    const QImage picture = plot_->image();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+    if (!picture.save(&file, "PNG")) {
+        file.cancelWriting();
+        return QStringLiteral("Cannot encode the plot as PNG.");
+    }
+    if (!file.commit()) return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+    return {};
+}
+
+void HistoryView::askForExport() {
+    const QString name = benchmarks_->currentData().toString() + QStringLiteral("-history.png");
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Trend Plot"), name,
+                                                QStringLiteral("PNG image (*.png)"));
+    if (path.isEmpty()) return;
+    if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) path += QStringLiteral(".png");
+    if (const QString problem = exportPlot(path); !problem.isEmpty())
+        QMessageBox::warning(this, QStringLiteral("Export Trend Plot"), problem);
+}
+
+// --- The controller ---------------------------------------------------------------------------
+
+HistoryWindowController& HistoryWindowController::shared() {
+    static HistoryWindowController controller;
+    return controller;
+}
+
+void HistoryWindowController::show() {
+    if (window_ == nullptr) {
+        auto* window = new HistoryView;
+        window->setWindowFlags(Qt::Window);
+        window->setWindowTitle(QStringLiteral("Tallyforge History"));
+        window->setWindowIcon(assets::appIcon());
+        window->setMinimumSize(820, 600);
+        window->resize(1120, 780);
+        window_ = window;
+        // Closing only hides it; it ends with the application object, its worker first.
+        qAddPostRoutine([] { delete HistoryWindowController::shared().window_.data(); });
+        centreOnScreen(*window);
+    }
+    window_->reload();
+    if (window_->isMinimized()) window_->showNormal();
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+}  // namespace tallyforge::app

@@ -1,0 +1,172 @@
+#pragma once
+
+// The History window: this machine's kept runs newest first, one benchmark's trend over them,
+// and the comparison of two selected runs. The history is read on a worker of the window's own,
+// so a long history never holds up the interface. One window per process, made on first request
+// and kept (hidden) when the user closes it.
+
+#include <QAbstractTableModel>
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "app/history_plot.h"
+#include "model/benchmark_id.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableView;
+class QTreeWidget;
+
+namespace tallyforge::app {
+
+// The trend plot, painted with the app's own painting; hover shows a point's values.
+class HistoryPlotView : public QWidget {
+    Q_OBJECT
+public:
+    // The strip above the plot for its title and legend; the plot's geometry starts below it.
+    static constexpr double titleHeight = 22;
+
+    explicit HistoryPlotView(QWidget* parent = nullptr);
+
+    void setTrend(std::vector<TrendPoint> points, BenchmarkID benchmark, QString message);
+    const std::vector<TrendPoint>& points() const { return points_; }
+    // The plot as a picture of `size` (the view's own size when empty), for export.
+    QImage image(QSize size = {}) const;
+    // The hover text at `position`, or empty when no point is near it.
+    QString hoverText(QPointF position) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void paint(QPainter& painter, QSizeF size, const PlotGeometry& geometry) const;
+    const PlotGeometry& geometry() const;
+
+    std::vector<TrendPoint> points_;
+    BenchmarkID benchmark_ = BenchmarkID::cpuInteger;
+    QString message_;                               // shown instead of a plot when there are no points
+    mutable std::optional<PlotGeometry> geometry_;  // for the current size
+    std::optional<std::size_t> hovered_;
+};
+
+// A run as the list shows it, in one block of memory with no allocation of its own: ten
+// thousand runs take one allocation, not twenty thousand small ones scattered between the
+// freed rows of the read (which would keep the read's pages resident).
+struct ListedRunLine {
+    std::int64_t runID = 0;
+    std::array<char, 20> startedAt{};  // "2026-12-19 05:55:00"
+    std::array<char, 8> source{};      // "app", "cli", "import"
+    bool accuracy = false;
+    int completed = 0;
+    int total = 0;
+    double score = 0;
+    QString started() const { return QString::fromLatin1(startedAt.data()); }
+    QString from() const { return QString::fromLatin1(source.data()); }
+};
+
+class RunListModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    void setRuns(std::vector<ListedRunLine> runs);
+    const std::vector<ListedRunLine>& runs() const { return runs_; }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    std::vector<ListedRunLine> runs_;
+};
+
+// One worker thread running the window's reads in order; each result comes back on the
+// interface thread through the window's event queue.
+class HistoryWorker {
+public:
+    HistoryWorker();
+    ~HistoryWorker();  // waits for the read in flight; the queued ones are dropped
+    HistoryWorker(const HistoryWorker&) = delete;
+    HistoryWorker& operator=(const HistoryWorker&) = delete;
+    void post(std::function<void()> job);
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+class HistoryView : public QWidget {
+    Q_OBJECT
+public:
+    explicit HistoryView(QWidget* parent = nullptr);
+    ~HistoryView() override;
+
+    // Reads the history again: the runs, and the trend of the chosen benchmark.
+    void reload();
+    void selectBenchmark(BenchmarkID id);
+    // Writes the plot as a PNG to `path` (atomically); the error as one line, empty when written.
+    QString exportPlot(const QString& path) const;
+
+    QTableView* runList() const { return runList_; }
+    RunListModel* runs() const { return model_; }
+    HistoryPlotView* plot() const { return plot_; }
+    QTreeWidget* compareTable() const { return compare_; }
+    QLabel* compareNotes() const { return compareNotes_; }
+    QLabel* status() const { return status_; }
+    QComboBox* benchmarkBox() const { return benchmarks_; }
+
+signals:
+    void runsLoaded();
+    void trendLoaded();
+    void comparisonShown();
+
+private:
+    void loadTrend();
+    void selectionChanged();
+    void askForExport();
+
+    HistoryWorker worker_;
+    unsigned trendGeneration_ = 0;
+    unsigned compareGeneration_ = 0;
+    QLabel* status_ = nullptr;
+    QComboBox* benchmarks_ = nullptr;
+    QPushButton* export_ = nullptr;
+    HistoryPlotView* plot_ = nullptr;
+    RunListModel* model_ = nullptr;
+    QTableView* runList_ = nullptr;
+    QTreeWidget* compare_ = nullptr;
+    QLabel* compareNotes_ = nullptr;
+};
+
+class HistoryWindowController {
+public:
+    static HistoryWindowController& shared();
+    // Shows the window in front and active, reading the history afresh.
+    void show();
+    HistoryView* window() const { return window_; }
+
+    HistoryWindowController(const HistoryWindowController&) = delete;
+    HistoryWindowController& operator=(const HistoryWindowController&) = delete;
+
+private:
+    HistoryWindowController() = default;
+    ~HistoryWindowController() = default;
+    QPointer<HistoryView> window_;
+};
+
+}  // namespace tallyforge::app

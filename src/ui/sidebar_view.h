@@ -37,7 +37,6 @@ public:
     IconButton* stopButton() const { return stop_; }
     AccuracyModeBox* accuracyBox() const { return accuracy_; }
     ScoreGauge* scoreGauge() const { return gauge_; }
-    QScrollArea* benchmarkList() const { return list_; }
     const std::vector<CategorySection*>& sections() const { return sections_; }
     TestRow* row(BenchmarkID id) const;
 

@@ -79,7 +79,6 @@ public:
                                        SceneViewOptions options = {});
     ~BenchmarkAnimationWindowController() override;
 
-    BenchmarkID benchmarkID() const { return benchmarkID_; }
     const VisualBenchmarkRequest& request() const { return request_; }
     QWidget* window() const { return window_.get(); }
     BenchmarkAnimationWindowView* view() const { return view_; }

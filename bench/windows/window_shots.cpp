@@ -55,7 +55,10 @@ int main(int argc, char** argv) {
         windows::BenchmarkAnimationWindowController controller(BenchmarkID::rawMetalDecode,
                                                                {makeUuidV4(), 18.0, 1});
         controller.show();
-        QTest::qWaitForWindowExposed(controller.window());
+        if (!QTest::qWaitForWindowExposed(controller.window())) {
+            std::fprintf(stderr, "the themed window was never shown\n");
+            return 1;
+        }
         QTest::qWait(200);
         controller.window()->grab().save(dir + "/window-themed-raw-metal-decode.png");
         controller.setCompleted(true);

@@ -8,14 +8,14 @@
 #include <cmath>
 #include <limits>
 
-#include "ui/app_theme.h"
+#include "look/app_theme.h"
+#include "look/paint_kit.h"
+#include "look/text_styles.h"
 #include "ui/dashboard_fixture.h"
 #include "ui/dashboard_rules.h"
-#include "ui/paint_kit.h"
 #include "ui/panels.h"
 #include "ui/partial_paint.h"
 #include "ui/save_result_card_button.h"
-#include "ui/text_styles.h"
 #include "ui/visual_stage.h"
 
 namespace tallyforge::ui {
@@ -24,6 +24,7 @@ namespace {
 using tallyforge::testing::Gate;
 using tallyforge::testing::okOutcome;
 using testing::DashboardTest;
+using namespace look;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();

@@ -1,8 +1,8 @@
-#include "ui/text_styles.h"
+#include "look/text_styles.h"
 
 #include "assets/embedded_fonts.h"
 
-namespace tallyforge::ui {
+namespace tallyforge::look {
 
 double pixelSize(TextStyle style) {
     switch (style) {
@@ -67,4 +67,4 @@ QFont captionDigits(QFont::Weight weight) {
     return styledFont(TextStyle::caption, {.weight = weight, .monospacedDigits = true});
 }
 
-}  // namespace tallyforge::ui
+}  // namespace tallyforge::look

@@ -1,5 +1,7 @@
 #include "look/text_styles.h"
 
+#include <cmath>
+
 #include "assets/embedded_fonts.h"
 
 namespace tallyforge::look {
@@ -11,7 +13,6 @@ double pixelSize(TextStyle style) {
         case TextStyle::callout:
             return 12;
         case TextStyle::caption:
-            return 10;
         case TextStyle::caption2:
             return 10;
         case TextStyle::headline:
@@ -48,7 +49,7 @@ QFont sizedFont(double pixels, FontOptions options) {
             break;
     }
     QFont font(family);
-    font.setPixelSize(std::max(1, static_cast<int>(pixels + 0.5)));
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixels))));
     font.setWeight(options.weight);
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;

@@ -81,7 +81,7 @@ void ControlButton::paintFace(QPainter& painter) {
 }
 
 IconButton::IconButton(std::string icon, const QString& title, QColor tint, QWidget* parent)
-    : FaceButton(parent), icon_(std::move(icon)), tint_(std::move(tint)) {
+    : FaceButton(parent), icon_(std::move(icon)), tint_(tint) {
     setToolTip(title);
     setAccessibleName(title);
     setFocusPolicy(Qt::TabFocus);

@@ -144,7 +144,7 @@ void TestRow::updateFromState(const BenchmarkRowState& row, bool selected) {
 void TestRow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     // The spinner repaints its own few pixels ten times a second: lay out only what meets them.
-    const QRegion dirty = event->region();
+    const QRegion& dirty = event->region();
     // Text stays inside its line box; the subtitle's box starts two points below the status.
     const auto needed = [&dirty](const QRectF& piece) { return dirty.intersects(piece.toAlignedRect()); };
     painter.setRenderHint(QPainter::Antialiasing);

@@ -339,7 +339,7 @@ void VisualStage::paintEvent(QPaintEvent* event) {
     const QRectF bounds = rect();
     // The spinner and the clock repaint a few small places several times a second: draw only
     // what meets them.
-    const QRegion dirty = event->region();
+    const QRegion& dirty = event->region();
     const auto needed = [&dirty](const QRectF& piece) {
         return dirty.intersects(piece.adjusted(-2, -2, 2, 2).toAlignedRect());
     };

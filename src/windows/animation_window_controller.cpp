@@ -160,7 +160,7 @@ void BenchmarkBadge::paintEvent(QPaintEvent* event) {
 
 BenchmarkAnimationWindowView::BenchmarkAnimationWindowView(BenchmarkID benchmarkID,
                                                            VisualBenchmarkRequest request,
-                                                           LiveStatsCallback liveUpdate,
+                                                           const LiveStatsCallback& liveUpdate,
                                                            std::optional<OutcomeCallback> completion,
                                                            SceneViewOptions options, QWidget* parent)
     : QWidget(parent) {
@@ -175,7 +175,7 @@ BenchmarkAnimationWindowView::BenchmarkAnimationWindowView(BenchmarkID benchmark
             [liveUpdate](const VisualBenchmarkLiveStats& stats) {
                 if (liveUpdate) liveUpdate(stats);
             },
-            [done = *completion](const BenchmarkOutcome& outcome) { done(outcome); }, options, this);
+            [done = *completion](const BenchmarkOutcome& outcome) { done(outcome); }, std::move(options), this);
         stage_ = scene_;
         setMinimumSize(scene_->minimumSize());
     } else {
@@ -231,7 +231,7 @@ BenchmarkAnimationWindowController::BenchmarkAnimationWindowController(
                             Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                             Qt::WindowStaysOnTopHint);
     window_->setWindowTitle(QString::fromStdString("Tallyforge - " + std::string(title(benchmarkID))));
-    view_ = new BenchmarkAnimationWindowView(benchmarkID, request_, liveUpdate_, completion_, options,
+    view_ = new BenchmarkAnimationWindowView(benchmarkID, request_, liveUpdate_, completion_, std::move(options),
                                              window_.get());
     if (MetalBenchmarkSceneView* scene = view_->sceneView())
         static_cast<AnimationWindow*>(window_.get())->willHide = [scene] { scene->topLevelHiding(); };

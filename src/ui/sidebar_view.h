@@ -26,6 +26,7 @@ QString buildSubtitle();
 // and the benchmark list. Built once; every store change goes through updateFromState().
 class SidebarView final : public QWidget {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SidebarView)
 public:
     explicit SidebarView(BenchmarkStore& store, QWidget* parent = nullptr);
     ~SidebarView() override;

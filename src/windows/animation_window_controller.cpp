@@ -56,6 +56,7 @@ private:
 // the scene's surface; over the scene the badge is a child window with a buffer of its own,
 // painted from the (hidden) badge widget.
 class BadgeSurface final : public QRasterWindow {
+    Q_DISABLE_COPY_MOVE(BadgeSurface)
 public:
     BadgeSurface(BenchmarkBadge& badge, QWindow* parent) : QRasterWindow(parent), badge_(badge) {
         setGeometry(QRect(QPoint(14, 14), badge.sizeHint()));
@@ -162,7 +163,7 @@ BenchmarkAnimationWindowView::BenchmarkAnimationWindowView(BenchmarkID benchmark
                                                            VisualBenchmarkRequest request,
                                                            const LiveStatsCallback& liveUpdate,
                                                            std::optional<OutcomeCallback> completion,
-                                                           SceneViewOptions options, QWidget* parent)
+                                                           const SceneViewOptions& options, QWidget* parent)
     : QWidget(parent) {
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -175,7 +176,7 @@ BenchmarkAnimationWindowView::BenchmarkAnimationWindowView(BenchmarkID benchmark
             [liveUpdate](const VisualBenchmarkLiveStats& stats) {
                 if (liveUpdate) liveUpdate(stats);
             },
-            [done = *completion](const BenchmarkOutcome& outcome) { done(outcome); }, std::move(options), this);
+            [done = *completion](const BenchmarkOutcome& outcome) { done(outcome); }, options, this);
         stage_ = scene_;
         setMinimumSize(scene_->minimumSize());
     } else {
@@ -221,7 +222,7 @@ void BenchmarkAnimationWindowView::resizeEvent(QResizeEvent*) {
 
 BenchmarkAnimationWindowController::BenchmarkAnimationWindowController(
     BenchmarkID benchmarkID, VisualBenchmarkRequest request, LiveStatsCallback liveUpdate,
-    std::optional<OutcomeCallback> completion, SceneViewOptions options)
+    std::optional<OutcomeCallback> completion, const SceneViewOptions& options)
     : benchmarkID_(benchmarkID),
       request_(request),
       liveUpdate_(liveUpdate ? std::move(liveUpdate) : [](const VisualBenchmarkLiveStats&) {}),
@@ -231,7 +232,7 @@ BenchmarkAnimationWindowController::BenchmarkAnimationWindowController(
                             Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                             Qt::WindowStaysOnTopHint);
     window_->setWindowTitle(QString::fromStdString("Tallyforge - " + std::string(title(benchmarkID))));
-    view_ = new BenchmarkAnimationWindowView(benchmarkID, request_, liveUpdate_, completion_, std::move(options),
+    view_ = new BenchmarkAnimationWindowView(benchmarkID, request_, liveUpdate_, completion_, options,
                                              window_.get());
     if (MetalBenchmarkSceneView* scene = view_->sceneView())
         static_cast<AnimationWindow*>(window_.get())->willHide = [scene] { scene->topLevelHiding(); };

@@ -51,7 +51,7 @@ class BenchmarkAnimationWindowView : public QWidget {
 public:
     BenchmarkAnimationWindowView(BenchmarkID benchmarkID, VisualBenchmarkRequest request,
                                  const LiveStatsCallback& liveUpdate, std::optional<OutcomeCallback> completion,
-                                 SceneViewOptions options = {}, QWidget* parent = nullptr);
+                                 const SceneViewOptions& options = {}, QWidget* parent = nullptr);
 
     // The GPU scene, when this window measures it; otherwise the themed animation.
     MetalBenchmarkSceneView* sceneView() const { return scene_; }
@@ -72,11 +72,12 @@ private:
 
 class BenchmarkAnimationWindowController final : public QObject, public BenchmarkWindow {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BenchmarkAnimationWindowController)
 public:
     BenchmarkAnimationWindowController(BenchmarkID benchmarkID, VisualBenchmarkRequest request,
                                        LiveStatsCallback liveUpdate = {},
                                        std::optional<OutcomeCallback> completion = std::nullopt,
-                                       SceneViewOptions options = {});
+                                       const SceneViewOptions& options = {});
     ~BenchmarkAnimationWindowController() override;
 
     const VisualBenchmarkRequest& request() const { return request_; }

@@ -48,6 +48,7 @@ std::string secondsText(double seconds) {
 
 // The native window the frames are presented to. Everything runs on the interface thread.
 class SceneWindow : public QWindow {
+    Q_DISABLE_COPY_MOVE(SceneWindow)
 public:
     SceneWindow(VisualBenchmarkRequest request, gpu::MetalBenchmarkSceneCoordinator::LiveUpdate liveUpdate,
                 gpu::MetalBenchmarkSceneCoordinator::Completion completion, const SceneViewOptions& options)
@@ -221,7 +222,7 @@ private:
 MetalBenchmarkSceneView::MetalBenchmarkSceneView(VisualBenchmarkRequest request,
                                                  gpu::MetalBenchmarkSceneCoordinator::LiveUpdate liveUpdate,
                                                  gpu::MetalBenchmarkSceneCoordinator::Completion completion,
-                                                 SceneViewOptions options, QWidget* parent)
+                                                 const SceneViewOptions& options, QWidget* parent)
     : QWidget(parent),
       window_(new SceneWindow(request, std::move(liveUpdate), std::move(completion), options)) {
     setMinimumSize(960, 540);

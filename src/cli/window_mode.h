@@ -11,9 +11,6 @@ namespace tallyforge::cli {
 
 class WindowMode {
 public:
-    WindowMode() = default;
-    WindowMode(const WindowMode&) = delete;
-    WindowMode& operator=(const WindowMode&) = delete;
     virtual ~WindowMode() = default;
     // The presenter for the store; call once.
     virtual std::unique_ptr<BenchmarkWindowPresenter> takePresenter() = 0;

@@ -551,6 +551,7 @@ TEST(LogPanelTest, AnEmptyLogDoesNotScrollAndAHiddenOneScrollsWhenShown) {
     log.setLines({});
     EXPECT_EQ(log.scrollArea()->verticalScrollBar()->value(), 0);
     std::vector<std::string> lines;
+    lines.reserve(14);
     for (int i = 0; i < 14; ++i) lines.push_back("[09:03:41] line " + std::to_string(i));
     log.setLines(lines);
     log.show();
@@ -619,7 +620,7 @@ TEST(StagePaintTest, PartialRepaintsDrawWhatAWholeRepaintDraws) {
     // The spinner turns with the wall clock: its own pixels are left out of the comparison.
     const QRect spinner = o.spinner->toAlignedRect().adjusted(-1, -1, 1, 1);
     const struct {
-        const char* name;
+        const char* name = nullptr;
         QRect region;
     } cases[] = {
         {"time chip", l.timeChip.toAlignedRect().adjusted(-2, -2, 2, 2)},

@@ -95,9 +95,10 @@ TallyforgeAboutView::TallyforgeAboutView(std::function<void()> donate, std::func
     names->addWidget(
         makeLabel(subtitleText(), look::styledFont(TextStyle::body), TextColor::secondary(), false), 0,
         Qt::AlignHCenter);
-    names->addWidget(makeLabel(versionText(), look::styledFont(TextStyle::caption, {.monospacedDigits = true}),
-                               TextColor::tertiary(), false),
-                     0, Qt::AlignHCenter);
+    names->addWidget(
+        makeLabel(versionText(), look::styledFont(TextStyle::caption, {.monospacedDigits = true}),
+                  TextColor::tertiary(), false),
+        0, Qt::AlignHCenter);
     column->addLayout(names);
 
     column->addWidget(makeLabel(QStringLiteral("Benchmarks include CPU workloads, memory streaming, storage "

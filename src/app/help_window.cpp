@@ -106,7 +106,8 @@ TallyforgeHelpView::TallyforgeHelpView(std::function<void()> donate, std::functi
         block->setSpacing(6);
         block->addWidget(
             makeLabel(section.title, look::styledFont(TextStyle::headline), TextColor::primary(), true));
-        QLabel* text = makeLabel(section.text, look::styledFont(TextStyle::body), TextColor::secondary(), true);
+        QLabel* text =
+            makeLabel(section.text, look::styledFont(TextStyle::body), TextColor::secondary(), true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         block->addWidget(text);
         sectionTexts_.push_back(text);

@@ -116,7 +116,7 @@ void AccuracyModeBox::paintEvent(QPaintEvent*) {
     const double right = switch_->geometry().left() - minimumGap;
     const double top = content.center().y() - columnHeight() / 2;
     paint::drawFittedLine(painter, QRectF(left, top, right - left, lineHeight(titleFont())),
-                   QStringLiteral("Accuracy Mode"), titleFont(), TextColor::primary());
+                          QStringLiteral("Accuracy Mode"), titleFont(), TextColor::primary());
     paint::drawFittedLine(
         painter,
         QRectF(left, top + lineHeight(titleFont()) + columnSpacing, right - left, lineHeight(detailFont())),

@@ -50,7 +50,7 @@ protected:
                            headingIconPixels);
         const double left = iconBox.right() + headingSpacing;
         paint::drawFittedLine(painter, QRectF(left, 0, width() - left, height()), labelText(category_),
-                       headingFont(), TextColor::secondary());
+                              headingFont(), TextColor::secondary());
     }
 
 private:

@@ -91,11 +91,11 @@ void HeaderView::paintEvent(QPaintEvent*) {
     const double right = run_->geometry().left() - 12;
     const double top = (height() - columnHeight()) / 2;
     const double titleHeight = lineHeight(headerTitleFont());
-    paint::drawFittedLine(painter, QRectF(0, top, right, titleHeight), qtext(title(shown_)), headerTitleFont(),
-                   TextColor::primary(), 0.7);
-    paint::drawFittedLine(painter,
-                   QRectF(0, top + titleHeight + titleSpacing, right, lineHeight(headerSubtitleFont())),
-                   qtext(subtitle(shown_)), headerSubtitleFont(), TextColor::secondary(), 0.85);
+    paint::drawFittedLine(painter, QRectF(0, top, right, titleHeight), qtext(title(shown_)),
+                          headerTitleFont(), TextColor::primary(), 0.7);
+    paint::drawFittedLine(
+        painter, QRectF(0, top + titleHeight + titleSpacing, right, lineHeight(headerSubtitleFont())),
+        qtext(subtitle(shown_)), headerSubtitleFont(), TextColor::secondary(), 0.85);
 }
 
 }  // namespace tallyforge::ui

@@ -61,11 +61,11 @@ protected:
         const double titleHeight = lineHeight(appTitleFont());
         const double subtitleHeight = lineHeight(appSubtitleFont());
         const double top = (height() - titleHeight - titleSpacing - subtitleHeight) / 2;
-        paint::drawFittedLine(painter, QRectF(left, top, width() - left, titleHeight), QStringLiteral("Tallyforge"),
-                       appTitleFont(), TextColor::primary());
+        paint::drawFittedLine(painter, QRectF(left, top, width() - left, titleHeight),
+                              QStringLiteral("Tallyforge"), appTitleFont(), TextColor::primary());
         paint::drawFittedLine(painter,
-                       QRectF(left, top + titleHeight + titleSpacing, width() - left, subtitleHeight),
-                       buildSubtitle(), appSubtitleFont(), TextColor::secondary(), 0.85);
+                              QRectF(left, top + titleHeight + titleSpacing, width() - left, subtitleHeight),
+                              buildSubtitle(), appSubtitleFont(), TextColor::secondary(), 0.85);
     }
 };
 

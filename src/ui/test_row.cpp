@@ -163,19 +163,20 @@ void TestRow::paintEvent(QPaintEvent* event) {
     if (needed(g.title))
         paint::drawFittedLine(painter, g.title, qtext(title(id_)), titleFont(), TextColor::primary(), 0.82);
     if (needed(g.subtitle))
-        paint::drawFittedLine(painter, g.subtitle, qtext(subtitle(id_)), subtitleFont(), TextColor::secondary());
+        paint::drawFittedLine(painter, g.subtitle, qtext(subtitle(id_)), subtitleFont(),
+                              TextColor::secondary());
     if (needed(g.status)) paintStatus(painter, g.status);
 }
 
 void TestRow::paintStatus(QPainter& painter, const QRectF& box) {
     switch (status_.kind) {
         case RowStatusKind::duration:
-            paint::drawFittedLine(painter, box, status_.text, statusFont(status_.kind), TextColor::tertiary(), 1.0,
-                           Qt::AlignRight | Qt::AlignVCenter);
+            paint::drawFittedLine(painter, box, status_.text, statusFont(status_.kind), TextColor::tertiary(),
+                                  1.0, Qt::AlignRight | Qt::AlignVCenter);
             break;
         case RowStatusKind::score:
-            paint::drawFittedLine(painter, box, status_.text, statusFont(status_.kind), SystemColor::green(), 1.0,
-                           Qt::AlignRight | Qt::AlignVCenter);
+            paint::drawFittedLine(painter, box, status_.text, statusFont(status_.kind), SystemColor::green(),
+                                  1.0, Qt::AlignRight | Qt::AlignVCenter);
             break;
         case RowStatusKind::skipped:
             assets::drawSymbol(painter, box, "minus.circle", SystemColor::yellow(), statusIconPixels);

@@ -50,7 +50,8 @@ class BenchmarkAnimationWindowView : public QWidget {
     Q_OBJECT
 public:
     BenchmarkAnimationWindowView(BenchmarkID benchmarkID, VisualBenchmarkRequest request,
-                                 const LiveStatsCallback& liveUpdate, std::optional<OutcomeCallback> completion,
+                                 const LiveStatsCallback& liveUpdate,
+                                 std::optional<OutcomeCallback> completion,
                                  const SceneViewOptions& options = {}, QWidget* parent = nullptr);
 
     // The GPU scene, when this window measures it; otherwise the themed animation.

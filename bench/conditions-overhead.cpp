@@ -36,8 +36,7 @@ double multiCore(double seconds) {
 // A sysfs stand-in with one scaling_cur_freq per CPU, for machines (virtual ones) without
 // cpufreq, so the sampler thread really runs and reads as many files as a real machine has.
 fs::path standInSys(int cpus) {
-    const fs::path root =
-        fs::temp_directory_path() / ("tallyforge-overhead-sys-" + std::to_string(::getpid()));
+    fs::path root = fs::temp_directory_path() / ("tallyforge-overhead-sys-" + std::to_string(::getpid()));
     for (int cpu = 0; cpu < cpus; ++cpu) {
         const fs::path dir = root / ("devices/system/cpu/cpu" + std::to_string(cpu) + "/cpufreq");
         fs::create_directories(dir);

@@ -32,6 +32,7 @@ double freeRunningMegabytesPerSecond(int threads, double seconds) {
         start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     {
         std::vector<std::jthread> workers;
+        workers.reserve(static_cast<std::size_t>(threads));
         for (int worker = 0; worker < threads; ++worker) {
             workers.emplace_back([&, worker] {
                 std::vector<std::uint8_t> block(base);

@@ -37,8 +37,8 @@ struct SleefU35 {
 #endif
 
 struct Candidate {
-    const char* name;
-    std::uint64_t (*kernel)(std::int64_t, std::int64_t);
+    const char* name = nullptr;
+    std::uint64_t (*kernel)(std::int64_t, std::int64_t) = nullptr;
     double seconds = 0;
     long rounds = 0;
 };

@@ -9,9 +9,9 @@
 
 #include "app/info_window_parts.h"
 #include "assets/app_icon.h"
+#include "look/app_theme.h"
+#include "look/text_styles.h"
 #include "probes/system_snapshot.h"
-#include "ui/app_theme.h"
-#include "ui/text_styles.h"
 
 #ifndef TALLYFORGE_VERSION
 #error "TALLYFORGE_VERSION comes from the project version in CMake"
@@ -20,10 +20,10 @@
 namespace tallyforge::app {
 namespace {
 
-using ui::FontDesign;
-using ui::FontOptions;
-using ui::TextColor;
-using ui::TextStyle;
+using look::FontDesign;
+using look::FontOptions;
+using look::TextColor;
+using look::TextStyle;
 
 // The app's icon, painted by its own code at whatever resolution the screen has.
 class AppIconView : public QWidget {
@@ -48,7 +48,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), ui::AppTheme::border());
+        painter.fillRect(rect(), look::AppTheme::border());
     }
 };
 
@@ -89,30 +89,31 @@ TallyforgeAboutView::TallyforgeAboutView(std::function<void()> donate, std::func
     names->setSpacing(5);
     names->addWidget(
         makeLabel(QStringLiteral("Tallyforge"),
-                  ui::sizedFont(28, FontOptions{.weight = QFont::Bold, .design = FontDesign::rounded}),
+                  look::sizedFont(28, FontOptions{.weight = QFont::Bold, .design = FontDesign::rounded}),
                   TextColor::primary(), false),
         0, Qt::AlignHCenter);
     names->addWidget(
-        makeLabel(subtitleText(), ui::styledFont(TextStyle::body), TextColor::secondary(), false), 0,
+        makeLabel(subtitleText(), look::styledFont(TextStyle::body), TextColor::secondary(), false), 0,
         Qt::AlignHCenter);
-    names->addWidget(makeLabel(versionText(), ui::styledFont(TextStyle::caption, {.monospacedDigits = true}),
-                               TextColor::tertiary(), false),
-                     0, Qt::AlignHCenter);
+    names->addWidget(
+        makeLabel(versionText(), look::styledFont(TextStyle::caption, {.monospacedDigits = true}),
+                  TextColor::tertiary(), false),
+        0, Qt::AlignHCenter);
     column->addLayout(names);
 
     column->addWidget(makeLabel(QStringLiteral("Benchmarks include CPU workloads, memory streaming, storage "
                                                "throughput, RAW decode, Metal compute, OpenCL compute, and a "
                                                "Metal visual scene."),
-                                ui::styledFont(TextStyle::body), TextColor::secondary(), true));
+                                look::styledFont(TextStyle::body), TextColor::secondary(), true));
 
     column->addWidget(new Divider);
 
     auto* credits = new QVBoxLayout;
     credits->setSpacing(6);
-    credits->addWidget(makeLabel(QStringLiteral("Credits"), ui::styledFont(TextStyle::headline),
+    credits->addWidget(makeLabel(QStringLiteral("Credits"), look::styledFont(TextStyle::headline),
                                  TextColor::primary(), false));
     credits->addWidget(
-        makeLabel(creditsText(), ui::styledFont(TextStyle::caption), TextColor::secondary(), true));
+        makeLabel(creditsText(), look::styledFont(TextStyle::caption), TextColor::secondary(), true));
     column->addLayout(credits);
 
     DonationButtons buttons = makeDonationButtons(std::move(donate), std::move(share));

@@ -14,6 +14,7 @@ bool isQuitKey(int key, Qt::KeyboardModifiers modifiers);
 // construction, removed on destruction.
 class CommandQMonitor final : public QObject {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CommandQMonitor)
 public:
     explicit CommandQMonitor(std::function<void()> quit, QObject* parent = nullptr);
     ~CommandQMonitor() override;

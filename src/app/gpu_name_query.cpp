@@ -8,7 +8,6 @@
 
 #include "platform/child_output.h"
 #include "run/system_snapshot_rows.h"
-#include "workloads/gpu/device.h"
 
 namespace tallyforge::app {
 
@@ -32,7 +31,7 @@ std::optional<std::string> nameFrom(std::optional<std::string> output) {
 }  // namespace
 
 int printGPUName() {
-    const std::optional<std::string> name = defaultGPUDeviceName();
+    const std::optional<std::string> name = SystemSnapshot::defaultGPUName();
     if (name) std::printf("%s\n", name->c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -11,16 +11,16 @@
 
 #include "app/info_window_parts.h"
 #include "assets/app_icon.h"
-#include "ui/app_theme.h"
+#include "look/app_theme.h"
+#include "look/text_styles.h"
 #include "ui/scroll_bar_look.h"
-#include "ui/text_styles.h"
 
 namespace tallyforge::app {
 
-using ui::FontDesign;
-using ui::FontOptions;
-using ui::TextColor;
-using ui::TextStyle;
+using look::FontDesign;
+using look::FontOptions;
+using look::TextColor;
+using look::TextStyle;
 
 std::span<const HelpSection> helpSections() {
     static const std::array<HelpSection, 10> sections{{
@@ -99,14 +99,15 @@ TallyforgeHelpView::TallyforgeHelpView(std::function<void()> donate, std::functi
     column->setSpacing(18);
     column->addWidget(
         makeLabel(QStringLiteral("Tallyforge Help"),
-                  ui::sizedFont(28, FontOptions{.weight = QFont::Bold, .design = FontDesign::rounded}),
+                  look::sizedFont(28, FontOptions{.weight = QFont::Bold, .design = FontDesign::rounded}),
                   TextColor::primary(), false));
     for (const HelpSection& section : helpSections()) {
         auto* block = new QVBoxLayout;
         block->setSpacing(6);
         block->addWidget(
-            makeLabel(section.title, ui::styledFont(TextStyle::headline), TextColor::primary(), true));
-        QLabel* text = makeLabel(section.text, ui::styledFont(TextStyle::body), TextColor::secondary(), true);
+            makeLabel(section.title, look::styledFont(TextStyle::headline), TextColor::primary(), true));
+        QLabel* text =
+            makeLabel(section.text, look::styledFont(TextStyle::body), TextColor::secondary(), true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         block->addWidget(text);
         sectionTexts_.push_back(text);

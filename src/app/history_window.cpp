@@ -32,19 +32,19 @@
 #include "history/machine_identity.h"
 #include "history/run_history.h"
 #include "model/text_rules.h"
-#include "ui/app_theme.h"
-#include "ui/paint_kit.h"
+#include "look/app_theme.h"
+#include "look/paint_kit.h"
+#include "look/text_styles.h"
 #include "ui/scroll_bar_look.h"
-#include "ui/text_styles.h"
 
 namespace tallyforge::app {
 namespace {
 
-using ui::AppTheme;
-using ui::SystemColor;
-using ui::TextColor;
-using ui::TextStyle;
-namespace paint = ui::paint;
+using look::AppTheme;
+using look::SystemColor;
+using look::TextColor;
+using look::TextStyle;
+namespace paint = look::paint;
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
@@ -103,8 +103,8 @@ void darkScrollBars(QAbstractScrollArea* area) {
 }
 
 void styleList(QAbstractItemView* view, QHeaderView* header) {
-    view->setFont(ui::styledFont(TextStyle::callout, {.monospacedDigits = true}));
-    header->setFont(ui::captionSemibold());
+    view->setFont(look::styledFont(TextStyle::callout, {.monospacedDigits = true}));
+    header->setFont(look::captionSemibold());
     view->setFrameShape(QFrame::NoFrame);
     view->setAlternatingRowColors(true);
     QPalette palette = view->palette();
@@ -187,10 +187,10 @@ void HistoryPlotView::paint(QPainter& painter, QSizeF size, const PlotGeometry& 
     painter.setRenderHint(QPainter::Antialiasing, false);
     paint::box(painter, QRectF(QPointF(0, 0), size), AppTheme::panel(), AppTheme::border());
     const QColor accent = paint::categoryColor(category(benchmark_));
-    const QFont caption = ui::styledFont(TextStyle::caption, {.monospacedDigits = true});
+    const QFont caption = look::styledFont(TextStyle::caption, {.monospacedDigits = true});
 
     // The title strip: the benchmark, and what the marks mean.
-    const QFont heading = ui::captionSemibold();
+    const QFont heading = look::captionSemibold();
     paint::drawLabel(painter, QPointF(12, 8), heading, TextColor::primary(), icon(benchmark_),
                      paint::qtext(title(benchmark_)) + QStringLiteral(" score over time"), accent);
     const QString legend = QStringLiteral("bar: spread of the passes    ring: settings changed");
@@ -201,7 +201,7 @@ void HistoryPlotView::paint(QPainter& painter, QSizeF size, const PlotGeometry& 
     painter.translate(0, titleHeight);
     const QRectF area = geometry.area;
     if (points_.empty()) {
-        const QFont body = ui::styledFont(TextStyle::body);
+        const QFont body = look::styledFont(TextStyle::body);
         const QString text = message_.isEmpty() ? QStringLiteral("No runs of this benchmark yet.") : message_;
         const double w = std::min(paint::textWidth(body, text) + 1, area.width());
         paint::drawLine(painter,
@@ -397,21 +397,21 @@ HistoryView::HistoryView(QWidget* parent) : QWidget(parent) {
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
     names->addWidget(makeLabel(QStringLiteral("History"),
-                               ui::styledFont(TextStyle::title3, {.weight = QFont::DemiBold}),
+                               look::styledFont(TextStyle::title3, {.weight = QFont::DemiBold}),
                                TextColor::primary(), false));
-    status_ = makeLabel(QStringLiteral("Reading the history…"), ui::styledFont(TextStyle::caption),
+    status_ = makeLabel(QStringLiteral("Reading the history…"), look::styledFont(TextStyle::caption),
                         TextColor::secondary(), false);
     status_->setObjectName(QStringLiteral("historyStatus"));
     names->addWidget(status_);
     header->addLayout(names, 1);
     benchmarks_ = new QComboBox;
-    benchmarks_->setFont(ui::styledFont(TextStyle::body));
+    benchmarks_->setFont(look::styledFont(TextStyle::body));
     for (BenchmarkID id : allBenchmarkIDs)
         benchmarks_->addItem(paint::qtext(title(id)), QString::fromUtf8(rawValue(id).data()));
     benchmarks_->setMinimumWidth(220);
     header->addWidget(benchmarks_, 0, Qt::AlignVCenter);
     export_ = new QPushButton(QStringLiteral("Export PNG…"));
-    export_->setFont(ui::styledFont(TextStyle::body));
+    export_->setFont(look::styledFont(TextStyle::body));
     export_->setToolTip(QStringLiteral("Save the trend plot as a PNG picture"));
     header->addWidget(export_, 0, Qt::AlignVCenter);
     column->addLayout(header);
@@ -465,7 +465,7 @@ HistoryView::HistoryView(QWidget* parent) : QWidget(parent) {
     styleList(compare_, compare_->header());
     comparison->addWidget(compare_, 1);
     compareNotes_ = makeLabel(QStringLiteral("Select two runs to compare them."),
-                              ui::styledFont(TextStyle::caption), TextColor::secondary(), true);
+                              look::styledFont(TextStyle::caption), TextColor::secondary(), true);
     compareNotes_->setObjectName(QStringLiteral("historyCompareNotes"));
     compareNotes_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     comparison->addWidget(compareNotes_);

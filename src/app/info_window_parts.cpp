@@ -7,14 +7,14 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "ui/app_theme.h"
-#include "ui/text_styles.h"
+#include "look/app_theme.h"
+#include "look/text_styles.h"
 
 namespace tallyforge::app {
 
-using ui::AppTheme;
-using ui::SystemColor;
-using ui::TextColor;
+using look::AppTheme;
+using look::SystemColor;
+using look::TextColor;
 
 void applyDarkPalette(QWidget& window) {
     QPalette palette = window.palette();
@@ -68,7 +68,7 @@ DonationButtons makeDonationButtons(std::function<void()> donate, std::function<
     buttons.donate = new QPushButton(QStringLiteral("Donate with PayPal"));
     buttons.share = new QPushButton(QStringLiteral("Email Donation Link"));
     for (QPushButton* button : {buttons.donate, buttons.share}) {
-        button->setFont(ui::styledFont(ui::TextStyle::body));
+        button->setFont(look::styledFont(look::TextStyle::body));
         button->setAutoDefault(false);
     }
     QObject::connect(buttons.donate, &QPushButton::clicked, [donate = std::move(donate)] {

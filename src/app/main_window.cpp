@@ -10,7 +10,7 @@
 
 #include "app/tallyforge_commands.h"
 #include "assets/app_icon.h"
-#include "ui/app_theme.h"
+#include "look/app_theme.h"
 #include "ui/content_view.h"
 
 namespace tallyforge::app {
@@ -64,24 +64,24 @@ void applyDarkAppearance() {
 
 QPalette darkPalette() {
     QPalette palette;
-    const QColor window = ui::AppTheme::background();
-    const QColor panel = ui::AppTheme::panel();
+    const QColor window = look::AppTheme::background();
+    const QColor panel = look::AppTheme::panel();
     const QColor text(255, 255, 255, 217);
     palette.setColor(QPalette::Window, window);
     palette.setColor(QPalette::WindowText, text);
     palette.setColor(QPalette::Base, panel);
-    palette.setColor(QPalette::AlternateBase, ui::AppTheme::sidebar());
+    palette.setColor(QPalette::AlternateBase, look::AppTheme::sidebar());
     palette.setColor(QPalette::Text, text);
     palette.setColor(QPalette::Button, panel);
     palette.setColor(QPalette::ButtonText, text);
     palette.setColor(QPalette::ToolTipBase, panel);
     palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::Highlight, ui::SystemColor::blue());
+    palette.setColor(QPalette::Highlight, look::SystemColor::blue());
     palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::PlaceholderText, ui::TextColor::tertiary());
-    palette.setColor(QPalette::Disabled, QPalette::Text, ui::TextColor::tertiary());
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, ui::TextColor::tertiary());
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, ui::TextColor::tertiary());
+    palette.setColor(QPalette::PlaceholderText, look::TextColor::tertiary());
+    palette.setColor(QPalette::Disabled, QPalette::Text, look::TextColor::tertiary());
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, look::TextColor::tertiary());
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, look::TextColor::tertiary());
     return palette;
 }
 

@@ -18,6 +18,7 @@ class TallyforgeCommands;
 // The one main window: the menus over the content view, dark throughout.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MainWindow)
 public:
     MainWindow(std::unique_ptr<BenchmarkStore> store, ui::ResultCardActions actions,
                QWidget* parent = nullptr);

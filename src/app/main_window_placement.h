@@ -53,6 +53,7 @@ void save(const QWidget& window, QSettings& settings);
 // while the window still exists.
 class MainWindowConfigurator final : public QObject {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MainWindowConfigurator)
 public:
     // `settings` and `scheduler` must outlive the configurator.
     MainWindowConfigurator(QSettings& settings, Scheduler& scheduler, bool canPlaceWindows,

@@ -4,6 +4,7 @@
 #include <QString>
 #include <array>
 #include <cassert>
+#include <cmath>
 #include <utility>
 
 #include "assets/embedded_fonts.h"
@@ -75,7 +76,7 @@ std::vector<std::string_view> symbolNames() {
 
 QFont symbolFont(double pixelSize) {
     QFont font(symbolFamily());
-    font.setPixelSize(std::max(1, static_cast<int>(pixelSize + 0.5)));
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
     font.setStyleStrategy(QFont::NoFontMerging);
     return font;
 }

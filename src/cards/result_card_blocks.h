@@ -104,7 +104,7 @@ struct ResultCardBenchmarkTableHeader {
 };
 
 struct ResultCardBenchmarkRow {
-    BenchmarkID id;
+    BenchmarkID id{};
     BenchmarkRowState row;
     double verticalPadding = 8;
 

@@ -39,7 +39,7 @@ Expected<std::unique_ptr<CardOutput>, std::string> CardOutput::prepare(const std
 
 Expected<std::vector<std::string>, std::string> CardOutput::write(const RunResults& results) {
     using namespace cards;
-    const auto snapshot = SystemSnapshot::rows();
+    const auto& snapshot = SystemSnapshot::rows();
     const ResultCardHardware hardware = ResultCardHardware::fromSnapshotRows(snapshot);
     const std::vector<MachineRow> machine = snapshotMachineRows();
     const QDateTime now = QDateTime::currentDateTime();

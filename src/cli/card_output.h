@@ -30,7 +30,7 @@ public:
         const BenchmarkRows& rows;
         const std::vector<BenchmarkID>& ids;
         const std::optional<RunSummary>& summary;
-        double totalScore;
+        double totalScore = 0;
         TemperatureSnapshot temperature;
         const nlohmann::ordered_json& report;  // the run's report, as --json writes it
     };

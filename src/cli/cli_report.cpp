@@ -40,6 +40,7 @@ std::string alignedTable(const std::vector<std::vector<std::string>>& rows) {
 
 std::string listText() {
     std::vector<std::vector<std::string>> rows;
+    rows.reserve(allBenchmarkIDs.size());
     for (BenchmarkID id : allBenchmarkIDs) {
         rows.push_back({std::string(rawValue(id)), std::string(title(id)),
                         std::string(rawValue(category(id))),

@@ -102,6 +102,8 @@ std::optional<std::string> writeFileAtomically(const std::string& path, std::str
     struct stat existing {};
     const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
     int code = 0;
+    // Two failing calls report through errno, the close through its value.
+    // NOLINTNEXTLINE(bugprone-branch-clone)
     if (::fchmod(fd.get(), mode) != 0 || !writeAll(fd.get(), text) || ::fsync(fd.get()) != 0) {
         code = errno;
     } else if (auto closed = fd.close(); !closed) {

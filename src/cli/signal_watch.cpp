@@ -13,7 +13,7 @@ SignalWatch::SignalWatch(std::function<void(int)> onSignal) {
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    thread_ = std::jthread([set, onSignal = std::move(onSignal)](std::stop_token stop) {
+    thread_ = std::jthread([set, onSignal = std::move(onSignal)](const std::stop_token& stop) {
         // Wakes a few times a second to notice the stop request without needing a signal.
         const timespec interval{0, 100'000'000};
         while (!stop.stop_requested()) {

@@ -12,6 +12,8 @@ namespace {
 
 class QtWindowMode final : public WindowMode {
 public:
+    QtWindowMode(const QtWindowMode&) = delete;
+    QtWindowMode& operator=(const QtWindowMode&) = delete;
     explicit QtWindowMode(std::shared_ptr<QtApplication> application)
         : application_(std::move(application)) {}
     ~QtWindowMode() override { pump_.reset(); }

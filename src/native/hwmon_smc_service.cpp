@@ -290,10 +290,10 @@ int HwmonSMCService::callStructMethod(TFConnection connection, std::uint32_t sel
         inputSize != sizeof(TFSMCKeyData) || *outputSize < sizeof(TFSMCKeyData)) {
         return kTFReturnBadArgument;
     }
-    TFSMCKeyData request;
+    TFSMCKeyData request{};
     std::memcpy(&request, input, sizeof request);
-    TFSMCKeyData reply;
-    std::memset(&reply, 0, sizeof reply);
+    TFSMCKeyData reply{};
+    std::memset(&reply, 0, sizeof reply);  // padding too: the reply is copied out as bytes
     reply.key = request.key;
 
     bool labelled = false;
@@ -303,6 +303,8 @@ int HwmonSMCService::callStructMethod(TFConnection connection, std::uint32_t sel
     const bool sp78 = answer != nullptr && labelled && fixed >= -32768 && fixed <= 32767;
     const std::uint32_t size = sp78 ? 2 : 4;
 
+    // Each case answers its own condition, even where two answers read alike.
+    // NOLINTNEXTLINE(bugprone-branch-clone)
     if (request.command != kTFSMCReadKeyInfo && request.command != kTFSMCReadBytes) {
         reply.result = kTFSMCResultError;
     } else if (answer == nullptr) {

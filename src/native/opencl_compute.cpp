@@ -157,6 +157,8 @@ TallyforgeOpenCLResult TFRunOpenCL(std::int32_t count, std::int32_t iterations, 
     const cl_mem data = buffer.get();
     const cl_int iterationsArg = iterations;
     const cl_int countArg = count;
+    // The first argument is the buffer handle itself, a pointer by OpenCL's definition.
+    // NOLINTNEXTLINE(bugprone-sizeof-expression)
     if (clSetKernelArg(kernel.get(), 0, sizeof data, &data) != CL_SUCCESS ||
         clSetKernelArg(kernel.get(), 1, sizeof iterationsArg, &iterationsArg) != CL_SUCCESS ||
         clSetKernelArg(kernel.get(), 2, sizeof countArg, &countArg) != CL_SUCCESS) {

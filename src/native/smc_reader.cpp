@@ -51,9 +51,9 @@ bool TFCallSMC(TFSMCController& controller, TFConnection connection, const TFSMC
 
 bool TFReadSMCKey(TFSMCController& controller, TFConnection connection, const char* key,
                   std::uint8_t bytes[32], std::uint32_t* size, char type[5]) {
-    TFSMCKeyData input;
-    TFSMCKeyData output;
-    std::memset(&input, 0, sizeof input);
+    TFSMCKeyData input{};
+    TFSMCKeyData output{};
+    std::memset(&input, 0, sizeof input);  // padding too: the request goes out as bytes
     input.key = TFEncodeSMCKey(key);
     input.command = kTFSMCReadKeyInfo;
     if (!TFCallSMC(controller, connection, input, &output)) return false;

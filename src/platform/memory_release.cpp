@@ -22,6 +22,8 @@ void releaseReadOnlyPages(const void* data, std::size_t size) noexcept {
     const auto begin = reinterpret_cast<std::uintptr_t>(data);
     const std::uintptr_t first = (begin + page - 1) / page * page;
     const std::uintptr_t last = (begin + size) / page * page;
+    // The whole pages inside the range, found by address arithmetic.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 

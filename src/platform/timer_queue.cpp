@@ -6,6 +6,8 @@ namespace tallyforge {
 
 class TimerQueue::Handle final : public Timer {
 public:
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
     Handle(std::weak_ptr<TimerQueue*> queue, std::uint64_t id) : queue_(std::move(queue)), id_(id) {}
     ~Handle() override {
         if (auto queue = queue_.lock()) (*queue)->cancel(id_);

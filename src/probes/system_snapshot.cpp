@@ -25,7 +25,7 @@ std::string_view instructionSetText(Architecture architecture) {
 }
 
 std::string cpuVendorName(Architecture architecture, std::string_view field) {
-    const std::string trimmed(trimWhitespace(field));
+    std::string trimmed(trimWhitespace(field));
     if (architecture == Architecture::x86_64) {
         static const std::pair<std::string_view, std::string_view> known[] = {
             {"GenuineIntel", "Intel"},   {"AuthenticAMD", "AMD"}, {"HygonGenuine", "Hygon"},

@@ -12,7 +12,7 @@ namespace {
 struct Built {
     std::mutex mutex;
     bool done = false;
-    std::function<std::optional<std::string>()> gpuName = [] { return defaultGPUDeviceName(); };
+    std::function<std::optional<std::string>()> gpuName = [] { return defaultGPUName(); };
     std::vector<Row> rows;
 };
 
@@ -22,6 +22,10 @@ Built& built() {
 }
 
 }  // namespace
+
+std::optional<std::string> defaultGPUName() {
+    return defaultGPUDeviceName();
+}
 
 const std::vector<Row>& rows() {
     Built& state = built();

@@ -20,4 +20,8 @@ const std::vector<Row>& rows();
 // Takes effect only before the first rows(); gives whether it did.
 bool setGPUNameSource(std::function<std::optional<std::string>()> source);
 
+// The GPU layer's default device name, found in this process (opening the driver); the GPU row's
+// source unless setGPUNameSource gave another. For the child process that names the device.
+std::optional<std::string> defaultGPUName();
+
 }  // namespace tallyforge::SystemSnapshot

@@ -4,11 +4,15 @@
 #include <cmath>
 
 #include "assets/symbol_icons.h"
-#include "ui/app_theme.h"
-#include "ui/painting.h"
-#include "ui/text_styles.h"
+#include "look/app_theme.h"
+#include "look/paint_kit.h"
+#include "look/text_styles.h"
 
 namespace tallyforge::ui {
+
+using namespace look;
+using paint::lineHeight;
+using paint::withOpacity;
 namespace {
 
 constexpr double horizontalPadding = 10;
@@ -41,7 +45,7 @@ PaintedSwitch::PaintedSwitch(QWidget* parent) : QAbstractButton(parent) {
 void PaintedSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled()) painter.setOpacity(disabledOpacity);
+    if (!isEnabled()) painter.setOpacity(paint::kDisabledOpacity);
     const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double radius = track.height() / 2;
     painter.setPen(QPen(withOpacity(Qt::white, 0.12), 1));
@@ -99,10 +103,10 @@ void AccuracyModeBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    fillWithOutline(painter, rect(), AppTheme::panel(),
-                    on_ ? withOpacity(SystemColor::green(), 0.34) : AppTheme::border());
+    painter.fillRect(rect(), AppTheme::panel());
+    paint::outline(painter, rect(), on_ ? withOpacity(SystemColor::green(), 0.34) : AppTheme::border());
     // The switch's label follows its enabled state, as a platform switch's label does.
-    if (!switch_->isEnabled()) painter.setOpacity(disabledOpacity);
+    if (!switch_->isEnabled()) painter.setOpacity(paint::kDisabledOpacity);
     const QRectF content =
         QRectF(rect()).adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding);
     const QRectF iconBox(content.left(), content.center().y() - iconPixels / 2, iconPixels, iconPixels);
@@ -111,9 +115,9 @@ void AccuracyModeBox::paintEvent(QPaintEvent*) {
     const double left = iconBox.right() + labelSpacing;
     const double right = switch_->geometry().left() - minimumGap;
     const double top = content.center().y() - columnHeight() / 2;
-    drawFittedLine(painter, QRectF(left, top, right - left, lineHeight(titleFont())),
-                   QStringLiteral("Accuracy Mode"), titleFont(), TextColor::primary());
-    drawFittedLine(
+    paint::drawFittedLine(painter, QRectF(left, top, right - left, lineHeight(titleFont())),
+                          QStringLiteral("Accuracy Mode"), titleFont(), TextColor::primary());
+    paint::drawFittedLine(
         painter,
         QRectF(left, top + lineHeight(titleFont()) + columnSpacing, right - left, lineHeight(detailFont())),
         QStringLiteral("3x median"), detailFont(), TextColor::secondary());

@@ -4,13 +4,17 @@
 #include <QVBoxLayout>
 
 #include "assets/symbol_icons.h"
-#include "ui/app_theme.h"
+#include "look/app_theme.h"
+#include "look/paint_kit.h"
+#include "look/text_styles.h"
 #include "ui/dashboard_rules.h"
-#include "ui/painting.h"
 #include "ui/test_row.h"
-#include "ui/text_styles.h"
 
 namespace tallyforge::ui {
+
+using namespace look;
+using paint::categoryColor;
+using paint::lineHeight;
 namespace {
 
 QString labelText(BenchmarkCategory category) {
@@ -45,8 +49,8 @@ protected:
         assets::drawSymbol(painter, iconBox, categoryIcon(category_), categoryColor(category_),
                            headingIconPixels);
         const double left = iconBox.right() + headingSpacing;
-        drawFittedLine(painter, QRectF(left, 0, width() - left, height()), labelText(category_),
-                       headingFont(), TextColor::secondary());
+        paint::drawFittedLine(painter, QRectF(left, 0, width() - left, height()), labelText(category_),
+                              headingFont(), TextColor::secondary());
     }
 
 private:

@@ -7,12 +7,14 @@
 #include <QSplitter>
 #include <algorithm>
 
-#include "ui/app_theme.h"
+#include "look/app_theme.h"
 #include "ui/dashboard_view.h"
 #include "ui/header_view.h"
 #include "ui/sidebar_view.h"
 
 namespace tallyforge::ui {
+
+using namespace look;
 
 namespace {
 

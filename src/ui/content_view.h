@@ -30,6 +30,7 @@ int initialSidebarWidth(int totalWidth);
 // application may carry on with About or Help open) and when it goes away.
 class ContentView final : public QWidget {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ContentView)
 public:
     ContentView(std::unique_ptr<BenchmarkStore> store, ResultCardActions actions, QWidget* parent = nullptr);
     ~ContentView() override;

@@ -5,11 +5,16 @@
 #include <utility>
 
 #include "assets/symbol_icons.h"
-#include "ui/app_theme.h"
-#include "ui/painting.h"
-#include "ui/text_styles.h"
+#include "look/app_theme.h"
+#include "look/paint_kit.h"
+#include "look/text_styles.h"
 
 namespace tallyforge::ui {
+
+using namespace look;
+using paint::lineHeight;
+using paint::textWidth;
+using paint::withOpacity;
 namespace {
 
 constexpr double horizontalPadding = 11;
@@ -32,7 +37,7 @@ void FaceButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    if (!isEnabled()) painter.setOpacity(disabledOpacity);
+    if (!isEnabled()) painter.setOpacity(paint::kDisabledOpacity);
     paintFace(painter);
 }
 
@@ -62,7 +67,8 @@ void ControlButton::paintFace(QPainter& painter) {
     const QColor outline = prominent_ ? withOpacity(cyan, 0.28) : AppTheme::rowBorder();
     QColor ink = prominent_ ? cyan : TextColor::primary();
     if (isDown()) ink = ink.lighter(120);
-    fillWithOutline(painter, rect(), fill, outline);
+    painter.fillRect(rect(), fill);
+    paint::outline(painter, rect(), outline);
 
     const QRectF content =
         QRectF(rect()).adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding);
@@ -71,11 +77,11 @@ void ControlButton::paintFace(QPainter& painter) {
     assets::drawSymbol(painter, iconBox, icon_, ink, icon);
     const QRectF titleBox(iconBox.right() + iconSpacing, content.top(),
                           content.right() - iconBox.right() - iconSpacing, content.height());
-    drawFittedLine(painter, titleBox, text(), controlFont(), ink);
+    paint::drawFittedLine(painter, titleBox, text(), controlFont(), ink);
 }
 
 IconButton::IconButton(std::string icon, const QString& title, QColor tint, QWidget* parent)
-    : FaceButton(parent), icon_(std::move(icon)), tint_(std::move(tint)) {
+    : FaceButton(parent), icon_(std::move(icon)), tint_(tint) {
     setToolTip(title);
     setAccessibleName(title);
     setFocusPolicy(Qt::TabFocus);
@@ -83,7 +89,8 @@ IconButton::IconButton(std::string icon, const QString& title, QColor tint, QWid
 }
 
 void IconButton::paintFace(QPainter& painter) {
-    fillWithOutline(painter, rect(), AppTheme::button(), AppTheme::rowBorder());
+    painter.fillRect(rect(), AppTheme::button());
+    paint::outline(painter, rect(), AppTheme::rowBorder());
     assets::drawSymbol(painter, QRectF(rect()), icon_, isDown() ? tint_.lighter(120) : tint_, 13);
 }
 

@@ -29,7 +29,6 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
-    bool isProminent() const { return prominent_; }
 
     // The face's size for a title: padding 11 x 8 around the icon, 6 points and the title.
     static QSize faceSize(const QString& title);

@@ -4,13 +4,14 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "ui/app_theme.h"
+#include "look/app_theme.h"
+#include "look/paint_kit.h"
+#include "look/text_styles.h"
 #include "ui/dashboard_rules.h"
-#include "ui/paint_kit.h"
-#include "ui/text_styles.h"
 
 namespace tallyforge::ui {
 
+using namespace look;
 using paint::lineHeight;
 using paint::qtext;
 using paint::textWidth;

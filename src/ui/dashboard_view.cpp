@@ -8,14 +8,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "look/app_theme.h"
 #include "run/system_snapshot_rows.h"
-#include "ui/app_theme.h"
 #include "ui/dashboard_rules.h"
 #include "ui/panels.h"
 #include "ui/save_result_card_button.h"
 #include "ui/visual_stage.h"
 
 namespace tallyforge::ui {
+
+using namespace look;
 
 DashboardFrames dashboardFrames(int width, int height, int contentWidth,
                                 const DashboardItemHeights& heights) {

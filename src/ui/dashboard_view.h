@@ -49,6 +49,7 @@ DashboardFrames dashboardFrames(int width, int height, int contentWidth, const D
 
 class DashboardView : public QWidget {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DashboardView)
 public:
     // The store must outlive the view. `header` becomes the first item of the scrolled column.
     DashboardView(BenchmarkStore& store, QWidget* header, ResultCardActions actions,

@@ -4,13 +4,17 @@
 #include <QPainter>
 #include <cmath>
 
-#include "ui/app_theme.h"
+#include "look/app_theme.h"
+#include "look/paint_kit.h"
+#include "look/text_styles.h"
 #include "ui/control_button.h"
-#include "ui/painting.h"
 #include "ui/store_observer.h"
-#include "ui/text_styles.h"
 
 namespace tallyforge::ui {
+
+using namespace look;
+using paint::lineHeight;
+using paint::qtext;
 namespace {
 
 constexpr double titleSpacing = 5;
@@ -76,7 +80,7 @@ void HeaderView::updateFromState() {
         shown_ = selected;
         update();
     }
-    setAccessibleName(toQString(title(shown_)));
+    setAccessibleName(qtext(title(shown_)));
 }
 
 void HeaderView::paintEvent(QPaintEvent*) {
@@ -87,11 +91,11 @@ void HeaderView::paintEvent(QPaintEvent*) {
     const double right = run_->geometry().left() - 12;
     const double top = (height() - columnHeight()) / 2;
     const double titleHeight = lineHeight(headerTitleFont());
-    drawFittedLine(painter, QRectF(0, top, right, titleHeight), toQString(title(shown_)), headerTitleFont(),
-                   TextColor::primary(), 0.7);
-    drawFittedLine(painter,
-                   QRectF(0, top + titleHeight + titleSpacing, right, lineHeight(headerSubtitleFont())),
-                   toQString(subtitle(shown_)), headerSubtitleFont(), TextColor::secondary(), 0.85);
+    paint::drawFittedLine(painter, QRectF(0, top, right, titleHeight), qtext(title(shown_)),
+                          headerTitleFont(), TextColor::primary(), 0.7);
+    paint::drawFittedLine(
+        painter, QRectF(0, top + titleHeight + titleSpacing, right, lineHeight(headerSubtitleFont())),
+        qtext(subtitle(shown_)), headerSubtitleFont(), TextColor::secondary(), 0.85);
 }
 
 }  // namespace tallyforge::ui

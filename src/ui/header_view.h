@@ -14,6 +14,7 @@ class StoreObserver;
 // The dashboard's title bar: the selected benchmark's title and subtitle, "Run" and "All".
 class HeaderView final : public QWidget {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HeaderView)
 public:
     explicit HeaderView(BenchmarkStore& store, QWidget* parent = nullptr);
     ~HeaderView() override;

@@ -10,16 +10,17 @@
 #include <cmath>
 
 #include "cards/result_card_views.h"
+#include "look/app_theme.h"
+#include "look/paint_kit.h"
+#include "look/text_styles.h"
 #include "model/text_rules.h"
-#include "ui/app_theme.h"
 #include "ui/dashboard_rules.h"
-#include "ui/paint_kit.h"
 #include "ui/save_result_card_button.h"
 #include "ui/scroll_bar_look.h"
-#include "ui/text_styles.h"
 
 namespace tallyforge::ui {
 
+using namespace look;
 using paint::lineHeight;
 using paint::qtext;
 using paint::textWidth;

@@ -15,13 +15,14 @@ namespace tallyforge::ui {
 namespace {
 
 QString defaultDirectory() {
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (!pictures.isEmpty() && QDir(pictures).exists()) return pictures;
     return QDir::homePath();
 }
 
 std::vector<MachineRow> machineRows(const std::vector<SystemSnapshot::Row>& rows) {
     std::vector<MachineRow> machine;
+    machine.reserve(rows.size());
     for (const auto& row : rows) machine.push_back({row.label, row.value});
     return machine;
 }

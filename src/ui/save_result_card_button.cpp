@@ -4,11 +4,13 @@
 #include <cmath>
 
 #include "assets/symbol_icons.h"
-#include "ui/app_theme.h"
-#include "ui/paint_kit.h"
-#include "ui/text_styles.h"
+#include "look/app_theme.h"
+#include "look/paint_kit.h"
+#include "look/text_styles.h"
 
 namespace tallyforge::ui {
+
+using namespace look;
 
 namespace {
 QFont faceFont() {

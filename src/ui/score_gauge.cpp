@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "look/app_theme.h"
+#include "look/paint_kit.h"
+#include "look/text_styles.h"
 #include "model/text_rules.h"
-#include "ui/app_theme.h"
-#include "ui/painting.h"
-#include "ui/text_styles.h"
 
 namespace tallyforge::ui {
+
+using namespace look;
+using paint::lineHeight;
+using paint::withOpacity;
 namespace {
 
 constexpr double columnSpacing = 8;

@@ -7,19 +7,22 @@
 #include <QVBoxLayout>
 
 #include "assets/app_icon.h"
+#include "look/app_theme.h"
+#include "look/paint_kit.h"
+#include "look/text_styles.h"
 #include "probes/system_snapshot.h"
 #include "ui/accuracy_mode_box.h"
-#include "ui/app_theme.h"
 #include "ui/category_section.h"
 #include "ui/control_button.h"
-#include "ui/painting.h"
 #include "ui/score_gauge.h"
 #include "ui/scroll_bar_look.h"
 #include "ui/store_observer.h"
 #include "ui/test_row.h"
-#include "ui/text_styles.h"
 
 namespace tallyforge::ui {
+
+using namespace look;
+using paint::lineHeight;
 
 QString buildSubtitle() {
     const std::string_view set = SystemSnapshot::instructionSetText(SystemSnapshot::kBuildArchitecture);
@@ -58,11 +61,11 @@ protected:
         const double titleHeight = lineHeight(appTitleFont());
         const double subtitleHeight = lineHeight(appSubtitleFont());
         const double top = (height() - titleHeight - titleSpacing - subtitleHeight) / 2;
-        drawFittedLine(painter, QRectF(left, top, width() - left, titleHeight), QStringLiteral("Tallyforge"),
-                       appTitleFont(), TextColor::primary());
-        drawFittedLine(painter,
-                       QRectF(left, top + titleHeight + titleSpacing, width() - left, subtitleHeight),
-                       buildSubtitle(), appSubtitleFont(), TextColor::secondary(), 0.85);
+        paint::drawFittedLine(painter, QRectF(left, top, width() - left, titleHeight),
+                              QStringLiteral("Tallyforge"), appTitleFont(), TextColor::primary());
+        paint::drawFittedLine(painter,
+                              QRectF(left, top + titleHeight + titleSpacing, width() - left, subtitleHeight),
+                              buildSubtitle(), appSubtitleFont(), TextColor::secondary(), 0.85);
     }
 };
 
@@ -80,7 +83,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        fillWithOutline(painter, rect(), AppTheme::panel(), AppTheme::border());
+        painter.fillRect(rect(), AppTheme::panel());
+        paint::outline(painter, rect(), AppTheme::border());
     }
 };
 

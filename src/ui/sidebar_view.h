@@ -26,6 +26,7 @@ QString buildSubtitle();
 // and the benchmark list. Built once; every store change goes through updateFromState().
 class SidebarView final : public QWidget {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SidebarView)
 public:
     explicit SidebarView(BenchmarkStore& store, QWidget* parent = nullptr);
     ~SidebarView() override;
@@ -37,7 +38,6 @@ public:
     IconButton* stopButton() const { return stop_; }
     AccuracyModeBox* accuracyBox() const { return accuracy_; }
     ScoreGauge* scoreGauge() const { return gauge_; }
-    QScrollArea* benchmarkList() const { return list_; }
     const std::vector<CategorySection*>& sections() const { return sections_; }
     TestRow* row(BenchmarkID id) const;
 

@@ -6,13 +6,20 @@
 #include <cmath>
 
 #include "assets/symbol_icons.h"
+#include "look/app_theme.h"
+#include "look/paint_kit.h"
+#include "look/spinner_tick.h"
+#include "look/text_styles.h"
 #include "model/text_rules.h"
-#include "ui/app_theme.h"
-#include "ui/painting.h"
-#include "ui/spinner_tick.h"
-#include "ui/text_styles.h"
 
 namespace tallyforge::ui {
+
+using namespace look;
+using paint::categoryColor;
+using paint::lineHeight;
+using paint::qtext;
+using paint::textWidth;
+using paint::withOpacity;
 namespace {
 
 constexpr double accentWidth = 3;
@@ -101,10 +108,10 @@ TestRowGeometry testRowGeometry(BenchmarkID, const RowStatus& status, QSizeF siz
 
 TestRow::TestRow(BenchmarkID id, QWidget* parent)
     : QAbstractButton(parent), id_(id), status_(rowStatus(id, {})) {
-    setObjectName(QStringLiteral("row.") + toQString(rawValue(id)));
+    setObjectName(QStringLiteral("row.") + qtext(rawValue(id)));
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAccessibleName(toQString(title(id)));
+    setAccessibleName(qtext(title(id)));
     setAccessibleDescription(status_.text);
     connect(&SpinnerTick::shared(), &SpinnerTick::ticked, this, [this] {
         if (!SpinnerTick::shared().isTurning(this)) return;
@@ -137,7 +144,7 @@ void TestRow::updateFromState(const BenchmarkRowState& row, bool selected) {
 void TestRow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     // The spinner repaints its own few pixels ten times a second: lay out only what meets them.
-    const QRegion dirty = event->region();
+    const QRegion& dirty = event->region();
     // Text stays inside its line box; the subtitle's box starts two points below the status.
     const auto needed = [&dirty](const QRectF& piece) { return dirty.intersects(piece.toAlignedRect()); };
     painter.setRenderHint(QPainter::Antialiasing);
@@ -145,8 +152,8 @@ void TestRow::paintEvent(QPaintEvent* event) {
     const QColor accent = categoryColor(category(id_));
     const TestRowGeometry g = testRowGeometry(id_, status_, size());
 
-    fillWithOutline(painter, rect(), selected_ ? AppTheme::selected() : AppTheme::row(),
-                    selected_ ? withOpacity(accent, 0.34) : AppTheme::rowBorder());
+    painter.fillRect(rect(), selected_ ? AppTheme::selected() : AppTheme::row());
+    paint::outline(painter, rect(), selected_ ? withOpacity(accent, 0.34) : AppTheme::rowBorder());
     if (selected_) painter.fillRect(g.accentBar, accent);
 
     if (needed(g.iconWell)) {
@@ -154,21 +161,22 @@ void TestRow::paintEvent(QPaintEvent* event) {
         assets::drawSymbol(painter, g.iconWell, tallyforge::icon(id_), accent, 16);
     }
     if (needed(g.title))
-        drawFittedLine(painter, g.title, toQString(title(id_)), titleFont(), TextColor::primary(), 0.82);
+        paint::drawFittedLine(painter, g.title, qtext(title(id_)), titleFont(), TextColor::primary(), 0.82);
     if (needed(g.subtitle))
-        drawFittedLine(painter, g.subtitle, toQString(subtitle(id_)), subtitleFont(), TextColor::secondary());
+        paint::drawFittedLine(painter, g.subtitle, qtext(subtitle(id_)), subtitleFont(),
+                              TextColor::secondary());
     if (needed(g.status)) paintStatus(painter, g.status);
 }
 
 void TestRow::paintStatus(QPainter& painter, const QRectF& box) {
     switch (status_.kind) {
         case RowStatusKind::duration:
-            drawFittedLine(painter, box, status_.text, statusFont(status_.kind), TextColor::tertiary(), 1.0,
-                           Qt::AlignRight | Qt::AlignVCenter);
+            paint::drawFittedLine(painter, box, status_.text, statusFont(status_.kind), TextColor::tertiary(),
+                                  1.0, Qt::AlignRight | Qt::AlignVCenter);
             break;
         case RowStatusKind::score:
-            drawFittedLine(painter, box, status_.text, statusFont(status_.kind), SystemColor::green(), 1.0,
-                           Qt::AlignRight | Qt::AlignVCenter);
+            paint::drawFittedLine(painter, box, status_.text, statusFont(status_.kind), SystemColor::green(),
+                                  1.0, Qt::AlignRight | Qt::AlignVCenter);
             break;
         case RowStatusKind::skipped:
             assets::drawSymbol(painter, box, "minus.circle", SystemColor::yellow(), statusIconPixels);

@@ -35,6 +35,7 @@ double testRowHeight();
 // One benchmark of the sidebar: the whole face selects it, during a run too.
 class TestRow final : public QAbstractButton {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TestRow)
 public:
     TestRow(BenchmarkID id, QWidget* parent = nullptr);
     ~TestRow() override;

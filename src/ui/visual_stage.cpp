@@ -11,12 +11,12 @@
 #include <cmath>
 
 #include "assets/symbol_icons.h"
+#include "look/app_theme.h"
+#include "look/paint_kit.h"
+#include "look/spinner_tick.h"
+#include "look/text_styles.h"
 #include "platform/memory_release.h"
-#include "ui/app_theme.h"
 #include "ui/dashboard_parts.h"
-#include "ui/paint_kit.h"
-#include "ui/spinner_tick.h"
-#include "ui/text_styles.h"
 
 // The poster picture is generated at build time and embedded in this library.
 static void initStagePosterResource() {
@@ -25,6 +25,7 @@ static void initStagePosterResource() {
 
 namespace tallyforge::ui {
 
+using namespace look;
 using paint::lineHeight;
 using paint::qtext;
 using paint::textWidth;
@@ -338,7 +339,7 @@ void VisualStage::paintEvent(QPaintEvent* event) {
     const QRectF bounds = rect();
     // The spinner and the clock repaint a few small places several times a second: draw only
     // what meets them.
-    const QRegion dirty = event->region();
+    const QRegion& dirty = event->region();
     const auto needed = [&dirty](const QRectF& piece) {
         return dirty.intersects(piece.adjusted(-2, -2, 2, 2).toAlignedRect());
     };

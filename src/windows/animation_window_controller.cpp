@@ -8,9 +8,9 @@
 #include <QWindow>
 
 #include "assets/symbol_icons.h"
+#include "look/spinner_tick.h"
+#include "look/text_styles.h"
 #include "model/benchmark_category.h"
-#include "ui/spinner_tick.h"
-#include "ui/text_styles.h"
 #include "windows/themed_benchmark_animation_view.h"
 
 namespace tallyforge::windows {
@@ -27,7 +27,7 @@ QColor accentOf(BenchmarkID id) {
 }
 
 QFont badgeFont() {
-    return ui::styledFont(ui::TextStyle::caption, {QFont::DemiBold});
+    return look::styledFont(look::TextStyle::caption, {QFont::DemiBold});
 }
 
 // The top-level window; its close notification goes to the controller.
@@ -56,17 +56,18 @@ private:
 // the scene's surface; over the scene the badge is a child window with a buffer of its own,
 // painted from the (hidden) badge widget.
 class BadgeSurface final : public QRasterWindow {
+    Q_DISABLE_COPY_MOVE(BadgeSurface)
 public:
     BadgeSurface(BenchmarkBadge& badge, QWindow* parent) : QRasterWindow(parent), badge_(badge) {
         setGeometry(QRect(QPoint(14, 14), badge.sizeHint()));
         badge_.resize(badge.sizeHint());
-        connect(&ui::SpinnerTick::shared(), &ui::SpinnerTick::ticked, this, [this] {
+        connect(&look::SpinnerTick::shared(), &look::SpinnerTick::ticked, this, [this] {
             badge_.step();
             update();
         });
-        ui::SpinnerTick::shared().setTurning(this, true);
+        look::SpinnerTick::shared().setTurning(this, true);
     }
-    ~BadgeSurface() override { ui::SpinnerTick::shared().setTurning(this, false); }
+    ~BadgeSurface() override { look::SpinnerTick::shared().setTurning(this, false); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -92,8 +93,8 @@ BenchmarkBadge::BenchmarkBadge(BenchmarkID id, bool overNativeScene, QWidget* pa
     setAttribute(Qt::WA_TransparentForMouseEvents);
     // Stepped with the main window's spinners, so all of them cost one wake-up; a step repaints
     // the spinner alone (with the stage beneath it) while a benchmark has the processors.
-    connect(&ui::SpinnerTick::shared(), &ui::SpinnerTick::ticked, this, [this] {
-        if (!ui::SpinnerTick::shared().isTurning(this)) return;
+    connect(&look::SpinnerTick::shared(), &look::SpinnerTick::ticked, this, [this] {
+        if (!look::SpinnerTick::shared().isTurning(this)) return;
         phase_ = (phase_ + 1) % 12;
         update(spinnerRect());
     });
@@ -112,11 +113,11 @@ void BenchmarkBadge::raiseAbove() {
 }
 
 void BenchmarkBadge::showEvent(QShowEvent*) {
-    ui::SpinnerTick::shared().setTurning(this, true);
+    look::SpinnerTick::shared().setTurning(this, true);
 }
 
 void BenchmarkBadge::hideEvent(QHideEvent*) {
-    ui::SpinnerTick::shared().setTurning(this, false);
+    look::SpinnerTick::shared().setTurning(this, false);
 }
 
 int BenchmarkBadge::spinnerLeft() const {
@@ -160,9 +161,9 @@ void BenchmarkBadge::paintEvent(QPaintEvent* event) {
 
 BenchmarkAnimationWindowView::BenchmarkAnimationWindowView(BenchmarkID benchmarkID,
                                                            VisualBenchmarkRequest request,
-                                                           LiveStatsCallback liveUpdate,
+                                                           const LiveStatsCallback& liveUpdate,
                                                            std::optional<OutcomeCallback> completion,
-                                                           SceneViewOptions options, QWidget* parent)
+                                                           const SceneViewOptions& options, QWidget* parent)
     : QWidget(parent) {
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -221,7 +222,7 @@ void BenchmarkAnimationWindowView::resizeEvent(QResizeEvent*) {
 
 BenchmarkAnimationWindowController::BenchmarkAnimationWindowController(
     BenchmarkID benchmarkID, VisualBenchmarkRequest request, LiveStatsCallback liveUpdate,
-    std::optional<OutcomeCallback> completion, SceneViewOptions options)
+    std::optional<OutcomeCallback> completion, const SceneViewOptions& options)
     : benchmarkID_(benchmarkID),
       request_(request),
       liveUpdate_(liveUpdate ? std::move(liveUpdate) : [](const VisualBenchmarkLiveStats&) {}),

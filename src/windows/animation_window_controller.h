@@ -50,8 +50,9 @@ class BenchmarkAnimationWindowView : public QWidget {
     Q_OBJECT
 public:
     BenchmarkAnimationWindowView(BenchmarkID benchmarkID, VisualBenchmarkRequest request,
-                                 LiveStatsCallback liveUpdate, std::optional<OutcomeCallback> completion,
-                                 SceneViewOptions options = {}, QWidget* parent = nullptr);
+                                 const LiveStatsCallback& liveUpdate,
+                                 std::optional<OutcomeCallback> completion,
+                                 const SceneViewOptions& options = {}, QWidget* parent = nullptr);
 
     // The GPU scene, when this window measures it; otherwise the themed animation.
     MetalBenchmarkSceneView* sceneView() const { return scene_; }
@@ -72,14 +73,14 @@ private:
 
 class BenchmarkAnimationWindowController final : public QObject, public BenchmarkWindow {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BenchmarkAnimationWindowController)
 public:
     BenchmarkAnimationWindowController(BenchmarkID benchmarkID, VisualBenchmarkRequest request,
                                        LiveStatsCallback liveUpdate = {},
                                        std::optional<OutcomeCallback> completion = std::nullopt,
-                                       SceneViewOptions options = {});
+                                       const SceneViewOptions& options = {});
     ~BenchmarkAnimationWindowController() override;
 
-    BenchmarkID benchmarkID() const { return benchmarkID_; }
     const VisualBenchmarkRequest& request() const { return request_; }
     QWidget* window() const { return window_.get(); }
     BenchmarkAnimationWindowView* view() const { return view_; }

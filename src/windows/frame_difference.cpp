@@ -38,8 +38,9 @@ QRegion changedRegion(const QImage& before, const QImage& after) {
             const int right = std::min(left + blockWidth, width);
             bool differs = false;
             for (int y = top; y < bottom && !differs; ++y)
-                differs = std::memcmp(before.constScanLine(y) + left * bytes, after.constScanLine(y) + left * bytes,
-                                      static_cast<std::size_t>((right - left) * bytes)) != 0;
+                differs = std::memcmp(before.constScanLine(y) + static_cast<std::ptrdiff_t>(left) * bytes,
+                                      after.constScanLine(y) + static_cast<std::ptrdiff_t>(left) * bytes,
+                                      static_cast<std::size_t>(right - left) * bytes) != 0;
             if (differs && runStart < 0) runStart = left;
             if (!differs && runStart >= 0) {
                 changed += inPoints(runStart, top, left, bottom, ratio);

@@ -48,10 +48,11 @@ std::string secondsText(double seconds) {
 
 // The native window the frames are presented to. Everything runs on the interface thread.
 class SceneWindow : public QWindow {
+    Q_DISABLE_COPY_MOVE(SceneWindow)
 public:
     SceneWindow(VisualBenchmarkRequest request, gpu::MetalBenchmarkSceneCoordinator::LiveUpdate liveUpdate,
-                gpu::MetalBenchmarkSceneCoordinator::Completion completion, SceneViewOptions options)
-        : coordinator_(std::move(request), std::move(liveUpdate), completion),
+                gpu::MetalBenchmarkSceneCoordinator::Completion completion, const SceneViewOptions& options)
+        : coordinator_(request, std::move(liveUpdate), completion),
           completion_(std::move(completion)),
           options_(options),
           pacer_(options.framesPerSecond) {
@@ -130,7 +131,7 @@ private:
 
     void setUp() {
         setUpTried_ = true;
-        auto failed = [this](std::string what) {
+        auto failed = [this](const std::string& what) {
             setupError_ = what;
             if (!options_.reportSetupFailures) return;
             // Reported as a step of its own, never from inside the expose.
@@ -221,9 +222,9 @@ private:
 MetalBenchmarkSceneView::MetalBenchmarkSceneView(VisualBenchmarkRequest request,
                                                  gpu::MetalBenchmarkSceneCoordinator::LiveUpdate liveUpdate,
                                                  gpu::MetalBenchmarkSceneCoordinator::Completion completion,
-                                                 SceneViewOptions options, QWidget* parent)
+                                                 const SceneViewOptions& options, QWidget* parent)
     : QWidget(parent),
-      window_(new SceneWindow(std::move(request), std::move(liveUpdate), std::move(completion), options)) {
+      window_(new SceneWindow(request, std::move(liveUpdate), std::move(completion), options)) {
     setMinimumSize(960, 540);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

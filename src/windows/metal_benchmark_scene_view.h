@@ -41,11 +41,12 @@ class SceneWindow;
 
 class MetalBenchmarkSceneView : public QWidget {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MetalBenchmarkSceneView)
 public:
     MetalBenchmarkSceneView(VisualBenchmarkRequest request,
                             gpu::MetalBenchmarkSceneCoordinator::LiveUpdate liveUpdate,
                             gpu::MetalBenchmarkSceneCoordinator::Completion completion,
-                            SceneViewOptions options = {}, QWidget* parent = nullptr);
+                            const SceneViewOptions& options = {}, QWidget* parent = nullptr);
     ~MetalBenchmarkSceneView() override;
 
     // Adopts a new request (a different id restarts the counters).

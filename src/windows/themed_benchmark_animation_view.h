@@ -17,6 +17,7 @@ class ThemedFramePainter;
 // drawn there, and after a resize, the view draws on this thread.
 class ThemedBenchmarkAnimationView : public QWidget {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ThemedBenchmarkAnimationView)
 public:
     using WallClock = std::function<double()>;  // seconds
 

@@ -10,7 +10,7 @@
 namespace tallyforge::windows {
 
 ThemedFramePainter::ThemedFramePainter(BenchmarkID id, Drawn drawn)
-    : id_(id), drawn_(std::move(drawn)), thread_([this](std::stop_token stop) { run(stop); }) {}
+    : id_(id), drawn_(std::move(drawn)), thread_([this](const std::stop_token& stop) { run(stop); }) {}
 
 ThemedFramePainter::~ThemedFramePainter() {
     thread_.request_stop();
@@ -33,7 +33,7 @@ std::optional<QImage> ThemedFramePainter::newest(QSize size, double pixelRatio) 
     return newest_;
 }
 
-void ThemedFramePainter::run(std::stop_token stop) {
+void ThemedFramePainter::run(const std::stop_token& stop) {
     runCurrentThreadOnlyWhenIdle();
     QImage canvas;
     while (true) {

@@ -40,7 +40,7 @@ private:
         double pixelRatio = 1;
         double t = 0;
     };
-    void run(std::stop_token stop);
+    void run(const std::stop_token& stop);
 
     const BenchmarkID id_;
     const Drawn drawn_;

@@ -5,9 +5,9 @@
 #include <limits>
 #include <numbers>
 
+#include "look/app_theme.h"
+#include "look/text_styles.h"
 #include "model/benchmark_category.h"
-#include "ui/app_theme.h"
-#include "ui/text_styles.h"
 
 namespace tallyforge::windows {
 namespace {
@@ -40,10 +40,10 @@ QColor black(double alpha) {
     return opacity(Qt::black, alpha);
 }
 QColor cyan(double alpha) {
-    return opacity(ui::SystemColor::cyan(), alpha);
+    return opacity(look::SystemColor::cyan(), alpha);
 }
 QColor green(double alpha) {
-    return opacity(ui::SystemColor::green(), alpha);
+    return opacity(look::SystemColor::green(), alpha);
 }
 
 // Device rows a band may hold, by how many spans a row of the shape takes: an antialiased fill has
@@ -270,9 +270,9 @@ void drawRAW(QPainter& painter, QSizeF size, double t, ShapeDrawing drawing) {
             for (int c = 0; c < 6; ++c) {
                 QColor colour;
                 if (r % 2 == 0) {
-                    colour = c % 2 == 0 ? green(0.55) : opacity(ui::SystemColor::red(), 0.55);
+                    colour = c % 2 == 0 ? green(0.55) : opacity(look::SystemColor::red(), 0.55);
                 } else {
-                    colour = c % 2 == 0 ? opacity(ui::SystemColor::blue(), 0.55) : green(0.55);
+                    colour = c % 2 == 0 ? opacity(look::SystemColor::blue(), 0.55) : green(0.55);
                 }
                 fillRounded(painter, drawing, QRectF(tile.x() + 6 + 22 * c, tile.y() + 7 + 18 * r, 14, 12), 2,
                             colour);
@@ -298,7 +298,7 @@ void drawSequentialStorage(QPainter& painter, QSizeF size, double t, ShapeDrawin
             strokeRounded(painter, drawing, block, 7, white(0.16), 1);
         }
     }
-    painter.setFont(ui::sizedFont(18, {QFont::Bold}));
+    painter.setFont(look::sizedFont(18, {QFont::Bold}));
     painter.setPen(white(0.7));
     const QPointF anchor(panel.center().x(), panel.top() - 26);
     painter.drawText(QRectF(anchor.x() - 200, anchor.y() - 20, 400, 40), Qt::AlignCenter, "SEQUENTIAL");
@@ -330,7 +330,7 @@ void drawRealSpeedStorage(QPainter& painter, QSizeF size, double t, ShapeDrawing
     painter.drawEllipse(centre, 8.0, 8.0);
     painter.setBrush(Qt::NoBrush);
 
-    painter.setFont(ui::sizedFont(12, {QFont::Bold}));
+    painter.setFont(look::sizedFont(12, {QFont::Bold}));
     const auto bar = [&](double top, double level, const QColor& fill, const char* label) {
         const QRectF track(0.16 * w, top, 0.68 * w, 16);
         fillRounded(painter, drawing, track, 8, white(0.08));
@@ -355,7 +355,7 @@ void drawRandomStorage(QPainter& painter, QSizeF size, double t, ShapeDrawing dr
             const int k = 204 * r + 17 * c;
             const double s = std::max(std::sin(7 * t + (k % 29)), 0.0);
             const QRectF square(x0 + cell * c * 1.12, y0 + cell * r * 1.12, cell * 0.92, cell * 0.92);
-            const QColor base = s > 0.72 ? ui::SystemColor::cyan() : sand;
+            const QColor base = s > 0.72 ? look::SystemColor::cyan() : sand;
             fillRounded(painter, drawing, square, 5, opacity(base, 0.1 + 0.45 * s));
             strokeRounded(painter, drawing, square, 5, white(0.12 + 0.2 * s), 1);
         }

@@ -22,7 +22,7 @@ private:
 
 class QtWindowPresenter final : public BenchmarkWindowPresenter {
 public:
-    explicit QtWindowPresenter(WindowPresenterOptions options) : options_(options) {}
+    explicit QtWindowPresenter(WindowPresenterOptions options) : options_(std::move(options)) {}
 
     bool hasGPUDevice() override { return tallyforge::hasDefaultGPUDevice(); }
 
@@ -54,7 +54,7 @@ private:
 }  // namespace
 
 std::unique_ptr<BenchmarkWindowPresenter> makeWindowPresenter(WindowPresenterOptions options) {
-    return std::make_unique<QtWindowPresenter>(options);
+    return std::make_unique<QtWindowPresenter>(std::move(options));
 }
 
 }  // namespace tallyforge::windows

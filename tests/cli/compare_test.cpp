@@ -123,7 +123,7 @@ protected:
         std::string out;
         std::string err;
     };
-    static Result compare(std::vector<std::string> arguments) {
+    static Result compare(const std::vector<std::string>& arguments) {
         std::ostringstream out;
         std::ostringstream err;
         const int code = runCompare(arguments, out, err);
@@ -302,7 +302,7 @@ std::string contentFile(const fs::path& dir, const std::string& text) {
     return path.string();
 }
 
-std::function<std::string(CompareFiles&, const fs::path&)> content(std::string text) {
+std::function<std::string(CompareFiles&, const fs::path&)> content(const std::string& text) {
     return [text](CompareFiles&, const fs::path& dir) { return contentFile(dir, text); };
 }
 

@@ -81,7 +81,7 @@ protected:
         facts.version = "1.0";
         facts.machine = {machine, machine == thisMachine ? "here" : "elsewhere", "Sample CPU"};
         history::addRunFacts(report, facts);
-        const auto file = directory / (name + ".json");
+        auto file = directory / (name + ".json");
         std::ofstream(file) << report.dump(2);
         return file;
     }

@@ -62,7 +62,7 @@ struct Reply {
 
 Reply call(HwmonSMCService& service, TFConnection connection, const char* key, std::uint8_t command,
            std::uint32_t size = 0, std::uint32_t selector = kTFSMCSelector) {
-    TFSMCKeyData input;
+    TFSMCKeyData input{};
     std::memset(&input, 0, sizeof input);
     input.key = TFEncodeSMCKey(key);
     input.command = command;

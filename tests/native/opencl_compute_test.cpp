@@ -134,6 +134,7 @@ TEST(OpenCLWithoutPlatformTest, ReportsNoUsableDevice) {
     env.push_back("OCL_ICD_VENDORS=" + vendors);
     env.push_back(std::string(kChildMarker) + "=1");
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (std::string& entry : env) envp.push_back(entry.data());
     envp.push_back(nullptr);
 
@@ -157,7 +158,7 @@ cl_int countRelease(cl_mem) {
 }
 using CountedHandle = TFCLHandle<cl_mem, countRelease>;
 cl_mem fakeObject(std::uintptr_t n) {
-    return reinterpret_cast<cl_mem>(n);
+    return reinterpret_cast<cl_mem>(n);  // NOLINT(performance-no-int-to-ptr): a fake handle
 }
 
 TEST(OpenCLHandleTest, ReleasesEachObjectExactlyOnce) {
@@ -165,7 +166,7 @@ TEST(OpenCLHandleTest, ReleasesEachObjectExactlyOnce) {
     {
         CountedHandle a(fakeObject(1));
         CountedHandle b(std::move(a));
-        EXPECT_FALSE(a);
+        EXPECT_FALSE(a);  // NOLINT(bugprone-use-after-move): the moved-from state is the subject
         EXPECT_EQ(b.get(), fakeObject(1));
         CountedHandle c(fakeObject(2));
         c = std::move(b);  // releases 2

@@ -23,7 +23,7 @@ BenchmarkOutcome sample(double score, MeasurementLine primary, std::optional<Mea
 
 // Plausible outcomes for every benchmark, so the pictures look like a real run.
 WorkloadTable sampleWorkloads() {
-    const auto fixed = [](BenchmarkOutcome outcome) {
+    const auto fixed = [](const BenchmarkOutcome& outcome) {
         return [outcome](std::stop_token) { return outcome; };
     };
     WorkloadTable table;

@@ -8,14 +8,14 @@
 #include <cmath>
 #include <limits>
 
-#include "ui/app_theme.h"
+#include "look/app_theme.h"
+#include "look/paint_kit.h"
+#include "look/text_styles.h"
 #include "ui/dashboard_fixture.h"
 #include "ui/dashboard_rules.h"
-#include "ui/paint_kit.h"
 #include "ui/panels.h"
 #include "ui/partial_paint.h"
 #include "ui/save_result_card_button.h"
-#include "ui/text_styles.h"
 #include "ui/visual_stage.h"
 
 namespace tallyforge::ui {
@@ -24,6 +24,7 @@ namespace {
 using tallyforge::testing::Gate;
 using tallyforge::testing::okOutcome;
 using testing::DashboardTest;
+using namespace look;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -550,6 +551,7 @@ TEST(LogPanelTest, AnEmptyLogDoesNotScrollAndAHiddenOneScrollsWhenShown) {
     log.setLines({});
     EXPECT_EQ(log.scrollArea()->verticalScrollBar()->value(), 0);
     std::vector<std::string> lines;
+    lines.reserve(14);
     for (int i = 0; i < 14; ++i) lines.push_back("[09:03:41] line " + std::to_string(i));
     log.setLines(lines);
     log.show();
@@ -618,7 +620,7 @@ TEST(StagePaintTest, PartialRepaintsDrawWhatAWholeRepaintDraws) {
     // The spinner turns with the wall clock: its own pixels are left out of the comparison.
     const QRect spinner = o.spinner->toAlignedRect().adjusted(-1, -1, 1, 1);
     const struct {
-        const char* name;
+        const char* name = nullptr;
         QRect region;
     } cases[] = {
         {"time chip", l.timeChip.toAlignedRect().adjusted(-2, -2, 2, 2)},

@@ -110,6 +110,7 @@ TEST_F(ResultCardSavingTest, ConfirmedDialogWritesTheCardWithItsJSON) {
         std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), png::resultCardKeyword);
     ASSERT_TRUE(json.has_value());
     std::vector<MachineRow> machine;
+    machine.reserve(kMachine.size());
     for (const auto& row : kMachine) machine.push_back({row.label, row.value});
     EXPECT_EQ(*json, benchmarkCardJSON(BenchmarkID::memoryStream, kOutcome, machine).dump(2));
     EXPECT_EQ(entries(), QStringList{QStringLiteral("memory.png")});  // no temporary file left

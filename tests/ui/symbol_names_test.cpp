@@ -33,6 +33,7 @@ void PrintTo(const NameInUse& use, std::ostream* out) {
 // The names that come from the catalog and the two category tables.
 std::vector<NameInUse> tableNames() {
     std::vector<NameInUse> names;
+    names.reserve(allBenchmarkIDs.size() + 2 * allBenchmarkCategories.size());
     for (BenchmarkID id : allBenchmarkIDs)
         names.push_back({"icon(" + std::string(rawValue(id)) + ")", std::string(icon(id))});
     for (BenchmarkCategory category : allBenchmarkCategories) {

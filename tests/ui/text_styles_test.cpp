@@ -2,9 +2,9 @@
 
 #include <QFontInfo>
 
-#include "ui/text_styles.h"
+#include "look/text_styles.h"
 
-namespace tallyforge::ui {
+namespace tallyforge::look {
 namespace {
 
 struct StyleCase {
@@ -47,4 +47,4 @@ TEST(TextStyles, DesignsAndDigitsPickTheirFaces) {
 }
 
 }  // namespace
-}  // namespace tallyforge::ui
+}  // namespace tallyforge::look

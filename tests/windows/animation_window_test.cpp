@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "look/spinner_tick.h"
 #include "platform/uuid.h"
 #include "run/benchmark_window_presenter.h"
-#include "ui/spinner_tick.h"
 #include "windows/animation_window_controller.h"
 #include "windows/themed_benchmark_animation_view.h"
 #include "windows/themed_motifs.h"
@@ -77,15 +77,15 @@ TEST(BenchmarkBadge, ASpinnerStepRepaintsLittleAndLeavesTheBadgeWhole) {
     backdrop.resize(400, 120);
     BenchmarkBadge badge(B::rawCPUDecode, false, &backdrop);
     badge.move(14, 14);
-    EXPECT_FALSE(ui::SpinnerTick::shared().isTurning(&badge)) << "not yet shown";
+    EXPECT_FALSE(look::SpinnerTick::shared().isTurning(&badge)) << "not yet shown";
     backdrop.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
     if (backdrop.devicePixelRatioF() != 1) GTEST_SKIP() << "compares pixels at one pixel a point";
-    EXPECT_TRUE(ui::SpinnerTick::shared().isTurning(&badge));
+    EXPECT_TRUE(look::SpinnerTick::shared().isTurning(&badge));
     const QRect onWindow(badge.pos(), badge.size());
     const QImage before = shownIn(backdrop, onWindow);
     for (int step = 0; step < 5; ++step) {
-        emit ui::SpinnerTick::shared().ticked();
+        emit look::SpinnerTick::shared().ticked();
         QApplication::processEvents();
     }
     const QImage stepped = shownIn(backdrop, onWindow);
@@ -93,7 +93,7 @@ TEST(BenchmarkBadge, ASpinnerStepRepaintsLittleAndLeavesTheBadgeWhole) {
     badge.repaint();
     EXPECT_EQ(stepped, shownIn(backdrop, onWindow));
     backdrop.hide();
-    EXPECT_FALSE(ui::SpinnerTick::shared().isTurning(&badge)) << "a hidden badge keeps the tick running";
+    EXPECT_FALSE(look::SpinnerTick::shared().isTurning(&badge)) << "a hidden badge keeps the tick running";
 }
 
 TEST(BenchmarkWindow, AVisualTourWindowWithoutACompletionShowsTheComputeField) {

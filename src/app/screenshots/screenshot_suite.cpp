@@ -38,7 +38,9 @@ BenchmarkOutcome outcome(double score, const char* label, const char* value, con
 // Plausible results for every benchmark; OpenCL is skipped, as on a machine without a device.
 WorkloadTable finishedWorkloads() {
     WorkloadTable table;
-    const auto instant = [](BenchmarkOutcome result) { return [result](std::stop_token) { return result; }; };
+    const auto instant = [](const BenchmarkOutcome& result) {
+        return [result](const std::stop_token&) { return result; };
+    };
     table.set(BenchmarkID::cpuInteger, instant(outcome(1482.6, "Single-Core", "16.31", "M rounds/s", 15)));
     table.set(BenchmarkID::cpuFloating, instant(outcome(11873.0, "Multi-Core", "130.60", "M rounds/s", 15)));
     table.set(BenchmarkID::cpuCrypto, instant(outcome(6120.4, "Hashing", "6120.40", "MB/s", 15)));
@@ -61,7 +63,7 @@ WorkloadTable finishedWorkloads() {
 WorkloadTable runningWorkloads() {
     WorkloadTable table;
     for (BenchmarkID id : allBenchmarkIDs) {
-        table.set(id, [](std::stop_token stop) {
+        table.set(id, [](const std::stop_token& stop) {
             while (!stop.stop_requested()) QThread::msleep(5);
             return BenchmarkOutcome::failed("Stopped.");
         });

@@ -22,6 +22,7 @@ std::vector<std::string> offeredInstanceExtensions(const GlobalFunctions& global
     if (global.vkEnumerateInstanceExtensionProperties(nullptr, &count, offered.data()) != VK_SUCCESS) return {};
     offered.resize(count);
     std::vector<std::string> names;
+    names.reserve(offered.size());
     for (const auto& extension : offered) names.emplace_back(extension.extensionName);
     return names;
 }

@@ -34,7 +34,7 @@ int MetalBenchmarkSceneCoordinator::passesFor(int workload) {
 MetalBenchmarkSceneCoordinator::MetalBenchmarkSceneCoordinator(VisualBenchmarkRequest request,
                                                                LiveUpdate liveUpdate, Completion completion,
                                                                WallClock clock, SceneFrames kind)
-    : request_(std::move(request)),
+    : request_(request),
       liveUpdate_(std::move(liveUpdate)),
       completion_(std::move(completion)),
       clock_(std::move(clock)),

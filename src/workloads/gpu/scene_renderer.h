@@ -74,6 +74,8 @@ public:
     // `windowSize` gives the window's size in pixels, for surfaces that leave it to the swapchain.
     static Expected<std::unique_ptr<SwapchainSceneTarget>, GpuError> make(
         const GpuDevice& device, VkSurfaceKHR surface, std::function<SceneExtent()> windowSize);
+    SwapchainSceneTarget(const SwapchainSceneTarget&) = delete;
+    SwapchainSceneTarget& operator=(const SwapchainSceneTarget&) = delete;
     ~SwapchainSceneTarget() override;
 
     std::optional<SceneExtent> acquire() override;

@@ -139,11 +139,11 @@ TEST_F(DeviceLayerTest, PrivateBufferIsReadThroughACopy) {
                                                 threadgroupWidth(device->computeLimits()));
     ASSERT_TRUE(pipeline);
     constexpr std::uint32_t count = 1000;
-    auto gpuOnly = device->makeBuffer(count * 4, MemoryKind::gpuPrivate);
-    auto readback = device->makeBuffer(count * 4, MemoryKind::shared);
+    auto gpuOnly = device->makeBuffer(count * 4ULL, MemoryKind::gpuPrivate);
+    auto readback = device->makeBuffer(count * 4ULL, MemoryKind::shared);
     ASSERT_TRUE(gpuOnly && readback);
     EXPECT_EQ(gpuOnly->contents(), nullptr);
-    std::memset(readback->contents(), 0, count * 4);
+    std::memset(readback->contents(), 0, count * 4ULL);
 
     {
         auto commands = device->makeCommandBuffer();
@@ -158,7 +158,7 @@ TEST_F(DeviceLayerTest, PrivateBufferIsReadThroughACopy) {
     }
     auto commands = device->makeCommandBuffer();
     ASSERT_TRUE(commands);
-    commands->computeEncoder().copyBuffer(*gpuOnly, *readback, count * 4);
+    commands->computeEncoder().copyBuffer(*gpuOnly, *readback, count * 4ULL);
     ASSERT_TRUE(commands->commitAndWait());
     const auto* words = static_cast<const std::uint32_t*>(readback->contents());
     for (std::uint32_t i = 0; i < count; i += 37) EXPECT_EQ(words[i], i * 3u + 5u) << i;
@@ -195,7 +195,7 @@ TEST_P(RebindingTest, EachDispatchUsesTheBuffersBoundWhenItWasRecorded) {
         steps.push_back({c.alternate && i % 2 == 1 ? &*q : &*p, static_cast<std::uint32_t>(i + 1)});
     std::vector<GpuBuffer> buffers;
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        auto buffer = device->makeBuffer(count * 4, MemoryKind::shared);
+        auto buffer = device->makeBuffer(count * 4ULL, MemoryKind::shared);
         ASSERT_TRUE(buffer);
         auto* words = static_cast<std::uint32_t*>(buffer->contents());
         std::fill(words, words + count, sentinel);

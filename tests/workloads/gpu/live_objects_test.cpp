@@ -45,6 +45,7 @@ void VKAPI_PTR pretendDestroy(VkDevice, VkFence, const VkAllocationCallbacks*) {
 
 TEST_F(VulkanLiveObjectsTest, AHolderCountsAnObjectOnceHoweverItMoves) {
     const auto make = [](std::uintptr_t n) {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a fake handle
         return UniqueFence(reinterpret_cast<VkFence>(n),
                            DeviceChildDestroyer<VkFence>{VK_NULL_HANDLE, pretendDestroy});
     };

@@ -19,7 +19,7 @@ VkDevice fakeDevice() {
     return reinterpret_cast<VkDevice>(0x1000);
 }
 VkFence fakeFence(std::uintptr_t n) {
-    return reinterpret_cast<VkFence>(n);
+    return reinterpret_cast<VkFence>(n);  // NOLINT(performance-no-int-to-ptr): a fake handle
 }
 
 class VulkanHandleTest : public ::testing::Test {
@@ -44,11 +44,11 @@ TEST_F(VulkanHandleTest, MovesOwnershipAndDestroysTheOldObjectOnAssignment) {
     UniqueFence a = make(1);
     UniqueFence b = make(2);
     UniqueFence c(std::move(a));
-    EXPECT_FALSE(a);
+    EXPECT_FALSE(a);  // NOLINT(bugprone-use-after-move): the moved-from state is the subject
     EXPECT_EQ(c.get(), fakeFence(1));
     b = std::move(c);  // 2 is destroyed now, 1 lives on in b
     EXPECT_EQ(destroyed, (Log{{fakeDevice(), fakeFence(2)}}));
-    EXPECT_FALSE(c);
+    EXPECT_FALSE(c);  // NOLINT(bugprone-use-after-move)
     EXPECT_EQ(b.get(), fakeFence(1));
     b.reset();
     b.reset();

@@ -67,7 +67,7 @@ TEST_F(SequentialSeriesTest, AShortFileEndsEachReadPassAtItsEnd) {
     auto read = performSequentialRead({}, file, 4 * kMiB, kMiB, buffer.data(), kForever);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->passes, kMaxReadPasses);
-    EXPECT_EQ(read->bytes, kMaxReadPasses * 3 * kMiB);
+    EXPECT_EQ(read->bytes, std::int64_t{kMaxReadPasses} * 3 * kMiB);
 }
 
 TEST_F(SequentialSeriesTest, ACancelledTaskRunsNoPassAndIsNoError) {

@@ -46,6 +46,7 @@ int runQuietly(const std::vector<std::string>& argv) {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     pid_t pid = 0;
@@ -245,6 +246,7 @@ void PrintTo(const BenchmarkOutcome& outcome, std::ostream* stream) {
 
 // The allocation-failure tests ask for more memory than exists; under AddressSanitizer that must
 // come back as a refused allocation, as it does without it, instead of ending the process.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the sanitizer looks the hook up by this name
 extern "C" const char* __asan_default_options() {
     return "allocator_may_return_null=1";
 }

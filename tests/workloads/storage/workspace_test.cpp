@@ -19,7 +19,7 @@ constexpr std::int64_t kGiB = std::int64_t{1} << 30;
 
 struct SizeCase {
     std::optional<std::int64_t> available;
-    std::int64_t expected;
+    std::int64_t expected = 0;
 };
 
 TEST(DiskSpeedFileSizeTest, ChoosesFromTheAvailableCapacity) {
@@ -74,7 +74,7 @@ TEST(TestPatternTest, MatchesTheGeneratorDefinition) {
 
 TEST(RateLineTest, SwitchesToGigabytesFrom1024) {
     struct Case {
-        double rate;
+        double rate = 0;
         MeasurementLine expected;
     };
     const Case cases[] = {

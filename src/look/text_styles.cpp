@@ -1,8 +1,10 @@
-#include "ui/text_styles.h"
+#include "look/text_styles.h"
+
+#include <cmath>
 
 #include "assets/embedded_fonts.h"
 
-namespace tallyforge::ui {
+namespace tallyforge::look {
 
 double pixelSize(TextStyle style) {
     switch (style) {
@@ -11,7 +13,6 @@ double pixelSize(TextStyle style) {
         case TextStyle::callout:
             return 12;
         case TextStyle::caption:
-            return 10;
         case TextStyle::caption2:
             return 10;
         case TextStyle::headline:
@@ -48,7 +49,7 @@ QFont sizedFont(double pixels, FontOptions options) {
             break;
     }
     QFont font(family);
-    font.setPixelSize(std::max(1, static_cast<int>(pixels + 0.5)));
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixels))));
     font.setWeight(options.weight);
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
@@ -67,4 +68,4 @@ QFont captionDigits(QFont::Weight weight) {
     return styledFont(TextStyle::caption, {.weight = weight, .monospacedDigits = true});
 }
 
-}  // namespace tallyforge::ui
+}  // namespace tallyforge::look

@@ -6,7 +6,7 @@
 // go through `sizedFont`).
 #include <QFont>
 
-namespace tallyforge::ui {
+namespace tallyforge::look {
 
 enum class TextStyle { body, callout, caption, caption2, headline, title3 };
 
@@ -35,4 +35,4 @@ QFont sizedFont(double pixels, FontOptions options = {});
 QFont captionSemibold();
 QFont captionDigits(QFont::Weight weight);
 
-}  // namespace tallyforge::ui
+}  // namespace tallyforge::look

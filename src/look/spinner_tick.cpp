@@ -1,9 +1,9 @@
-#include "ui/spinner_tick.h"
+#include "look/spinner_tick.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 
-namespace tallyforge::ui {
+namespace tallyforge::look {
 
 SpinnerTick::SpinnerTick(QObject* parent) : QObject(parent) {
     timer_.setInterval(kIntervalMs);
@@ -33,4 +33,4 @@ void SpinnerTick::setTurning(QObject* spinner, bool turning) {
     }
 }
 
-}  // namespace tallyforge::ui
+}  // namespace tallyforge::look

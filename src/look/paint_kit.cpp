@@ -1,4 +1,4 @@
-#include "ui/paint_kit.h"
+#include "look/paint_kit.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -10,7 +10,7 @@
 
 #include "assets/symbol_icons.h"
 
-namespace tallyforge::ui::paint {
+namespace tallyforge::look::paint {
 
 QString qtext(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -95,6 +95,7 @@ double textWidth(const QFont& font, const QString& text) {
 
 QFont shrunkToFit(const QFont& font, const QString& text, double width, double minScale) {
     const double full = font.pixelSize();
+    if (full <= 0 || minScale >= 1.0) return font;
     const double measured = QFontMetricsF(font).horizontalAdvance(text);
     if (measured <= width || measured <= 0) return font;
     QFont fitted = font;
@@ -115,6 +116,20 @@ void drawLine(QPainter& painter, QPointF topLeft, double width, const QFont& fon
     painter.setFont(font);
     painter.setPen(color);
     painter.drawText(QPointF(topLeft.x(), topLeft.y() + metrics.ascent()), shown);
+}
+
+void drawFittedLine(QPainter& painter, const QRectF& box, const QString& text, const QFont& font,
+                    const QColor& color, double minScale, Qt::Alignment alignment) {
+    const QFont fitted = shrunkToFit(font, text, box.width(), minScale);
+    const QFontMetricsF metrics(fitted);
+    const QString shown = metrics.horizontalAdvance(text) > box.width()
+                              ? metrics.elidedText(text, Qt::ElideRight, box.width())
+                              : text;
+    painter.save();
+    painter.setFont(fitted);
+    painter.setPen(color);
+    painter.drawText(box, static_cast<int>(alignment | Qt::TextSingleLine), shown);
+    painter.restore();
 }
 
 void drawOnBaseline(QPainter& painter, QPointF origin, const QFont& font, const QColor& color,
@@ -256,4 +271,4 @@ void spinner(QPainter& painter, const QRectF& rect, double phase, const QColor& 
     painter.restore();
 }
 
-}  // namespace tallyforge::ui::paint
+}  // namespace tallyforge::look::paint

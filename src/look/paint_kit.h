@@ -1,8 +1,9 @@
 #pragma once
 
-// Small painting pieces the dashboard's faces share: square 1-px outlines, text that shrinks or
-// wraps to its room, labelled icons, progress bars and the spinner. Measuring functions here
-// never paint, so layouts built on them can be checked without a screen.
+// The painting pieces every painted face shares (sidebar, dashboard, benchmark windows): square
+// 1-px outlines, text that shrinks or wraps to its room, labelled icons, progress bars and the
+// spinner. One set of rules, so a label fits the same way wherever it is drawn. Measuring
+// functions here never paint, so layouts built on them can be checked without a screen.
 #include <QColor>
 #include <QFont>
 #include <QRectF>
@@ -14,11 +15,14 @@
 
 class QPainter;
 
-namespace tallyforge::ui::paint {
+namespace tallyforge::look::paint {
 
 QString qtext(std::string_view text);
 QColor withOpacity(QColor color, double opacity);
 QColor categoryColor(BenchmarkCategory category);
+
+// How a disabled control is dimmed: its whole face at this opacity.
+inline constexpr double kDisabledOpacity = 0.42;
 
 // A 1-px square outline drawn inside `rect`.
 void outline(QPainter& painter, const QRectF& rect, const QColor& color);
@@ -27,6 +31,7 @@ void box(QPainter& painter, const QRectF& rect, const QColor& fill, const QColor
 
 double lineHeight(const QFont& font);
 double ascent(const QFont& font);
+// The advance width of `text`, rounded up to whole pixels.
 double textWidth(const QFont& font, const QString& text);
 
 // The font made smaller (down to `minScale` of its size) until `text` fits `width` on one line.
@@ -34,6 +39,10 @@ QFont shrunkToFit(const QFont& font, const QString& text, double width, double m
 // One line whose top-left is `topLeft`, elided when it is wider than `width`.
 void drawLine(QPainter& painter, QPointF topLeft, double width, const QFont& font, const QColor& color,
               const QString& text);
+// One line placed in `box` by `alignment`, shrunk to fit (down to `minScale`), elided beyond that.
+void drawFittedLine(QPainter& painter, const QRectF& box, const QString& text, const QFont& font,
+                    const QColor& color, double minScale = 1.0,
+                    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
 // One line on a given baseline.
 void drawOnBaseline(QPainter& painter, QPointF origin, const QFont& font, const QColor& color,
                     const QString& text);
@@ -63,4 +72,4 @@ void progressBar(QPainter& painter, const QRectF& rect, double value, const QCol
 // An indeterminate spinner: twelve ticks, the brightest at `phase` (0..1 turns).
 void spinner(QPainter& painter, const QRectF& rect, double phase, const QColor& color);
 
-}  // namespace tallyforge::ui::paint
+}  // namespace tallyforge::look::paint

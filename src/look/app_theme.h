@@ -6,7 +6,7 @@
 
 #include "assets/system_colors.h"
 
-namespace tallyforge::ui {
+namespace tallyforge::look {
 
 namespace detail {
 using assets::srgb;
@@ -37,4 +37,4 @@ struct AppTheme {
     static QColor rowBorder() { return detail::withOpacity(Qt::white, 0.06); }
 };
 
-}  // namespace tallyforge::ui
+}  // namespace tallyforge::look

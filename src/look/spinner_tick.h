@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <map>
 
-namespace tallyforge::ui {
+namespace tallyforge::look {
 
 // One timer for every spinner of the app's window: their steps land in one repaint, and one
 // flush to the display, instead of each spinner waking the window on its own while a benchmark
@@ -19,7 +19,6 @@ public:
     // Whether `spinner` is stepped by ticked(); a spinner that goes away stops turning.
     void setTurning(QObject* spinner, bool turning);
     bool isTurning(const QObject* spinner) const { return turning_.count(spinner) != 0; }
-    bool isRunning() const { return timer_.isActive(); }
 
 signals:
     void ticked();
@@ -31,4 +30,4 @@ private:
     std::map<const QObject*, QMetaObject::Connection> turning_;
 };
 
-}  // namespace tallyforge::ui
+}  // namespace tallyforge::look

@@ -37,7 +37,8 @@ std::string machineID() {
 
 // A full suite in Accuracy Mode: 13 results, three passes and a note each, conditions, machine rows.
 std::string runText(int number, const std::string& machine) {
-    const WallTime started = WallTime(std::chrono::seconds(1'700'000'000)) + std::chrono::minutes(30 * number);
+    const WallTime started =
+        WallTime(std::chrono::seconds(1'700'000'000)) + std::chrono::minutes(30 * number);
     const std::vector<BenchmarkID> ids(allBenchmarkIDs.begin(), allBenchmarkIDs.end());
     BenchmarkRows rows;
     for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -53,8 +54,12 @@ std::string runText(int number, const std::string& machine) {
     const auto summary = makeRunSummary(runSummaryTitle(ids.size(), true), ids, rows,
                                         {started, 71.0, 64.0, started + std::chrono::minutes(12)});
     auto report = resultsJSON(rows, ids, summary, totalScore(rows),
-                              {{"Architecture", "x86_64"}, {"CPU", "Bench CPU"}, {"Cores", "16 logical cores"},
-                               {"Memory", "32.0 GB"}, {"GPU", "Bench GPU"}, {"OS", "Debian GNU/Linux 12"}});
+                              {{"Architecture", "x86_64"},
+                               {"CPU", "Bench CPU"},
+                               {"Cores", "16 logical cores"},
+                               {"Memory", "32.0 GB"},
+                               {"GPU", "Bench GPU"},
+                               {"OS", "Debian GNU/Linux 12"}});
     report["conditions"] = {{"machine", {{"kernelRelease", "6.1.0-28-amd64"}, {"virtualised", false}}},
                             {"start", {{"cpu", {{"boost", true}}}}}};
     for (auto& result : report["results"]) {
@@ -62,8 +67,11 @@ std::string runText(int number, const std::string& machine) {
         result["conditions"] = {{"frequencyMHz", {{"low", 3400}, {"high", 4700}}}, {"stealPercent", 0.1}};
         result["passes"] = nlohmann::ordered_json::array();
         for (int pass = 0; pass < 3; ++pass) {
-            result["passes"].push_back({{"status", "ok"}, {"score", score - 1 + pass}, {"primaryValue", "1234.56"},
-                                        {"primaryUnit", "units/s"}, {"testFileCachedPercent", nullptr}});
+            result["passes"].push_back({{"status", "ok"},
+                                        {"score", score - 1 + pass},
+                                        {"primaryValue", "1234.56"},
+                                        {"primaryUnit", "units/s"},
+                                        {"testFileCachedPercent", nullptr}});
         }
         result["notes"] = {"the machine was busy (other processes 12.0% of its CPU time)"};
     }

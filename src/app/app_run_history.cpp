@@ -32,8 +32,8 @@ AppRunHistory::~AppRunHistory() {
 
 void AppRunHistory::runEnded() {
     const std::vector<BenchmarkID> ids = ids_;
-    auto report = resultsJSON(store_.rows(), ids, store_.runSummary(), store_.totalScore(), snapshotMachineRows(),
-                              false);
+    auto report = resultsJSON(store_.rows(), ids, store_.runSummary(), store_.totalScore(),
+                              snapshotMachineRows(), false);
     if (store_.conditions()) addConditions(report, *store_.conditions(), ids);
     const auto now = clock_.now();
     history::addRunFacts(report, history::completedRunFacts(startedAt_.value_or(now), now, accuracy_));

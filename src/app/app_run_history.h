@@ -37,8 +37,8 @@ private:
     Clock& clock_;
     int token_ = 0;
     std::optional<WallTime> startedAt_;
-    bool accuracy_ = false;        // as the run read it when it started
-    std::vector<BenchmarkID> ids_;  // the run's benchmarks, in the order they ran
+    bool accuracy_ = false;                  // as the run read it when it started
+    std::vector<BenchmarkID> ids_;           // the run's benchmarks, in the order they ran
     std::shared_ptr<AppRunHistory*> alive_;  // a write's report back holds a weak copy
     std::jthread writer_;                    // one write at a time; the next joins the last
 };

@@ -31,10 +31,10 @@
 #include "cli/run_document.h"
 #include "history/machine_identity.h"
 #include "history/run_history.h"
-#include "model/text_rules.h"
 #include "look/app_theme.h"
 #include "look/paint_kit.h"
 #include "look/text_styles.h"
+#include "model/text_rules.h"
 #include "ui/scroll_bar_look.h"
 
 namespace tallyforge::app {

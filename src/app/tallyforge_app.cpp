@@ -257,7 +257,8 @@ int runTallyforgeApp(int argc, char** argv) {
     MainWindow* mainWindow = nullptr;
     windows::WindowPresenterOptions presenterOptions;
     presenterOptions.mainWindow = [&mainWindow]() -> std::optional<windows::MainWindowArea> {
-        if (mainWindow == nullptr || !mainWindow->isVisible() || mainWindow->isMinimized()) return std::nullopt;
+        if (mainWindow == nullptr || !mainWindow->isVisible() || mainWindow->isMinimized())
+            return std::nullopt;
         const QWidget* sidebar = mainWindow->content()->sidebar();
         return windows::MainWindowArea{mainWindow->frameGeometry(), mainWindow->geometry(),
                                        QRect(sidebar->mapToGlobal(QPoint(0, 0)), sidebar->size())};
@@ -269,7 +270,8 @@ int runTallyforgeApp(int argc, char** argv) {
         std::make_unique<RunConditionsRecorder>(ConditionsProbe(), userTemporaryDirectory()));
     ui::ResultCardSavingOptions cardOptions;
     cardOptions.conditions = [recorded = store.get()] { return recorded->conditions(); };
-    auto window = std::make_unique<MainWindow>(std::move(store), ui::makeResultCardActions(std::move(cardOptions)));
+    auto window =
+        std::make_unique<MainWindow>(std::move(store), ui::makeResultCardActions(std::move(cardOptions)));
     mainWindow = window.get();
 
     const auto quit = [] {

@@ -30,7 +30,8 @@ QByteArray encodeOpaquePNG(const QImage& source) {
     z_stream stream{};
     if (deflateInit(&stream, kDeflateLevel) != Z_OK) return {};
     std::string compressed;
-    compressed.resize(deflateBound(&stream, static_cast<uLong>((rowBytes + 1) * static_cast<std::size_t>(height))));
+    compressed.resize(
+        deflateBound(&stream, static_cast<uLong>((rowBytes + 1) * static_cast<std::size_t>(height))));
     stream.next_out = reinterpret_cast<Bytef*>(compressed.data());
     stream.avail_out = static_cast<uInt>(compressed.size());
 

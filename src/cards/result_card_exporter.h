@@ -26,7 +26,6 @@ struct ResultCardError {
 
 namespace ResultCardExporter {
 
-
 // `prefix` with every run of characters outside [A-Za-z0-9._-] made one "-", dashes trimmed
 // from both ends, then "-", `now` as "yyyy-MM-dd-HHmm" in the local time zone (ASCII digits,
 // Gregorian calendar, 24-hour clock, whatever the user's locale) and ".png".

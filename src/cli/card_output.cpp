@@ -82,8 +82,7 @@ Expected<std::vector<std::string>, std::string> CardOutput::write(const RunResul
         if (found == results.rows.end() || !found->second.outcome) continue;
         const BenchmarkOutcome& outcome = *found->second.outcome;
         const BenchmarkResultCardView card{id, outcome, results.temperature, now, hardware, QLocale()};
-        if (auto saved = save(card, ResultCardExporter::benchmarkPrefix(id),
-                              cardJSON(id, outcome).dump(2));
+        if (auto saved = save(card, ResultCardExporter::benchmarkPrefix(id), cardJSON(id, outcome).dump(2));
             !saved) {
             return unexpected(saved.error());
         }

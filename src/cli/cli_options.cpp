@@ -122,7 +122,8 @@ ParseResult parseArguments(const std::vector<std::string>& arguments) {
             run.history = arguments[++i];
         } else if (argument.rfind("--history=", 0) == 0) {
             run.history = argument.substr(10);
-            if (run.history->empty()) return {std::nullopt, "--history needs a PostgreSQL URL or a SQLite file"};
+            if (run.history->empty())
+                return {std::nullopt, "--history needs a PostgreSQL URL or a SQLite file"};
         } else if (argument == "all") {
             run.all = true;
         } else if (argument.size() > 1 && argument[0] == '-') {
@@ -141,7 +142,8 @@ ParseResult parseArguments(const std::vector<std::string>& arguments) {
     }
     if (run.all && !run.ids.empty()) return {std::nullopt, "give either all or a list of ids, not both"};
     if (!run.all && run.ids.empty()) return {std::nullopt, "run needs all or at least one benchmark id"};
-    if (run.noHistory && run.history) return {std::nullopt, "give either --no-history or --history, not both"};
+    if (run.noHistory && run.history)
+        return {std::nullopt, "give either --no-history or --history, not both"};
     return {run, ""};
 }
 

@@ -18,7 +18,7 @@ struct RunCommand {
     bool offscreen = false;               // GPU Visual Tour renders off screen even where there is a display
     std::optional<std::string> jsonPath;  // "-" is standard output
     std::optional<std::string> cardsDirectory;
-    int repeat = 1;  // runs of the selection in one process (a soak)
+    int repeat = 1;                      // runs of the selection in one process (a soak)
     bool noHistory = false;              // the finished run is not kept in the history
     std::optional<std::string> history;  // --history: a PostgreSQL URL or a SQLite file
 };

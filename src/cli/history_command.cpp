@@ -60,7 +60,8 @@ Expected<HistoryArguments, std::string> parse(const std::vector<std::string>& ar
             parsed.json = true;
         } else if (is(argument, "--history")) {
             auto given = value("--history", i);
-            if (!given || given->empty()) return unexpected(std::string("--history needs a PostgreSQL URL or a SQLite file"));
+            if (!given || given->empty())
+                return unexpected(std::string("--history needs a PostgreSQL URL or a SQLite file"));
             parsed.history = *given;
         } else if (list && is(argument, "--machine")) {
             auto given = value("--machine", i);
@@ -98,7 +99,8 @@ Expected<std::string, std::string> thisMachine() {
     return identity->id;
 }
 
-Expected<history::RunHistory, history::Error> openHistory(const std::optional<std::string>& option, bool create) {
+Expected<history::RunHistory, history::Error> openHistory(const std::optional<std::string>& option,
+                                                          bool create) {
     auto location = history::resolveLocation(option);
     if (!location) return unexpected(history::Error{history::ErrorKind::unopenable, location.error()});
     history::Options options;
@@ -154,7 +156,8 @@ ojson listingJSON(const std::vector<history::ListedRun>& runs, const std::option
     return list;
 }
 
-std::string listingText(const std::vector<history::ListedRun>& runs, const std::optional<BenchmarkID>& benchmark) {
+std::string listingText(const std::vector<history::ListedRun>& runs,
+                        const std::optional<BenchmarkID>& benchmark) {
     std::vector<std::vector<std::string>> table;
     if (benchmark) {
         table.push_back({"RUN", "STARTED", "MACHINE", "MODE", "STATUS", "SCORE", "PASSES", "SPREAD"});
@@ -170,7 +173,8 @@ std::string listingText(const std::vector<history::ListedRun>& runs, const std::
                              std::to_string(point.passScores.size()), spreadText(point)});
         } else {
             table.push_back({std::to_string(run.runID), shortTime(run.startedAt), machineText(run), run.mode,
-                             scoreText(run.score), std::to_string(run.completed) + "/" + std::to_string(run.total),
+                             scoreText(run.score),
+                             std::to_string(run.completed) + "/" + std::to_string(run.total),
                              run.version.value_or("-"), run.title});
         }
     }
@@ -204,12 +208,14 @@ int list(const HistoryArguments& arguments, std::ostream& out, std::ostream& err
         return kHistoryFailed;
     }
     if (arguments.json) {
-        out << listingJSON(runs, arguments.benchmark).dump(2, ' ', false, ojson::error_handler_t::replace) << "\n";
+        out << listingJSON(runs, arguments.benchmark).dump(2, ' ', false, ojson::error_handler_t::replace)
+            << "\n";
     } else if (runs.empty()) {
-        const std::string whose = !arguments.machine        ? " of this machine"
+        const std::string whose = !arguments.machine            ? " of this machine"
                                   : *arguments.machine == "all" ? ""
                                                                 : " of " + printable(*arguments.machine);
-        out << "No runs" << whose << (arguments.benchmark ? " with " + std::string(rawValue(*arguments.benchmark)) : "")
+        out << "No runs" << whose
+            << (arguments.benchmark ? " with " + std::string(rawValue(*arguments.benchmark)) : "")
             << " in the history yet.\n";
     } else {
         out << listingText(runs, arguments.benchmark);
@@ -233,14 +239,18 @@ std::string runText(std::int64_t runID, const json& document) {
         if (outcome.is_object()) {
             BenchmarkOutcome o;
             const std::string status = outcome.value("status", "failed");
-            o.status = status == "ok" ? OutcomeStatus::ok
-                                      : (status == "skipped" ? OutcomeStatus::skipped : OutcomeStatus::failed);
+            o.status = status == "ok"
+                           ? OutcomeStatus::ok
+                           : (status == "skipped" ? OutcomeStatus::skipped : OutcomeStatus::failed);
             o.score = outcome.value("score", 0.0);
             const auto line = [](const json& value) {
-                return MeasurementLine{value.value("label", ""), value.value("value", ""), value.value("unit", "")};
+                return MeasurementLine{value.value("label", ""), value.value("value", ""),
+                                       value.value("unit", "")};
             };
-            if (outcome.contains("primary") && outcome["primary"].is_object()) o.primary = line(outcome["primary"]);
-            if (outcome.contains("secondary") && outcome["secondary"].is_object()) o.secondary = line(outcome["secondary"]);
+            if (outcome.contains("primary") && outcome["primary"].is_object())
+                o.primary = line(outcome["primary"]);
+            if (outcome.contains("secondary") && outcome["secondary"].is_object())
+                o.secondary = line(outcome["secondary"]);
             o.duration = outcome.value("duration", 0.0);
             o.detail = outcome.value("detail", "");
             row = BenchmarkRowState{stateAfter(o.status), o};
@@ -269,22 +279,23 @@ std::string runText(std::int64_t runID, const json& document) {
     if (const json run = document.value("run", json()); run.is_object()) {
         const json machine = run.value("machine", json::object());
         const std::string host = machine.value("hostname", "");
-        header += " on " + (host.empty() ? machine.value("id", "") : host + " (" + machine.value("id", "") + ")") +
-                  ", " + shortTime(run.value("startedAt", "")) + " to " + shortTime(run.value("endedAt", "")) + ", " +
-                  run.value("mode", "") + " mode, Tallyforge " + run.value("version", "");
+        header +=
+            " on " + (host.empty() ? machine.value("id", "") : host + " (" + machine.value("id", "") + ")") +
+            ", " + shortTime(run.value("startedAt", "")) + " to " + shortTime(run.value("endedAt", "")) +
+            ", " + run.value("mode", "") + " mode, Tallyforge " + run.value("version", "");
     }
     std::string machineLines;
     for (const auto& row : document.value("machine", json::array())) {
         machineLines += "  " + row.value("label", "") + ": " + row.value("value", "") + "\n";
     }
-    return header + "\n\n" + outcomeTable(rows, ids, offscreen) + (notes.empty() ? "" : "Notes:\n" + notes) + "\n" +
-           summaryText(summary, document.value("totalScore", 0.0)) +
+    return header + "\n\n" + outcomeTable(rows, ids, offscreen) + (notes.empty() ? "" : "Notes:\n" + notes) +
+           "\n" + summaryText(summary, document.value("totalScore", 0.0)) +
            (machineLines.empty() ? "" : "Machine:\n" + machineLines);
 }
 
 // The kept run `reference` names, as its JSON text; the error is one line.
-Expected<std::pair<std::int64_t, std::string>, std::string> keptRun(const std::string& reference,
-                                                                    const std::optional<std::string>& option) {
+Expected<std::pair<std::int64_t, std::string>, std::string> keptRun(
+    const std::string& reference, const std::optional<std::string>& option) {
     auto history = openHistory(option, false);
     if (!history) return unexpected(history.error().message);
     std::optional<std::string> machine;
@@ -309,8 +320,8 @@ Expected<std::pair<std::int64_t, std::string>, std::string> keptRun(const std::s
 int show(const HistoryArguments& arguments, std::ostream& out, std::ostream& err) {
     const std::string& reference = arguments.operands.front();
     if (!history::isRunReference(reference)) {
-        err << "tallyforge-cli: history show needs a run number, last or previous, not '" << printable(reference)
-            << "'\n";
+        err << "tallyforge-cli: history show needs a run number, last or previous, not '"
+            << printable(reference) << "'\n";
         return kBadInput;
     }
     auto run = keptRun(reference, arguments.history);
@@ -345,7 +356,8 @@ int import(const HistoryArguments& arguments, std::ostream& out, std::ostream& e
     for (const auto& file : arguments.operands) {
         const std::string name = printable(file);
         auto text = loadRunText(file);
-        auto entry = text ? history::runEntry(*text, "import") : Expected<history::RunEntry, std::string>(unexpected(text.error()));
+        auto entry = text ? history::runEntry(*text, "import")
+                          : Expected<history::RunEntry, std::string>(unexpected(text.error()));
         if (!entry) {
             err << "tallyforge-cli: " << name << " " << entry.error() << "\n";
             status = std::max(status, kBadInput);
@@ -383,9 +395,11 @@ int runHistoryCommand(const std::vector<std::string>& arguments, std::ostream& o
     return kBadInput;
 }
 
-Expected<RunDocument, std::string> loadRunOrKeptRun(const std::string& name, const std::optional<std::string>& history) {
+Expected<RunDocument, std::string> loadRunOrKeptRun(const std::string& name,
+                                                    const std::optional<std::string>& history) {
     std::error_code ignored;
-    if (!history::isRunReference(name) || std::filesystem::exists(name, ignored)) return loadRunDocument(name);
+    if (!history::isRunReference(name) || std::filesystem::exists(name, ignored))
+        return loadRunDocument(name);
     auto run = keptRun(name, history);
     if (!run) return unexpected("names no kept run: " + run.error());
     return parseRunDocument(run->second);

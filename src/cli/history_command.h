@@ -20,6 +20,7 @@ int runHistoryCommand(const std::vector<std::string>& arguments, std::ostream& o
 // What `compare` reads for BEFORE or AFTER: a run file or card; or, when `name` is a run number,
 // "last" or "previous" and no file of that name exists, that kept run ("last" and "previous"
 // are this machine's). `history` is --history. The error is one line without the name.
-Expected<RunDocument, std::string> loadRunOrKeptRun(const std::string& name, const std::optional<std::string>& history);
+Expected<RunDocument, std::string> loadRunOrKeptRun(const std::string& name,
+                                                    const std::optional<std::string>& history);
 
 }  // namespace tallyforge::cli

@@ -15,8 +15,8 @@
 #include "cli/cli_options.h"
 #include "cli/cli_report.h"
 #include "cli/compare_command.h"
-#include "cli/output_paths.h"
 #include "cli/history_command.h"
+#include "cli/output_paths.h"
 #include "cli/repeat_run.h"
 #include "cli/run_keeping.h"
 #include "cli/signal_watch.h"
@@ -155,8 +155,8 @@ int runBenchmarks(const RunCommand& command) {
     loop.run();
 
     out << "\n"
-        << outcomeTable(store->rows(), ids, sceneOffscreen) << notesText(*store->conditions(), store->rows(), ids)
-        << "\n"
+        << outcomeTable(store->rows(), ids, sceneOffscreen)
+        << notesText(*store->conditions(), store->rows(), ids) << "\n"
         << temperatureText(store->temperatureSnapshot()) << "\n"
         << summaryText(store->runSummary(), store->totalScore()) << std::flush;
 

@@ -2,7 +2,8 @@
 
 namespace tallyforge::cli {
 
-std::optional<history::Kept> RunKeeping::runFinished(nlohmann::ordered_json& report, WallTime now, bool accuracy) {
+std::optional<history::Kept> RunKeeping::runFinished(nlohmann::ordered_json& report, WallTime now,
+                                                     bool accuracy) {
     lastFacts_ = history::completedRunFacts(startedAt_.value_or(now), now, accuracy);
     history::addRunFacts(report, *lastFacts_);
     if (!keep_) return std::nullopt;

@@ -46,13 +46,15 @@ std::vector<std::pair<std::size_t, std::size_t>> passwordSpans(std::string_view 
 std::string maskedURL(std::string_view url) {
     std::string text(url);
     const auto spans = passwordSpans(url);
-    for (auto span = spans.rbegin(); span != spans.rend(); ++span) text.replace(span->first, span->second, "***");
+    for (auto span = spans.rbegin(); span != spans.rend(); ++span)
+        text.replace(span->first, span->second, "***");
     return text;
 }
 
 std::vector<std::string> passwordsInURL(std::string_view url) {
     std::vector<std::string> passwords;
-    for (const auto& [offset, length] : passwordSpans(url)) passwords.emplace_back(url.substr(offset, length));
+    for (const auto& [offset, length] : passwordSpans(url))
+        passwords.emplace_back(url.substr(offset, length));
     return passwords;
 }
 
@@ -88,8 +90,9 @@ Expected<std::filesystem::path, std::string> defaultHistoryFile(const char* xdgD
     return base / "tallyforge" / "history.sqlite3";
 }
 
-Expected<Location, std::string> resolveLocation(const std::optional<std::string>& option, const char* environment,
-                                                const char* xdgDataHome, const char* home) {
+Expected<Location, std::string> resolveLocation(const std::optional<std::string>& option,
+                                                const char* environment, const char* xdgDataHome,
+                                                const char* home) {
     const auto fallback = defaultHistoryFile(xdgDataHome, home);
     const std::filesystem::path defaultFile = fallback ? *fallback : std::filesystem::path();
     std::string_view chosen;

@@ -42,8 +42,9 @@ Expected<std::filesystem::path, std::string> defaultHistoryFile(const char* xdgD
 
 // The history to use: `option` (--history), else `environment` (TALLYFORGE_HISTORY) when set and
 // not empty, else the default file.
-Expected<Location, std::string> resolveLocation(const std::optional<std::string>& option, const char* environment,
-                                                const char* xdgDataHome, const char* home);
+Expected<Location, std::string> resolveLocation(const std::optional<std::string>& option,
+                                                const char* environment, const char* xdgDataHome,
+                                                const char* home);
 // The same from this process's environment.
 Expected<Location, std::string> resolveLocation(const std::optional<std::string>& option);
 

@@ -14,7 +14,12 @@ namespace {
 
 // libpq opened on first use rather than linked: it brings libssl and libcrypto with it, and a
 // process that keeps its runs in SQLite (the desktop window above all) should map neither.
-#define TF_LIBPQ_FUNCTIONS(X) X(PQconnectdbParams) X(PQstatus) X(PQerrorMessage) X(PQfinish) X(PQsetNoticeProcessor) X(PQexecParams) X(PQresultStatus) X(PQresultErrorField) X(PQntuples) X(PQnfields) X(PQgetisnull) X(PQgetvalue) X(PQgetlength) X(PQclear)
+// clang-format off
+#define TF_LIBPQ_FUNCTIONS(X)                                                                 \
+    X(PQconnectdbParams) X(PQstatus) X(PQerrorMessage) X(PQfinish) X(PQsetNoticeProcessor)   \
+    X(PQexecParams) X(PQresultStatus) X(PQresultErrorField) X(PQntuples) X(PQnfields)         \
+    X(PQgetisnull) X(PQgetvalue) X(PQgetlength) X(PQclear)
+// clang-format on
 
 struct LibPQ {
 #define TF_DECLARE(name) decltype(&::name) name = nullptr;
@@ -28,7 +33,7 @@ Expected<LibPQ, std::string> openLibPQ() {
     const auto library = openSharedLibrary(kLibraryName);
     if (!library) return unexpected("the PostgreSQL client library could not be opened: " + library.error());
     LibPQ fn;
-#define TF_LOAD(name)                                                                     \
+#define TF_LOAD(name)                                                                    \
     fn.name = reinterpret_cast<decltype(&::name)>(sharedLibrarySymbol(*library, #name)); \
     if (fn.name == nullptr) return unexpected(std::string(kLibraryName) + " has no " #name);
     TF_LIBPQ_FUNCTIONS(TF_LOAD)
@@ -46,7 +51,6 @@ const Expected<LibPQ, std::string>& libpq() {
 const LibPQ& pq() {
     return *libpq();
 }
-
 
 struct ResultClear {
     void operator()(PGresult* result) const noexcept { pq().PQclear(result); }
@@ -94,7 +98,8 @@ public:
 
     Expected<void, Error> beginWrite() override { return execute("BEGIN"); }
 
-    Expected<std::vector<Row>, Error> query(std::string_view sql, std::span<const Value> parameters) override {
+    Expected<std::vector<Row>, Error> query(std::string_view sql,
+                                            std::span<const Value> parameters) override {
         std::vector<std::string> texts(parameters.size());
         std::vector<const char*> values(parameters.size(), nullptr);
         for (std::size_t i = 0; i < parameters.size(); ++i) {
@@ -112,18 +117,21 @@ public:
             values[i] = texts[i].c_str();
         }
         const std::string statement(sql);
-        Result result(pq().PQexecParams(connection_, statement.c_str(), static_cast<int>(values.size()), nullptr,
-                                   values.data(), nullptr, nullptr, 0));
+        Result result(pq().PQexecParams(connection_, statement.c_str(), static_cast<int>(values.size()),
+                                        nullptr, values.data(), nullptr, nullptr, 0));
         const ExecStatusType status = result ? pq().PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
             if (pq().PQstatus(connection_) == CONNECTION_BAD) {
-                return unexpected(Error{ErrorKind::failed, "the connection to the server was lost: " +
-                                                               cleanMessage(pq().PQerrorMessage(connection_), passwords_)});
+                return unexpected(
+                    Error{ErrorKind::failed, "the connection to the server was lost: " +
+                                                 cleanMessage(pq().PQerrorMessage(connection_), passwords_)});
             }
             const char* state = result ? pq().PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
-            const char* primary = result ? pq().PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-            return unexpected(Error{kindOfState(state ? state : ""),
-                                    cleanMessage(primary ? primary : pq().PQerrorMessage(connection_), passwords_)});
+            const char* primary =
+                result ? pq().PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+            return unexpected(
+                Error{kindOfState(state ? state : ""),
+                      cleanMessage(primary ? primary : pq().PQerrorMessage(connection_), passwords_)});
         }
         std::vector<Row> rows;
         const int count = pq().PQntuples(result.get());
@@ -136,8 +144,9 @@ public:
                 if (pq().PQgetisnull(result.get(), r, c)) {
                     row.emplace_back(std::monostate{});
                 } else {
-                    row.emplace_back(std::string(pq().PQgetvalue(result.get(), r, c),
-                                                 static_cast<std::size_t>(pq().PQgetlength(result.get(), r, c))));
+                    row.emplace_back(
+                        std::string(pq().PQgetvalue(result.get(), r, c),
+                                    static_cast<std::size_t>(pq().PQgetlength(result.get(), r, c))));
                 }
             }
             rows.push_back(std::move(row));

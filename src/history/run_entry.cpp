@@ -56,7 +56,8 @@ std::string_view programVersion() {
 std::string isoMilliseconds(WallTime when) {
     const auto milliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
-    const auto seconds = static_cast<std::time_t>(milliseconds >= 0 ? milliseconds / 1000 : (milliseconds - 999) / 1000);
+    const auto seconds =
+        static_cast<std::time_t>(milliseconds >= 0 ? milliseconds / 1000 : (milliseconds - 999) / 1000);
     const auto fraction = static_cast<int>(milliseconds - static_cast<long long>(seconds) * 1000);
     std::tm utc{};
     gmtime_r(&seconds, &utc);
@@ -119,17 +120,20 @@ Expected<RunEntry, std::string> runEntry(std::string_view text, std::string_view
     std::set<std::string> seen;
     for (const auto& result : *results) {
         const std::string id = textAt(result, "id");
-        if (!benchmarkIDFromRawValue(id)) return refuse("is not a Tallyforge run (a result names no known benchmark)");
+        if (!benchmarkIDFromRawValue(id))
+            return refuse("is not a Tallyforge run (a result names no known benchmark)");
         if (!seen.insert(id).second) return refuse("is not a Tallyforge run (it lists " + id + " twice)");
     }
     const json* summary = member(root, "summary");
     if (!summary || !summary->is_object()) {
-        return refuse(results->size() == 1
-                          ? "holds one benchmark's result without its run (import the run's JSON or its global card)"
-                          : "is a stopped run (it has no summary), and stopped runs are not kept");
+        return refuse(
+            results->size() == 1
+                ? "holds one benchmark's result without its run (import the run's JSON or its global card)"
+                : "is a stopped run (it has no summary), and stopped runs are not kept");
     }
     for (const char* key : {"completed", "skipped", "failed", "total", "score", "duration"}) {
-        if (!isFinite(member(*summary, key))) return refuse(std::string("has a summary without its \"") + key + "\"");
+        if (!isFinite(member(*summary, key)))
+            return refuse(std::string("has a summary without its \"") + key + "\"");
     }
     entry.source = std::string(source);
     entry.documentText = std::string(text);
@@ -155,8 +159,8 @@ Expected<RunEntry, std::string> runEntry(std::string_view text, std::string_view
     const auto ended = parseISOTime(textAt(*summary, "finishedAt"));
     if (!ended) return refuse("has a summary without the time it finished");
     const double duration = member(*summary, "duration")->get<double>();
-    const auto started =
-        *ended - std::chrono::milliseconds(static_cast<long long>(std::llround(std::max(0.0, duration) * 1000)));
+    const auto started = *ended - std::chrono::milliseconds(
+                                      static_cast<long long>(std::llround(std::max(0.0, duration) * 1000)));
     entry.startedAt = isoMilliseconds(started);
     entry.endedAt = isoMilliseconds(*ended);
     entry.mode = textAt(*summary, "title").find("Accuracy") != std::string::npos ? "accuracy" : "standard";
@@ -165,7 +169,9 @@ Expected<RunEntry, std::string> runEntry(std::string_view text, std::string_view
     const json& rows = machine ? *machine : noRows;
     auto rowsDigest = sha256Hex(rowsText(rows));
     auto documentDigest = sha256Hex(root.dump());  // the same run, however it was laid out
-    if (!rowsDigest || !documentDigest) return refuse("cannot be identified: " + (rowsDigest ? documentDigest.error() : rowsDigest.error()).text());
+    if (!rowsDigest || !documentDigest)
+        return refuse("cannot be identified: " +
+                      (rowsDigest ? documentDigest.error() : rowsDigest.error()).text());
     entry.machine = {"rows-" + rowsDigest->substr(0, 11), "", cpuRow(rows)};
     entry.key = "sha256:" + *documentDigest;
     return entry;

@@ -60,8 +60,9 @@ std::optional<std::string> optionalOf(const Value& value) {
 // table's column list. The text is made of this program's own words and numbers only.
 std::string insertRows(std::string_view table, const std::vector<Value>& values) {
     const auto open = table.find('(');
-    const auto columns = static_cast<std::size_t>(std::count(table.begin() + static_cast<std::ptrdiff_t>(open),
-                                                             table.end(), ',')) + 1;
+    const auto columns = static_cast<std::size_t>(std::count(
+                             table.begin() + static_cast<std::ptrdiff_t>(open), table.end(), ',')) +
+                         1;
     std::string sql = "INSERT INTO " + std::string(table) + " VALUES ";
     for (std::size_t i = 0; i < values.size(); ++i) {
         sql.append(i == 0 ? "(" : (i % columns == 0 ? "), (" : ", "));
@@ -88,7 +89,8 @@ std::string machineClause(const std::optional<std::string>& machine, std::vector
 
 bool isRunReference(std::string_view text) {
     if (text == "last" || text == "previous") return true;
-    return !text.empty() && text.size() <= 18 && text.find_first_not_of("0123456789") == std::string_view::npos;
+    return !text.empty() && text.size() <= 18 &&
+           text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 Expected<RunHistory, Error> RunHistory::open(const Location& location, const Options& options) {
@@ -135,7 +137,8 @@ Error RunHistory::described(Error error) const {
             error.message = "the history " + where + " " + error.message;
             break;
         case ErrorKind::full:
-            error.message = "the history " + where + " cannot grow (the disk is full, or refuses writes): " + error.message;
+            error.message = "the history " + where +
+                            " cannot grow (the disk is full, or refuses writes): " + error.message;
             break;
         case ErrorKind::invalid:
             break;
@@ -159,7 +162,8 @@ Expected<Added, Error> RunHistory::write(const RunEntry& entry) {
     WriteTransaction transaction(db);
     if (auto begun = transaction.begin(); !begun) return unexpected(begun.error());
 
-    const Value machine[] = {entry.machine.id, entry.machine.hostname, entry.machine.cpuModel, entry.startedAt};
+    const Value machine[] = {entry.machine.id, entry.machine.hostname, entry.machine.cpuModel,
+                             entry.startedAt};
     if (auto done = db.execute("INSERT INTO machines (machine_id, hostname, cpu_model, first_run_at) "
                                "VALUES ($1, $2, $3, $4) ON CONFLICT (machine_id) DO NOTHING",
                                machine);
@@ -186,8 +190,10 @@ Expected<Added, Error> RunHistory::write(const RunEntry& entry) {
                          jsonText(document, "conditions"),
                          isoMilliseconds(std::chrono::system_clock::now())};
     auto inserted = db.query(
-        "INSERT INTO runs (run_key, machine_id, started_at, ended_at, mode, title, completed, skipped, failed, "
-        "total, score, total_score, duration, peak_cpu, peak_gpu, program_version, source, conditions, recorded_at) "
+        "INSERT INTO runs (run_key, machine_id, started_at, ended_at, mode, title, completed, skipped, "
+        "failed, "
+        "total, score, total_score, duration, peak_cpu, peak_gpu, program_version, source, conditions, "
+        "recorded_at) "
         "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19) "
         "ON CONFLICT (run_key) DO NOTHING RETURNING run_id",
         run);
@@ -201,7 +207,8 @@ Expected<Added, Error> RunHistory::write(const RunEntry& entry) {
     const std::int64_t runID = asInteger(inserted->front().at(0));
 
     const Value stored[] = {runID, entry.documentText};
-    if (auto done = db.execute("INSERT INTO run_documents (run_id, document) VALUES ($1, $2)", stored); !done) {
+    if (auto done = db.execute("INSERT INTO run_documents (run_id, document) VALUES ($1, $2)", stored);
+        !done) {
         return unexpected(done.error());
     }
     // Every row of a table in one statement: a run is a handful of round trips to a server, not
@@ -223,14 +230,15 @@ Expected<Added, Error> RunHistory::write(const RunEntry& entry) {
         const json& secondary = memberOrNull(outcome, "secondary");
         const json& offscreen = memberOrNull(result, "offscreen");
         const Value benchmark = text(result, "id");
-        resultValues.insert(resultValues.end(),
-                            {runID, benchmark, position++, textOr(result, "title", ""), textOr(result, "state", ""),
-                             text(outcome, "status"), number(outcome, "score"), text(primary, "label"),
-                             text(primary, "value"), text(primary, "unit"), text(secondary, "label"),
-                             text(secondary, "value"), text(secondary, "unit"), number(outcome, "duration"),
-                             text(outcome, "detail"),
-                             offscreen.is_boolean() ? Value(std::int64_t{offscreen.get<bool>() ? 1 : 0}) : Value(),
-                             jsonText(result, "conditions")});
+        resultValues.insert(
+            resultValues.end(),
+            {runID, benchmark, position++, textOr(result, "title", ""), textOr(result, "state", ""),
+             text(outcome, "status"), number(outcome, "score"), text(primary, "label"),
+             text(primary, "value"), text(primary, "unit"), text(secondary, "label"),
+             text(secondary, "value"), text(secondary, "unit"), number(outcome, "duration"),
+             text(outcome, "detail"),
+             offscreen.is_boolean() ? Value(std::int64_t{offscreen.get<bool>() ? 1 : 0}) : Value(),
+             jsonText(result, "conditions")});
         const json& passes = memberOrNull(result, "passes");
         std::int64_t passNumber = 0;
         for (const auto& pass : passes.is_array() ? passes : json::array()) {
@@ -243,13 +251,17 @@ Expected<Added, Error> RunHistory::write(const RunEntry& entry) {
         const json& notes = memberOrNull(result, "notes");
         std::int64_t noteNumber = 0;
         for (const auto& note : notes.is_array() ? notes : json::array()) {
-            if (note.is_string()) noteValues.insert(noteValues.end(), {runID, benchmark, ++noteNumber, note.get<std::string>()});
+            if (note.is_string())
+                noteValues.insert(noteValues.end(),
+                                  {runID, benchmark, ++noteNumber, note.get<std::string>()});
         }
     }
     const std::pair<const char*, const std::vector<Value>*> tables[] = {
         {"run_machine_rows (run_id, position, label, value)", &machineValues},
-        {"results (run_id, benchmark_id, position, title, state, status, score, primary_label, primary_value, "
-         "primary_unit, secondary_label, secondary_value, secondary_unit, duration, detail, offscreen, conditions)",
+        {"results (run_id, benchmark_id, position, title, state, status, score, primary_label, "
+         "primary_value, "
+         "primary_unit, secondary_label, secondary_value, secondary_unit, duration, detail, offscreen, "
+         "conditions)",
          &resultValues},
         {"passes (run_id, benchmark_id, pass_number, status, score, primary_value, primary_unit, "
          "test_file_cached_percent)",
@@ -258,7 +270,8 @@ Expected<Added, Error> RunHistory::write(const RunEntry& entry) {
     };
     for (const auto& [table, values] : tables) {
         if (values->empty()) continue;
-        if (auto done = db.execute(insertRows(table, *values), *values); !done) return unexpected(done.error());
+        if (auto done = db.execute(insertRows(table, *values), *values); !done)
+            return unexpected(done.error());
     }
     if (options_.beforeCommit) options_.beforeCommit();
     if (auto committed = transaction.commit(); !committed) return unexpected(committed.error());
@@ -268,8 +281,8 @@ Expected<Added, Error> RunHistory::write(const RunEntry& entry) {
 Expected<std::vector<ListedRun>, Error> RunHistory::runs(const RunFilter& filter) {
     Connection& db = *connection_;
     const Dialect dialect = db.dialect();
-    std::string sql = "SELECT r.run_id, r.machine_id, m.hostname, " + timeColumn(dialect, "r.started_at") + ", " +
-                      timeColumn(dialect, "r.ended_at") +
+    std::string sql = "SELECT r.run_id, r.machine_id, m.hostname, " + timeColumn(dialect, "r.started_at") +
+                      ", " + timeColumn(dialect, "r.ended_at") +
                       ", r.mode, r.title, r.completed, r.skipped, r.failed, r.total, r.score, r.total_score, "
                       "r.duration, r.program_version, r.source";
     if (filter.benchmark) sql += ", res.status, res.score";
@@ -286,10 +299,11 @@ Expected<std::vector<ListedRun>, Error> RunHistory::runs(const RunFilter& filter
     if (!rows) return unexpected(described(rows.error()));
     std::map<std::int64_t, std::vector<double>> passScores;
     if (filter.benchmark) {
-        auto passes = db.query("SELECT p.run_id, p.score FROM passes p JOIN runs r ON r.run_id = p.run_id "
-                               "WHERE p.benchmark_id = $1 AND p.status = 'ok' AND " +
-                                   where + " ORDER BY p.run_id, p.pass_number",
-                               parameters);
+        auto passes = db.query(
+            "SELECT p.run_id, p.score FROM passes p JOIN runs r ON r.run_id = p.run_id "
+            "WHERE p.benchmark_id = $1 AND p.status = 'ok' AND " +
+                where + " ORDER BY p.run_id, p.pass_number",
+            parameters);
         if (!passes) return unexpected(described(passes.error()));
         for (const auto& row : *passes) passScores[asInteger(row[0])].push_back(asNumber(row[1]));
     }
@@ -392,9 +406,9 @@ Expected<std::optional<std::int64_t>, Error> RunHistory::resolve(std::string_vie
     if (reference == "last" || reference == "previous") {
         std::vector<Value> parameters;
         const std::string where = machineClause(machine, parameters);
-        auto rows = connection_->query(
-            "SELECT r.run_id FROM runs r WHERE " + where + " ORDER BY r.started_at DESC, r.run_id DESC LIMIT 2",
-            parameters);
+        auto rows = connection_->query("SELECT r.run_id FROM runs r WHERE " + where +
+                                           " ORDER BY r.started_at DESC, r.run_id DESC LIMIT 2",
+                                       parameters);
         if (!rows) return unexpected(described(rows.error()));
         const std::size_t index = reference == "last" ? 0 : 1;
         if (rows->size() <= index) return std::optional<std::int64_t>();

@@ -63,7 +63,7 @@ struct ListedRun {
 };
 
 struct RunFilter {
-    std::optional<std::string> machine;  // a machine id or host name; none: every machine
+    std::optional<std::string> machine;    // a machine id or host name; none: every machine
     std::optional<BenchmarkID> benchmark;  // only runs holding it, each with its result
 };
 

@@ -17,7 +17,8 @@ RunFacts completedRunFacts(WallTime startedAt, WallTime endedAt, bool accuracy) 
     return facts;
 }
 
-Kept keepRun(const nlohmann::ordered_json& report, const std::optional<std::string>& history, std::string_view source) {
+Kept keepRun(const nlohmann::ordered_json& report, const std::optional<std::string>& history,
+             std::string_view source) {
     const std::string text = report.dump(2) + "\n";
     std::string problem;
     auto location = resolveLocation(history);

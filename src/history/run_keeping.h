@@ -25,6 +25,7 @@ struct Kept {
 // Writes `report` (a completed run's JSON with its facts) to the history `history` names
 // (--history; else TALLYFORGE_HISTORY, else the default file). Safe from any thread: it opens
 // and closes its own connection.
-Kept keepRun(const nlohmann::ordered_json& report, const std::optional<std::string>& history, std::string_view source);
+Kept keepRun(const nlohmann::ordered_json& report, const std::optional<std::string>& history,
+             std::string_view source);
 
 }  // namespace tallyforge::history

@@ -40,7 +40,8 @@ std::string hex8() {
 Expected<std::filesystem::path, std::string> writeRescueFile(const std::filesystem::path& directory,
                                                              std::string_view name, std::string_view text) {
     if (auto made = createDirectories(directory, 0700); !made) return unexpected(made.error().description);
-    const std::filesystem::path file = directory / (std::string(name) + ".rescue-" + stamp() + "-" + hex8() + ".json");
+    const std::filesystem::path file =
+        directory / (std::string(name) + ".rescue-" + stamp() + "-" + hex8() + ".json");
     FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd) return unexpected(makePosixError("creating " + file.string(), errno).description);
     const auto fail = [&](const char* operation) {
@@ -78,10 +79,11 @@ RecordReport recordRun(const Location& location, const RunEntry& entry, const Op
     } else {
         report.error = history.error();
     }
-    const std::string name =
-        location.kind == Location::Kind::sqlite ? std::filesystem::path(location.target).filename().string()
-                                                : std::string("history");
-    auto rescued = writeRescueFile(location.rescueDirectory(), name.empty() ? "history" : name, entry.documentText);
+    const std::string name = location.kind == Location::Kind::sqlite
+                                 ? std::filesystem::path(location.target).filename().string()
+                                 : std::string("history");
+    auto rescued =
+        writeRescueFile(location.rescueDirectory(), name.empty() ? "history" : name, entry.documentText);
     if (!rescued) {
         // Beside a full or unwritable history there may be no room either.
         const std::string besideProblem = rescued.error();
@@ -97,7 +99,8 @@ std::string RecordReport::message() const {
         return (added->alreadyThere ? "Already in the history as run " : "Saved in the history as run ") +
                std::to_string(added->runID) + " (" + history + ")";
     }
-    std::string text = "the run was not added to the history: " + (error ? error->message : std::string("unknown"));
+    std::string text =
+        "the run was not added to the history: " + (error ? error->message : std::string("unknown"));
     if (rescueFile) {
         text += "; its JSON is saved in " + rescueFile->string() +
                 " (tallyforge-cli history import FILE adds it later)";

@@ -13,8 +13,8 @@
 namespace tallyforge::history {
 
 struct RecordReport {
-    std::optional<Added> added;  // the run is in the history
-    std::optional<Error> error;  // why it is not
+    std::optional<Added> added;                       // the run is in the history
+    std::optional<Error> error;                       // why it is not
     std::optional<std::filesystem::path> rescueFile;  // where its JSON went instead
     std::string rescueProblem;                        // why even that failed
     std::string history;                              // the location, as shown

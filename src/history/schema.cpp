@@ -90,9 +90,8 @@ constexpr std::array kVersion1 = {
 };
 
 // The tables this program owns; any of them without tallyforge_meta means someone else's.
-constexpr std::array<std::string_view, 8> kTables = {"tallyforge_meta", "machines",      "runs",
-                                                     "run_documents",   "run_machine_rows", "results",
-                                                     "passes",          "notes"};
+constexpr std::array<std::string_view, 8> kTables = {
+    "tallyforge_meta", "machines", "runs", "run_documents", "run_machine_rows", "results", "passes", "notes"};
 
 std::string dialectText(std::string text, Dialect dialect) {
     const bool sqlite = dialect == Dialect::sqlite;
@@ -111,9 +110,10 @@ std::string dialectText(std::string text, Dialect dialect) {
 }
 
 Expected<std::vector<std::string>, Error> tableNames(Connection& connection) {
-    const char* sql = connection.dialect() == Dialect::sqlite
-                          ? "SELECT name FROM sqlite_master WHERE type = 'table'"
-                          : "SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema()";
+    const char* sql =
+        connection.dialect() == Dialect::sqlite
+            ? "SELECT name FROM sqlite_master WHERE type = 'table'"
+            : "SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema()";
     auto rows = connection.query(sql, {});
     if (!rows) return unexpected(rows.error());
     std::vector<std::string> names;
@@ -133,7 +133,9 @@ Expected<int, Error> schemaVersion(Connection& connection) {
         if (names.error().kind == ErrorKind::foreign) return unexpected(notOurs());  // SQLite: not a database
         return unexpected(names.error());
     }
-    const auto has = [&](std::string_view name) { return std::find(names->begin(), names->end(), name) != names->end(); };
+    const auto has = [&](std::string_view name) {
+        return std::find(names->begin(), names->end(), name) != names->end();
+    };
     if (connection.dialect() == Dialect::sqlite) {
         auto id = connection.query("PRAGMA application_id", {});
         if (!id) return unexpected(id.error());
@@ -165,9 +167,9 @@ Expected<int, Error> schemaVersion(Connection& connection) {
 
 Expected<void, Error> prepareSchema(Connection& connection, const std::string& shown) {
     const auto newer = [&](int found) {
-        return Error{ErrorKind::newer, "was written by a newer Tallyforge (history version " + std::to_string(found) +
-                                           "; this one reads up to " + std::to_string(kSchemaVersion) +
-                                           ") and is left as it is"};
+        return Error{ErrorKind::newer, "was written by a newer Tallyforge (history version " +
+                                           std::to_string(found) + "; this one reads up to " +
+                                           std::to_string(kSchemaVersion) + ") and is left as it is"};
     };
     // Checked before anything is written: neither a foreign nor a newer history is touched, not
     // even by switching the journal.

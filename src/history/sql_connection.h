@@ -33,7 +33,8 @@ public:
     virtual ~Connection() = default;
     virtual Dialect dialect() const = 0;
     // Runs one statement; its rows, or why it failed (kind and one line).
-    virtual Expected<std::vector<Row>, Error> query(std::string_view sql, std::span<const Value> parameters) = 0;
+    virtual Expected<std::vector<Row>, Error> query(std::string_view sql,
+                                                    std::span<const Value> parameters) = 0;
     // A transaction that will write: SQLite takes the write lock at once (BEGIN IMMEDIATE), so a
     // busy database waits at the start, never half way through.
     virtual Expected<void, Error> beginWrite() = 0;

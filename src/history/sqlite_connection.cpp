@@ -20,10 +20,12 @@ ErrorKind kindOf(int code, int systemErrno) {
         case SQLITE_FULL:
             return ErrorKind::full;
         case SQLITE_IOERR:
-            if (systemErrno == ENOSPC || systemErrno == EFBIG || systemErrno == EDQUOT) return ErrorKind::full;
+            if (systemErrno == ENOSPC || systemErrno == EFBIG || systemErrno == EDQUOT)
+                return ErrorKind::full;
             // A write that did not go through: SQLite often no longer has the errno by then, and
             // a full disk or a file-size limit is what refuses writes to a healthy file.
-            if (code == SQLITE_IOERR_WRITE && (systemErrno == 0 || systemErrno == ENOSPC)) return ErrorKind::full;
+            if (code == SQLITE_IOERR_WRITE && (systemErrno == 0 || systemErrno == ENOSPC))
+                return ErrorKind::full;
             return ErrorKind::failed;
         case SQLITE_CANTOPEN:
         case SQLITE_READONLY:
@@ -58,7 +60,8 @@ public:
 
     Expected<void, Error> beginWrite() override { return execute("BEGIN IMMEDIATE"); }
 
-    Expected<std::vector<Row>, Error> query(std::string_view sql, std::span<const Value> parameters) override {
+    Expected<std::vector<Row>, Error> query(std::string_view sql,
+                                            std::span<const Value> parameters) override {
         auto prepared = statement(sql);
         if (!prepared) return unexpected(prepared.error());
         sqlite3_stmt* stmt = *prepared;
@@ -85,7 +88,8 @@ public:
             } else if (const auto* real = std::get_if<double>(&value)) {
                 bound = sqlite3_bind_double(stmt, index, *real);
             } else if (const auto* text = std::get_if<std::string>(&value)) {
-                bound = sqlite3_bind_text64(stmt, index, text->data(), text->size(), SQLITE_STATIC, SQLITE_UTF8);
+                bound =
+                    sqlite3_bind_text64(stmt, index, text->data(), text->size(), SQLITE_STATIC, SQLITE_UTF8);
             } else {
                 bound = sqlite3_bind_null(stmt, index);
             }
@@ -112,8 +116,8 @@ public:
                         break;
                     default: {
                         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-                        row.emplace_back(std::string(text ? text : "",
-                                                     static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))));
+                        row.emplace_back(std::string(
+                            text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))));
                     }
                 }
             }
@@ -127,8 +131,8 @@ private:
         const std::string key(sql);
         if (const auto found = statements_.find(key); found != statements_.end()) return found->second;
         sqlite3_stmt* stmt = nullptr;
-        const int prepared =
-            sqlite3_prepare_v3(db_, key.c_str(), static_cast<int>(key.size() + 1), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+        const int prepared = sqlite3_prepare_v3(db_, key.c_str(), static_cast<int>(key.size() + 1),
+                                                SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
         if (prepared != SQLITE_OK) {
             sqlite3_finalize(stmt);
             return unexpected(errorOf(db_, prepared));
@@ -151,7 +155,8 @@ Expected<std::unique_ptr<Connection>, Error> openSQLite(const std::filesystem::p
     }
     if (create && file.has_parent_path()) {
         if (auto made = createDirectories(file.parent_path(), 0700); !made) {
-            return unexpected(Error{ErrorKind::unopenable, "its directory cannot be created: " + made.error().description});
+            return unexpected(
+                Error{ErrorKind::unopenable, "its directory cannot be created: " + made.error().description});
         }
     }
     sqlite3* db = nullptr;

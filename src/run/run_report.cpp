@@ -109,7 +109,8 @@ std::vector<MachineRow> machineRows(const std::vector<SystemSnapshot::Row>& snap
 }
 
 std::vector<MachineRow> snapshotMachineRows() {
-    return machineRows(SystemSnapshot::rows(), SystemSnapshot::logicalProcessorCount(), activeProcessorCount());
+    return machineRows(SystemSnapshot::rows(), SystemSnapshot::logicalProcessorCount(),
+                       activeProcessorCount());
 }
 
 }  // namespace tallyforge

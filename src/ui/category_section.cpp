@@ -59,7 +59,6 @@ private:
 
 }  // namespace
 
-
 CategorySection::CategorySection(BenchmarkCategory category, BenchmarkStore& store, QWidget* parent)
     : QWidget(parent), category_(category), store_(store) {
     setObjectName(QStringLiteral("section.") + labelText(category));

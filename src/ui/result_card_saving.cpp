@@ -86,7 +86,8 @@ ResultCardActions makeResultCardActions(ResultCardSavingOptions options) {
         cards::BenchmarkResultCardView card{
             id, outcome, temperature, now, cards::ResultCardHardware::fromSnapshotRows(rows), QLocale()};
         auto json = benchmarkCardJSON(id, outcome, machineRows(rows));
-        if (const RunConditionsRecorder* conditions = shared->conditions()) addConditions(json, *conditions, {id});
+        if (const RunConditionsRecorder* conditions = shared->conditions())
+            addConditions(json, *conditions, {id});
         saveResultCard(
             parent, std::move(card), json.dump(2),
             cards::ResultCardExporter::filename(cards::ResultCardExporter::benchmarkPrefix(id), now),
@@ -100,7 +101,8 @@ ResultCardActions makeResultCardActions(ResultCardSavingOptions options) {
             summary, rows, globalScore, now, cards::ResultCardHardware::fromSnapshotRows(machine), QLocale()};
         const std::vector<BenchmarkID> ids(allBenchmarkIDs.begin(), allBenchmarkIDs.end());
         auto json = resultsJSON(rows, ids, summary, globalScore, machineRows(machine));
-        if (const RunConditionsRecorder* conditions = shared->conditions()) addConditions(json, *conditions, ids);
+        if (const RunConditionsRecorder* conditions = shared->conditions())
+            addConditions(json, *conditions, ids);
         saveResultCard(parent, std::move(card), json.dump(2),
                        cards::ResultCardExporter::filename(cards::ResultCardExporter::globalPrefix(), now),
                        shared->startDirectory);

@@ -38,8 +38,9 @@ public:
             handle = static_cast<int>(page * length / (range + page));
             handle = std::clamp(handle, std::min(look_.minimumHandleLength, length), length);
         }
-        const int top = groove.top() + sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition,
-                                                               length - handle, bar->upsideDown);
+        const int top =
+            groove.top() + sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition,
+                                                   length - handle, bar->upsideDown);
         switch (part) {
             case SC_ScrollBarGroove:
                 return groove;
@@ -82,8 +83,8 @@ public:
         painter->restore();
     }
 
-    SubControl hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option, const QPoint& point,
-                                     const QWidget* widget) const override {
+    SubControl hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                     const QPoint& point, const QWidget* widget) const override {
         const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
         if (control != CC_ScrollBar || bar == nullptr || bar->orientation != Qt::Vertical)
             return QProxyStyle::hitTestComplexControl(control, option, point, widget);

@@ -8,7 +8,6 @@
 #include "model/benchmark_id.h"
 #include "model/records.h"
 
-
 namespace tallyforge::ui {
 
 // What the status view at the end of a row's title line shows.

@@ -160,7 +160,8 @@ std::optional<QImage> BenchmarkPosterView::posterImage() {
     if (picture.isNull()) return std::nullopt;
     // The compressed picture is read only to decode it (once, or after a resize): its pages in
     // the executable need not stay resident beside the decoded copy.
-    if (const QResource stored(path); stored.isValid() && stored.compressionAlgorithm() == QResource::NoCompression)
+    if (const QResource stored(path);
+        stored.isValid() && stored.compressionAlgorithm() == QResource::NoCompression)
         releaseReadOnlyPages(stored.data(), static_cast<std::size_t>(stored.size()));
     return picture;
 }

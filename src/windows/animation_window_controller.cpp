@@ -142,7 +142,8 @@ void BenchmarkBadge::paintEvent(QPaintEvent* event) {
                            icon(id_), accentOf(id_), badgeSymbolSize);
         painter.setFont(badgeFont());
         painter.setPen(QColor(255, 255, 255, 217));
-        painter.drawText(QRect(titleLeft, 0, titleWidth_ + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, title_);
+        painter.drawText(QRect(titleLeft, 0, titleWidth_ + 1, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         title_);
     }
     // An indeterminate spinner: twelve spokes, the leading one brightest.
     const QPointF centre(spinnerLeft() + spinnerSize / 2.0, middle);

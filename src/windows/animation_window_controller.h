@@ -68,7 +68,7 @@ private:
     MetalBenchmarkSceneView* scene_ = nullptr;
     ThemedBenchmarkAnimationView* themed_ = nullptr;
     BenchmarkBadge* badge_ = nullptr;  // over the scene: a child of the top-level window
-    QWindow* badgeSurface_ = nullptr;   // Wayland: the badge's own child surface over the scene
+    QWindow* badgeSurface_ = nullptr;  // Wayland: the badge's own child surface over the scene
 };
 
 class BenchmarkAnimationWindowController final : public QObject, public BenchmarkWindow {

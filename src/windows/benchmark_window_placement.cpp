@@ -21,7 +21,8 @@ QPoint benchmarkWindowPosition(const QRect& available, const std::optional<MainW
     if (!main || !main->frame.intersects(available)) {
         QRect centred(QPoint(0, 0), frame);
         centred.moveCenter(available.center());
-        return {clampInto(centred.left(), available.left(), lastX), clampInto(centred.top(), available.top(), lastY)};
+        return {clampInto(centred.left(), available.left(), lastX),
+                clampInto(centred.top(), available.top(), lastY)};
     }
     const QRect& window = main->frame;
     const int besideY = clampInto(window.top(), available.top(), lastY);

@@ -80,7 +80,7 @@ public:
     gpu::FramePacer pacer_;
     bool setUpTried_ = false;
     bool everExposed_ = false;
-    bool reported_ = false;  // a failure of this window has been reported
+    bool reported_ = false;   // a failure of this window has been reported
     bool suspended_ = false;  // the swapchain was let go while the window is hidden
 
     void suspend() {

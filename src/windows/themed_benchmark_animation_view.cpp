@@ -15,7 +15,8 @@ ThemedBenchmarkAnimationView::ThemedBenchmarkAnimationView(BenchmarkID id, QWidg
     // Called on the painting thread; the queued call is dropped if this view is gone by then.
     // Repainting only what moved keeps the copy here and the window system's share small.
     painter_ = std::make_unique<ThemedFramePainter>(id, [this](const QRegion& changed) {
-        QMetaObject::invokeMethod(this, [this, changed] { update(changed); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, changed] { update(changed); }, Qt::QueuedConnection);
     });
     timeline_.setInterval(50);
     timeline_.setTimerType(Qt::PreciseTimer);

@@ -33,7 +33,8 @@ TEST(EmbeddedFonts, TabularFacesGiveEveryDigitOneWidthAndKeepTheirLetters) {
             const QFontMetricsF metrics(font);
             const double one = metrics.horizontalAdvance(QChar('1'));
             for (char digit = '0'; digit <= '9'; ++digit) {
-                EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QChar(digit)), one) << family.toStdString() << digit;
+                EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QChar(digit)), one)
+                    << family.toStdString() << digit;
             }
             EXPECT_NE(metrics.horizontalAdvance(QChar('i')), metrics.horizontalAdvance(QChar('W')));
         }

@@ -30,7 +30,8 @@ TEST_P(OpaquePNG, DecodesToExactlyThePixelsItWasGiven) {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const bool band = (y / 4) % 2 == 0;
-            image.setPixel(x, y, band ? qRgb(10, 12, 14) : qRgba(random() % 256, random() % 256, random() % 256, 255));
+            image.setPixel(
+                x, y, band ? qRgb(10, 12, 14) : qRgba(random() % 256, random() % 256, random() % 256, 255));
         }
     }
     const QByteArray png = encodeOpaquePNG(image);
@@ -40,7 +41,8 @@ TEST_P(OpaquePNG, DecodesToExactlyThePixelsItWasGiven) {
     EXPECT_TRUE(back == image.convertToFormat(QImage::Format_RGB32));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, OpaquePNG, ::testing::Values(Size{1, 1}, Size{3, 2}, Size{257, 33}, Size{1500, 40}));
+INSTANTIATE_TEST_SUITE_P(Sizes, OpaquePNG,
+                         ::testing::Values(Size{1, 1}, Size{3, 2}, Size{257, 33}, Size{1500, 40}));
 
 TEST(OpaquePNGTest, ANullImageGivesNothing) {
     EXPECT_TRUE(encodeOpaquePNG(QImage()).isEmpty());

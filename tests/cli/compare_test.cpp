@@ -267,11 +267,14 @@ TEST_P(CompareArguments, ExitTwoWithOneLine) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CompareArguments,
     ::testing::Values(
-        BadArguments{
-            "none", {}, "compare needs two runs (files, or kept runs: a number, last or previous): compare [--json] [--fail-on-slower PCT] [--history URL] BEFORE AFTER"},
+        BadArguments{"none",
+                     {},
+                     "compare needs two runs (files, or kept runs: a number, last or previous): compare "
+                     "[--json] [--fail-on-slower PCT] [--history URL] BEFORE AFTER"},
         BadArguments{"three",
                      {"a", "b", "c"},
-                     "compare needs two runs (files, or kept runs: a number, last or previous): compare [--json] [--fail-on-slower PCT] [--history URL] BEFORE AFTER"},
+                     "compare needs two runs (files, or kept runs: a number, last or previous): compare "
+                     "[--json] [--fail-on-slower PCT] [--history URL] BEFORE AFTER"},
         BadArguments{"percentMissing", {"a", "b", "--fail-on-slower"}, "--fail-on-slower needs a percentage"},
         BadArguments{"percentNotANumber",
                      {"--fail-on-slower", "lots", "a", "b"},

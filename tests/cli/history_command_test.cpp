@@ -5,8 +5,8 @@
 #include <signal.h>
 
 #include <filesystem>
-#include <future>
 #include <fstream>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -65,8 +65,9 @@ protected:
             rows[ids[i]] = BenchmarkRowState{TestRunState::done, outcome};
         }
         const bool accuracy = passes.front().size() > 1;
-        const auto summary = makeRunSummary(runSummaryTitle(ids.size(), accuracy), ids, rows,
-                                            {started, std::nullopt, std::nullopt, started + std::chrono::seconds(40)});
+        const auto summary =
+            makeRunSummary(runSummaryTitle(ids.size(), accuracy), ids, rows,
+                           {started, std::nullopt, std::nullopt, started + std::chrono::seconds(40)});
         auto report = resultsJSON(rows, ids, summary, totalScore(rows), {{"CPU", "Sample CPU"}});
         for (std::size_t i = 0; i < ids.size(); ++i) {
             auto& list = report["results"][i]["passes"];
@@ -106,12 +107,15 @@ TEST_F(HistoryCommandTest, ImportedRunsListShowAndCompare) {
     png::appendChunk(png, "IHDR", std::string("\0\0\0\1\0\0\0\1\x08\x02\0\0\0", 13));
     png::appendChunk(png, "IEND", "");
     const auto card = directory / "card.png";
-    std::ofstream(card, std::ios::binary) << png::insertTextChunk(png, png::resultCardKeyword, text(newer)).value();
+    std::ofstream(card, std::ios::binary)
+        << png::insertTextChunk(png, png::resultCardKeyword, text(newer)).value();
 
-    const auto imported = runner({"history", "import", older.string(), card.string(), foreign.string(), newer.string()});
+    const auto imported =
+        runner({"history", "import", older.string(), card.string(), foreign.string(), newer.string()});
     EXPECT_EQ(imported.exitCode, 0) << imported.err;
     EXPECT_NE(imported.out.find("card.png: added as run 2"), std::string::npos) << imported.out;
-    EXPECT_NE(imported.out.find("newer.json: already in the history as run 2"), std::string::npos) << imported.out;
+    EXPECT_NE(imported.out.find("newer.json: already in the history as run 2"), std::string::npos)
+        << imported.out;
 
     // This machine's, newest first; every machine's with --machine all.
     const auto listed = runner({"history", "--json"});
@@ -160,7 +164,9 @@ TEST_F(HistoryCommandTest, BadInputIsRefusedWithOneLine) {
         {{"history", "show", "latest"}, 2, "needs a run number, last or previous"},
         {{"history", "import"}, 2, "needs at least one run JSON file"},
         {{"compare", "last", "previous"}, 2, "BEFORE last names no kept run: there is no history at"},
-        {{"history", "--history", "postgresql://tally:hunter2@/db?host=/nonexistent"}, 1, "postgresql://tally:***@"},
+        {{"history", "--history", "postgresql://tally:hunter2@/db?host=/nonexistent"},
+         1,
+         "postgresql://tally:***@"},
         // Last: an import creates the history it adds to.
         {{"history", "import", stopped.string()}, 2, "stopped runs are not kept"},
     };
@@ -180,15 +186,20 @@ TEST_F(HistoryCommandTest, BadInputIsRefusedWithOneLine) {
 // A lab's shared server: two machines' runners adding runs at the same moment both land, and
 // the kept runs read back through the same commands as from a file.
 TEST_F(HistoryCommandTest, TwoRunnersAtOnceIntoOneServerBothLand) {
-    if (!Backend::available("postgresql")) GTEST_SKIP() << "no PostgreSQL server given (TALLYFORGE_TEST_POSTGRESQL)";
+    if (!Backend::available("postgresql"))
+        GTEST_SKIP() << "no PostgreSQL server given (TALLYFORGE_TEST_POSTGRESQL)";
     TemporaryDirectory scratch;
     const auto server = Backend::make("postgresql", scratch);
     const std::string url = server->location().target;
     const auto first = runFile("first", 1, thisMachine, {{100, 101, 99}, {50, 50.5, 49.5}});
     const auto second = runFile("second", 2, thisMachine, {{120, 121, 119}, {50, 50.4, 49.6}});
     const auto elsewhere = runFile("elsewhere", 3, "bbbbbbbbbbbbbbbb", {{7}, {8}});
-    auto one = std::async(std::launch::async, [&] { return runner({"history", "import", "--history", url, first.string(), second.string()}); });
-    auto two = std::async(std::launch::async, [&] { return runner({"history", "import", "--history", url, elsewhere.string()}); });
+    auto one = std::async(std::launch::async, [&] {
+        return runner({"history", "import", "--history", url, first.string(), second.string()});
+    });
+    auto two = std::async(std::launch::async, [&] {
+        return runner({"history", "import", "--history", url, elsewhere.string()});
+    });
     const auto a = one.get();
     const auto b = two.get();
     EXPECT_EQ(a.exitCode, 0) << a.err;
@@ -208,14 +219,16 @@ TEST_F(HistoryCommandTest, ARealRunIsKeptOrRescuedNeverLost) {
     const auto notOurs = directory / "notes.sqlite3";
     std::ofstream(notOurs) << "somebody's notes\n";
     const auto json = directory / "run.json";
-    const auto rescued = runner({"run", "memoryStream", "--history", notOurs.string(), "--json", json.string()});
+    const auto rescued =
+        runner({"run", "memoryStream", "--history", notOurs.string(), "--json", json.string()});
     EXPECT_EQ(rescued.exitCode, 1) << rescued.err;
     EXPECT_NE(rescued.out.find("Selected Test Summary: 1/1 complete"), std::string::npos) << rescued.out;
     const std::string marker = "its JSON is saved in ";
     const auto at = rescued.err.find(marker);
     ASSERT_NE(at, std::string::npos) << rescued.err;
     EXPECT_NE(rescued.err.find("is not a Tallyforge history"), std::string::npos) << rescued.err;
-    const std::string rescueFile = rescued.err.substr(at + marker.size(), rescued.err.find(' ', at + marker.size()) - at - marker.size());
+    const std::string rescueFile = rescued.err.substr(
+        at + marker.size(), rescued.err.find(' ', at + marker.size()) - at - marker.size());
     EXPECT_EQ(std::filesystem::path(rescueFile).parent_path(), directory);
     EXPECT_EQ(text(notOurs), "somebody's notes\n");
     EXPECT_EQ(nlohmann::json::parse(text(rescueFile)), nlohmann::json::parse(text(json)));
@@ -232,12 +245,13 @@ TEST_F(HistoryCommandTest, ARealRunIsKeptOrRescuedNeverLost) {
     EXPECT_FALSE(std::filesystem::exists(directory / "none.sqlite3"));
 
     // Stopped a moment into its benchmark.
-    const auto stopped = runProcess(
-        {cli, "run", "memoryStream"},
-        {"TALLYFORGE_HISTORY=" + (directory / "stopped.sqlite3").string(), "TMPDIR=" + (directory / "tmp").string()},
-        [](const std::string& out, const std::string&) {
-            return out.find("Running Memory Stream") != std::string::npos ? SIGINT : 0;
-        });
+    const auto stopped =
+        runProcess({cli, "run", "memoryStream"},
+                   {"TALLYFORGE_HISTORY=" + (directory / "stopped.sqlite3").string(),
+                    "TMPDIR=" + (directory / "tmp").string()},
+                   [](const std::string& out, const std::string&) {
+                       return out.find("Running Memory Stream") != std::string::npos ? SIGINT : 0;
+                   });
     EXPECT_EQ(stopped.exitCode, 130) << stopped.err;
     EXPECT_FALSE(std::filesystem::exists(directory / "stopped.sqlite3"));
     EXPECT_TRUE(std::filesystem::is_empty(directory / "tmp")) << "a stopped run left a rescue file";

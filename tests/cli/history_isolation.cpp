@@ -14,7 +14,8 @@ namespace {
 class PrivateHistory : public ::testing::Environment {
 public:
     void SetUp() override {
-        directory_ = std::filesystem::temp_directory_path() / ("tallyforge-cli-test-history-" + std::to_string(getpid()));
+        directory_ = std::filesystem::temp_directory_path() /
+                     ("tallyforge-cli-test-history-" + std::to_string(getpid()));
         std::filesystem::create_directories(directory_);
         ::setenv("TALLYFORGE_HISTORY", (directory_ / "history.sqlite3").c_str(), 1);
     }

@@ -123,10 +123,12 @@ TEST_P(HistoryBackendTest, RunsComeNewestFirstPerMachine) {
     // Written out of order: the listing follows the runs' times, not the order of writing.
     const std::int64_t third = add(history, {.number = 3});
     const std::int64_t first = add(history, {.number = 1});
-    const std::int64_t other = add(history, {.number = 2, .machineID = "fedcba9876543210", .hostname = "bench-2"});
-    const std::int64_t fourthElsewhere =
-        add(history, {.number = 5, .machineID = "fedcba9876543210", .hostname = "bench-2",
-                      .ids = {BenchmarkID::ssdSequential}});
+    const std::int64_t other =
+        add(history, {.number = 2, .machineID = "fedcba9876543210", .hostname = "bench-2"});
+    const std::int64_t fourthElsewhere = add(history, {.number = 5,
+                                                       .machineID = "fedcba9876543210",
+                                                       .hostname = "bench-2",
+                                                       .ids = {BenchmarkID::ssdSequential}});
 
     EXPECT_EQ(listed(history, {}), (std::vector<std::int64_t>{fourthElsewhere, third, other, first}));
     EXPECT_EQ(listed(history, {.machine = "0123456789abcdef"}), (std::vector<std::int64_t>{third, first}));
@@ -141,14 +143,10 @@ TEST_P(HistoryBackendTest, RunsComeNewestFirstPerMachine) {
         std::optional<std::int64_t> expected;
     };
     const Case cases[] = {
-        {"last", "0123456789abcdef", third},
-        {"previous", "0123456789abcdef", first},
-        {"last", "bench-2", fourthElsewhere},
-        {"last", std::nullopt, fourthElsewhere},
-        {"previous", std::nullopt, third},
-        {std::to_string(other), std::nullopt, other},
-        {"999999", std::nullopt, std::nullopt},
-        {"previous", "nobody", std::nullopt},
+        {"last", "0123456789abcdef", third},    {"previous", "0123456789abcdef", first},
+        {"last", "bench-2", fourthElsewhere},   {"last", std::nullopt, fourthElsewhere},
+        {"previous", std::nullopt, third},      {std::to_string(other), std::nullopt, other},
+        {"999999", std::nullopt, std::nullopt}, {"previous", "nobody", std::nullopt},
     };
     for (const auto& c : cases) {
         auto resolved = history.resolve(c.reference, c.machine);
@@ -179,7 +177,8 @@ void writeFromTwoProcessesAtOnce(const std::function<bool(int)>& writer) {
     for (pid_t pid : children) {
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer lost a run: status " << status;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "a writer lost a run: status " << status;
     }
 }
 
@@ -238,7 +237,8 @@ TEST_P(HistoryBackendTest, TwoProcessesFinishingAtOnceBothLand) {
     constexpr int kRuns = 8;
     writeFromTwoProcessesAtOnce([&](int child) {
         for (int i = 0; i < kRuns; ++i) {
-            if (!landed(history::recordRun(backend->location(), sampleEntry({.number = 100 * (child + 1) + i})))) {
+            if (!landed(history::recordRun(backend->location(),
+                                           sampleEntry({.number = 100 * (child + 1) + i})))) {
                 return false;
             }
         }
@@ -249,8 +249,9 @@ TEST_P(HistoryBackendTest, TwoProcessesFinishingAtOnceBothLand) {
 }
 
 TEST_P(HistoryBackendTest, TwoProcessesCreatingTheHistoryAtOnceBothLand) {
-    writeFromTwoProcessesAtOnce(
-        [&](int child) { return landed(history::recordRun(backend->location(), sampleEntry({.number = 10 + child}))); });
+    writeFromTwoProcessesAtOnce([&](int child) {
+        return landed(history::recordRun(backend->location(), sampleEntry({.number = 10 + child})));
+    });
     EXPECT_EQ(count("runs"), 2);
 }
 

@@ -11,8 +11,8 @@
 #include <fstream>
 
 #include "history/history_test_support.h"
-#include "history/run_recording.h"
 #include "history/run_entry.h"
+#include "history/run_recording.h"
 
 namespace tallyforge::testing {
 namespace {
@@ -138,12 +138,14 @@ TEST_P(HistoryFaultTest, NoRunIsLost) {
             writeEarlierRuns();
             {
                 auto session = backend->connect();
-                ASSERT_TRUE(session->execute("UPDATE tallyforge_meta SET value = '2' WHERE key = 'schema_version'"));
+                ASSERT_TRUE(
+                    session->execute("UPDATE tallyforge_meta SET value = '2' WHERE key = 'schema_version'"));
             }
             const auto report = history::recordRun(backend->location(), entry, quick);
             expectRescued(report, ErrorKind::newer, entry);
             auto session = backend->connect();
-            auto version = session->query("SELECT value FROM tallyforge_meta WHERE key = 'schema_version'", {});
+            auto version =
+                session->query("SELECT value FROM tallyforge_meta WHERE key = 'schema_version'", {});
             ASSERT_TRUE(version);
             EXPECT_EQ(history::asText(version->front().at(0)), "2") << "a newer history was rewritten";
             EXPECT_EQ(runCount(*backend), 2);
@@ -165,10 +167,12 @@ TEST_P(HistoryFaultTest, NoRunIsLost) {
                 setrlimit(RLIMIT_FSIZE, &limit);
                 std::string line;
                 for (int number = 3; number < 2000; ++number) {
-                    const auto report = history::recordRun(backend->location(), sampleEntry({.number = number}));
+                    const auto report =
+                        history::recordRun(backend->location(), sampleEntry({.number = number}));
                     if (report.added) continue;
                     line = std::to_string(number) + " " + std::string(kindName(report.error->kind)) + " " +
-                           (report.rescueFile ? report.rescueFile->string() : "-") + " " + report.error->message;
+                           (report.rescueFile ? report.rescueFile->string() : "-") + " " +
+                           report.error->message;
                     break;
                 }
                 (void)!write(channel[1], line.data(), line.size());
@@ -177,7 +181,8 @@ TEST_P(HistoryFaultTest, NoRunIsLost) {
             close(channel[1]);
             std::string said;
             char buffer[4096];
-            for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+            for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;)
+                said.append(buffer, static_cast<std::size_t>(n));
             close(channel[0]);
             int status = 0;
             ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -221,13 +226,12 @@ TEST_P(HistoryFaultTest, NoRunIsLost) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, HistoryFaultTest,
-                         ::testing::Combine(::testing::Values("sqlite", "postgresql"),
-                                            ::testing::Values(Fault::unopenable, Fault::locked, Fault::foreign,
-                                                              Fault::newer, Fault::fullDisk, Fault::killed)),
-                         [](const auto& info) {
-                             return std::get<0>(info.param) + "_" + faultName(std::get<1>(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Faults, HistoryFaultTest,
+    ::testing::Combine(::testing::Values("sqlite", "postgresql"),
+                       ::testing::Values(Fault::unopenable, Fault::locked, Fault::foreign, Fault::newer,
+                                         Fault::fullDisk, Fault::killed)),
+    [](const auto& info) { return std::get<0>(info.param) + "_" + faultName(std::get<1>(info.param)); });
 
 // A writer killed at any moment, not only before its commit, leaves a consistent file with at
 // least every run it had finished.
@@ -266,9 +270,10 @@ TEST(HistoryKillTest, AWriterKilledAtAnyMomentLeavesEveryFinishedRun) {
         auto check = session->query("PRAGMA integrity_check", {});
         ASSERT_TRUE(check) << check.error().message;
         EXPECT_EQ(history::asText(check->front().at(0)), "ok");
-        auto results = session->query("SELECT COUNT(*) FROM runs r WHERE (SELECT COUNT(*) FROM results s "
-                                      "WHERE s.run_id = r.run_id) <> 2",
-                                      {});
+        auto results = session->query(
+            "SELECT COUNT(*) FROM runs r WHERE (SELECT COUNT(*) FROM results s "
+            "WHERE s.run_id = r.run_id) <> 2",
+            {});
         ASSERT_TRUE(results);
         EXPECT_EQ(history::asInteger(results->front().at(0)), 0) << "a run was kept half written";
         const std::int64_t kept = runCount(*backend);

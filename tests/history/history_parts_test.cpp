@@ -25,7 +25,8 @@ TEST(HistoryLocationTest, PasswordsAreNeverShown) {
         {"postgresql://lab:p@ss@db.lab/bench", "postgresql://lab:***@db.lab/bench"},
         {"postgres://db.lab/bench?user=lab&password=s3cret&sslmode=require",
          "postgres://db.lab/bench?user=lab&password=***&sslmode=require"},
-        {"postgresql://lab:a@/bench?host=/run/pg&password=b", "postgresql://lab:***@/bench?host=/run/pg&password=***"},
+        {"postgresql://lab:a@/bench?host=/run/pg&password=b",
+         "postgresql://lab:***@/bench?host=/run/pg&password=***"},
         {"postgresql://lab@db.lab/bench", "postgresql://lab@db.lab/bench"},
         {"postgresql:///bench?host=/tmp/x", "postgresql:///bench?host=/tmp/x"},
     };
@@ -49,13 +50,15 @@ TEST(HistoryLocationTest, TheOptionThenTheVariableThenTheDataDirectory) {
         std::string rescueDirectory;
     };
     const Case cases[] = {
-        {std::nullopt, nullptr, "/x/data", "/home/u", "/x/data/tallyforge/history.sqlite3", "/x/data/tallyforge"},
+        {std::nullopt, nullptr, "/x/data", "/home/u", "/x/data/tallyforge/history.sqlite3",
+         "/x/data/tallyforge"},
         {std::nullopt, "", "", "/home/u", "/home/u/.local/share/tallyforge/history.sqlite3",
          "/home/u/.local/share/tallyforge"},
         // A relative XDG_DATA_HOME is ignored, as the base-directory rules say.
         {std::nullopt, nullptr, "data", "/home/u", "/home/u/.local/share/tallyforge/history.sqlite3",
          "/home/u/.local/share/tallyforge"},
-        {std::nullopt, "postgresql://lab@db/bench", "/x", "/home/u", "postgresql://lab@db/bench", "/x/tallyforge"},
+        {std::nullopt, "postgresql://lab@db/bench", "/x", "/home/u", "postgresql://lab@db/bench",
+         "/x/tallyforge"},
         {"/srv/h.sqlite3", "postgresql://lab@db/bench", "/x", "/home/u", "/srv/h.sqlite3", "/srv"},
         {std::nullopt, nullptr, nullptr, nullptr, "", ""},
     };
@@ -126,7 +129,8 @@ TEST(RunEntryTest, AFileWrittenBeforeRunsWereKeptTakesItsFactsFromItsSummary) {
     auto compact = history::runEntry(nlohmann::json::parse(text).dump(), "import");
     ASSERT_TRUE(compact);
     EXPECT_EQ(compact->key, entry->key);
-    EXPECT_NE(history::runEntry(sampleRunText({.number = 3, .withRunFacts = false}), "import")->key, entry->key);
+    EXPECT_NE(history::runEntry(sampleRunText({.number = 3, .withRunFacts = false}), "import")->key,
+              entry->key);
 }
 
 TEST(RunEntryTest, WhatIsNotAFinishedRunIsRefusedWithItsReason) {
@@ -169,7 +173,8 @@ TEST(RunEntryTest, TimesReadBackAsWritten) {
     EXPECT_EQ(text, "2025-12-19T05:50:56.789Z");
     EXPECT_EQ(history::parseISOTime(text), when);
     EXPECT_EQ(history::parseISOTime("2025-12-19T05:50:56Z"), when - std::chrono::milliseconds(789));
-    for (const char* bad : {"2025-12-19 05:50:56Z", "2025-12-19T05:50:56", "2025-12-19T05:50:56.Z", "yesterday"}) {
+    for (const char* bad :
+         {"2025-12-19 05:50:56Z", "2025-12-19T05:50:56", "2025-12-19T05:50:56.Z", "yesterday"}) {
         EXPECT_FALSE(history::parseISOTime(bad)) << bad;
     }
 }

@@ -57,8 +57,9 @@ std::string sampleRunText(const SampleRun& run) {
         outcome.detail = "sample detail";
         rows[run.ids[i]] = BenchmarkRowState{TestRunState::done, outcome};
     }
-    const RunSummary summary = makeRunSummary(runSummaryTitle(run.ids.size(), run.accuracy), run.ids, rows,
-                                              {started, 61.0, std::nullopt, started + std::chrono::seconds(30)});
+    const RunSummary summary =
+        makeRunSummary(runSummaryTitle(run.ids.size(), run.accuracy), run.ids, rows,
+                       {started, 61.0, std::nullopt, started + std::chrono::seconds(30)});
     std::vector<MachineRow> machine = {{"CPU", "Sample CPU"}, {"Cores", "4 logical cores"}};
     if (run.gpu) machine.push_back({std::string(SystemSnapshot::Labels::gpu), *run.gpu});
     auto report = resultsJSON(rows, run.ids, summary, totalScore(rows), machine);
@@ -165,16 +166,19 @@ public:
         admin([&](history::Connection& c) { return c.execute("CREATE DATABASE " + database_); });
     }
     ~PostgreSQLBackend() override {
-        admin([&](history::Connection& c) { return c.execute("DROP DATABASE IF EXISTS " + database_ + " WITH (FORCE)"); });
+        admin([&](history::Connection& c) {
+            return c.execute("DROP DATABASE IF EXISTS " + database_ + " WITH (FORCE)");
+        });
     }
     std::string name() const override { return "postgresql"; }
     history::Location location() const override {
-        return history::locationFromText(withDatabase(serverURL(), database_), directory_ / "default" / "history.sqlite3");
+        return history::locationFromText(withDatabase(serverURL(), database_),
+                                         directory_ / "default" / "history.sqlite3");
     }
     history::Location unopenableLocation() const override {
-        return history::locationFromText("postgresql://nobody:secret-word@/tallyforge?host=" +
-                                             (directory_ / "no-server-here").string(),
-                                         directory_ / "default" / "history.sqlite3");
+        return history::locationFromText(
+            "postgresql://nobody:secret-word@/tallyforge?host=" + (directory_ / "no-server-here").string(),
+            directory_ / "default" / "history.sqlite3");
     }
     std::shared_ptr<void> holdWriteLock() override {
         auto session = connect();
@@ -228,7 +232,8 @@ std::vector<std::filesystem::path> rescueFiles(const std::filesystem::path& dire
     std::vector<std::filesystem::path> files;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-        if (entry.path().filename().string().find(".rescue-") != std::string::npos) files.push_back(entry.path());
+        if (entry.path().filename().string().find(".rescue-") != std::string::npos)
+            files.push_back(entry.path());
     }
     return files;
 }

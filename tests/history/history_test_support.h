@@ -44,7 +44,7 @@ private:
 };
 
 struct SampleRun {
-    int number = 1;            // makes the run's id, times and scores its own
+    int number = 1;  // makes the run's id, times and scores its own
     std::string machineID = "0123456789abcdef";
     std::string hostname = "bench-1";
     std::vector<BenchmarkID> ids = {BenchmarkID::cpuInteger, BenchmarkID::memoryStream};

@@ -21,7 +21,8 @@ constexpr std::size_t kPages = 64;
 long residentKilobytes(const void* start) {
     std::ifstream smaps("/proc/self/smaps");
     char range[64];
-    std::snprintf(range, sizeof range, "%lx-", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(start)));
+    std::snprintf(range, sizeof range, "%lx-",
+                  static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(start)));
     bool inside = false;
     for (std::string line; std::getline(smaps, line);) {
         if (line.rfind(range, 0) == 0) inside = true;

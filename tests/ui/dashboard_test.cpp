@@ -613,8 +613,9 @@ TEST(StagePaintTest, PartialRepaintsDrawWhatAWholeRepaintDraws) {
     stage.resize(820, 260);
     const VisualStageState state{BenchmarkID::cpuInteger, true, 3.4, 15, 0.23, {}};
     stage.setState(state);
-    const auto l = InlineBenchmarkStageView{state.selectedID, state.elapsed, state.target, state.progress}.layout(
-        QSizeF(stage.size()));
+    const auto l =
+        InlineBenchmarkStageView{state.selectedID, state.elapsed, state.target, state.progress}.layout(
+            QSizeF(stage.size()));
     const VisualStage::Overlay o = VisualStage::overlay(state, QSizeF(stage.size()));
     ASSERT_TRUE(o.spinner.has_value());
     // The spinner turns with the wall clock: its own pixels are left out of the comparison.

@@ -10,12 +10,12 @@
 #include "ui/accuracy_mode_box.h"
 #include "ui/category_section.h"
 #include "ui/content_view.h"
-#include "ui/dashboard_rules.h"
 #include "ui/control_button.h"
+#include "ui/dashboard_rules.h"
 #include "ui/header_view.h"
+#include "ui/partial_paint.h"
 #include "ui/score_gauge.h"
 #include "ui/sidebar_view.h"
-#include "ui/partial_paint.h"
 #include "ui/test_row.h"
 
 namespace tallyforge::ui {
@@ -187,8 +187,7 @@ TEST_F(ContentViewTest, SectionsListEveryCategoryInOrderWithItsMembers) {
     build();
     std::ostringstream out;
     for (const CategorySection* section : sidebar().sections()) {
-        out << categoryLabel(section->category()) << "(" << categoryIcon(section->category())
-            << "):";
+        out << categoryLabel(section->category()) << "(" << categoryIcon(section->category()) << "):";
         for (const TestRow* row : section->rows()) out << " " << rawValue(row->id());
         out << "\n";
     }
@@ -313,15 +312,18 @@ TEST(TestRowGeometryTest, StatusAtTheTrailingEndAndTheTitleStopsEightPointsBefor
 // then, it must draw there what a whole repaint draws (selected or not, running or finished).
 TEST(TestRowPaintTest, PartialRepaintsDrawWhatAWholeRepaintDraws) {
     BenchmarkOutcome outcome = okOutcome(1234.5);
-    for (const BenchmarkRowState& state :
-         {BenchmarkRowState{TestRunState::running, std::nullopt}, BenchmarkRowState{TestRunState::done, outcome}}) {
+    for (const BenchmarkRowState& state : {BenchmarkRowState{TestRunState::running, std::nullopt},
+                                           BenchmarkRowState{TestRunState::done, outcome}}) {
         for (const bool selected : {false, true}) {
             TestRow row(BenchmarkID::cpuFloating);
             row.resize(260, static_cast<int>(testRowHeight()));
             row.updateFromState(state, selected);
-            const TestRowGeometry g = testRowGeometry(BenchmarkID::cpuFloating, row.status(), QSizeF(row.size()));
-            SCOPED_TRACE(::testing::Message() << "state " << static_cast<int>(state.state) << " selected " << selected);
-            EXPECT_EQ(testing::partialPaintDifferences(row, g.status.toAlignedRect().adjusted(-1, -1, 1, 1)), 0);
+            const TestRowGeometry g =
+                testRowGeometry(BenchmarkID::cpuFloating, row.status(), QSizeF(row.size()));
+            SCOPED_TRACE(::testing::Message()
+                         << "state " << static_cast<int>(state.state) << " selected " << selected);
+            EXPECT_EQ(testing::partialPaintDifferences(row, g.status.toAlignedRect().adjusted(-1, -1, 1, 1)),
+                      0);
             EXPECT_EQ(testing::partialPaintDifferences(row, QRect(0, 0, 120, row.height())), 0);
             EXPECT_EQ(testing::partialPaintDifferences(row, QRect(0, row.height() / 2, 260, 3)), 0);
         }

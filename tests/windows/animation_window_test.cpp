@@ -179,15 +179,17 @@ TEST(BenchmarkWindow, AVisualTourThatCannotDrawFailsWithinTheLimit) {
     QElapsedTimer shown;
     shown.start();
     controller.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.outcomes.empty(); }, 10'000)) << "the scene waits forever";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.outcomes.empty(); }, 10'000))
+        << "the scene waits forever";
     EXPECT_GE(shown.elapsed(), 1900);
     EXPECT_LT(shown.elapsed(), 10'000);
     ASSERT_EQ(reports.outcomes.size(), 1u);
     const BenchmarkOutcome& o = reports.outcomes.front();
     EXPECT_EQ(o.status, OutcomeStatus::failed);
     EXPECT_EQ(o.score, 0);
-    EXPECT_EQ(o.detail, "The GPU scene could not draw in its window: no frame was drawn within 2 s of the window "
-                        "being shown.");
+    EXPECT_EQ(o.detail,
+              "The GPU scene could not draw in its window: no frame was drawn within 2 s of the window "
+              "being shown.");
     EXPECT_EQ(controller.view()->sceneView()->coordinator().frames(), 0);
     QTest::qWait(300);
     EXPECT_EQ(reports.outcomes.size(), 1u);
@@ -204,12 +206,14 @@ TEST(BenchmarkWindow, AHiddenVisualTourCountsNothingAndEndsOnTime) {
                                                   reports.completion(), {.reportSetupFailures = true});
     controller.show();
     const MetalBenchmarkSceneView* scene = controller.view()->sceneView();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scene->coordinator().frames() >= 3 || scene->setupError(); }, 30'000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return scene->coordinator().frames() >= 3 || scene->setupError(); }, 30'000));
     ASSERT_FALSE(scene->setupError()) << *scene->setupError();
     controller.window()->hide();  // unmapped, not closed
     QTest::qWait(100);            // a frame already under way may finish
     const auto hiddenAt = scene->coordinator().frames();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.outcomes.empty(); }, 30'000)) << "hidden, the run never ends";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.outcomes.empty(); }, 30'000))
+        << "hidden, the run never ends";
     const BenchmarkOutcome& o = reports.outcomes.front();
     ASSERT_EQ(o.status, OutcomeStatus::ok) << o.detail;
     EXPECT_EQ(scene->coordinator().frames(), hiddenAt);

@@ -35,7 +35,8 @@ TEST_P(BenchmarkWindowPlacement, ClearOfTheControlsAndWholeOnTheScreen) {
     const PlacementCase& c = GetParam();
     const QPoint at = benchmarkWindowPosition(c.available, c.main, benchmarkContent);
     EXPECT_EQ(at, c.expected);
-    const QSize frame = c.main ? benchmarkContent + (c.main->frame.size() - c.main->content.size()) : benchmarkContent;
+    const QSize frame =
+        c.main ? benchmarkContent + (c.main->frame.size() - c.main->content.size()) : benchmarkContent;
     const QRect placed(at, frame);
     if (frame.width() <= c.available.width() && frame.height() <= c.available.height()) {
         EXPECT_TRUE(c.available.contains(placed)) << placed.x() << "," << placed.y();

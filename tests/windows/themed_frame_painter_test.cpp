@@ -62,7 +62,8 @@ TEST(ThemedFramePainter, DrawsTheNewestRequestOnAnIdleThreadAsTheWindowWould) {
         for (const long thread : threadIds())
             if (!before.contains(thread)) added.insert(thread);
         bool idle = false;
-        for (const long thread : added) idle = idle || sched_getscheduler(static_cast<pid_t>(thread)) == SCHED_IDLE;
+        for (const long thread : added)
+            idle = idle || sched_getscheduler(static_cast<pid_t>(thread)) == SCHED_IDLE;
         EXPECT_TRUE(idle) << rawValue(id);
     }
 }

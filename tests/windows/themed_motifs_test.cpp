@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QBackingStore>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QBackingStore>
 #include <QPainter>
 #include <QTest>
 #include <algorithm>
@@ -236,7 +236,8 @@ TEST(ThemedAnimationView, PaintingOnlyTheChangesLeavesTheWindowShowingTheNewestF
     QPaintDevice* device = view.backingStore()->paintDevice();
     ASSERT_EQ(device->devType(), QInternal::Image);
     const QImage shown = static_cast<QImage*>(device)->copy(0, 0, 640, 360);
-    EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied), frame(B::rawCPUDecode, {640, 360}, now));
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              frame(B::rawCPUDecode, {640, 360}, now));
 }
 
 }  // namespace

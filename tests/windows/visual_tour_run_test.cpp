@@ -38,8 +38,9 @@ TEST(VisualTourRun, ASceneThatCannotDrawFailsThePassAndTheRunGoesOn) {
     WindowPresenterOptions options;  // as the app's, but the surface never presents
     options.themedWindows = false;
     options.scene.wrapTarget = [](gpu::SceneTarget&) { return std::make_unique<NeverPresents>(); };
-    BenchmarkStore store(scheduler, clock, std::move(workloads), [] { return TemperatureReading{}; },
-                         makeWindowPresenter(std::move(options)));
+    BenchmarkStore store(
+        scheduler, clock, std::move(workloads), [] { return TemperatureReading{}; },
+        makeWindowPresenter(std::move(options)));
     QElapsedTimer started;
     started.start();
     store.runBenchmarks({BenchmarkID::metalVisual, BenchmarkID::metalCompute});
@@ -50,7 +51,8 @@ TEST(VisualTourRun, ASceneThatCannotDrawFailsThePassAndTheRunGoesOn) {
     EXPECT_LT(started.elapsed(), 10'000);
     const auto& outcome = store.rows().at(BenchmarkID::metalVisual).outcome;
     ASSERT_TRUE(outcome.has_value());
-    EXPECT_TRUE(outcome->detail.starts_with("The GPU scene could not draw in its window: ")) << outcome->detail;
+    EXPECT_TRUE(outcome->detail.starts_with("The GPU scene could not draw in its window: "))
+        << outcome->detail;
     EXPECT_FALSE(benchmarkWindowShown()) << "the tour's window is still open";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !store.isRunActive(); }, 10'000));
     EXPECT_EQ(store.rows().at(BenchmarkID::metalCompute).state, TestRunState::done);

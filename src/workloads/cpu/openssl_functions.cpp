@@ -16,7 +16,7 @@ Expected<OpenSSLFunctions, std::string> open() {
     const auto library = openSharedLibrary(kLibraryName);
     if (!library) return unexpected("OpenSSL could not be opened: " + library.error());
     OpenSSLFunctions fn;
-#define TF_LOAD(name)                                                                     \
+#define TF_LOAD(name)                                                                    \
     fn.name = reinterpret_cast<decltype(&::name)>(sharedLibrarySymbol(*library, #name)); \
     if (fn.name == nullptr) return unexpected(std::string(kLibraryName) + " has no " #name);
     TF_OPENSSL_FUNCTIONS(TF_LOAD)

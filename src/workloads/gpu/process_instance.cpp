@@ -19,7 +19,8 @@ std::vector<std::string> offeredInstanceExtensions(const GlobalFunctions& global
     std::uint32_t count = 0;
     if (global.vkEnumerateInstanceExtensionProperties(nullptr, &count, nullptr) != VK_SUCCESS) return {};
     std::vector<VkExtensionProperties> offered(count);
-    if (global.vkEnumerateInstanceExtensionProperties(nullptr, &count, offered.data()) != VK_SUCCESS) return {};
+    if (global.vkEnumerateInstanceExtensionProperties(nullptr, &count, offered.data()) != VK_SUCCESS)
+        return {};
     offered.resize(count);
     std::vector<std::string> names;
     names.reserve(offered.size());
@@ -69,7 +70,8 @@ Expected<std::unique_ptr<ProcessInstance>, GpuError> createInstance(const char* 
     const GlobalFunctions& global = made->global;
 
     std::uint32_t loaderVersion = 0;
-    if (global.vkEnumerateInstanceVersion(&loaderVersion) != VK_SUCCESS || loaderVersion < VK_API_VERSION_1_1) {
+    if (global.vkEnumerateInstanceVersion(&loaderVersion) != VK_SUCCESS ||
+        loaderVersion < VK_API_VERSION_1_1) {
         return unexpected(noDevice("the Vulkan loader is older than 1.1"));
     }
     made->surfaceExtensions = chooseSurfaceExtensions(offeredInstanceExtensions(global), namedDisplays());
@@ -87,14 +89,15 @@ Expected<std::unique_ptr<ProcessInstance>, GpuError> createInstance(const char* 
     instanceInfo.enabledExtensionCount = static_cast<std::uint32_t>(extensionNames.size());
     instanceInfo.ppEnabledExtensionNames = extensionNames.empty() ? nullptr : extensionNames.data();
     VkInstance instance = VK_NULL_HANDLE;
-    if (const VkResult result = global.vkCreateInstance(&instanceInfo, nullptr, &instance); result != VK_SUCCESS) {
+    if (const VkResult result = global.vkCreateInstance(&instanceInfo, nullptr, &instance);
+        result != VK_SUCCESS) {
         return unexpected(noDevice("no Vulkan instance could be created", result));
     }
     auto functions = loadInstanceFunctions(global, instance);
     if (!functions) {
         // An instance without its own entry points cannot be used; release it at once.
-        auto destroy =
-            reinterpret_cast<PFN_vkDestroyInstance>(global.vkGetInstanceProcAddr(instance, "vkDestroyInstance"));
+        auto destroy = reinterpret_cast<PFN_vkDestroyInstance>(
+            global.vkGetInstanceProcAddr(instance, "vkDestroyInstance"));
         if (destroy != nullptr) destroy(instance, nullptr);
         return unexpected(noDevice(functions.error()));
     }

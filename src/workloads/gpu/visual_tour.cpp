@@ -31,10 +31,9 @@ BenchmarkOutcome runVisualTourOffscreenWith(std::stop_token stop, double seconds
     }
 
     std::optional<BenchmarkOutcome> outcome;
-    gpu::MetalBenchmarkSceneCoordinator coordinator({makeUuidV4(), seconds, workload}, liveUpdate,
-                                                    [&outcome](const BenchmarkOutcome& o) { outcome = o; },
-                                                    gpu::MetalBenchmarkSceneCoordinator::systemWallSeconds,
-                                                    gpu::SceneFrames::offScreen);
+    gpu::MetalBenchmarkSceneCoordinator coordinator(
+        {makeUuidV4(), seconds, workload}, liveUpdate, [&outcome](const BenchmarkOutcome& o) { outcome = o; },
+        gpu::MetalBenchmarkSceneCoordinator::systemWallSeconds, gpu::SceneFrames::offScreen);
     coordinator.attach(target->get());
     gpu::FramePacer pacer(framesPerSecond);
     while (!outcome) {

@@ -44,16 +44,18 @@ BenchmarkOutcome runSSDRealSpeed(std::stop_token stop, const SSDRealSpeedOptions
     if (!buffer) return storageFailure(kFailurePrefix, kAllocationFailed);
     fillTestPattern(buffer->span(), kRealSpeedPattern);
 
-    auto written = performSequentialWrite(stop, file, size, options.blockSize, buffer->data(),
-                                          options.targetSeconds, options.probe, options.clock, options.blockProbe);
+    auto written =
+        performSequentialWrite(stop, file, size, options.blockSize, buffer->data(), options.targetSeconds,
+                               options.probe, options.clock, options.blockProbe);
     if (!written) return storageFailure(kFailurePrefix, written.error().description);
     notify(options.probe, StorageCheckpoint::writePhaseEnded, written->passes);
 
     if (stop.stop_requested()) return BenchmarkOutcome::failed(std::string(kCancelled));
     if (options.testFileWritten) options.testFileWritten(file);
 
-    auto read = performSequentialRead(stop, file, size, options.blockSize, buffer->data(),
-                                      options.targetSeconds, options.probe, options.clock, options.blockProbe);
+    auto read =
+        performSequentialRead(stop, file, size, options.blockSize, buffer->data(), options.targetSeconds,
+                              options.probe, options.clock, options.blockProbe);
     if (!read) return storageFailure(kFailurePrefix, read.error().description);
     notify(options.probe, StorageCheckpoint::readPhaseEnded, read->passes);
     // A read rate of nothing would be a made-up figure.

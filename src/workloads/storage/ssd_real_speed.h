@@ -18,8 +18,8 @@ struct SSDRealSpeedOptions {
     double targetSeconds = kSequentialTargetSeconds;  // per series
     // Where the scratch directory goes; absent: the user's temporary directory.
     std::optional<std::filesystem::path> temporaryDirectory;
-    StorageProbe probe;       // wroteUnit / readUnit after every pass, with the passes so far
-    StorageClock clock;       // every pass's start and end stamps
+    StorageProbe probe;  // wroteUnit / readUnit after every pass, with the passes so far
+    StorageClock clock;  // every pass's start and end stamps
     TestFileProbe testFileWritten;
     StorageProbe blockProbe;  // wroteBlock / readBlock after every request, with the pass's bytes
 };

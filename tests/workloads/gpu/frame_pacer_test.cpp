@@ -18,8 +18,8 @@ Clock::time_point at(double milliseconds) {
 struct Loop {
     double framesPerSecond = 120;
     double drawMs = 0.5;
-    double timerLateMs = 0.3;       // how long after its whole milliseconds the timer fires
-    double stallAtMs = -1;          // the first frame from then takes stallMs more
+    double timerLateMs = 0.3;  // how long after its whole milliseconds the timer fires
+    double stallAtMs = -1;     // the first frame from then takes stallMs more
     double stallMs = 0;
 };
 

@@ -211,7 +211,6 @@ TEST(SceneCoordinator, ANewRequestResetsTheCountersButNotThePause) {
     EXPECT_NEAR(f.outcomes[1].duration, 0.3, 1e-9);
 }
 
-
 // A run on a scripted clock: frames of 2 ms at 100 a second, 3 draws each, for 10 s at 960 x 540,
 // with one thing changed per case. The expectations are worked out by hand from the script.
 struct ScriptedRun {
@@ -238,7 +237,8 @@ TEST_P(SceneFigures, RatesBracketTheAverageAndPixelsAreWhatWasDrawn) {
             f.coordinator.idle();
             continue;
         }
-        f.target.extent = c.resizeAt >= 0 && start >= c.resizeAt ? SceneExtent{1920, 1200} : SceneExtent{960, 540};
+        f.target.extent =
+            c.resizeAt >= 0 && start >= c.resizeAt ? SceneExtent{1920, 1200} : SceneExtent{960, 540};
         f.clock.frame(start, start + 0.002);
         f.coordinator.draw();
     }
@@ -268,17 +268,32 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Frame 1001 (start 10.000) is the first to end past 10 s; every period is 10 ms, and the
         // average (1001 / 10.002) is a little above: it is the top of the range.
-        ScriptedRun{.name = "steady", .frames = 1001, .pixels = 1001 * small, .duration = 10.002,
+        ScriptedRun{.name = "steady",
+                    .frames = 1001,
+                    .pixels = 1001 * small,
+                    .duration = 10.002,
                     .range = "100.0 / 100.1"},
         // Frame 501 starts at 5.5 instead of 5.0: one period of 0.51 s, fifty frames fewer.
-        ScriptedRun{.name = "stall", .stallAt = 5.0, .frames = 951, .pixels = 951 * small, .duration = 10.002,
+        ScriptedRun{.name = "stall",
+                    .stallAt = 5.0,
+                    .frames = 951,
+                    .pixels = 951 * small,
+                    .duration = 10.002,
                     .range = "2.0 / 100.0"},
         // 950 frames at 960 x 540, the last 51 at 1920 x 1200 (not 1001 at the finish size).
-        ScriptedRun{.name = "resizeBeforeTheFinish", .resizeAt = 9.495, .frames = 1001,
-                    .pixels = 950 * small + 51 * large, .duration = 10.002, .range = "100.0 / 100.1"},
+        ScriptedRun{.name = "resizeBeforeTheFinish",
+                    .resizeAt = 9.495,
+                    .frames = 1001,
+                    .pixels = 950 * small + 51 * large,
+                    .duration = 10.002,
+                    .range = "100.0 / 100.1"},
         // 300 frames, then the window is hidden: nothing drawn or counted, the run ends on time.
-        ScriptedRun{.name = "hiddenAfterThreeSeconds", .hiddenFrom = 2.995, .frames = 300, .pixels = 300 * small,
-                    .duration = 10.0, .range = "30.0 / 100.0"}),
+        ScriptedRun{.name = "hiddenAfterThreeSeconds",
+                    .hiddenFrom = 2.995,
+                    .frames = 300,
+                    .pixels = 300 * small,
+                    .duration = 10.0,
+                    .range = "30.0 / 100.0"}),
     [](const ::testing::TestParamInfo<ScriptedRun>& info) { return std::string(info.param.name); });
 
 TEST(SceneCoordinator, AFrameThatDrawsNothingBreaksTheChainOfPeriods) {

@@ -183,7 +183,8 @@ TEST(VisualTourOffscreen, AShortRunGivesTheScenesOutcome) {
     double slowest = 0;
     double fastest = 0;
     ASSERT_TRUE(o.secondary.has_value());
-    ASSERT_EQ(std::sscanf(o.secondary->value.c_str(), "%lf / %lf", &slowest, &fastest), 2) << o.secondary->value;
+    ASSERT_EQ(std::sscanf(o.secondary->value.c_str(), "%lf / %lf", &slowest, &fastest), 2)
+        << o.secondary->value;
     const double average = std::stod(o.primary.value);
     EXPECT_LE(slowest, average + 0.05) << o.secondary->value << " around " << o.primary.value;
     EXPECT_GE(fastest, average - 0.05) << o.secondary->value << " around " << o.primary.value;

@@ -112,6 +112,7 @@ private:
 
 class HistoryView : public QWidget {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HistoryView)
 public:
     explicit HistoryView(QWidget* parent = nullptr);
     ~HistoryView() override;

@@ -22,7 +22,7 @@ namespace {
 // clang-format on
 
 struct LibPQ {
-#define TF_DECLARE(name) decltype(&::name) name = nullptr;
+#define TF_DECLARE(name) decltype(&::name) name = nullptr;  // NOLINT(bugprone-macro-parentheses): a name
     TF_LIBPQ_FUNCTIONS(TF_DECLARE)
 #undef TF_DECLARE
 };

@@ -30,7 +30,7 @@ struct RunFacts {
 //  "machine": {"id", "hostname", "cpuModel"}}
 void addRunFacts(nlohmann::ordered_json& report, const RunFacts& facts);
 
-struct RunEntry {
+struct RunEntry {     // NOLINT(bugprone-exception-escape): its members' moves are noexcept
     std::string key;  // the run's id, or "sha256:<digest of its JSON>" for a file without one
     MachineIdentity machine;
     std::string startedAt;  // "2026-12-19T05:55:00.123Z"

@@ -66,7 +66,7 @@ public:
         if (!prepared) return unexpected(prepared.error());
         sqlite3_stmt* stmt = *prepared;
         // Always left reset and unbound, also on the early returns.
-        struct Reset {
+        struct Reset {  // NOLINT(cppcoreguidelines-special-member-functions): a scope guard, never copied
             sqlite3_stmt* stmt;
             ~Reset() {
                 sqlite3_reset(stmt);

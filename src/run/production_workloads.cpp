@@ -51,10 +51,9 @@ ProductionCalls productionCalls() {
     return {
         [](std::stop_token stop, int workers, BenchmarkID id, std::string name,
            std::optional<double> targetSeconds) {
-            return targetSeconds ? BenchmarkRunner::runCPUWorkloadProfile(std::move(stop), workers, id,
-                                                                          std::move(name), *targetSeconds)
-                                 : BenchmarkRunner::runCPUWorkloadProfile(std::move(stop), workers, id,
-                                                                          std::move(name));
+            return targetSeconds ? BenchmarkRunner::runCPUWorkloadProfile(stop, workers, id, std::move(name),
+                                                                          *targetSeconds)
+                                 : BenchmarkRunner::runCPUWorkloadProfile(stop, workers, id, std::move(name));
         },
         [](std::stop_token stop, std::int32_t count, std::int32_t iterations, double seconds) {
             return runOpenCLCompute(std::move(stop), count, iterations, seconds);

@@ -205,7 +205,7 @@ TEST_P(HistoryBackendTest, SettingsComeOutOfTheStoredConditionsNewestFirst) {
     ASSERT_TRUE(settings) << settings.error().message;
     ASSERT_EQ(settings->size(), 3u);
     struct Want {
-        std::int64_t runID;
+        std::int64_t runID = 0;
         std::optional<std::string> governor;
         std::optional<std::string> kernel;
         std::optional<bool> acOnline;

@@ -163,7 +163,7 @@ TEST_P(HistoryFaultTest, NoRunIsLost) {
             if (pid == 0) {
                 close(channel[0]);
                 signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
-                const rlimit limit{512 * 1024, 512 * 1024};
+                const rlimit limit{rlim_t{512} * 1024, rlim_t{512} * 1024};
                 setrlimit(RLIMIT_FSIZE, &limit);
                 std::string line;
                 for (int number = 3; number < 2000; ++number) {

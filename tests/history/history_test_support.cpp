@@ -165,7 +165,10 @@ public:
         // Made of hex digits this test chose, so it may stand in the statement.
         admin([&](history::Connection& c) { return c.execute("CREATE DATABASE " + database_); });
     }
-    ~PostgreSQLBackend() override {
+    PostgreSQLBackend(const PostgreSQLBackend&) = delete;
+    PostgreSQLBackend& operator=(const PostgreSQLBackend&) = delete;
+    // A throw here ends the test run loudly, which is what a test database left behind deserves.
+    ~PostgreSQLBackend() override {  // NOLINT(bugprone-exception-escape)
         admin([&](history::Connection& c) {
             return c.execute("DROP DATABASE IF EXISTS " + database_ + " WITH (FORCE)");
         });

@@ -195,15 +195,16 @@ TEST_P(FixedUnitsTest, ChecksumEqualsTheSequentialFold) {
     for (const auto& r : runs) ASSERT_EQ(r.load(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FixedUnitsTest,
-                         ::testing::Values(FixedCase{4, 1000, 1, UnitFold::exclusiveOr},
-                                           FixedCase{4, 7 * 300, 7, UnitFold::exclusiveOr},
-                                           FixedCase{3, 7 * 300 + 5, 7, UnitFold::wrappingSum},
-                                           FixedCase{6, 2158 * 3, 2158, UnitFold::exclusiveOr},
-                                           FixedCase{6, 2158 * 3, 2158, UnitFold::exclusiveOr, 8},
-                                           FixedCase{3, 7 * 300 + 5, 7, UnitFold::wrappingSum, 3},
-                                           // More items in flight than the loop keeps places for.
-                                           FixedCase{5, 2 * 5000, 2, UnitFold::wrappingSum}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FixedUnitsTest,
+    ::testing::Values(FixedCase{4, 1000, 1, UnitFold::exclusiveOr},
+                      FixedCase{4, std::int64_t{7} * 300, 7, UnitFold::exclusiveOr},
+                      FixedCase{3, std::int64_t{7} * 300 + 5, 7, UnitFold::wrappingSum},
+                      FixedCase{6, std::int64_t{2158} * 3, 2158, UnitFold::exclusiveOr},
+                      FixedCase{6, std::int64_t{2158} * 3, 2158, UnitFold::exclusiveOr, 8},
+                      FixedCase{3, std::int64_t{7} * 300 + 5, 7, UnitFold::wrappingSum, 3},
+                      // More items in flight than the loop keeps places for.
+                      FixedCase{5, std::int64_t{2} * 5000, 2, UnitFold::wrappingSum}));
 
 // About `seconds` of work on the processor, not a sleep.
 void busyFor(double seconds) {

@@ -12,10 +12,10 @@
 // The allocation-failure test asks for more memory than exists; under AddressSanitizer that must
 // come back as a refused allocation, as it does without it, instead of ending the process. The
 // same holds under ThreadSanitizer, whose allocator has a lower limit still.
-extern "C" const char* __asan_default_options() {
+extern "C" const char* __asan_default_options() {  // NOLINT(bugprone-reserved-identifier): the hook's name
     return "allocator_may_return_null=1";
 }
-extern "C" const char* __tsan_default_options() {
+extern "C" const char* __tsan_default_options() {  // NOLINT(bugprone-reserved-identifier): the hook's name
     return "allocator_may_return_null=1";
 }
 
@@ -38,7 +38,7 @@ TEST(FileDescriptorTest, ClosesExactlyOnceWhateverHappensToIt) {
     FileDescriptor a(openDevNull());
     raw = a.get();
     FileDescriptor b(std::move(a));
-    EXPECT_FALSE(a.valid());
+    EXPECT_FALSE(a.valid());  // NOLINT(bugprone-use-after-move): the moved-from state is the point
     EXPECT_EQ(b.get(), raw);
 
     auto& alias = b;

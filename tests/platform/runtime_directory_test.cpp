@@ -23,6 +23,8 @@ public:
             unsetenv("XDG_RUNTIME_DIR");
         }
     }
+    RuntimeVariable(const RuntimeVariable&) = delete;
+    RuntimeVariable& operator=(const RuntimeVariable&) = delete;
     ~RuntimeVariable() {
         if (saved_) {
             setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);

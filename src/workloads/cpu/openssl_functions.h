@@ -26,7 +26,7 @@ namespace tallyforge::BenchmarkRunner::detail {
     X(ERR_error_string_n)
 
 struct OpenSSLFunctions {
-#define TF_DECLARE(name) decltype(&::name) name = nullptr;
+#define TF_DECLARE(name) decltype(&::name) name = nullptr;  // NOLINT(bugprone-macro-parentheses): a name
     TF_OPENSSL_FUNCTIONS(TF_DECLARE)
 #undef TF_DECLARE
 };

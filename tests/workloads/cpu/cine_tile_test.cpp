@@ -214,7 +214,7 @@ TEST(CineTilePixel, MatchesReferencePixels) {
 
 TEST(CineTileFrame, AStopSkipsTheRowsNotYetBegun) {
     constexpr int width = 48, height = 27;
-    std::vector<std::uint32_t> pixels(width * height, 0);
+    std::vector<std::uint32_t> pixels(std::size_t{width} * height, 0);
     std::stop_source source;
     source.request_stop();
     renderCineFrame(pixels, width, height, 2, source.get_token());
@@ -223,7 +223,7 @@ TEST(CineTileFrame, AStopSkipsTheRowsNotYetBegun) {
 
 TEST(CineTileFrame, RowsLandAtRowTimesWidthOnAnyThreadCount) {
     constexpr int width = 48, height = 27;
-    std::vector<std::uint32_t> many(width * height, 0), one(width * height, 0);
+    std::vector<std::uint32_t> many(std::size_t{width} * height, 0), one(std::size_t{width} * height, 0);
     const std::uint32_t hashMany = renderCineFrame(many, width, height, 4);
     const std::uint32_t hashOne = renderCineFrame(one, width, height, 1);
     EXPECT_EQ(many, one);
@@ -281,7 +281,7 @@ protected:
         return s;
     }
     static std::uint32_t oneFrameHash() {
-        std::vector<std::uint32_t> pixels(kWidth * kHeight);
+        std::vector<std::uint32_t> pixels(std::size_t{kWidth} * kHeight);
         return renderCineFrame(pixels, kWidth, kHeight, 1);
     }
     static std::int64_t frames(const BenchmarkOutcome& outcome) {

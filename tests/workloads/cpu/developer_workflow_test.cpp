@@ -137,7 +137,7 @@ TEST(WorkflowRunTest, DigestOfAFixedNumberOfRoundsEqualsTheSequentialOne) {
     for (const Shape shape : {Shape{3, 3 * 18 * 2 + 5}, Shape{1, 18}, Shape{5, 7}}) {
         std::uint8_t expected = 0;
         for (std::int64_t n = 0; n < shape.rounds; ++n) {
-            const auto worker = static_cast<int>(n % (shape.workers * 18) / 18);
+            const auto worker = static_cast<int>(n % (std::int64_t{shape.workers} * 18) / 18);
             const auto round = static_cast<int>(n % 18);
             expected ^= stampedDigestByte(base, round, worker);
             if (round == 0) expected ^= static_cast<std::uint8_t>(worker);

@@ -105,6 +105,8 @@ TEST(TriadKernelTest, StreamingStoresWriteExactlyWhatThePlainLoopWrites) {
                 detail::triadPlain(plain.data() + shift, a.data() + shift / 2, b.data() + shift / 3, 1.045f,
                                    n);
                 form(streamed.data() + shift, a.data() + shift / 2, b.data() + shift / 3, 1.045f, n);
+                // Bit for bit: the streamed form must write exactly what the plain loop writes.
+                // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
                 ASSERT_EQ(std::memcmp(plain.data(), streamed.data(), (capacity + 8) * sizeof(float)), 0)
                     << name << ": " << n << " elements, destination shifted by " << shift;
             }

@@ -28,23 +28,6 @@ TemporaryDirectory::~TemporaryDirectory() {
     removeTree(path_);
 }
 
-ScopedEnvironment::ScopedEnvironment(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    if (value) {
-        ::setenv(name, value, 1);
-    } else {
-        ::unsetenv(name);
-    }
-}
-
-ScopedEnvironment::~ScopedEnvironment() {
-    if (saved_) {
-        ::setenv(name_.c_str(), saved_->c_str(), 1);
-    } else {
-        ::unsetenv(name_.c_str());
-    }
-}
-
 std::string sampleRunText(const SampleRun& run) {
     const WallTime started = WallTime(std::chrono::seconds(1'800'000'000)) + std::chrono::hours(run.number);
     BenchmarkRows rows;

@@ -14,6 +14,7 @@
 #include "history/run_history.h"
 #include "history/sql_connection.h"
 #include "model/benchmark_id.h"
+#include "scoped_environment.h"
 
 namespace tallyforge::testing {
 
@@ -28,19 +29,6 @@ public:
 
 private:
     std::filesystem::path path_;
-};
-
-// Sets (or with nullptr unsets) an environment variable for one scope.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value);
-    ~ScopedEnvironment();
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> saved_;
 };
 
 struct SampleRun {

@@ -7,35 +7,12 @@
 #include <optional>
 #include <string>
 
+#include "scoped_environment.h"
+
 namespace tallyforge {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets XDG_RUNTIME_DIR (or unsets it) for one test and puts the caller's value back afterwards.
-class RuntimeVariable {
-public:
-    explicit RuntimeVariable(const char* value) {
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR")) saved_ = old;
-        if (value) {
-            setenv("XDG_RUNTIME_DIR", value, 1);
-        } else {
-            unsetenv("XDG_RUNTIME_DIR");
-        }
-    }
-    RuntimeVariable(const RuntimeVariable&) = delete;
-    RuntimeVariable& operator=(const RuntimeVariable&) = delete;
-    ~RuntimeVariable() {
-        if (saved_) {
-            setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
-        } else {
-            unsetenv("XDG_RUNTIME_DIR");
-        }
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
 
 struct Case {
     const char* name;
@@ -47,7 +24,7 @@ class ProcessRuntimeDirectoryTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ProcessRuntimeDirectoryTest, MakesAPrivateOneOnlyWhenNoneIsNamedAndRemovesIt) {
     const Case& c = GetParam();
-    RuntimeVariable variable(c.value);
+    testing::ScopedEnvironment variable("XDG_RUNTIME_DIR", c.value);
     fs::path made;
     {
         ProcessRuntimeDirectory runtime;

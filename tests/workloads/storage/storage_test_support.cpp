@@ -192,23 +192,6 @@ SmallVolume::~SmallVolume() {
     if (mounted_) ::umount2(root_.c_str(), MNT_DETACH);
 }
 
-ScopedEnvironment::ScopedEnvironment(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    if (value) {
-        ::setenv(name, value, 1);
-    } else {
-        ::unsetenv(name);
-    }
-}
-
-ScopedEnvironment::~ScopedEnvironment() {
-    if (saved_) {
-        ::setenv(name_.c_str(), saved_->c_str(), 1);
-    } else {
-        ::unsetenv(name_.c_str());
-    }
-}
-
 std::ostream& operator<<(std::ostream& out, const ProbeEvent& event) {
     static constexpr const char* names[] = {"scratchCreated", "wroteUnit", "writePhaseEnded", "readUnit",
                                             "readPhaseEnded"};

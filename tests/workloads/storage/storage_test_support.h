@@ -13,6 +13,7 @@
 
 #include "model/records.h"
 #include "platform/expected.h"
+#include "scoped_environment.h"
 #include "workloads/storage/storage_probe.h"
 #include "workloads/storage/test_pattern.h"
 
@@ -68,19 +69,6 @@ private:
     std::optional<TestDirectory> work_;
     std::filesystem::path root_;
     bool mounted_ = false;
-};
-
-// Sets (or with nullptr unsets) an environment variable for one scope.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value);
-    ~ScopedEnvironment();
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> saved_;
 };
 
 // Every checkpoint a workload reported, in order, printable in one assertion.

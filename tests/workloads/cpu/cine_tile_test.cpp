@@ -312,13 +312,20 @@ TEST_F(CineTileRun, StopBeforeTheCallStillRendersOneFrame) {
 TEST_F(CineTileRun, ChecksumFollowsTheParityOfTheFrameCount) {
     const std::string hash = checksumText(oneFrameHash());
     // Targets of one to three frames' time at the pace of the previous run, so that a machine that
-    // grows busier (other tests start beside this one) still sees several counts.
-    double frameSeconds = runCineTile({}, settings(0.0)).duration;
+    // grows busier (other tests start beside this one) still sees several counts. One thread: on
+    // several, a stalled row of the first frame (always counted) can end it after later frames and
+    // past the target, and the time bound below would not hold.
+    const auto oneThread = [&](double target) {
+        CineTileSettings s = settings(target);
+        s.threads = 1;
+        return s;
+    };
+    double frameSeconds = runCineTile({}, oneThread(0.0)).duration;
     std::set<bool> parities;
     std::string counts;
     for (int attempt = 0; attempt < 40 && parities.size() < 2; ++attempt) {
         const double target = std::max(sanitized() ? 0.01 : 0.02, 1.5 * frameSeconds) * (1 + attempt % 3);
-        const BenchmarkOutcome outcome = runCineTile({}, settings(target));
+        const BenchmarkOutcome outcome = runCineTile({}, oneThread(target));
         const std::int64_t n = frames(outcome);
         ASSERT_GE(n, 1);
         // The time ends with the last frame completed inside the span; only a first frame that

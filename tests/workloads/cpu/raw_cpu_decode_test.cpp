@@ -166,8 +166,13 @@ TEST_F(RawCPUDecode, ChecksumIsTheXorOfEveryDecodedFrame) {
 }
 
 TEST_F(RawCPUDecode, TheTimeEndsWithTheLastFrameCompletedInsideTheTarget) {
-    const double target = sanitized() ? 0.05 : 0.1;
-    const BenchmarkOutcome outcome = runRawCPUDecode({}, target);
+    // One thread, so frames end in order: on several, a stalled row of the first frame (always
+    // counted) can end it after later frames and past the target.
+    RawCPUDecodeSettings settings;
+    settings.targetSeconds = sanitized() ? 0.05 : 0.1;
+    settings.threads = 1;
+    const double target = settings.targetSeconds;
+    const BenchmarkOutcome outcome = runRawCPUDecode({}, settings);
     ASSERT_EQ(outcome.status, OutcomeStatus::ok);
     const std::int64_t frames = framesOf(outcome);
     ASSERT_GE(frames, 1);

@@ -134,8 +134,8 @@ scaling_bench() {
     done
     local losses loss loss_p
     losses=$(printf '%s\n' "${stress_rows[@]}")
-    loss=$(column 1 <<<"$losses" | median)
-    loss_p=$(column 2 <<<"$losses" | median)
+    loss=$(printf '%.1f' "$(column 1 <<<"$losses" | median)")
+    loss_p=$(printf '%.1f' "$(column 2 <<<"$losses" | median)")
     echo "$name with stress-ng --cpu 2 busy: median loss $loss % ($(verdict "$loss" 25 le), goal <= 25 %);" \
       "the $threads independent processes lose $loss_p % to the same load"
   fi

@@ -23,14 +23,13 @@
 #include "app/info_window_parts.h"
 #include "assets/app_icon.h"
 #include "assets/symbol_icons.h"
-#include "cli/compare_command.h"
-#include "cli/run_document.h"
 #include "history/machine_identity.h"
 #include "history/run_history.h"
 #include "look/app_theme.h"
 #include "look/paint_kit.h"
 #include "look/text_styles.h"
-#include "model/text_rules.h"
+#include "run/run_comparison.h"
+#include "run/run_document.h"
 
 namespace tallyforge::app {
 namespace {
@@ -43,10 +42,6 @@ namespace paint = look::paint;
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-QString pointsText(double score) {
-    return qs(scoreText(score)) + QStringLiteral(" pts");
 }
 
 // The history this process keeps its runs in, opened for reading; never created by looking.
@@ -74,15 +69,15 @@ std::optional<std::string> thisMachine() {
     return identity->id;
 }
 
-QColor verdictColour(cli::Verdict verdict) {
+QColor verdictColour(Verdict verdict) {
     switch (verdict) {
-        case cli::Verdict::faster:
+        case Verdict::faster:
             return SystemColor::green();
-        case cli::Verdict::slower:
+        case Verdict::slower:
             return SystemColor::red();
-        case cli::Verdict::noChange:
+        case Verdict::noChange:
             return TextColor::primary();
-        case cli::Verdict::onePass:
+        case Verdict::onePass:
             return TextColor::secondary();
     }
     return TextColor::primary();
@@ -470,7 +465,7 @@ void HistoryView::selectionChanged() {
     const unsigned generation = compareGeneration_;
     worker_.post([this, generation, before, after] {
         auto opened = openHistory();
-        std::optional<cli::Comparison> comparison;
+        std::optional<Comparison> comparison;
         QString problem = opened.problem;
         if (opened.history) {
             auto a = opened.history->document(before);
@@ -478,10 +473,10 @@ void HistoryView::selectionChanged() {
             if (!a || !b || !*a || !*b) {
                 problem = QStringLiteral("The two runs cannot be read from the history.");
             } else {
-                auto beforeRun = cli::parseRunDocument(**a);
-                auto afterRun = cli::parseRunDocument(**b);
+                auto beforeRun = parseRunDocument(**a);
+                auto afterRun = parseRunDocument(**b);
                 if (beforeRun && afterRun)
-                    comparison = cli::compareRuns(*beforeRun, *afterRun);
+                    comparison = compareRuns(*beforeRun, *afterRun);
                 else
                     problem = QStringLiteral("A run's record cannot be read: ") +
                               qs(beforeRun ? afterRun.error() : beforeRun.error());
@@ -496,18 +491,22 @@ void HistoryView::selectionChanged() {
                     emit comparisonShown();
                     return;
                 }
+                // The runner's table, short of its spread and p columns (in the verdict's tooltip).
+                const std::vector<ComparisonRow> texts = comparisonRows(*comparison);
                 std::vector<CompareRowText> rows;
-                for (const auto& result : comparison->benchmarks) {
-                    const auto verdict = cli::verdictText(result.verdict);
-                    rows.push_back({.benchmark = paint::qtext(title(result.id)),
-                                    .before = pointsText(result.before.score),
-                                    .after = pointsText(result.after.score),
-                                    .change = QString::asprintf("%+.1f%%", result.changePercent),
-                                    .verdict = result.verdict == cli::Verdict::onePass
+                for (std::size_t i = 0; i < texts.size(); ++i) {
+                    const ComparisonRow& text = texts[i];
+                    const Verdict verdict = comparison->benchmarks[i].verdict;
+                    rows.push_back({.benchmark = qs(text.benchmark),
+                                    .before = qs(text.before),
+                                    .after = qs(text.after),
+                                    .change = qs(text.change),
+                                    .verdict = verdict == Verdict::onePass
                                                    ? QStringLiteral("one pass: no verdict")
-                                                   : paint::qtext(verdict),
-                                    .verdictText = paint::qtext(verdict),
-                                    .verdictColour = verdictColour(result.verdict)});
+                                                   : qs(text.verdict),
+                                    .verdictText = qs(text.verdict) + QStringLiteral("\nspread ") +
+                                                   qs(text.spread) + QStringLiteral(", p ") + qs(text.pValue),
+                                    .verdictColour = verdictColour(verdict)});
                 }
                 compare_->setRows(std::move(rows));
                 QStringList notes{

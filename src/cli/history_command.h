@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/run_document.h"
+#include "cli/run_file.h"
 #include "platform/expected.h"
 
 namespace tallyforge::cli {

@@ -578,4 +578,8 @@ void HistoryWindowController::show() {
     window_->activateWindow();
 }
 
+void HistoryWindowController::runKept() {
+    if (window_ != nullptr && window_->isVisible()) window_->reload();
+}
+
 }  // namespace tallyforge::app

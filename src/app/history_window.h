@@ -85,7 +85,8 @@ public:
     explicit HistoryView(QWidget* parent = nullptr);
     ~HistoryView() override;
 
-    // Reads the history again: the runs, and the trend of the chosen benchmark.
+    // Reads the history again: the runs, and the trend of the chosen benchmark. The runs chosen
+    // stay chosen, and so their comparison stays.
     void reload();
     void selectBenchmark(BenchmarkID id);
     // Writes the plot as a PNG to `path` (atomically); the error as one line, empty when written.
@@ -125,6 +126,8 @@ public:
     static HistoryWindowController& shared();
     // Shows the window in front and active, reading the history afresh.
     void show();
+    // A run was kept: an open window reads the history again, keeping the runs chosen in it.
+    void runKept();
     HistoryView* window() const { return window_; }
 
     HistoryWindowController(const HistoryWindowController&) = delete;

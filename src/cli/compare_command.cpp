@@ -152,14 +152,26 @@ int runCompare(const std::vector<std::string>& arguments, std::ostream& out, std
         err << "tallyforge-cli: " << options.error() << "\n";
         return kBadInput;
     }
-    const auto before = loadRunOrKeptRun(options->before, options->history);
+    std::string beforeName = options->before;
+    std::string afterName = options->after;
+    // Two kept runs compare in the order they ran, however they were named: "last previous"
+    // reads as naturally as "previous last", and a verdict must not turn round with the words.
+    if (namesKeptRun(beforeName) && namesKeptRun(afterName)) {
+        const auto reversed = keptRunsReversed(beforeName, afterName, options->history);
+        if (!reversed) {
+            err << "tallyforge-cli: " << reversed.error() << "\n";
+            return kBadInput;
+        }
+        if (*reversed) std::swap(beforeName, afterName);
+    }
+    const auto before = loadRunOrKeptRun(beforeName, options->history);
     if (!before) {
-        err << "tallyforge-cli: BEFORE " << printable(options->before) << " " << before.error() << "\n";
+        err << "tallyforge-cli: BEFORE " << printable(beforeName) << " " << before.error() << "\n";
         return kBadInput;
     }
-    const auto after = loadRunOrKeptRun(options->after, options->history);
+    const auto after = loadRunOrKeptRun(afterName, options->history);
     if (!after) {
-        err << "tallyforge-cli: AFTER " << printable(options->after) << " " << after.error() << "\n";
+        err << "tallyforge-cli: AFTER " << printable(afterName) << " " << after.error() << "\n";
         return kBadInput;
     }
     const Comparison comparison = compareRuns(*before, *after);
@@ -168,11 +180,11 @@ int runCompare(const std::vector<std::string>& arguments, std::ostream& out, std
         return kBadInput;
     }
     if (options->json) {
-        out << comparisonJSON(comparison, options->before, options->after)
+        out << comparisonJSON(comparison, beforeName, afterName)
                    .dump(2, ' ', false, ojson::error_handler_t::replace)
             << "\n";
     } else {
-        out << comparisonText(comparison, options->before, options->after);
+        out << comparisonText(comparison, beforeName, afterName);
     }
     out.flush();
     if (options->failOnSlower) {

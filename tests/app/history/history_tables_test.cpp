@@ -14,7 +14,7 @@
 namespace tallyforge::app {
 namespace {
 
-std::vector<ListedRunLine> runLines(std::vector<std::int64_t> ids) {
+std::vector<ListedRunLine> runLines(const std::vector<std::int64_t>& ids) {
     std::vector<ListedRunLine> lines;
     for (std::int64_t id : ids) {
         ListedRunLine line;

@@ -7,10 +7,12 @@
 // main window's first paint and after the History window's, and the growth by kind.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTableView>
 #include <QThread>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "app/history_window.h"
@@ -31,6 +33,24 @@ long statusKB(const char* field) {
         if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
     }
     return -1;
+}
+
+// Resident KB by what is mapped: a file's path, "[heap]", "[stack]" or "anonymous".
+std::map<std::string, long> residentByMapping() {
+    std::map<std::string, long> resident;
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    std::string name;
+    while (std::getline(smaps, line)) {
+        if (line.rfind("Rss:", 0) == 0) {
+            resident[name] += std::stol(line.substr(4));
+        } else if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+                   line.find(':') > line.find(' ')) {  // "start-end perms offset dev inode path"
+            const auto path = line.find_first_of("/[");
+            name = path == std::string::npos ? "anonymous" : line.substr(path);
+        }
+    }
+    return resident;
 }
 
 long residentKB() {
@@ -80,6 +100,7 @@ int main(int argc, char** argv) {
     const long baseline = residentKB();
     const long anonymous = statusKB("RssAnon"), files = statusKB("RssFile"), shared = statusKB("RssShmem");
 
+    const auto mappedBefore = residentByMapping();
     PaintWatch watch;
     QElapsedTimer timer;
     timer.start();
@@ -92,13 +113,22 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double opened = timer.nsecsElapsed() / 1e6;
-    waitUntil([&] { return view->runs()->rowCount() > 0; }, 30000);
+    waitUntil([&] { return view->runList()->rowCount() > 0; }, 30000);
     waitUntil([] { return false; }, 300);  // the list painted too
     const long window = residentKB();
+    // With TALLYFORGE_BENCH_MAPPINGS set, the growth by mapping on stderr: which library's code
+    // the window paged in.
+    if (std::getenv("TALLYFORGE_BENCH_MAPPINGS") != nullptr) {
+        for (const auto& [name, kb] : residentByMapping()) {
+            const auto before = mappedBefore.find(name);
+            const long grown = kb - (before == mappedBefore.end() ? 0 : before->second);
+            if (grown >= 64 || grown <= -64) std::fprintf(stderr, "%8ld KB %s\n", grown, name.c_str());
+        }
+    }
     // Where the growth is: the heap, mapped files (library code first touched), shared memory
     // (the window's picture shared with the X server).
     std::printf("opened %.1f points %zu runs %d baseline %ld window %ld heap %ld files %ld shared %ld\n",
-                opened, view->plot()->points().size(), view->runs()->rowCount(), baseline, window,
+                opened, view->plot()->points().size(), view->runList()->rowCount(), baseline, window,
                 statusKB("RssAnon") - anonymous, statusKB("RssFile") - files, statusKB("RssShmem") - shared);
     return 0;
 }

@@ -48,6 +48,7 @@ void AppRunHistory::runEnded() {
             const auto self = alive.lock();
             if (!self) return;
             (*self)->store_.appendLog(kept.failed ? "History: " + kept.line : kept.line);
+            if (!kept.failed && (*self)->onKept_) (*self)->onKept_();
         });
     });
 }

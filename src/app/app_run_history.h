@@ -5,6 +5,7 @@
 // and writes it on a worker, so a slow or unreachable server never holds up the window. The
 // store's log says where the run went.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -29,6 +30,10 @@ public:
     AppRunHistory(const AppRunHistory&) = delete;
     AppRunHistory& operator=(const AppRunHistory&) = delete;
 
+    // Called on the user-interface thread once a run's write has landed in the history (not
+    // for a run that went to a rescue file), so what shows the history can read it again.
+    void setOnKept(std::function<void()> action) { onKept_ = std::move(action); }
+
 private:
     void runEnded();
 
@@ -37,8 +42,9 @@ private:
     Clock& clock_;
     int token_ = 0;
     std::optional<WallTime> startedAt_;
-    bool accuracy_ = false;                  // as the run read it when it started
-    std::vector<BenchmarkID> ids_;           // the run's benchmarks, in the order they ran
+    bool accuracy_ = false;         // as the run read it when it started
+    std::vector<BenchmarkID> ids_;  // the run's benchmarks, in the order they ran
+    std::function<void()> onKept_;
     std::shared_ptr<AppRunHistory*> alive_;  // a write's report back holds a weak copy
     std::jthread writer_;                    // one write at a time; the next joins the last
 };

@@ -5,8 +5,6 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -15,9 +13,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSplitter>
-#include <QTableView>
 #include <QToolTip>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -27,15 +23,13 @@
 #include "app/info_window_parts.h"
 #include "assets/app_icon.h"
 #include "assets/symbol_icons.h"
-#include "cli/compare_command.h"
-#include "cli/run_document.h"
 #include "history/machine_identity.h"
 #include "history/run_history.h"
 #include "look/app_theme.h"
 #include "look/paint_kit.h"
 #include "look/text_styles.h"
-#include "model/text_rules.h"
-#include "ui/scroll_bar_look.h"
+#include "run/run_comparison.h"
+#include "run/run_document.h"
 
 namespace tallyforge::app {
 namespace {
@@ -48,10 +42,6 @@ namespace paint = look::paint;
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-QString pointsText(double score) {
-    return qs(scoreText(score)) + QStringLiteral(" pts");
 }
 
 // The history this process keeps its runs in, opened for reading; never created by looking.
@@ -79,41 +69,18 @@ std::optional<std::string> thisMachine() {
     return identity->id;
 }
 
-QColor verdictColour(cli::Verdict verdict) {
+QColor verdictColour(Verdict verdict) {
     switch (verdict) {
-        case cli::Verdict::faster:
+        case Verdict::faster:
             return SystemColor::green();
-        case cli::Verdict::slower:
+        case Verdict::slower:
             return SystemColor::red();
-        case cli::Verdict::noChange:
+        case Verdict::noChange:
             return TextColor::primary();
-        case cli::Verdict::onePass:
+        case Verdict::onePass:
             return TextColor::secondary();
     }
     return TextColor::primary();
-}
-
-void darkScrollBars(QAbstractScrollArea* area) {
-    const ui::ScrollBarLook look{.width = 8,
-                                 .groove = Qt::transparent,
-                                 .handle = paint::withOpacity(Qt::white, 0.18),
-                                 .handleHover = paint::withOpacity(Qt::white, 0.3)};
-    ui::applyScrollBarLook(area->verticalScrollBar(), look);
-    ui::applyScrollBarLook(area->horizontalScrollBar(), look);
-}
-
-void styleList(QAbstractItemView* view, QHeaderView* header) {
-    view->setFont(look::styledFont(TextStyle::callout, {.monospacedDigits = true}));
-    header->setFont(look::captionSemibold());
-    view->setFrameShape(QFrame::NoFrame);
-    view->setAlternatingRowColors(true);
-    QPalette palette = view->palette();
-    palette.setColor(QPalette::Base, AppTheme::panel());
-    palette.setColor(QPalette::AlternateBase, AppTheme::panel().lighter(112));
-    palette.setColor(QPalette::Highlight, AppTheme::selected());
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    view->setPalette(palette);
-    darkScrollBars(view);
 }
 
 }  // namespace
@@ -284,60 +251,6 @@ void HistoryPlotView::paint(QPainter& painter, QSizeF size, const PlotGeometry& 
     }
 }
 
-// --- The list of runs -------------------------------------------------------------------------
-
-namespace {
-enum Column { runColumn, startedColumn, modeColumn, testsColumn, scoreColumn, sourceColumn, kColumns };
-}
-
-void RunListModel::setRuns(std::vector<ListedRunLine> runs) {
-    beginResetModel();
-    runs_ = std::move(runs);
-    endResetModel();
-}
-
-int RunListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(runs_.size());
-}
-
-int RunListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : kColumns;
-}
-
-QVariant RunListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    const ListedRunLine& run = runs_[static_cast<std::size_t>(index.row())];
-    if (role == Qt::TextAlignmentRole) {
-        const bool numeric =
-            index.column() == runColumn || index.column() == scoreColumn || index.column() == testsColumn;
-        return QVariant::fromValue(Qt::AlignVCenter | (numeric ? Qt::AlignRight : Qt::AlignLeft));
-    }
-    if (role == Qt::ForegroundRole && index.column() != scoreColumn) return TextColor::secondary();
-    if (role != Qt::DisplayRole) return {};
-    switch (index.column()) {
-        case runColumn:
-            return QString::number(run.runID);
-        case startedColumn:
-            return run.started();
-        case modeColumn:
-            return run.accuracy ? QStringLiteral("Accuracy") : QStringLiteral("Standard");
-        case testsColumn:
-            return QStringLiteral("%1/%2").arg(run.completed).arg(run.total);
-        case scoreColumn:
-            return pointsText(run.score);
-        case sourceColumn:
-            return run.from();
-        default:
-            return {};
-    }
-}
-
-QVariant RunListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    static const char* const names[] = {"Run", "Started (UTC)", "Mode", "Tests", "Score", "From"};
-    return section >= 0 && section < kColumns ? QString::fromLatin1(names[section]) : QVariant();
-}
-
 // --- The worker -------------------------------------------------------------------------------
 
 HistoryWorker::HistoryWorker() {
@@ -426,59 +339,29 @@ HistoryView::HistoryView(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(lower);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    model_ = new RunListModel(this);
-    runList_ = new QTableView;
+    runList_ = new RunListView;
     runList_->setObjectName(QStringLiteral("historyRuns"));
-    runList_->setModel(model_);
-    runList_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    runList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    runList_->verticalHeader()->hide();
-    runList_->verticalHeader()->setDefaultSectionSize(22);
-    runList_->setShowGrid(false);
-    runList_->setWordWrap(false);
-    runList_->horizontalHeader()->setStretchLastSection(true);
-    runList_->horizontalHeader()->setHighlightSections(false);
-    runList_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    runList_->setColumnWidth(runColumn, 48);
-    runList_->setColumnWidth(startedColumn, 142);
-    runList_->setColumnWidth(modeColumn, 76);
-    runList_->setColumnWidth(testsColumn, 50);
-    runList_->setColumnWidth(scoreColumn, 104);
-    runList_->setColumnWidth(sourceColumn, 48);
-    styleList(runList_, runList_->horizontalHeader());
-    row->addWidget(runList_, 5);
+    row->addWidget(runList_, 0);  // as wide as its columns; the comparison takes the rest
 
     auto* comparison = new QVBoxLayout;
     comparison->setSpacing(6);
-    compare_ = new QTreeWidget;
+    compare_ = new CompareTableView;
     compare_->setObjectName(QStringLiteral("historyCompare"));
-    compare_->setRootIsDecorated(false);
-    compare_->setColumnCount(5);
-    compare_->setHeaderLabels({QStringLiteral("Benchmark"), QStringLiteral("Before"), QStringLiteral("After"),
-                               QStringLiteral("Change"), QStringLiteral("Verdict")});
-    compare_->setSelectionMode(QAbstractItemView::NoSelection);
-    compare_->header()->setStretchLastSection(true);
-    compare_->setColumnWidth(0, 150);
-    compare_->setColumnWidth(1, 92);
-    compare_->setColumnWidth(2, 92);
-    compare_->setColumnWidth(3, 64);
-    styleList(compare_, compare_->header());
     comparison->addWidget(compare_, 1);
     compareNotes_ = makeLabel(QStringLiteral("Select two runs to compare them."),
                               look::styledFont(TextStyle::caption), TextColor::secondary(), true);
     compareNotes_->setObjectName(QStringLiteral("historyCompareNotes"));
     compareNotes_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     comparison->addWidget(compareNotes_);
-    row->addLayout(comparison, 6);
+    row->addLayout(comparison, 1);
     split->addWidget(lower);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
-    split->setSizes({440, 340});
+    split->setSizes({260, 400});  // the comparison's thirteen rows and its notes in view
     column->addWidget(split, 1);
 
     connect(benchmarks_, &QComboBox::currentIndexChanged, this, [this] { loadTrend(); });
-    connect(runList_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { selectionChanged(); });
+    connect(runList_, &RunListView::selectionChanged, this, [this] { selectionChanged(); });
     connect(export_, &QPushButton::clicked, this, [this] { askForExport(); });
 }
 
@@ -521,14 +404,12 @@ void HistoryView::reload() {
         QMetaObject::invokeMethod(
             this,
             [this, machine, lines = std::move(lines), text]() mutable {
-                model_->setRuns(std::move(lines));
+                runList_->setRuns(std::move(lines));
                 status_->setText(text);
                 emit runsLoaded();
             },
             Qt::QueuedConnection);
     });
-    compare_->clear();
-    compareNotes_->setText(QStringLiteral("Select two runs to compare them."));
 }
 
 void HistoryView::selectBenchmark(BenchmarkID id) {
@@ -568,8 +449,8 @@ void HistoryView::loadTrend() {
 }
 
 void HistoryView::selectionChanged() {
-    const QModelIndexList rows = runList_->selectionModel()->selectedRows();
-    compare_->clear();
+    const std::vector<int> rows = runList_->selectedRows();
+    compare_->setRows({});
     ++compareGeneration_;
     if (rows.size() != 2) {
         compareNotes_->setText(rows.size() > 2 ? QStringLiteral("Select two runs, not more, to compare them.")
@@ -577,16 +458,14 @@ void HistoryView::selectionChanged() {
         return;
     }
     // The list is newest first: the lower row is the earlier run.
-    const auto& lines = model_->runs();
-    const int first = std::max(rows[0].row(), rows[1].row());
-    const int second = std::min(rows[0].row(), rows[1].row());
-    const std::int64_t before = lines[static_cast<std::size_t>(first)].runID;
-    const std::int64_t after = lines[static_cast<std::size_t>(second)].runID;
+    const auto& lines = runList_->runs();
+    const std::int64_t before = lines[static_cast<std::size_t>(rows[1])].runID;
+    const std::int64_t after = lines[static_cast<std::size_t>(rows[0])].runID;
     compareNotes_->setText(QStringLiteral("Comparing run %1 with run %2…").arg(before).arg(after));
     const unsigned generation = compareGeneration_;
     worker_.post([this, generation, before, after] {
         auto opened = openHistory();
-        std::optional<cli::Comparison> comparison;
+        std::optional<Comparison> comparison;
         QString problem = opened.problem;
         if (opened.history) {
             auto a = opened.history->document(before);
@@ -594,10 +473,10 @@ void HistoryView::selectionChanged() {
             if (!a || !b || !*a || !*b) {
                 problem = QStringLiteral("The two runs cannot be read from the history.");
             } else {
-                auto beforeRun = cli::parseRunDocument(**a);
-                auto afterRun = cli::parseRunDocument(**b);
+                auto beforeRun = parseRunDocument(**a);
+                auto afterRun = parseRunDocument(**b);
                 if (beforeRun && afterRun)
-                    comparison = cli::compareRuns(*beforeRun, *afterRun);
+                    comparison = compareRuns(*beforeRun, *afterRun);
                 else
                     problem = QStringLiteral("A run's record cannot be read: ") +
                               qs(beforeRun ? afterRun.error() : beforeRun.error());
@@ -607,29 +486,29 @@ void HistoryView::selectionChanged() {
             this,
             [this, generation, before, after, comparison = std::move(comparison), problem] {
                 if (generation != compareGeneration_) return;
-                compare_->clear();
                 if (!comparison) {
                     compareNotes_->setText(problem);
                     emit comparisonShown();
                     return;
                 }
-                for (const auto& result : comparison->benchmarks) {
-                    auto* item = new QTreeWidgetItem(compare_);
-                    item->setText(0, paint::qtext(title(result.id)));
-                    item->setText(1, pointsText(result.before.score));
-                    item->setText(2, pointsText(result.after.score));
-                    item->setText(3, QString::asprintf("%+.1f%%", result.changePercent));
-                    const auto verdict = cli::verdictText(result.verdict);
-                    item->setText(
-                        4, result.verdict == cli::Verdict::onePass
-                               ? QStringLiteral("one pass: no verdict")
-                               : QString::fromUtf8(verdict.data(), static_cast<qsizetype>(verdict.size())));
-                    item->setToolTip(
-                        4, QString::fromUtf8(verdict.data(), static_cast<qsizetype>(verdict.size())));
-                    item->setForeground(4, verdictColour(result.verdict));
-                    for (int c = 1; c <= 3; ++c) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-                    item->setForeground(0, TextColor::secondary());
+                // The runner's table, short of its spread and p columns (in the verdict's tooltip).
+                const std::vector<ComparisonRow> texts = comparisonRows(*comparison);
+                std::vector<CompareRowText> rows;
+                for (std::size_t i = 0; i < texts.size(); ++i) {
+                    const ComparisonRow& text = texts[i];
+                    const Verdict verdict = comparison->benchmarks[i].verdict;
+                    rows.push_back({.benchmark = qs(text.benchmark),
+                                    .before = qs(text.before),
+                                    .after = qs(text.after),
+                                    .change = qs(text.change),
+                                    .verdict = verdict == Verdict::onePass
+                                                   ? QStringLiteral("one pass: no verdict")
+                                                   : qs(text.verdict),
+                                    .verdictText = qs(text.verdict) + QStringLiteral("\nspread ") +
+                                                   qs(text.spread) + QStringLiteral(", p ") + qs(text.pValue),
+                                    .verdictColour = verdictColour(verdict)});
                 }
+                compare_->setRows(std::move(rows));
                 QStringList notes{
                     QStringLiteral("Run %1 (before) against run %2 (after).").arg(before).arg(after)};
                 for (const auto& skipped : comparison->notCompared)
@@ -686,8 +565,7 @@ void HistoryWindowController::show() {
         window->setWindowFlags(Qt::Window);
         window->setWindowTitle(QStringLiteral("Tallyforge History"));
         window->setWindowIcon(assets::appIcon());
-        window->setMinimumSize(820, 600);
-        window->resize(1120, 780);
+        window->resize(1020, 760);
         window_ = window;
         // Closing only hides it; it ends with the application object, its worker first.
         qAddPostRoutine([] { delete HistoryWindowController::shared().window_.data(); });
@@ -698,6 +576,10 @@ void HistoryWindowController::show() {
     window_->show();
     window_->raise();
     window_->activateWindow();
+}
+
+void HistoryWindowController::runKept() {
+    if (window_ != nullptr && window_->isVisible()) window_->reload();
 }
 
 }  // namespace tallyforge::app

@@ -5,7 +5,6 @@
 // so a long history never holds up the interface. One window per process, made on first request
 // and kept (hidden) when the user closes it.
 
-#include <QAbstractTableModel>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -19,13 +18,12 @@
 #include <vector>
 
 #include "app/history_plot.h"
+#include "app/history_tables.h"
 #include "model/benchmark_id.h"
 
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QTableView;
-class QTreeWidget;
 
 namespace tallyforge::app {
 
@@ -62,36 +60,6 @@ private:
     std::optional<std::size_t> hovered_;
 };
 
-// A run as the list shows it, in one block of memory with no allocation of its own: ten
-// thousand runs take one allocation, not twenty thousand small ones scattered between the
-// freed rows of the read (which would keep the read's pages resident).
-struct ListedRunLine {
-    std::int64_t runID = 0;
-    std::array<char, 20> startedAt{};  // "2026-12-19 05:55:00"
-    std::array<char, 8> source{};      // "app", "cli", "import"
-    bool accuracy = false;
-    int completed = 0;
-    int total = 0;
-    double score = 0;
-    QString started() const { return QString::fromLatin1(startedAt.data()); }
-    QString from() const { return QString::fromLatin1(source.data()); }
-};
-
-class RunListModel final : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    using QAbstractTableModel::QAbstractTableModel;
-    void setRuns(std::vector<ListedRunLine> runs);
-    const std::vector<ListedRunLine>& runs() const { return runs_; }
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-private:
-    std::vector<ListedRunLine> runs_;
-};
-
 // One worker thread running the window's reads in order; each result comes back on the
 // interface thread through the window's event queue.
 class HistoryWorker {
@@ -117,16 +85,16 @@ public:
     explicit HistoryView(QWidget* parent = nullptr);
     ~HistoryView() override;
 
-    // Reads the history again: the runs, and the trend of the chosen benchmark.
+    // Reads the history again: the runs, and the trend of the chosen benchmark. The runs chosen
+    // stay chosen, and so their comparison stays.
     void reload();
     void selectBenchmark(BenchmarkID id);
     // Writes the plot as a PNG to `path` (atomically); the error as one line, empty when written.
     QString exportPlot(const QString& path) const;
 
-    QTableView* runList() const { return runList_; }
-    RunListModel* runs() const { return model_; }
+    RunListView* runList() const { return runList_; }
     HistoryPlotView* plot() const { return plot_; }
-    QTreeWidget* compareTable() const { return compare_; }
+    CompareTableView* compareTable() const { return compare_; }
     QLabel* compareNotes() const { return compareNotes_; }
     QLabel* status() const { return status_; }
     QComboBox* benchmarkBox() const { return benchmarks_; }
@@ -148,9 +116,8 @@ private:
     QComboBox* benchmarks_ = nullptr;
     QPushButton* export_ = nullptr;
     HistoryPlotView* plot_ = nullptr;
-    RunListModel* model_ = nullptr;
-    QTableView* runList_ = nullptr;
-    QTreeWidget* compare_ = nullptr;
+    RunListView* runList_ = nullptr;
+    CompareTableView* compare_ = nullptr;
     QLabel* compareNotes_ = nullptr;
 };
 
@@ -159,6 +126,8 @@ public:
     static HistoryWindowController& shared();
     // Shows the window in front and active, reading the history afresh.
     void show();
+    // A run was kept: an open window reads the history again, keeping the runs chosen in it.
+    void runKept();
     HistoryView* window() const { return window_; }
 
     HistoryWindowController(const HistoryWindowController&) = delete;

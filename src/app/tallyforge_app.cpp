@@ -295,6 +295,7 @@ int runTallyforgeApp(int argc, char** argv) {
     configurator.attach(window.get());
     // Every completed run kept; gone before the window, so its last write ends first.
     auto runHistory = std::make_unique<AppRunHistory>(window->content()->store(), scheduler, clock);
+    runHistory->setOnKept([] { HistoryWindowController::shared().runKept(); });
     QElapsedTimer sinceExec;
     std::unique_ptr<TestProbe> probe;
     if (options->testProbe) probe = std::make_unique<TestProbe>(*window, sinceExec);

@@ -395,11 +395,37 @@ int runHistoryCommand(const std::vector<std::string>& arguments, std::ostream& o
     return kBadInput;
 }
 
+bool namesKeptRun(const std::string& name) {
+    std::error_code ignored;
+    return history::isRunReference(name) && !std::filesystem::exists(name, ignored);
+}
+
+Expected<bool, std::string> keptRunsReversed(const std::string& before, const std::string& after,
+                                             const std::optional<std::string>& option) {
+    auto history = openHistory(option, false);
+    if (!history) return false;
+    std::optional<std::string> machine;
+    if (before == "last" || before == "previous" || after == "last" || after == "previous") {
+        auto own = thisMachine();
+        if (!own) return false;
+        machine = *own;
+    }
+    const auto numberOf = [&](const std::string& reference) {
+        const bool own = reference == "last" || reference == "previous";
+        auto resolved = history->resolve(reference, own ? machine : std::nullopt);
+        return resolved ? *resolved : std::nullopt;
+    };
+    const auto first = numberOf(before);
+    const auto second = numberOf(after);
+    if (!first || !second) return false;
+    auto earlier = history->earlier(*first, *second);
+    if (!earlier) return unexpected(earlier.error().message);
+    return *earlier == second && *first != *second;
+}
+
 Expected<RunDocument, std::string> loadRunOrKeptRun(const std::string& name,
                                                     const std::optional<std::string>& history) {
-    std::error_code ignored;
-    if (!history::isRunReference(name) || std::filesystem::exists(name, ignored))
-        return loadRunDocument(name);
+    if (!namesKeptRun(name)) return loadRunDocument(name);
     auto run = keptRun(name, history);
     if (!run) return unexpected("names no kept run: " + run.error());
     return parseRunDocument(run->second);

@@ -5,16 +5,12 @@
 #include <array>
 #include <fstream>
 
+#include "history/sha256.h"
 #include "probes/root_path.h"
 #include "probes/system_snapshot.h"
-#include "workloads/cpu/workflow_hashing.h"
 
 namespace tallyforge::history {
 namespace {
-
-using BenchmarkRunner::detail::DigestContext;
-using BenchmarkRunner::detail::fetchSHA256;
-using BenchmarkRunner::detail::openedOpenSSL;
 
 std::string firstLine(const std::string& path) {
     std::ifstream in(path);
@@ -32,38 +28,14 @@ std::string hostName() {
 
 }  // namespace
 
-Expected<std::string, Failure> sha256Hex(std::string_view bytes) {
-    auto md = fetchSHA256();
-    if (!md) return unexpected(md.error());
-    const auto& fn = openedOpenSSL();
-    DigestContext context(fn.EVP_MD_CTX_new());
-    std::array<unsigned char, 32> digest{};
-    unsigned int length = 0;
-    if (!context || fn.EVP_DigestInit_ex2(context.get(), md->get(), nullptr) != 1 ||
-        fn.EVP_DigestUpdate(context.get(), bytes.data(), bytes.size()) != 1 ||
-        fn.EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1 || length != digest.size()) {
-        return unexpected(Failure("SHA-256 failed in OpenSSL"));
-    }
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(64);
-    for (unsigned char byte : digest) {
-        text += kHex[byte >> 4];
-        text += kHex[byte & 15];
-    }
-    return text;
-}
-
-Expected<std::string, Failure> machineIdentifier(std::string_view machineID, std::string_view cpuModel) {
+std::string machineIdentifier(std::string_view machineID, std::string_view cpuModel) {
     // The key keeps the digest this program's own: the same machine id gives other programs
     // other values, and this one cannot be matched against them.
     std::string keyed = "tallyforge machine identity v1\n";
     keyed += machineID;
     keyed += '\n';
     keyed += cpuModel;
-    auto digest = sha256Hex(keyed);
-    if (!digest) return unexpected(digest.error());
-    return digest->substr(0, 16);
+    return sha256Hex(keyed).substr(0, 16);
 }
 
 Expected<MachineIdentity, std::string> machineIdentity(const std::string& root) {
@@ -76,9 +48,7 @@ Expected<MachineIdentity, std::string> machineIdentity(const std::string& root) 
     if (machineID.empty()) machineID = firstLine(SystemSnapshot::rootPath(root, "var/lib/dbus/machine-id"));
     // A container without a machine id is known by its name.
     if (machineID.empty()) machineID = "host:" + identity.hostname;
-    auto id = machineIdentifier(machineID, identity.cpuModel);
-    if (!id) return unexpected("cannot name this machine: " + id.error().text());
-    identity.id = *id;
+    identity.id = machineIdentifier(machineID, identity.cpuModel);
     return identity;
 }
 

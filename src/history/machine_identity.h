@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "platform/expected.h"
-#include "platform/failure.h"
 
 namespace tallyforge::history {
 
@@ -22,13 +21,10 @@ struct MachineIdentity {
 // The id for a machine whose machine id is `machineID` and whose processor is `cpuModel`. The
 // machine id is a secret of the machine (machine-id(5)), so it is never stored: only a digest
 // of it under this program's own key.
-Expected<std::string, Failure> machineIdentifier(std::string_view machineID, std::string_view cpuModel);
+std::string machineIdentifier(std::string_view machineID, std::string_view cpuModel);
 
 // This machine: the machine id from <root>/etc/machine-id (else <root>/var/lib/dbus/machine-id,
 // else the host name), the CPU model of the system snapshot and the host name.
 Expected<MachineIdentity, std::string> machineIdentity(const std::string& root = "/");
-
-// Lower-case hex SHA-256 of `bytes`.
-Expected<std::string, Failure> sha256Hex(std::string_view bytes);
 
 }  // namespace tallyforge::history

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <set>
 
+#include "history/sha256.h"
 #include "model/benchmark_id.h"
 
 namespace tallyforge::history {
@@ -167,13 +168,8 @@ Expected<RunEntry, std::string> runEntry(std::string_view text, std::string_view
     const json noRows = json::array();
     const json* machine = member(root, "machine");
     const json& rows = machine ? *machine : noRows;
-    auto rowsDigest = sha256Hex(rowsText(rows));
-    auto documentDigest = sha256Hex(root.dump());  // the same run, however it was laid out
-    if (!rowsDigest || !documentDigest)
-        return refuse("cannot be identified: " +
-                      (rowsDigest ? documentDigest.error() : rowsDigest.error()).text());
-    entry.machine = {"rows-" + rowsDigest->substr(0, 11), "", cpuRow(rows)};
-    entry.key = "sha256:" + *documentDigest;
+    entry.machine = {"rows-" + sha256Hex(rowsText(rows)).substr(0, 11), "", cpuRow(rows)};
+    entry.key = "sha256:" + sha256Hex(root.dump());  // the same run, however it was laid out
     return entry;
 }
 

@@ -422,4 +422,13 @@ Expected<std::optional<std::int64_t>, Error> RunHistory::resolve(std::string_vie
     return std::optional<std::int64_t>(asInteger(rows->front().at(0)));
 }
 
+Expected<std::optional<std::int64_t>, Error> RunHistory::earlier(std::int64_t first, std::int64_t second) {
+    const Value ids[] = {first, second};
+    auto rows = connection_->query(
+        "SELECT run_id FROM runs WHERE run_id = $1 OR run_id = $2 ORDER BY started_at, run_id", ids);
+    if (!rows) return unexpected(described(rows.error()));
+    if (rows->size() != (first == second ? 1u : 2u)) return std::optional<std::int64_t>();
+    return std::optional<std::int64_t>(asInteger(rows->front().at(0)));
+}
+
 }  // namespace tallyforge::history

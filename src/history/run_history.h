@@ -103,6 +103,10 @@ public:
     Expected<std::optional<std::int64_t>, Error> resolve(std::string_view reference,
                                                          const std::optional<std::string>& machine);
 
+    // Which of two kept runs started first (the lower number when both started at once); none
+    // when either is not in the history.
+    Expected<std::optional<std::int64_t>, Error> earlier(std::int64_t first, std::int64_t second);
+
     const Location& location() const { return location_; }
 
 private:

@@ -14,7 +14,7 @@
 namespace tallyforge::history {
 
 // The facts of a run that completed at `endedAt`: a new id, this machine, this version. Without
-// a machine identity (no libcrypto) the machine id is empty, and keepRun rescues the run.
+// a machine identity the machine id is empty, and keepRun rescues the run.
 RunFacts completedRunFacts(WallTime startedAt, WallTime endedAt, bool accuracy);
 
 struct Kept {

@@ -150,6 +150,46 @@ TEST_F(HistoryCommandTest, ImportedRunsListShowAndCompare) {
     EXPECT_NE(byNumberAndFile.out.find("faster"), std::string::npos) << byNumberAndFile.out;
 }
 
+// Kept runs compare in the order they ran whatever the order of the words: the newer run was
+// imported first, so its number is the lower one and neither numbers nor words give the order.
+// Files keep the order given.
+TEST_F(HistoryCommandTest, KeptRunsCompareEarlierFirstWhicheverIsNamedFirst) {
+    const auto older = runFile("older", 1, thisMachine, {{100, 101, 99}, {50, 50.5, 49.5}});
+    const auto newer = runFile("newer", 2, thisMachine, {{120, 121, 119}, {50, 50.4, 49.6}});
+    ASSERT_EQ(runner({"history", "import", newer.string(), older.string()}).exitCode, 0);  // runs 1 and 2
+
+    struct Case {
+        std::vector<std::string> names;
+        std::string before;  // as the table's first lines name them
+        std::string after;
+        std::string change;
+        std::string verdict;
+    };
+    const Case cases[] = {
+        {{"last", "previous"}, "previous", "last", "+20.0%", "faster"},
+        {{"previous", "last"}, "previous", "last", "+20.0%", "faster"},
+        {{"1", "2"}, "2", "1", "+20.0%", "faster"},
+        {{"2", "1"}, "2", "1", "+20.0%", "faster"},
+        {{"last", "2"}, "2", "last", "+20.0%", "faster"},
+        {{newer.string(), older.string()}, newer.string(), older.string(), "-16.7%", "slower"},
+        {{newer.string(), "2"}, newer.string(), "2", "-16.7%", "slower"},
+    };
+    for (const Case& c : cases) {
+        auto arguments = c.names;
+        arguments.insert(arguments.begin(), "compare");
+        const auto compared = runner(arguments);
+        const std::string what = c.names[0] + " " + c.names[1];
+        ASSERT_EQ(compared.exitCode, 0) << what << ": " << compared.err;
+        EXPECT_EQ(compared.out.rfind("BEFORE " + c.before + "\nAFTER  " + c.after + "\n", 0), 0u)
+            << what << ": " << compared.out;
+        EXPECT_NE(compared.out.find(c.change), std::string::npos) << what << ": " << compared.out;
+        EXPECT_NE(compared.out.find(c.verdict), std::string::npos) << what << ": " << compared.out;
+    }
+    const auto asJSON = json::parse(runner({"compare", "--json", "last", "previous"}).out);
+    EXPECT_EQ(asJSON["before"], "previous");
+    EXPECT_EQ(asJSON["benchmarks"][0]["verdict"], "faster");
+}
+
 TEST_F(HistoryCommandTest, BadInputIsRefusedWithOneLine) {
     const auto stopped = directory / "stopped.json";
     std::ofstream(stopped) << R"({"results": [], "summary": null, "totalScore": 0, "machine": []})";

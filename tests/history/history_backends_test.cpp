@@ -153,6 +153,17 @@ TEST_P(HistoryBackendTest, RunsComeNewestFirstPerMachine) {
         ASSERT_TRUE(resolved) << resolved.error().message;
         EXPECT_EQ(*resolved, c.expected) << c.reference << " of " << c.machine.value_or("every machine");
     }
+
+    // Which of two started first goes by their times, not by their numbers (third was written first).
+    const std::pair<std::int64_t, std::int64_t> pairs[] = {{third, first}, {first, third}, {third, other}};
+    for (const auto& [a, b] : pairs) {
+        auto earlier = history.earlier(a, b);
+        ASSERT_TRUE(earlier) << earlier.error().message;
+        EXPECT_EQ(*earlier, a == third && b == other ? other : first) << a << " " << b;
+    }
+    auto missing = history.earlier(third, 999999);
+    ASSERT_TRUE(missing) << missing.error().message;
+    EXPECT_EQ(*missing, std::nullopt);
 }
 
 // Runs `writer(child)` in two processes released at the same moment; each exits 0 when every run

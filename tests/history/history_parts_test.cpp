@@ -9,6 +9,7 @@
 #include "history/history_test_support.h"
 #include "history/machine_identity.h"
 #include "history/run_entry.h"
+#include "history/sha256.h"
 
 namespace tallyforge::testing {
 namespace {
@@ -101,6 +102,37 @@ TEST_F(MachineIdentityTest, StableForAMachineDifferentBetweenMachinesAndNeverThe
     EXPECT_EQ(first->id.size(), 16u);
     EXPECT_EQ(first->id.find_first_not_of("0123456789abcdef"), std::string::npos);
     EXPECT_EQ(secret.find(first->id.substr(0, 8)), std::string::npos);
+}
+
+// Each length around the padding's edges (one block or two for the tail), against the digests
+// of FIPS 180-4's examples and of Python's hashlib.
+TEST(SHA256Test, MatchesTheStandardsDigestsAtEveryPaddingEdge) {
+    struct Case {
+        std::string bytes;
+        std::string digest;
+    };
+    const Case cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(55, 'a'), "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318"},
+        {std::string(56, 'a'), "b35439a4ac6f0948b6d6f9e3c6af0f5f590ce20f1bde7090ef7970686ec6738a"},
+        {std::string(63, 'a'), "7d3e74a05d7db15bce4ad9ec0658ea98e3f06eeecf16b4c6fff2da457ddc2f34"},
+        {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
+        {std::string(65, 'a'), "635361c48bb9eab14198e76ea8ab7f1a41685d6ad62aa9146d301d4f17eb0ae0"},
+        {std::string(119, 'a'), "31eba51c313a5c08226adf18d4a359cfdfd8d2e816b13f4af952f7ea6584dcfb"},
+        {std::string(120, 'a'), "2f3d335432c70b580af0e8e1b3674a7c020d683aa5f73aaaedfdc55af904c21c"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(history::sha256Hex(c.bytes), c.digest) << c.bytes.size() << " bytes";
+}
+
+// Histories already hold machine ids made with libcrypto's digest: the same machine keeps its id.
+TEST(SHA256Test, AMachineKeepsTheIdItHadBefore) {
+    EXPECT_EQ(history::machineIdentifier("4f1d3c0a9b8e4d7f8a6b5c4d3e2f1a0b", "Sample CPU 9000"),
+              "669e9cea2c4ff3f0");
 }
 
 TEST_F(MachineIdentityTest, AMachineWithoutAMachineIDIsKnownByItsName) {

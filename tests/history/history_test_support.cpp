@@ -29,7 +29,7 @@ TemporaryDirectory::~TemporaryDirectory() {
 }
 
 std::string sampleRunText(const SampleRun& run) {
-    const WallTime started = WallTime(std::chrono::seconds(1'800'000'000)) + std::chrono::hours(run.number);
+    const WallTime started = WallTime(run.epoch) + std::chrono::hours(run.number);
     BenchmarkRows rows;
     for (std::size_t i = 0; i < run.ids.size(); ++i) {
         BenchmarkOutcome outcome;

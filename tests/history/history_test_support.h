@@ -4,6 +4,7 @@
 // against: a SQLite file in a temporary directory, and a database of its own on the PostgreSQL
 // server that TALLYFORGE_TEST_POSTGRESQL names (scripts/test starts one).
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -43,6 +44,8 @@ struct SampleRun {
     std::optional<bool> acOnline;
     std::optional<std::string> gpu;
     std::string kernel = "6.1.0";
+    // Its start: `number` hours after this (a moment in 2027 unless given).
+    std::chrono::seconds epoch{1'800'000'000};
 };
 
 // The run JSON the runner writes for `run`: its report with passes, conditions and notes.

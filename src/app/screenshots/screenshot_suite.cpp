@@ -4,10 +4,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QItemSelectionModel>
 #include <QPixmap>
 #include <QScreen>
-#include <QTableView>
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
@@ -166,16 +164,13 @@ bool renderHistoryShot(const QString& path) {
     auto& controller = HistoryWindowController::shared();
     controller.show();
     HistoryView* view = controller.window();
-    view->resize(1180, 820);
-    view->move(40, 40);
+    view->move(40, 40);  // at the size it opens with
     bool loaded = false;
     QObject::connect(view, &HistoryView::trendLoaded, view, [&loaded] { loaded = true; });
-    if (!waitUntil([&] { return loaded && view->runs()->rowCount() >= 2; })) return false;
+    if (!waitUntil([&] { return loaded && view->runList()->rowCount() >= 2; })) return false;
     bool compared = false;
     QObject::connect(view, &HistoryView::comparisonShown, view, [&compared] { compared = true; });
-    view->runList()->selectRow(0);
-    view->runList()->selectionModel()->select(view->runs()->index(1, 0),
-                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view->runList()->selectRows({0, 1});
     if (!waitUntil([&] { return compared; })) return false;
     settle(350);
     const bool saved = view->grab().save(path);

@@ -7,11 +7,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QSignalSpy>
-#include <QTableView>
-#include <QTreeWidget>
 #include <filesystem>
 
 #include "app/history_window.h"
@@ -47,14 +44,6 @@ protected:
         return spy.count() >= count;
     }
 
-    void select(HistoryView& view, std::initializer_list<int> rows) {
-        auto* selection = view.runList()->selectionModel();
-        selection->clearSelection();
-        for (int row : rows)
-            selection->select(view.runs()->index(row, 0),
-                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-
     testing::TemporaryDirectory directory;
     testing::ScopedEnvironment data{"XDG_DATA_HOME", directory.path().c_str()};
     testing::ScopedEnvironment server{"TALLYFORGE_HISTORY", nullptr};
@@ -74,7 +63,7 @@ TEST_F(HistoryWindowTest, ListsThisMachinesRunsNewestFirstAndPlotsTheTrend) {
     view.reload();
     ASSERT_TRUE(waitFor(runs) && waitFor(trend));
 
-    const auto& lines = view.runs()->runs();
+    const auto& lines = view.runList()->runs();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].from(), "cli");
     EXPECT_FALSE(lines[0].accuracy);
@@ -84,7 +73,7 @@ TEST_F(HistoryWindowTest, ListsThisMachinesRunsNewestFirstAndPlotsTheTrend) {
     EXPECT_GT(lines[1].started(), lines[2].started());
     EXPECT_TRUE(view.status()->text().startsWith(QStringLiteral("3 runs on this machine")))
         << view.status()->text().toStdString();
-    EXPECT_EQ(view.runs()->data(view.runs()->index(0, 3), Qt::DisplayRole).toString(), QStringLiteral("2/2"));
+    EXPECT_EQ(view.runList()->cellText(0, 3), QStringLiteral("2/2"));
 
     // cpuInteger, the first benchmark: one point per run of this machine, oldest first.
     const auto& points = view.plot()->points();
@@ -116,7 +105,7 @@ TEST_F(HistoryWindowTest, TwoSelectedRunsAreComparedWithVerdicts) {
     ASSERT_TRUE(waitFor(runs));
 
     struct Case {
-        std::initializer_list<int> rows;
+        std::vector<int> rows;
         QString verdict;  // of the first benchmark
         double change;
     };
@@ -128,18 +117,19 @@ TEST_F(HistoryWindowTest, TwoSelectedRunsAreComparedWithVerdicts) {
     };
     int shown = 0;
     for (const Case& c : cases) {
-        select(view, c.rows);
+        view.runList()->selectRows({c.rows.front()});  // one run, then the other beside it
+        view.runList()->selectRows(c.rows);
         ASSERT_TRUE(waitFor(compared, ++shown));
-        QTreeWidget* table = view.compareTable();
-        ASSERT_EQ(table->topLevelItemCount(), 2);
-        EXPECT_EQ(table->topLevelItem(0)->text(4), c.verdict);
-        EXPECT_EQ(table->topLevelItem(0)->text(3), QString::asprintf("%+.1f%%", c.change));
+        CompareTableView* table = view.compareTable();
+        ASSERT_EQ(table->rowCount(), 2);
+        EXPECT_EQ(table->cellText(0, 4), c.verdict);
+        EXPECT_EQ(table->cellText(0, 3), QString::asprintf("%+.1f%%", c.change));
     }
     EXPECT_TRUE(view.compareNotes()->text().contains(QStringLiteral("Run 2 (before) against run 3 (after)")))
         << view.compareNotes()->text().toStdString();
 
-    select(view, {0});
-    EXPECT_EQ(view.compareTable()->topLevelItemCount(), 0);
+    view.runList()->selectRows({0});
+    EXPECT_EQ(view.compareTable()->rowCount(), 0);
     EXPECT_EQ(view.compareNotes()->text(), QStringLiteral("Select two runs to compare them."));
 }
 
@@ -174,7 +164,7 @@ TEST_F(HistoryWindowTest, NoHistoryYetSaysSoAndCreatesNothing) {
     QSignalSpy runs(&view, &HistoryView::runsLoaded);
     view.reload();
     ASSERT_TRUE(waitFor(runs));
-    EXPECT_TRUE(view.runs()->runs().empty());
+    EXPECT_TRUE(view.runList()->runs().empty());
     EXPECT_TRUE(view.status()->text().startsWith(QStringLiteral("No runs kept yet")))
         << view.status()->text().toStdString();
     EXPECT_FALSE(std::filesystem::exists(directory.path() / "tallyforge" / "history.sqlite3"));

@@ -1,0 +1,76 @@
+#pragma once
+
+// Is the change between two runs real? For every benchmark in both, the two scores, the change
+// and a verdict from Welch's t-test over the passes; then the conditions that differ between the
+// runs and could explain a change. Values and the table's texts only: printing them is the
+// caller's (the runner's `compare`, the app's History window).
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/benchmark_id.h"
+#include "run/condition_thresholds.h"
+#include "run/run_document.h"
+
+namespace tallyforge {
+
+enum class Verdict { faster, slower, noChange, onePass };
+// "faster", "slower", "no change", "one pass: not a verdict (run with --accuracy)".
+std::string_view verdictText(Verdict verdict);
+
+struct Side {
+    double score = 0;
+    std::vector<double> passes;
+    double spreadPercent = 0;  // (highest - lowest pass) / score, 0 for a score of 0
+};
+
+struct BenchmarkComparison {
+    BenchmarkID id = BenchmarkID::cpuInteger;
+    Side before;
+    Side after;
+    double changePercent = 0;      // (after - before) / before
+    std::optional<double> pValue;  // with enough passes on both sides
+    Verdict verdict = Verdict::onePass;
+};
+
+struct NotCompared {
+    BenchmarkID id = BenchmarkID::cpuInteger;
+    std::string reason;  // "failed in AFTER"
+};
+
+struct ConditionDifference {
+    std::string name;  // "governor", "power source", "contention", ...
+    std::string text;  // "performance -> powersave"
+};
+
+struct Comparison {
+    std::vector<BenchmarkComparison> benchmarks;  // in BEFORE's order
+    std::vector<NotCompared> notCompared;
+    std::vector<BenchmarkID> onlyInBefore;
+    std::vector<BenchmarkID> onlyInAfter;
+    std::vector<ConditionDifference> differences;
+};
+
+// The verdict on two sides' pass scores (`before.passes`, `after.passes`) and their change.
+Verdict verdictFor(const Side& before, const Side& after, double changePercent, std::optional<double>& pValue,
+                   const ConditionThresholds& limits = kConditionThresholds);
+
+Comparison compareRuns(const RunDocument& before, const RunDocument& after,
+                       const ConditionThresholds& limits = kConditionThresholds);
+
+// One benchmark of a comparison as a table shows it: "CPU Single-Core", "1482.6 pts",
+// "1500.1 pts", "+1.2%", "0.4% / 0.6%" (the spreads), "0.012" or "<0.001" or "-", "faster".
+struct ComparisonRow {
+    std::string benchmark;
+    std::string before;
+    std::string after;
+    std::string change;
+    std::string spread;
+    std::string pValue;
+    std::string verdict;
+};
+std::vector<ComparisonRow> comparisonRows(const Comparison& comparison);
+
+}  // namespace tallyforge

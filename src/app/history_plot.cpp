@@ -35,6 +35,7 @@ QString scoreLabel(double score) {
 // An axis label with as many decimals as the step between labels needs; millions as "12M", so
 // the label fits the margin left of the axis.
 QString tickLabel(double value, double step) {
+    if (value == 0) return QStringLiteral("0");  // not "0M"
     const bool millions = step >= 1e5;
     const double unit = millions ? 1e6 : 1;
     const int decimals = std::clamp(static_cast<int>(-std::floor(std::log10(step / unit) + 1e-9)), 0, 6);

@@ -127,7 +127,7 @@ TEST(PlotGeometryTest, AxisLabelsFitTheirMarginAndFollowTheStep) {
     const Case cases[] = {
         {100, 200, {QStringLiteral("100"), QStringLiteral("140"), QStringLiteral("200")}},
         {0.1, 0.9, {QStringLiteral("0.2"), QStringLiteral("0.8")}},
-        {1482, 12013818, {QStringLiteral("0M"), QStringLiteral("2M"), QStringLiteral("12M")}},
+        {1482, 12013818, {QStringLiteral("0"), QStringLiteral("2M"), QStringLiteral("12M")}},
         {200e6, 900e6, {QStringLiteral("400M"), QStringLiteral("800M")}},
     };
     for (const Case& c : cases) {

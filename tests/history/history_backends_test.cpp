@@ -215,15 +215,7 @@ TEST_P(HistoryBackendTest, SettingsComeOutOfTheStoredConditionsNewestFirst) {
     auto settings = history.settings(std::string("0123456789abcdef"));
     ASSERT_TRUE(settings) << settings.error().message;
     ASSERT_EQ(settings->size(), 3u);
-    struct Want {
-        std::int64_t runID = 0;
-        std::optional<std::string> governor;
-        std::optional<std::string> kernel;
-        std::optional<bool> acOnline;
-        std::optional<bool> batteryDischarging;
-        std::optional<std::string> gpu;
-    };
-    const Want expected[] = {
+    const history::RunSetting expected[] = {
         {battery, "powersave", "6.1.0", false, true, "Radeon (amdgpu-pro)"},
         {mains, "performance", "6.5.0", true, false, "Radeon (radv)"},
         {bare, std::nullopt, "6.1.0", std::nullopt, std::nullopt, std::nullopt},

@@ -40,6 +40,14 @@ struct Share {
     double end = 0;
 };
 
+// The items one member has counted, added to the loop's totals once, when the member ends: no
+// shared counter is written after every unit.
+struct Tally {
+    std::int64_t items = 0;
+    std::uint64_t checksum = 0;
+    double lastEnd = 0;
+};
+
 void raiseTo(std::atomic<double>& value, double candidate) {
     double seen = value.load(std::memory_order_relaxed);
     while (candidate > seen && !value.compare_exchange_weak(seen, candidate, std::memory_order_relaxed)) {
@@ -61,6 +69,28 @@ public:
     }
 
     void member(int slot) {
+        Tally tally;
+        tally.lastEnd = start_;
+        work(slot, tally);
+        items_.fetch_add(tally.items, std::memory_order_relaxed);
+        checksum_.fetch_xor(tally.checksum, std::memory_order_relaxed);
+        raiseTo(lastEnd_, tally.lastEnd);
+    }
+
+    FreeRunningResult result() {
+        FreeRunningResult out;
+        out.items = items_.load();
+        out.checksum = checksum_.load();
+        out.elapsed = std::max(lastEnd_.load() - start_, 1e-6);
+        if (halted_.load()) {
+            std::lock_guard lock(failureMutex_);
+            out.failure = failure_;
+        }
+        return out;
+    }
+
+private:
+    void work(int slot, Tally& tally) {
         const std::int64_t perItem = grouping_.unitsPerItem;
         const std::int64_t perClaim = grouping_.unitsPerClaim;
         Share share;
@@ -83,7 +113,7 @@ public:
             if (span_.unitLimit && unit >= *span_.unitLimit) break;
             if (ending && unit >= perItem) break;
             if (unit / perItem != share.item) {
-                hand(share);
+                hand(share, tally);
                 share = Share{unit / perItem};
             }
             Expected<std::uint64_t, Failure> word = runUnit(unit, slot);
@@ -94,27 +124,14 @@ public:
                 grouping_.fold == UnitFold::exclusiveOr ? share.folded ^ *word : share.folded + *word;
             ++share.done;
             if (perItem == 1) {
-                hand(share);
+                hand(share, tally);
                 share = Share{};
             }
             ending = end - start_ >= span_.targetSeconds || stop_.stop_requested();
         }
-        hand(share);
+        hand(share, tally);
     }
 
-    FreeRunningResult result() {
-        FreeRunningResult out;
-        out.items = items_.load();
-        out.checksum = checksum_.load();
-        out.elapsed = std::max(lastEnd_.load() - start_, 1e-6);
-        if (halted_.load()) {
-            std::lock_guard lock(failureMutex_);
-            out.failure = failure_;
-        }
-        return out;
-    }
-
-private:
     Expected<std::uint64_t, Failure> runUnit(std::int64_t number, int slot) noexcept {
         try {
             return unit_(number, slot);
@@ -126,9 +143,9 @@ private:
     }
 
     // Adds a member's share to its item, and counts the item if that completed it.
-    void hand(const Share& share) {
+    void hand(const Share& share, Tally& tally) {
         if (share.done == 0) return;
-        if (grouping_.unitsPerItem == 1) return count(share.item, share.folded, share.end);
+        if (grouping_.unitsPerItem == 1) return count(share.item, share.folded, share.end, tally);
         ItemPlace& place = ring_[static_cast<std::size_t>(share.item % ringItems)];
         const auto lap = static_cast<std::uint32_t>(share.item / ringItems);
         for (std::uint32_t held = place.lap.load(std::memory_order_acquire); held != lap;
@@ -154,16 +171,16 @@ private:
         place.end.store(0, std::memory_order_relaxed);
         place.lap.store(lap + 1, std::memory_order_release);
         place.lap.notify_all();
-        count(share.item, folded, end);
+        count(share.item, folded, end, tally);
     }
 
     // An item whose last unit ended by `end`. The first item always counts, also after the
     // deadline, so that every run has one.
-    void count(std::int64_t item, std::uint64_t word, double end) {
+    void count(std::int64_t item, std::uint64_t word, double end, Tally& tally) {
         if (end - start_ >= span_.targetSeconds && item != 0) return;
-        items_.fetch_add(1, std::memory_order_relaxed);
-        checksum_.fetch_xor(word, std::memory_order_relaxed);
-        raiseTo(lastEnd_, end);
+        ++tally.items;
+        tally.checksum ^= word;
+        tally.lastEnd = std::max(tally.lastEnd, end);
         if (item == 0) firstCounted_.store(true, std::memory_order_release);
     }
 
@@ -192,7 +209,7 @@ private:
     std::optional<Failure> failure_;
     std::atomic<bool> halted_{false};  // read after every unit, written once at most
 
-    // Written all through the span: each on a line of its own.
+    // next_ is written all through the span, on a line of its own; the totals once per member.
     alignas(64) std::atomic<std::int64_t> next_{0};
     alignas(64) std::atomic<std::int64_t> items_{0};
     std::atomic<std::uint64_t> checksum_{0};

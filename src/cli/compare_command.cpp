@@ -154,22 +154,23 @@ int runCompare(const std::vector<std::string>& arguments, std::ostream& out, std
     }
     std::string beforeName = options->before;
     std::string afterName = options->after;
+    KeptRuns kept(options->history);
     // Two kept runs compare in the order they ran, however they were named: "last previous"
     // reads as naturally as "previous last", and a verdict must not turn round with the words.
     if (namesKeptRun(beforeName) && namesKeptRun(afterName)) {
-        const auto reversed = keptRunsReversed(beforeName, afterName, options->history);
+        const auto reversed = kept.reversed(beforeName, afterName);
         if (!reversed) {
             err << "tallyforge-cli: " << reversed.error() << "\n";
             return kBadInput;
         }
         if (*reversed) std::swap(beforeName, afterName);
     }
-    const auto before = loadRunOrKeptRun(beforeName, options->history);
+    const auto before = loadRunOrKeptRun(beforeName, kept);
     if (!before) {
         err << "tallyforge-cli: BEFORE " << printable(beforeName) << " " << before.error() << "\n";
         return kBadInput;
     }
-    const auto after = loadRunOrKeptRun(afterName, options->history);
+    const auto after = loadRunOrKeptRun(afterName, kept);
     if (!after) {
         err << "tallyforge-cli: AFTER " << printable(afterName) << " " << after.error() << "\n";
         return kBadInput;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
@@ -293,30 +295,6 @@ std::string runText(std::int64_t runID, const json& document) {
            (machineLines.empty() ? "" : "Machine:\n" + machineLines);
 }
 
-// The kept run `reference` names, as its JSON text; the error is one line.
-Expected<std::pair<std::int64_t, std::string>, std::string> keptRun(
-    const std::string& reference, const std::optional<std::string>& option) {
-    auto history = openHistory(option, false);
-    if (!history) return unexpected(history.error().message);
-    std::optional<std::string> machine;
-    if (reference == "last" || reference == "previous") {
-        auto own = thisMachine();
-        if (!own) return unexpected(own.error());
-        machine = *own;
-    }
-    auto resolved = history->resolve(reference, machine);
-    if (!resolved) return unexpected(resolved.error().message);
-    if (!*resolved) {
-        return unexpected("there is no run " + printable(reference) +
-                          (machine ? " of this machine" : std::string()) + " in the history " +
-                          history->location().shown());
-    }
-    auto document = history->document(**resolved);
-    if (!document) return unexpected(document.error().message);
-    if (!*document) return unexpected("run " + std::to_string(**resolved) + " has no JSON in the history");
-    return std::make_pair(**resolved, **document);
-}
-
 int show(const HistoryArguments& arguments, std::ostream& out, std::ostream& err) {
     const std::string& reference = arguments.operands.front();
     if (!history::isRunReference(reference)) {
@@ -324,7 +302,8 @@ int show(const HistoryArguments& arguments, std::ostream& out, std::ostream& err
             << printable(reference) << "'\n";
         return kBadInput;
     }
-    auto run = keptRun(reference, arguments.history);
+    KeptRuns kept(arguments.history);
+    auto run = kept.run(reference);
     if (!run) {
         err << "tallyforge-cli: " << run.error() << "\n";
         return kBadInput;
@@ -400,33 +379,84 @@ bool namesKeptRun(const std::string& name) {
     return history::isRunReference(name) && !std::filesystem::exists(name, ignored);
 }
 
-Expected<bool, std::string> keptRunsReversed(const std::string& before, const std::string& after,
-                                             const std::optional<std::string>& option) {
-    auto history = openHistory(option, false);
-    if (!history) return false;
-    std::optional<std::string> machine;
-    if (before == "last" || before == "previous" || after == "last" || after == "previous") {
-        auto own = thisMachine();
-        if (!own) return false;
-        machine = *own;
-    }
-    const auto numberOf = [&](const std::string& reference) {
-        const bool own = reference == "last" || reference == "previous";
-        auto resolved = history->resolve(reference, own ? machine : std::nullopt);
-        return resolved ? *resolved : std::nullopt;
-    };
-    const auto first = numberOf(before);
-    const auto second = numberOf(after);
-    if (!first || !second) return false;
-    auto earlier = history->earlier(*first, *second);
-    if (!earlier) return unexpected(earlier.error().message);
-    return *earlier == second && *first != *second;
+namespace {
+
+bool isOwnReference(const std::string& reference) {
+    return reference == "last" || reference == "previous";
 }
 
-Expected<RunDocument, std::string> loadRunOrKeptRun(const std::string& name,
-                                                    const std::optional<std::string>& history) {
+}  // namespace
+
+struct KeptRuns::State {
+    std::optional<std::string> option;
+    std::optional<Expected<history::RunHistory, history::Error>> history;
+    std::optional<Expected<std::string, std::string>> machine;
+    std::map<std::string, Expected<std::optional<std::int64_t>, std::string>> numbers;
+};
+
+KeptRuns::KeptRuns(std::optional<std::string> history) : state_(std::make_unique<State>()) {
+    state_->option = std::move(history);
+}
+
+KeptRuns::~KeptRuns() = default;
+
+Expected<history::RunHistory*, std::string> KeptRuns::history() {
+    auto& opened = state_->history;
+    if (!opened) opened.emplace(openHistory(state_->option, false));
+    if (!*opened) return unexpected(opened->error().message);
+    return &**opened;
+}
+
+Expected<std::optional<std::int64_t>, std::string> KeptRuns::number(const std::string& reference) {
+    if (const auto found = state_->numbers.find(reference); found != state_->numbers.end())
+        return found->second;
+    auto history = this->history();
+    if (!history) return unexpected(history.error());
+    std::optional<std::string> machine;
+    if (isOwnReference(reference)) {
+        // Naming this machine reads its files and hashes its id: once for both sides.
+        if (!state_->machine) state_->machine.emplace(thisMachine());
+        if (!*state_->machine) return unexpected(state_->machine->error());
+        machine = **state_->machine;
+    }
+    auto resolved = (*history)->resolve(reference, machine);
+    Expected<std::optional<std::int64_t>, std::string> number =
+        resolved ? Expected<std::optional<std::int64_t>, std::string>(*resolved)
+                 : unexpected(resolved.error().message);
+    state_->numbers.emplace(reference, number);
+    return number;
+}
+
+Expected<std::pair<std::int64_t, std::string>, std::string> KeptRuns::run(const std::string& reference) {
+    auto number = this->number(reference);
+    if (!number) return unexpected(number.error());
+    auto history = this->history();  // opened by number()
+    if (!history) return unexpected(history.error());
+    if (!*number) {
+        return unexpected("there is no run " + printable(reference) +
+                          (isOwnReference(reference) ? " of this machine" : std::string()) +
+                          " in the history " + (*history)->location().shown());
+    }
+    auto document = (*history)->document(**number);
+    if (!document) return unexpected(document.error().message);
+    if (!*document) return unexpected("run " + std::to_string(**number) + " has no JSON in the history");
+    return std::make_pair(**number, **document);
+}
+
+Expected<bool, std::string> KeptRuns::reversed(const std::string& before, const std::string& after) {
+    const auto first = number(before);
+    const auto second = number(after);
+    if (!first || !second || !*first || !*second) return false;
+    auto history = this->history();
+    if (!history) return false;
+    auto earlier = (*history)->earlier(**first, **second);
+    if (!earlier) return unexpected(earlier.error().message);
+    return *earlier == *second && **first != **second;
+}
+
+Expected<RunDocument, std::string> loadRunOrKeptRun(const std::string& name, KeptRuns& kept) {
     if (!namesKeptRun(name)) return loadRunDocument(name);
-    auto run = keptRun(name, history);
+    auto run = kept.run(name);
     if (!run) return unexpected("names no kept run: " + run.error());
     return parseRunDocument(run->second);
 }

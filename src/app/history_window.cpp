@@ -62,11 +62,15 @@ OpenedHistory openHistory() {
     return {std::nullopt, QStringLiteral("The history cannot be read: ") + qs(opened.error().message)};
 }
 
-// This machine's id; none (every machine's runs) when it cannot be told.
-std::optional<std::string> thisMachine() {
-    auto identity = history::machineIdentity();
-    if (!identity) return std::nullopt;
-    return identity->id;
+// This machine's id; none (every machine's runs) when it cannot be told. Told once: it reads
+// the processor's name, and every read of the history asks for it.
+const std::optional<std::string>& thisMachine() {
+    static const std::optional<std::string> machine = []() -> std::optional<std::string> {
+        auto identity = history::machineIdentity();
+        if (!identity) return std::nullopt;
+        return identity->id;
+    }();
+    return machine;
 }
 
 QColor verdictColour(Verdict verdict) {
@@ -371,7 +375,7 @@ void HistoryView::reload() {
     status_->setText(QStringLiteral("Reading the history…"));
     loadTrend();  // the plot first: it is what the window opens for
     worker_.post([this] {
-        const auto machine = thisMachine();
+        const auto& machine = thisMachine();
         auto opened = openHistory();
         std::vector<ListedRunLine> lines;
         QString text;
@@ -423,7 +427,7 @@ void HistoryView::loadTrend() {
     const unsigned generation = ++trendGeneration_;
     const BenchmarkID benchmark = *id;
     worker_.post([this, generation, benchmark] {
-        const auto machine = thisMachine();
+        const auto& machine = thisMachine();
         auto opened = openHistory();
         std::vector<TrendPoint> points;
         QString problem = opened.problem;

@@ -407,7 +407,7 @@ void HistoryView::reload() {
         }
         QMetaObject::invokeMethod(
             this,
-            [this, machine, lines = std::move(lines), text]() mutable {
+            [this, lines = std::move(lines), text = std::move(text)]() mutable {
                 runList_->setRuns(std::move(lines));
                 status_->setText(text);
                 emit runsLoaded();

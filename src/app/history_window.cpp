@@ -40,10 +40,6 @@ using look::TextColor;
 using look::TextStyle;
 namespace paint = look::paint;
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 // The history this process keeps its runs in, opened for reading; never created by looking.
 struct OpenedHistory {
     std::optional<history::RunHistory> history;
@@ -52,14 +48,15 @@ struct OpenedHistory {
 
 OpenedHistory openHistory() {
     auto location = history::resolveLocation(std::nullopt);
-    if (!location) return {std::nullopt, qs(location.error())};
+    if (!location) return {std::nullopt, paint::qtext(location.error())};
     history::Options options;
     options.create = false;
     auto opened = history::RunHistory::open(*location, options);
     if (opened) return {std::move(*opened), {}};
     if (opened.error().kind == history::ErrorKind::missing)
         return {std::nullopt, QStringLiteral("No runs kept yet: every run that completes is kept here.")};
-    return {std::nullopt, QStringLiteral("The history cannot be read: ") + qs(opened.error().message)};
+    return {std::nullopt,
+            QStringLiteral("The history cannot be read: ") + paint::qtext(opened.error().message)};
 }
 
 // This machine's id; none (every machine's runs) when it cannot be told. Told once: it reads
@@ -382,13 +379,13 @@ void HistoryView::reload() {
         if (!opened.history) {
             text = opened.problem;
         } else if (auto runs = opened.history->runs(history::RunFilter{machine, std::nullopt}); !runs) {
-            text = QStringLiteral("The history cannot be read: ") + qs(runs.error().message);
+            text = QStringLiteral("The history cannot be read: ") + paint::qtext(runs.error().message);
         } else {
             lines.reserve(runs->size());
             QString host;
             for (const auto& listed : *runs) {
                 const auto& run = listed.run;
-                if (host.isEmpty()) host = qs(run.hostname);
+                if (host.isEmpty()) host = paint::qtext(run.hostname);
                 ListedRunLine line;
                 line.runID = run.runID;
                 run.startedAt.copy(line.startedAt.data(), line.startedAt.size() - 1);
@@ -403,7 +400,8 @@ void HistoryView::reload() {
             text = lines.size() == 1 ? QStringLiteral("1 run") : QStringLiteral("%1 runs").arg(lines.size());
             text += machine ? QStringLiteral(" on this machine") : QStringLiteral(" on every machine");
             if (!host.isEmpty() && machine) text += QStringLiteral(" (") + host + QLatin1Char(')');
-            text += QStringLiteral(", newest first. History: ") + qs(opened.history->location().shown());
+            text += QStringLiteral(", newest first. History: ") +
+                    paint::qtext(opened.history->location().shown());
         }
         QMetaObject::invokeMethod(
             this,
@@ -438,7 +436,7 @@ void HistoryView::loadTrend() {
                 points = trendPoints(*runs, *settings);
             } else {
                 problem = QStringLiteral("The history cannot be read: ") +
-                          qs(runs ? settings.error().message : runs.error().message);
+                          paint::qtext(runs ? settings.error().message : runs.error().message);
             }
         }
         QMetaObject::invokeMethod(
@@ -483,7 +481,7 @@ void HistoryView::selectionChanged() {
                     comparison = compareRuns(*beforeRun, *afterRun);
                 else
                     problem = QStringLiteral("A run's record cannot be read: ") +
-                              qs(beforeRun ? afterRun.error() : beforeRun.error());
+                              paint::qtext(beforeRun ? afterRun.error() : beforeRun.error());
             }
         }
         QMetaObject::invokeMethod(
@@ -501,28 +499,31 @@ void HistoryView::selectionChanged() {
                 for (std::size_t i = 0; i < texts.size(); ++i) {
                     const ComparisonRow& text = texts[i];
                     const Verdict verdict = comparison->benchmarks[i].verdict;
-                    rows.push_back({.benchmark = qs(text.benchmark),
-                                    .before = qs(text.before),
-                                    .after = qs(text.after),
-                                    .change = qs(text.change),
+                    rows.push_back({.benchmark = paint::qtext(text.benchmark),
+                                    .before = paint::qtext(text.before),
+                                    .after = paint::qtext(text.after),
+                                    .change = paint::qtext(text.change),
                                     .verdict = verdict == Verdict::onePass
                                                    ? QStringLiteral("one pass: no verdict")
-                                                   : qs(text.verdict),
-                                    .verdictText = qs(text.verdict) + QStringLiteral("\nspread ") +
-                                                   qs(text.spread) + QStringLiteral(", p ") + qs(text.pValue),
+                                                   : paint::qtext(text.verdict),
+                                    .verdictText = paint::qtext(text.verdict) + QStringLiteral("\nspread ") +
+                                                   paint::qtext(text.spread) + QStringLiteral(", p ") +
+                                                   paint::qtext(text.pValue),
                                     .verdictColour = verdictColour(verdict)});
                 }
                 compare_->setRows(std::move(rows));
                 QStringList notes{
                     QStringLiteral("Run %1 (before) against run %2 (after).").arg(before).arg(after)};
                 for (const auto& skipped : comparison->notCompared)
-                    notes << paint::qtext(title(skipped.id)) + QStringLiteral(": ") + qs(skipped.reason);
+                    notes << paint::qtext(title(skipped.id)) + QStringLiteral(": ") +
+                                 paint::qtext(skipped.reason);
                 if (comparison->differences.empty()) {
                     notes << QStringLiteral("No condition differs between the two runs.");
                 } else {
                     QStringList differences;
                     for (const auto& difference : comparison->differences)
-                        differences << qs(difference.name) + QStringLiteral(": ") + qs(difference.text);
+                        differences << paint::qtext(difference.name) + QStringLiteral(": ") +
+                                           paint::qtext(difference.text);
                     notes << QStringLiteral("Conditions that differ: ") +
                                  differences.join(QStringLiteral("; "));
                 }

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "app/info_window_parts.h"
 #include "assets/app_icon.h"
@@ -40,6 +42,10 @@ using look::TextColor;
 using look::TextStyle;
 namespace paint = look::paint;
 
+QString unreadable(std::string_view why) {
+    return QStringLiteral("The history cannot be read: ") + paint::qtext(why);
+}
+
 // The history this process keeps its runs in, opened for reading; never created by looking.
 struct OpenedHistory {
     std::optional<history::RunHistory> history;
@@ -55,8 +61,7 @@ OpenedHistory openHistory() {
     if (opened) return {std::move(*opened), {}};
     if (opened.error().kind == history::ErrorKind::missing)
         return {std::nullopt, QStringLiteral("No runs kept yet: every run that completes is kept here.")};
-    return {std::nullopt,
-            QStringLiteral("The history cannot be read: ") + paint::qtext(opened.error().message)};
+    return {std::nullopt, unreadable(opened.error().message)};
 }
 
 // This machine's id; none (every machine's runs) when it cannot be told. Told once: it reads
@@ -379,7 +384,7 @@ void HistoryView::reload() {
         if (!opened.history) {
             text = opened.problem;
         } else if (auto runs = opened.history->runs(history::RunFilter{machine, std::nullopt}); !runs) {
-            text = QStringLiteral("The history cannot be read: ") + paint::qtext(runs.error().message);
+            text = unreadable(runs.error().message);
         } else {
             lines.reserve(runs->size());
             QString host;
@@ -435,8 +440,7 @@ void HistoryView::loadTrend() {
             if (runs && settings) {
                 points = trendPoints(*runs, *settings);
             } else {
-                problem = QStringLiteral("The history cannot be read: ") +
-                          paint::qtext(runs ? settings.error().message : runs.error().message);
+                problem = unreadable(runs ? settings.error().message : runs.error().message);
             }
         }
         QMetaObject::invokeMethod(

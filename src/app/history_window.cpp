@@ -123,11 +123,20 @@ QString HistoryPlotView::hoverText(QPointF position) const {
     return index ? pointDescription(points_[*index]) : QString();
 }
 
+void HistoryPlotView::updateHovered() {
+    if (!hovered_ || *hovered_ >= geometry().points.size()) return;
+    // The ring's radius (at most 8.5) and its pen, with a pixel to spare for antialiasing.
+    constexpr double reach = 11;
+    const QPointF centre = geometry().points[*hovered_].centre + QPointF(0, titleHeight);
+    update(QRectF(centre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)).toAlignedRect());
+}
+
 void HistoryPlotView::mouseMoveEvent(QMouseEvent* event) {
     const auto index = pointAt(geometry(), event->position() - QPointF(0, titleHeight));
     if (index != hovered_) {
+        updateHovered();
         hovered_ = index;
-        update();
+        updateHovered();
     }
     if (index) {
         QToolTip::showText(event->globalPosition().toPoint(), pointDescription(points_[*index]), this);
@@ -137,8 +146,8 @@ void HistoryPlotView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void HistoryPlotView::leaveEvent(QEvent* event) {
+    updateHovered();
     hovered_.reset();
-    update();
     QWidget::leaveEvent(event);
 }
 

@@ -22,15 +22,13 @@ using look::SystemColor;
 using look::TextColor;
 namespace paint = look::paint;
 
-}  // namespace
-
-// --- The painted table ------------------------------------------------------------------------
-
-namespace {
 QFont cellFont() {
     return look::styledFont(look::TextStyle::callout, {.monospacedDigits = true});
 }
+
 }  // namespace
+
+// --- The painted table ------------------------------------------------------------------------
 
 std::vector<double> TableLayout::columnWidths(const std::vector<TableColumn>& columns) {
     const QFont cell = cellFont();

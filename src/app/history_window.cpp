@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "app/info_window_parts.h"
 #include "assets/app_icon.h"
@@ -40,8 +42,8 @@ using look::TextColor;
 using look::TextStyle;
 namespace paint = look::paint;
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
+QString unreadable(std::string_view why) {
+    return QStringLiteral("The history cannot be read: ") + paint::qtext(why);
 }
 
 // The history this process keeps its runs in, opened for reading; never created by looking.
@@ -52,21 +54,25 @@ struct OpenedHistory {
 
 OpenedHistory openHistory() {
     auto location = history::resolveLocation(std::nullopt);
-    if (!location) return {std::nullopt, qs(location.error())};
+    if (!location) return {std::nullopt, paint::qtext(location.error())};
     history::Options options;
     options.create = false;
     auto opened = history::RunHistory::open(*location, options);
     if (opened) return {std::move(*opened), {}};
     if (opened.error().kind == history::ErrorKind::missing)
         return {std::nullopt, QStringLiteral("No runs kept yet: every run that completes is kept here.")};
-    return {std::nullopt, QStringLiteral("The history cannot be read: ") + qs(opened.error().message)};
+    return {std::nullopt, unreadable(opened.error().message)};
 }
 
-// This machine's id; none (every machine's runs) when it cannot be told.
-std::optional<std::string> thisMachine() {
-    auto identity = history::machineIdentity();
-    if (!identity) return std::nullopt;
-    return identity->id;
+// This machine's id; none (every machine's runs) when it cannot be told. Told once: it reads
+// the processor's name, and every read of the history asks for it.
+const std::optional<std::string>& thisMachine() {
+    static const std::optional<std::string> machine = []() -> std::optional<std::string> {
+        auto identity = history::machineIdentity();
+        if (!identity) return std::nullopt;
+        return identity->id;
+    }();
+    return machine;
 }
 
 QColor verdictColour(Verdict verdict) {
@@ -117,11 +123,20 @@ QString HistoryPlotView::hoverText(QPointF position) const {
     return index ? pointDescription(points_[*index]) : QString();
 }
 
+void HistoryPlotView::updateHovered() {
+    if (!hovered_ || *hovered_ >= geometry().points.size()) return;
+    // The ring's radius (at most 8.5) and its pen, with a pixel to spare for antialiasing.
+    constexpr double reach = 11;
+    const QPointF centre = geometry().points[*hovered_].centre + QPointF(0, titleHeight);
+    update(QRectF(centre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)).toAlignedRect());
+}
+
 void HistoryPlotView::mouseMoveEvent(QMouseEvent* event) {
     const auto index = pointAt(geometry(), event->position() - QPointF(0, titleHeight));
     if (index != hovered_) {
+        updateHovered();
         hovered_ = index;
-        update();
+        updateHovered();
     }
     if (index) {
         QToolTip::showText(event->globalPosition().toPoint(), pointDescription(points_[*index]), this);
@@ -131,8 +146,8 @@ void HistoryPlotView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void HistoryPlotView::leaveEvent(QEvent* event) {
+    updateHovered();
     hovered_.reset();
-    update();
     QWidget::leaveEvent(event);
 }
 
@@ -371,20 +386,20 @@ void HistoryView::reload() {
     status_->setText(QStringLiteral("Reading the history…"));
     loadTrend();  // the plot first: it is what the window opens for
     worker_.post([this] {
-        const auto machine = thisMachine();
+        const auto& machine = thisMachine();
         auto opened = openHistory();
         std::vector<ListedRunLine> lines;
         QString text;
         if (!opened.history) {
             text = opened.problem;
         } else if (auto runs = opened.history->runs(history::RunFilter{machine, std::nullopt}); !runs) {
-            text = QStringLiteral("The history cannot be read: ") + qs(runs.error().message);
+            text = unreadable(runs.error().message);
         } else {
             lines.reserve(runs->size());
             QString host;
             for (const auto& listed : *runs) {
                 const auto& run = listed.run;
-                if (host.isEmpty()) host = qs(run.hostname);
+                if (host.isEmpty()) host = paint::qtext(run.hostname);
                 ListedRunLine line;
                 line.runID = run.runID;
                 run.startedAt.copy(line.startedAt.data(), line.startedAt.size() - 1);
@@ -399,11 +414,12 @@ void HistoryView::reload() {
             text = lines.size() == 1 ? QStringLiteral("1 run") : QStringLiteral("%1 runs").arg(lines.size());
             text += machine ? QStringLiteral(" on this machine") : QStringLiteral(" on every machine");
             if (!host.isEmpty() && machine) text += QStringLiteral(" (") + host + QLatin1Char(')');
-            text += QStringLiteral(", newest first. History: ") + qs(opened.history->location().shown());
+            text += QStringLiteral(", newest first. History: ") +
+                    paint::qtext(opened.history->location().shown());
         }
         QMetaObject::invokeMethod(
             this,
-            [this, machine, lines = std::move(lines), text]() mutable {
+            [this, lines = std::move(lines), text = std::move(text)]() mutable {
                 runList_->setRuns(std::move(lines));
                 status_->setText(text);
                 emit runsLoaded();
@@ -423,7 +439,7 @@ void HistoryView::loadTrend() {
     const unsigned generation = ++trendGeneration_;
     const BenchmarkID benchmark = *id;
     worker_.post([this, generation, benchmark] {
-        const auto machine = thisMachine();
+        const auto& machine = thisMachine();
         auto opened = openHistory();
         std::vector<TrendPoint> points;
         QString problem = opened.problem;
@@ -433,8 +449,7 @@ void HistoryView::loadTrend() {
             if (runs && settings) {
                 points = trendPoints(*runs, *settings);
             } else {
-                problem = QStringLiteral("The history cannot be read: ") +
-                          qs(runs ? settings.error().message : runs.error().message);
+                problem = unreadable(runs ? settings.error().message : runs.error().message);
             }
         }
         QMetaObject::invokeMethod(
@@ -479,7 +494,7 @@ void HistoryView::selectionChanged() {
                     comparison = compareRuns(*beforeRun, *afterRun);
                 else
                     problem = QStringLiteral("A run's record cannot be read: ") +
-                              qs(beforeRun ? afterRun.error() : beforeRun.error());
+                              paint::qtext(beforeRun ? afterRun.error() : beforeRun.error());
             }
         }
         QMetaObject::invokeMethod(
@@ -497,28 +512,31 @@ void HistoryView::selectionChanged() {
                 for (std::size_t i = 0; i < texts.size(); ++i) {
                     const ComparisonRow& text = texts[i];
                     const Verdict verdict = comparison->benchmarks[i].verdict;
-                    rows.push_back({.benchmark = qs(text.benchmark),
-                                    .before = qs(text.before),
-                                    .after = qs(text.after),
-                                    .change = qs(text.change),
+                    rows.push_back({.benchmark = paint::qtext(text.benchmark),
+                                    .before = paint::qtext(text.before),
+                                    .after = paint::qtext(text.after),
+                                    .change = paint::qtext(text.change),
                                     .verdict = verdict == Verdict::onePass
                                                    ? QStringLiteral("one pass: no verdict")
-                                                   : qs(text.verdict),
-                                    .verdictText = qs(text.verdict) + QStringLiteral("\nspread ") +
-                                                   qs(text.spread) + QStringLiteral(", p ") + qs(text.pValue),
+                                                   : paint::qtext(text.verdict),
+                                    .verdictText = paint::qtext(text.verdict) + QStringLiteral("\nspread ") +
+                                                   paint::qtext(text.spread) + QStringLiteral(", p ") +
+                                                   paint::qtext(text.pValue),
                                     .verdictColour = verdictColour(verdict)});
                 }
                 compare_->setRows(std::move(rows));
                 QStringList notes{
                     QStringLiteral("Run %1 (before) against run %2 (after).").arg(before).arg(after)};
                 for (const auto& skipped : comparison->notCompared)
-                    notes << paint::qtext(title(skipped.id)) + QStringLiteral(": ") + qs(skipped.reason);
+                    notes << paint::qtext(title(skipped.id)) + QStringLiteral(": ") +
+                                 paint::qtext(skipped.reason);
                 if (comparison->differences.empty()) {
                     notes << QStringLiteral("No condition differs between the two runs.");
                 } else {
                     QStringList differences;
                     for (const auto& difference : comparison->differences)
-                        differences << qs(difference.name) + QStringLiteral(": ") + qs(difference.text);
+                        differences << paint::qtext(difference.name) + QStringLiteral(": ") +
+                                           paint::qtext(difference.text);
                     notes << QStringLiteral("Conditions that differ: ") +
                                  differences.join(QStringLiteral("; "));
                 }

@@ -52,6 +52,8 @@ protected:
 private:
     void paint(QPainter& painter, QSizeF size, const PlotGeometry& geometry) const;
     const PlotGeometry& geometry() const;
+    // Repaints only around the hovered point, where its highlight ring goes.
+    void updateHovered();
 
     std::vector<TrendPoint> points_;
     BenchmarkID benchmark_ = BenchmarkID::cpuInteger;

@@ -81,7 +81,7 @@ QColor verdictColour(Verdict verdict) {
             return SystemColor::green();
         case Verdict::slower:
             return SystemColor::red();
-        case Verdict::noChange:
+        case Verdict::withinNoise:
             return TextColor::primary();
         case Verdict::onePass:
             return TextColor::secondary();

@@ -46,7 +46,7 @@ std::string usageText() {
            "              run JSON files, result cards and rescue files\n"
            "  compare     for every benchmark of two runs (JSON files, cards, or kept runs: a\n"
            "              number, last or previous): both scores, the change and\n"
-           "              whether it is real (faster, slower, no change), then the conditions\n"
+           "              whether it is real (faster, slower, within the noise), then the conditions\n"
            "              that differ; --fail-on-slower exits 1 when one is slower by over PCT %.\n"
            "              Two kept runs compare in the order they ran: the earlier one is\n"
            "              BEFORE, whichever is named first (compare last previous)\n"

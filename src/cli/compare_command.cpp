@@ -112,7 +112,7 @@ std::string comparisonText(const Comparison& comparison, const std::string& befo
 ojson comparisonJSON(const Comparison& comparison, const std::string& beforeName,
                      const std::string& afterName) {
     const auto side = [](const Side& s) {
-        return ojson{{"score", s.score}, {"passes", s.passes}, {"spreadPercent", s.spreadPercent}};
+        return ojson{{"score", s.score}, {"passes", s.passes}, {"spreadPercent", s.spreadPercent.value_or(0)}};
     };
     const auto idList = [](const std::vector<BenchmarkID>& ids) {
         ojson list = ojson::array();

@@ -106,16 +106,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CardOptionsTest, ParsesTheCardVerbAndTheCardsDirectory) {
     const auto card = cli::parseArguments({"card", "shot.png"});
-    ASSERT_TRUE(card.command) << card.error;
-    EXPECT_EQ(std::get<cli::CardCommand>(*card.command).path, "shot.png");
+    ASSERT_TRUE(card) << card.error();
+    EXPECT_EQ(std::get<cli::CardCommand>(*card).path, "shot.png");
     for (const auto& arguments : {std::vector<std::string>{"run", "--cards", "out", "all"},
                                   std::vector<std::string>{"run", "all", "--cards=out"}}) {
         const auto run = cli::parseArguments(arguments);
-        ASSERT_TRUE(run.command) << run.error;
-        EXPECT_EQ(std::get<cli::RunCommand>(*run.command).cardsDirectory, "out");
+        ASSERT_TRUE(run) << run.error();
+        EXPECT_EQ(std::get<cli::RunCommand>(*run).cardsDirectory, "out");
     }
-    EXPECT_EQ(cli::parseArguments({"run", "all", "--cards"}).error, "--cards needs a directory");
-    EXPECT_EQ(cli::parseArguments({"run", "all", "--cards="}).error, "--cards needs a directory");
+    EXPECT_EQ(cli::parseArguments({"run", "all", "--cards"}).error(), "--cards needs a directory");
+    EXPECT_EQ(cli::parseArguments({"run", "all", "--cards="}).error(), "--cards needs a directory");
 }
 
 TEST_F(CardFileTest, MissingFileAndWrongArgumentsExitTwo) {

@@ -14,8 +14,8 @@ class ParseArgumentsTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseArgumentsTest, AcceptsOrExplains) {
     const auto result = parseArguments(GetParam().arguments);
-    EXPECT_EQ(result.error, GetParam().error);
-    EXPECT_EQ(result.command.has_value(), std::string(GetParam().error).empty());
+    EXPECT_EQ(result ? std::string() : result.error(), GetParam().error);
+    EXPECT_EQ(result.has_value(), std::string(GetParam().error).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -38,8 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ParseArgumentsTest, RunKeepsTheGivenOrderAndOptions) {
     const auto result = parseArguments({"run", "ssdRandom", "--accuracy", "cpuInteger", "--json", "r.json"});
-    ASSERT_TRUE(result.command);
-    const auto& run = std::get<RunCommand>(*result.command);
+    ASSERT_TRUE(result) << result.error();
+    const auto& run = std::get<RunCommand>(*result);
     EXPECT_EQ(run.ids, (std::vector{BenchmarkID::ssdRandom, BenchmarkID::cpuInteger}));
     EXPECT_TRUE(run.accuracy);
     EXPECT_FALSE(run.all);

@@ -8,6 +8,7 @@
 #include "cli/card_command.h"
 #include "cli/cli_options.h"
 #include "platform/png_text_chunk.h"
+#include "scratch_name.h"
 #include "subprocess.h"
 
 namespace tallyforge::testing {
@@ -37,9 +38,7 @@ std::string cardPNG() {
 class CardFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        scratch = std::filesystem::temp_directory_path() /
-                  ("tallyforge-card-test-" + std::to_string(getpid()) + "-" + info->name());
+        scratch = scratchPath("tallyforge-card-test-");
         std::filesystem::remove_all(scratch);
         std::filesystem::create_directories(scratch);
     }

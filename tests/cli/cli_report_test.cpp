@@ -86,5 +86,44 @@ TEST(ReportTextTest, TemperaturesAndTable) {
               "SSD Random       idle    -\n");
 }
 
+BenchmarkRowState okRow(double score, std::string value) {
+    return {TestRunState::done,
+            BenchmarkOutcome{OutcomeStatus::ok, score, {"Rate", std::move(value), "MB/s"}, std::nullopt, 45.0, "D."}};
+}
+
+// Accuracy Mode's spread and confidence, which the table showed nowhere before.
+TEST(ReportTextTest, SeveralPassesAddSpreadAndConfidence) {
+    BenchmarkRows rows;
+    rows[B::cpuFloating] = okRow(1000, "1.00");
+    rows[B::cineTile] = okRow(500, "2.00");
+    rows[B::ssdRandom] = {TestRunState::failed, BenchmarkOutcome::failed("Accuracy Mode stopped.")};
+    const PassScores passes{{B::cpuFloating, {990, 1000, 1010}},
+                            {B::cineTile, {450, 500, 520}},
+                            {B::ssdRandom, {5, 6}}};
+    EXPECT_EQ(outcomeTable(rows, {B::cpuFloating, B::cineTile, B::ssdRandom}, false, passes),
+              "Benchmark        Status  Score       Result                  Also  Duration  Spread  Confidence\n"
+              "CPU Multi-Core   done    1000.0 pts  1.00 MB/s                     45.0 s    2.0%    High\n"
+              "CPU Tile Render  done    500.00 pts  2.00 MB/s                     45.0 s    14.0%   Unstable\n"
+              "SSD Random       failed  -           Accuracy Mode stopped.        0.0 s     -\n");
+    // One pass each: the table of a standard run, without the two columns.
+    const PassScores single{{B::cpuFloating, {1000}}, {B::cineTile, {500}}};
+    EXPECT_EQ(outcomeTable(rows, {B::cpuFloating, B::cineTile}, false, single),
+              outcomeTable(rows, {B::cpuFloating, B::cineTile}));
+    EXPECT_EQ(outcomeTable(rows, {B::cpuFloating, B::cineTile}).find("Spread"), std::string::npos);
+}
+
+// A detail or summary title from a shared run cannot reach the terminal, nor break the columns.
+TEST(ReportTextTest, TextFromARunIsShownEscaped) {
+    BenchmarkRows rows;
+    rows[B::cpuInteger] = {TestRunState::failed, BenchmarkOutcome::failed("bad\x1b]0;owned\x07\nRUN 9 faster")};
+    rows[B::ssdRandom] = okRow(10, "1.00");
+    EXPECT_EQ(outcomeTable(rows, {B::cpuInteger, B::ssdRandom}),
+              "Benchmark        Status  Score      Result                                 Also  Duration\n"
+              "CPU Single-Core  failed  -          bad\\u001B]0;owned\\u0007\\nRUN 9 faster        0.0 s\n"
+              "SSD Random       done    10.00 pts  1.00 MB/s                                    45.0 s\n");
+    RunSummary summary{"Full\x1b[2J Suite", 1, 0, 0, 1, 10, 1, std::nullopt, std::nullopt, {}};
+    EXPECT_EQ(summaryText(summary, 1).substr(0, 21), "Full\\u001B[2J Suite: ");
+}
+
 }  // namespace
 }  // namespace tallyforge::cli

@@ -12,6 +12,7 @@
 #include "cli/compare_command.h"
 #include "platform/png_text_chunk.h"
 #include "run/conditions_json.h"
+#include "scratch_name.h"
 
 namespace tallyforge::cli {
 namespace {
@@ -151,8 +152,7 @@ TEST(CompareRuns, BenchmarksOnOneSideOrWithoutAResultAreListedApart) {
 class CompareFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("tallyforge-compare-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = tallyforge::testing::scratchPath("tallyforge-compare-");
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

@@ -21,8 +21,8 @@ int printCardData(const std::string& path, std::ostream& out, std::ostream& err)
     errno = 0;
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) {
-        err << "tallyforge-cli: cannot read " << printable(path) << ": " << systemErrorText(errno != 0 ? errno : ENOENT)
-            << "\n";
+        err << "tallyforge-cli: cannot read " << printable(path) << ": "
+            << systemErrorText(errno != 0 ? errno : ENOENT) << "\n";
         return kBadInput;
     }
     const std::streamoff size = file.tellg();

@@ -119,8 +119,8 @@ Expected<Command, std::string> parseArguments(const std::vector<std::string>& ar
             }
             const auto count = repeatCount(value);
             if (!count) {
-                return fail("--repeat needs a whole number of runs from 1 to " +
-                                          std::to_string(maxRepeat) + ", not '" + printable(value) + "'");
+                return fail("--repeat needs a whole number of runs from 1 to " + std::to_string(maxRepeat) +
+                            ", not '" + printable(value) + "'");
             }
             run.repeat = *count;
         } else if (argument == "--no-history") {
@@ -146,8 +146,7 @@ Expected<Command, std::string> parseArguments(const std::vector<std::string>& ar
     }
     if (run.all && !run.ids.empty()) return fail("give either all or a list of ids, not both");
     if (!run.all && run.ids.empty()) return fail("run needs all or at least one benchmark id");
-    if (run.noHistory && run.history)
-        return fail("give either --no-history or --history, not both");
+    if (run.noHistory && run.history) return fail("give either --no-history or --history, not both");
     return run;
 }
 

@@ -72,14 +72,15 @@ PassScores passScoresOf(const RunConditionsRecorder& recorder, const std::vector
     return scores;
 }
 
-std::string outcomeTable(const BenchmarkRows& rows, const std::vector<BenchmarkID>& ids,
-                         bool sceneOffscreen, const PassScores& passes) {
+std::string outcomeTable(const BenchmarkRows& rows, const std::vector<BenchmarkID>& ids, bool sceneOffscreen,
+                         const PassScores& passes) {
     const auto passesOf = [&](BenchmarkID id) -> std::span<const double> {
         const auto found = passes.find(id);
         return found == passes.end() ? std::span<const double>() : found->second;
     };
     // Only a run with several passes has spreads; a standard run's table stays as it was.
-    const bool spreads = std::any_of(ids.begin(), ids.end(), [&](BenchmarkID id) { return passesOf(id).size() > 1; });
+    const bool spreads =
+        std::any_of(ids.begin(), ids.end(), [&](BenchmarkID id) { return passesOf(id).size() > 1; });
     std::vector<std::vector<std::string>> table{
         {"Benchmark", "Status", "Score", "Result", "Also", "Duration"}};
     if (spreads) table.front().insert(table.front().end(), {"Spread", "Confidence"});
@@ -118,10 +119,10 @@ std::string temperatureText(const TemperatureSnapshot& snapshot) {
 std::string summaryText(const std::optional<RunSummary>& summary, double totalScore) {
     if (!summary) return "No summary: the run was stopped.\n";
     const auto& s = *summary;
-    return printable(s.title) + ": " + std::to_string(s.completed) + "/" + std::to_string(s.total) + " complete, " +
-           std::to_string(s.skipped) + " skipped, " + std::to_string(s.failed) + " failed; run score " +
-           scoreText(s.score) + " pts in " + BenchmarkRunner::format(s.duration, 1) + " s; peak CPU " +
-           celsiusText(s.peakCPU) + ", peak GPU " + celsiusText(s.peakGPU) +
+    return printable(s.title) + ": " + std::to_string(s.completed) + "/" + std::to_string(s.total) +
+           " complete, " + std::to_string(s.skipped) + " skipped, " + std::to_string(s.failed) +
+           " failed; run score " + scoreText(s.score) + " pts in " + BenchmarkRunner::format(s.duration, 1) +
+           " s; peak CPU " + celsiusText(s.peakCPU) + ", peak GPU " + celsiusText(s.peakGPU) +
            "\nTotal score: " + scoreText(totalScore) + " pts\n";
 }
 

@@ -103,7 +103,8 @@ std::string comparisonText(const Comparison& comparison, const std::string& befo
 ojson comparisonJSON(const Comparison& comparison, const std::string& beforeName,
                      const std::string& afterName) {
     const auto side = [](const Side& s) {
-        return ojson{{"score", s.score}, {"passes", s.passes}, {"spreadPercent", s.spreadPercent.value_or(0)}};
+        return ojson{
+            {"score", s.score}, {"passes", s.passes}, {"spreadPercent", s.spreadPercent.value_or(0)}};
     };
     const auto idList = [](const std::vector<BenchmarkID>& ids) {
         ojson list = ojson::array();
@@ -181,7 +182,8 @@ int runCompare(const std::vector<std::string>& arguments, std::ostream& out, std
     out.flush();
     if (options->failOnSlower) {
         for (const auto& entry : comparison.benchmarks) {
-            if (entry.verdict == Verdict::slower && -entry.changePercent > *options->failOnSlower) return kFailed;
+            if (entry.verdict == Verdict::slower && -entry.changePercent > *options->failOnSlower)
+                return kFailed;
         }
     }
     return kSucceeded;

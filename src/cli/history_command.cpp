@@ -243,7 +243,8 @@ std::string runText(std::int64_t runID, const json& document) {
         rows[*id] = row;
         for (const auto& pass : result.value("passes", json::array())) {
             if (!pass.is_object() || !pass.contains("score") || !pass["score"].is_number()) continue;
-            if (pass.contains("status") && pass["status"] == "ok") passes[*id].push_back(pass["score"].get<double>());
+            if (pass.contains("status") && pass["status"] == "ok")
+                passes[*id].push_back(pass["score"].get<double>());
         }
         if (*id == BenchmarkID::metalVisual) offscreen = result.value("offscreen", false);
         for (const auto& note : result.value("notes", json::array())) {
@@ -276,10 +277,12 @@ std::string runText(std::int64_t runID, const json& document) {
     }
     std::string machineLines;
     for (const auto& row : document.value("machine", json::array())) {
-        machineLines += "  " + printable(row.value("label", "")) + ": " + printable(row.value("value", "")) + "\n";
+        machineLines +=
+            "  " + printable(row.value("label", "")) + ": " + printable(row.value("value", "")) + "\n";
     }
-    return printable(header) + "\n\n" + outcomeTable(rows, ids, offscreen, passes) + (notes.empty() ? "" : "Notes:\n" + notes) +
-           "\n" + summaryText(summary, document.value("totalScore", 0.0)) +
+    return printable(header) + "\n\n" + outcomeTable(rows, ids, offscreen, passes) +
+           (notes.empty() ? "" : "Notes:\n" + notes) + "\n" +
+           summaryText(summary, document.value("totalScore", 0.0)) +
            (machineLines.empty() ? "" : "Machine:\n" + machineLines);
 }
 

@@ -63,8 +63,8 @@ Expected<history::RunHistory*, KeptRunError> KeptRuns::history() {
     if (!opened) opened.emplace(openHistory(state_->option, false));
     if (!*opened) {
         const history::Error& error = opened->error();
-        const auto fault =
-            error.kind == history::ErrorKind::missing ? KeptRunError::Fault::input : KeptRunError::Fault::history;
+        const auto fault = error.kind == history::ErrorKind::missing ? KeptRunError::Fault::input
+                                                                     : KeptRunError::Fault::history;
         return unexpected(KeptRunError{fault, error.message});
     }
     return &**opened;
@@ -103,7 +103,8 @@ Expected<std::pair<std::int64_t, std::string>, KeptRunError> KeptRuns::run(const
     }
     auto document = (*history)->document(**number);
     if (!document) return unexpected(historyFault(document.error().message));
-    if (!*document) return unexpected(historyFault("run " + std::to_string(**number) + " has no JSON in the history"));
+    if (!*document)
+        return unexpected(historyFault("run " + std::to_string(**number) + " has no JSON in the history"));
     return std::make_pair(**number, **document);
 }
 

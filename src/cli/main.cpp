@@ -170,7 +170,8 @@ int runBenchmarks(const RunCommand& command) {
     }
     auto report = makeReport();
     if (store->runSummary()) keeping.addLastFacts(report);
-    if (status == kSucceeded && keeping.anyFailed()) status = kFailed;  // the run is in its rescue file, not the history
+    if (status == kSucceeded && keeping.anyFailed())
+        status = kFailed;  // the run is in its rescue file, not the history
     if (command.jsonPath) {
         const std::string text = report.dump(2) + "\n";
         if (jsonToStandardOutput) {

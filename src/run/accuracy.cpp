@@ -51,7 +51,8 @@ BenchmarkOutcome accuracyOutcome(const std::vector<BenchmarkOutcome>& passes) {
     combined.duration = duration;
     combined.detail = median.detail + " Accuracy Mode: median of " + std::to_string(passes.size()) +
                       " passes; pass scores " + scores + " pts; spread " +
-                      BenchmarkRunner::format(spread, 1) + "%; confidence " + std::string(confidenceWord(spread)) + ".";
+                      BenchmarkRunner::format(spread, 1) + "%; confidence " +
+                      std::string(confidenceWord(spread)) + ".";
     return combined;
 }
 

@@ -267,11 +267,10 @@ std::vector<ComparisonRow> comparisonRows(const Comparison& comparison) {
     std::vector<ComparisonRow> rows;
     rows.reserve(comparison.benchmarks.size());
     for (const auto& entry : comparison.benchmarks) {
-        rows.push_back(
-            {std::string(title(entry.id)), pointsText(entry.before.score), pointsText(entry.after.score),
-             percentText(entry.changePercent, true),
-             spreadsText(entry.before, entry.after),
-             pValueText(entry.pValue), std::string(verdictText(entry.verdict))});
+        rows.push_back({std::string(title(entry.id)), pointsText(entry.before.score),
+                        pointsText(entry.after.score), percentText(entry.changePercent, true),
+                        spreadsText(entry.before, entry.after), pValueText(entry.pValue),
+                        std::string(verdictText(entry.verdict))});
     }
     return rows;
 }

@@ -80,7 +80,8 @@ TEST_P(HistoryOptionTest, TakesTheValueOrExplains) {
 INSTANTIATE_TEST_SUITE_P(
     Forms, HistoryOptionTest,
     ::testing::Values(HistoryOptionCase{"separate", {"--history", "h.sqlite3", "all"}, "h.sqlite3", 1},
-                      HistoryOptionCase{"joined", {"--history=postgresql://lab/db", "all"}, "postgresql://lab/db", 0},
+                      HistoryOptionCase{
+                          "joined", {"--history=postgresql://lab/db", "all"}, "postgresql://lab/db", 0},
                       HistoryOptionCase{"joinedKeepsLaterEquals", {"--history=a=b"}, "a=b", 0},
                       HistoryOptionCase{"missing", {"--history"}, std::nullopt, 0},
                       HistoryOptionCase{"emptySeparate", {"--history", ""}, std::nullopt, 0},

@@ -88,7 +88,8 @@ TEST(ReportTextTest, TemperaturesAndTable) {
 
 BenchmarkRowState okRow(double score, std::string value) {
     return {TestRunState::done,
-            BenchmarkOutcome{OutcomeStatus::ok, score, {"Rate", std::move(value), "MB/s"}, std::nullopt, 45.0, "D."}};
+            BenchmarkOutcome{
+                OutcomeStatus::ok, score, {"Rate", std::move(value), "MB/s"}, std::nullopt, 45.0, "D."}};
 }
 
 // Accuracy Mode's spread and confidence, which the table showed nowhere before.
@@ -97,14 +98,14 @@ TEST(ReportTextTest, SeveralPassesAddSpreadAndConfidence) {
     rows[B::cpuFloating] = okRow(1000, "1.00");
     rows[B::cineTile] = okRow(500, "2.00");
     rows[B::ssdRandom] = {TestRunState::failed, BenchmarkOutcome::failed("Accuracy Mode stopped.")};
-    const PassScores passes{{B::cpuFloating, {990, 1000, 1010}},
-                            {B::cineTile, {450, 500, 520}},
-                            {B::ssdRandom, {5, 6}}};
-    EXPECT_EQ(outcomeTable(rows, {B::cpuFloating, B::cineTile, B::ssdRandom}, false, passes),
-              "Benchmark        Status  Score       Result                  Also  Duration  Spread  Confidence\n"
-              "CPU Multi-Core   done    1000.0 pts  1.00 MB/s                     45.0 s    2.0%    High\n"
-              "CPU Tile Render  done    500.00 pts  2.00 MB/s                     45.0 s    14.0%   Unstable\n"
-              "SSD Random       failed  -           Accuracy Mode stopped.        0.0 s     -\n");
+    const PassScores passes{
+        {B::cpuFloating, {990, 1000, 1010}}, {B::cineTile, {450, 500, 520}}, {B::ssdRandom, {5, 6}}};
+    EXPECT_EQ(
+        outcomeTable(rows, {B::cpuFloating, B::cineTile, B::ssdRandom}, false, passes),
+        "Benchmark        Status  Score       Result                  Also  Duration  Spread  Confidence\n"
+        "CPU Multi-Core   done    1000.0 pts  1.00 MB/s                     45.0 s    2.0%    High\n"
+        "CPU Tile Render  done    500.00 pts  2.00 MB/s                     45.0 s    14.0%   Unstable\n"
+        "SSD Random       failed  -           Accuracy Mode stopped.        0.0 s     -\n");
     // One pass each: the table of a standard run, without the two columns.
     const PassScores single{{B::cpuFloating, {1000}}, {B::cineTile, {500}}};
     EXPECT_EQ(outcomeTable(rows, {B::cpuFloating, B::cineTile}, false, single),
@@ -115,7 +116,8 @@ TEST(ReportTextTest, SeveralPassesAddSpreadAndConfidence) {
 // A detail or summary title from a shared run cannot reach the terminal, nor break the columns.
 TEST(ReportTextTest, TextFromARunIsShownEscaped) {
     BenchmarkRows rows;
-    rows[B::cpuInteger] = {TestRunState::failed, BenchmarkOutcome::failed("bad\x1b]0;owned\x07\nRUN 9 faster")};
+    rows[B::cpuInteger] = {TestRunState::failed,
+                           BenchmarkOutcome::failed("bad\x1b]0;owned\x07\nRUN 9 faster")};
     rows[B::ssdRandom] = okRow(10, "1.00");
     EXPECT_EQ(outcomeTable(rows, {B::cpuInteger, B::ssdRandom}),
               "Benchmark        Status  Score      Result                                 Also  Duration\n"

@@ -77,10 +77,11 @@ TEST(VerdictWords, RunnerAndAppSayWhatTheRuleFound) {
         std::string_view runner;
         std::string_view app;
     };
-    for (const auto& w : {Words{Verdict::faster, "faster", "faster"}, Words{Verdict::slower, "slower", "slower"},
-                          Words{Verdict::withinNoise, "within the noise", "within the noise"},
-                          Words{Verdict::onePass, "not comparable: one pass each; run with --accuracy",
-                                "not comparable: one pass each; switch on Accuracy Mode"}}) {
+    for (const auto& w :
+         {Words{Verdict::faster, "faster", "faster"}, Words{Verdict::slower, "slower", "slower"},
+          Words{Verdict::withinNoise, "within the noise", "within the noise"},
+          Words{Verdict::onePass, "not comparable: one pass each; run with --accuracy",
+                "not comparable: one pass each; switch on Accuracy Mode"}}) {
         EXPECT_EQ(verdictText(w.verdict), w.runner);
         EXPECT_EQ(verdictTextInApp(w.verdict), w.app);
     }

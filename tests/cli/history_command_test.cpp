@@ -251,19 +251,23 @@ TEST_F(HistoryCommandTest, HostileTextsReachTheTerminalEscaped) {
     report["run"]["version"] = "1.0\x1b[2J";
     report["summary"]["title"] = "Accuracy\x1b[31m Summary";
     report["results"][0]["notes"] = {"the machine was busy\x1b[1A\r\x1b[2Kfine"};
-    report["results"][1]["outcome"]["primary"]["value"] = "1\xc2\x9b" "6n";
+    report["results"][1]["outcome"]["primary"]["value"] =
+        "1\xc2\x9b"
+        "6n";
     report["machine"] = {{{"label", "CPU\x1b[8m"}, {"value", "Sample\nCPU: fake"}}};
     std::ofstream(file) << report.dump(2);
     const auto other = runFile("other", 2, thisMachine, {{120, 121, 119}, {50, 50.4, 49.6}});
     const auto imported = runner({"history", "import", file.string(), other.string()});
     ASSERT_EQ(imported.exitCode, 0) << imported.err;
 
-    const std::vector<std::vector<std::string>> commands = {
-        {"history"}, {"history", "--benchmark", "memoryStream"}, {"history", "show", "1"},
-        {"compare", "1", "2"}, {"compare", file.string(), other.string()}};
+    const std::vector<std::vector<std::string>> commands = {{"history"},
+                                                            {"history", "--benchmark", "memoryStream"},
+                                                            {"history", "show", "1"},
+                                                            {"compare", "1", "2"},
+                                                            {"compare", file.string(), other.string()}};
     for (const auto& arguments : commands) {
         const auto result = runner(arguments);
-        const std::string what = arguments.back();
+        const std::string& what = arguments.back();
         ASSERT_EQ(result.exitCode, 0) << what << ": " << result.err;
         for (const char* raw : {"\x1b", "\x07", "\r", "\xc2\x9b", "\x08"})
             EXPECT_EQ(result.out.find(raw), std::string::npos) << what << ": " << result.out;

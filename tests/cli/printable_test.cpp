@@ -31,7 +31,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "CPU Single-Core 1482.6 pts"},
         EscapeCase{"empty", "", "", ""},
         EscapeCase{"otherLanguagesStay", "Zürich 東京 °C — ✓", "Zürich 東京 °C — ✓", "Zürich 東京 °C — ✓"},
-        EscapeCase{"colourSequence", "\x1b[31mred\x1b[0m", "\\u001B[31mred\\u001B[0m", "\\u001B[31mred\\u001B[0m"},
+        EscapeCase{"colourSequence", "\x1b[31mred\x1b[0m", "\\u001B[31mred\\u001B[0m",
+                   "\\u001B[31mred\\u001B[0m"},
         // OSC 0 retitles the window; OSC 52 writes the clipboard
         EscapeCase{"windowTitle", "\x1b]0;pwned\x07host", "\\u001B]0;pwned\\u0007host",
                    "\\u001B]0;pwned\\u0007host"},
@@ -42,9 +43,15 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"backspaceHidesText", "ok\b\b\bfail", "ok\\u0008\\u0008\\u0008fail",
                    "ok\\u0008\\u0008\\u0008fail"},
         // U+009B is CSI on terminals that obey C1 controls
-        EscapeCase{"c1Controls", "\xc2\x9b" "31m\xc2\x85", "\\u009B31m\\u0085", "\\u009B31m\\u0085"},
+        EscapeCase{"c1Controls",
+                   "\xc2\x9b"
+                   "31m\xc2\x85",
+                   "\\u009B31m\\u0085", "\\u009B31m\\u0085"},
         EscapeCase{"firstCharacterPastC1", "\xc2\xa0", "\xc2\xa0", "\xc2\xa0"},  // no-break space
-        EscapeCase{"rawC1Byte", "\x9b" "31m", "\\x9B31m", "\\x9B31m"},
+        EscapeCase{"rawC1Byte",
+                   "\x9b"
+                   "31m",
+                   "\\x9B31m", "\\x9B31m"},
         EscapeCase{"strayContinuation", "a\x80z", "a\\x80z", "a\\x80z"},
         EscapeCase{"overlongEsc", "\xc0\x9b", "\\xC0\\x9B", "\\xC0\\x9B"},
         EscapeCase{"surrogate", "\xed\xa0\x80", "\\xED\\xA0\\x80", "\\xED\\xA0\\x80"},
@@ -55,7 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The escapes are JSON's own, so a JSON text that passes through still reads as the same value.
 TEST(PrintableJSON, AnEscapedDocumentParsesToTheSameValue) {
-    const nlohmann::json document = {{"title", "a\xc2\x9b" "b\x7f"}, {"notes", {"x\ny"}}};
+    const nlohmann::json document = {{"title",
+                                      "a\xc2\x9b"
+                                      "b\x7f"},
+                                     {"notes", {"x\ny"}}};
     const std::string text = document.dump(2);  // raw C1 and DEL inside strings, line breaks outside
     const std::string shown = printable(text, LineBreaks::kept);
     EXPECT_EQ(shown.find('\x7f'), std::string::npos);

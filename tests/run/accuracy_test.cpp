@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ConfidenceWordTest, BoundsAreInclusive) {
     const std::vector<std::pair<double, std::string_view>> table{
-        {0.0, "High"},     {2.0, "High"},     {2.01, "Good"},       {5.0, "Good"},
+        {0.0, "High"},      {2.0, "High"},      {2.01, "Good"},      {5.0, "Good"},
         {5.01, "Variable"}, {10.0, "Variable"}, {10.01, "Unstable"}, {250, "Unstable"}};
     for (const auto& [spread, word] : table) EXPECT_EQ(confidenceWord(spread), word) << spread;
 }

@@ -145,9 +145,10 @@ TEST_F(StoreTest, TheStartLineNamesWhatRuns) {
         {{B::ssdRandom}, "Running SSD Random (Standard Mode)"},
         {every, "Running full suite (Standard Mode)"},
         {reversed, "Running full suite (Standard Mode)"},
-        {allButOne, "Running CPU Single-Core, CPU Multi-Core, CPU Workflow, Memory Stream, CPU Tile Render, "
-                    "GPU Visual Tour, Metal Compute, OpenCL Compute, RAW CPU Decode, RAW Metal Decode, "
-                    "SSD Sequential, SSD Real Speed (Standard Mode)"},
+        {allButOne,
+         "Running CPU Single-Core, CPU Multi-Core, CPU Workflow, Memory Stream, CPU Tile Render, "
+         "GPU Visual Tour, Metal Compute, OpenCL Compute, RAW CPU Decode, RAW Metal Decode, "
+         "SSD Sequential, SSD Real Speed (Standard Mode)"},
     };
     for (const auto& c : cases) {
         auto& s = makeStore();

@@ -24,21 +24,18 @@ TEST_P(StudentTTest, TwoSidedTailMatchesTables) {
     EXPECT_NEAR(studentTTwoSidedP(-c.t, c.df), c.p, tolerance);  // symmetric
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, StudentTTest,
-                         ::testing::Values(TCase{1.0, 1, 0.5},            // Cauchy: 1 - 2 atan(1)/pi
-                                           TCase{12.706204736, 1, 0.05},  // the 97.5% points
-                                           TCase{4.302652730, 2, 0.05}, TCase{2.228138852, 10, 0.05},
-                                           TCase{2.0, 10, 0.0733880347},
-                                           TCase{3.0, 2, 0.0954659663},  // 1 - 3/sqrt(11)
-                                           TCase{0.0, 7, 1.0},
-                                           TCase{1.959963985, 1e7, 0.05},  // the normal limit
-                                           TCase{2.5, 24.9, 0.0193730364},
-                                           TCase{2.776445105, 4, 0.0500000000101},
-                                           TCase{2.042272456, 30, 0.0500000000317},
-                                           TCase{0.5, 2.5, 0.657697919870},  // fractional df
-                                           TCase{10, 5, 1.70947575743e-4},   // the far tails
-                                           TCase{40, 3, 3.43806807892e-5},
-                                           TCase{6, 100, 3.17249150280e-8}));
+INSTANTIATE_TEST_SUITE_P(
+    Tables, StudentTTest,
+    ::testing::Values(TCase{1.0, 1, 0.5},            // Cauchy: 1 - 2 atan(1)/pi
+                      TCase{12.706204736, 1, 0.05},  // the 97.5% points
+                      TCase{4.302652730, 2, 0.05}, TCase{2.228138852, 10, 0.05}, TCase{2.0, 10, 0.0733880347},
+                      TCase{3.0, 2, 0.0954659663},                        // 1 - 3/sqrt(11)
+                      TCase{0.0, 7, 1.0}, TCase{1.959963985, 1e7, 0.05},  // the normal limit
+                      TCase{2.5, 24.9, 0.0193730364}, TCase{2.776445105, 4, 0.0500000000101},
+                      TCase{2.042272456, 30, 0.0500000000317},
+                      TCase{0.5, 2.5, 0.657697919870},  // fractional df
+                      TCase{10, 5, 1.70947575743e-4},   // the far tails
+                      TCase{40, 3, 3.43806807892e-5}, TCase{6, 100, 3.17249150280e-8}));
 
 TEST(StudentT, OutsideItsDomainIsAValueNotAThrow) {
     EXPECT_TRUE(std::isnan(studentTTwoSidedP(std::nan(""), 5)));

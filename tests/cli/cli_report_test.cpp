@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "cli/cli_report.h"
 
 namespace tallyforge::cli {
@@ -111,6 +113,35 @@ TEST(ReportTextTest, SeveralPassesAddSpreadAndConfidence) {
     EXPECT_EQ(outcomeTable(rows, {B::cpuFloating, B::cineTile}, false, single),
               outcomeTable(rows, {B::cpuFloating, B::cineTile}));
     EXPECT_EQ(outcomeTable(rows, {B::cpuFloating, B::cineTile}).find("Spread"), std::string::npos);
+}
+
+// The runner takes the spreads from the run's pass records: ok passes, in pass order.
+TEST(ReportTextTest, PassScoresComeFromTheRecords) {
+    RunConditionsRecorder recorder(ConditionsProbe("/nonexistent/proc", "/nonexistent/sys"), "/nonexistent",
+                                   std::chrono::milliseconds(5));
+    recorder.runStarted();
+    const auto pass = [&](OutcomeStatus status, double score) {
+        recorder.beginPass();
+        BenchmarkOutcome outcome;
+        outcome.status = status;
+        outcome.score = score;
+        recorder.passFinished(outcome);
+    };
+    recorder.benchmarkStarted(B::memoryStream);
+    for (double score : {52.0, 50.0, 51.0}) pass(OutcomeStatus::ok, score);
+    recorder.benchmarkFinished(B::memoryStream);
+    recorder.benchmarkStarted(B::ssdRandom);
+    pass(OutcomeStatus::ok, 9);
+    pass(OutcomeStatus::failed, 0);
+    recorder.benchmarkFinished(B::ssdRandom);
+    recorder.runFinished(false);
+
+    const PassScores scores = passScoresOf(recorder, {B::memoryStream, B::ssdRandom, B::cpuInteger});
+    EXPECT_EQ(scores, (PassScores{{B::memoryStream, {52, 50, 51}}, {B::ssdRandom, {9}}}));
+    BenchmarkRows rows;
+    rows[B::memoryStream] = okRow(51, "3.00");
+    EXPECT_NE(outcomeTable(rows, {B::memoryStream}, false, scores).find("  3.9%    Good\n"),
+              std::string::npos);
 }
 
 // A detail or summary title from a shared run cannot reach the terminal, nor break the columns.

@@ -152,19 +152,21 @@ int runCompare(const std::vector<std::string>& arguments, std::ostream& out, std
     if (namesKeptRun(beforeName) && namesKeptRun(afterName)) {
         const auto reversed = kept.reversed(beforeName, afterName);
         if (!reversed) {
-            err << "tallyforge-cli: " << reversed.error().message << "\n";
+            err << "tallyforge-cli: " << printable(reversed.error().message) << "\n";
             return exitCodeFor(reversed.error());
         }
         if (*reversed) std::swap(beforeName, afterName);
     }
     const auto before = loadRunOrKeptRun(beforeName, kept);
     if (!before) {
-        err << "tallyforge-cli: BEFORE " << printable(beforeName) << " " << before.error().message << "\n";
+        err << "tallyforge-cli: BEFORE " << printable(beforeName) << " " << printable(before.error().message)
+            << "\n";
         return exitCodeFor(before.error());
     }
     const auto after = loadRunOrKeptRun(afterName, kept);
     if (!after) {
-        err << "tallyforge-cli: AFTER " << printable(afterName) << " " << after.error().message << "\n";
+        err << "tallyforge-cli: AFTER " << printable(afterName) << " " << printable(after.error().message)
+            << "\n";
         return exitCodeFor(after.error());
     }
     const Comparison comparison = compareRuns(*before, *after);

@@ -171,7 +171,7 @@ int list(const HistoryArguments& arguments, std::ostream& out, std::ostream& err
     if (!arguments.machine) {
         auto machine = thisMachine();
         if (!machine) {
-            err << "tallyforge-cli: " << machine.error() << "\n";
+            err << "tallyforge-cli: " << printable(machine.error()) << "\n";
             return kFailed;
         }
         filter.machine = *machine;
@@ -183,12 +183,12 @@ int list(const HistoryArguments& arguments, std::ostream& out, std::ostream& err
     if (history) {
         auto listed = history->runs(filter);
         if (!listed) {
-            err << "tallyforge-cli: " << listed.error().message << "\n";
+            err << "tallyforge-cli: " << printable(listed.error().message) << "\n";
             return kFailed;
         }
         runs = std::move(*listed);
     } else if (history.error().kind != history::ErrorKind::missing) {
-        err << "tallyforge-cli: " << history.error().message << "\n";
+        err << "tallyforge-cli: " << printable(history.error().message) << "\n";
         return kFailed;
     }
     if (arguments.json) {
@@ -296,7 +296,7 @@ int show(const HistoryArguments& arguments, std::ostream& out, std::ostream& err
     KeptRuns kept(arguments.history);
     auto run = kept.run(reference);
     if (!run) {
-        err << "tallyforge-cli: " << run.error().message << "\n";
+        err << "tallyforge-cli: " << printable(run.error().message) << "\n";
         return exitCodeFor(run.error());
     }
     if (arguments.json) {

@@ -205,7 +205,7 @@ int list(const HistoryArguments& arguments, std::ostream& out, std::ostream& err
         out << listingText(runs, arguments.benchmark);
     }
     out.flush();
-    return 0;
+    return kSucceeded;
 }
 
 // The run as the runner printed it at its end: the outcome table, the notes and the summary.
@@ -313,7 +313,7 @@ int show(const HistoryArguments& arguments, std::ostream& out, std::ostream& err
         out << runText(run->first, document);
     }
     out.flush();
-    return 0;
+    return kSucceeded;
 }
 
 int import(const HistoryArguments& arguments, std::ostream& out, std::ostream& err) {

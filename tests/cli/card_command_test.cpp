@@ -73,6 +73,23 @@ TEST_F(CardFileTest, PrintsTheCarriedJSON) {
     EXPECT_EQ(err.str(), "");
 }
 
+// A card from someone else may carry anything in its text: it reaches the terminal escaped, its
+// lines kept, and a JSON text still reads as the same value.
+TEST_F(CardFileTest, PrintsACarriedEscapeSequenceEscaped) {
+    const std::string carried =
+        "{\n  \"title\": \"Full\xc2\x9b"
+        "2J Suite\"\n}\x1b]0;owned\x07";
+    const auto card = png::insertTextChunk(plainPNG(), png::resultCardKeyword, carried);
+    ASSERT_TRUE(card);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(cli::printCardData(file("card.png", *card), out, err), 0);
+    EXPECT_EQ(out.str(), "{\n  \"title\": \"Full\\u009B2J Suite\"\n}\\u001B]0;owned\\u0007\n");
+    EXPECT_EQ(nlohmann::json::parse(out.str().substr(0, out.str().find('}') + 1))["title"],
+              "Full\xc2\x9b"
+              "2J Suite");
+}
+
 struct BadCard {
     const char* name;
     std::string bytes;

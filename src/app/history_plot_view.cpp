@@ -21,13 +21,13 @@ using look::AppTheme;
 using look::SystemColor;
 
 // A screen reader meets the plot as a chart, not as an unnamed filler.
-QAccessibleInterface* plotAccessible(const QString& className, QObject* object) {
-    if (className == QLatin1String("tallyforge::app::HistoryPlotView") && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Chart);
+QAccessibleInterface* plotAccessible(const QString&, QObject* object) {
+    if (auto* view = qobject_cast<HistoryPlotView*>(object))
+        return new QAccessibleWidget(view, QAccessible::Chart);
     return nullptr;
 }
 
-// Where a point's rings go: its dot's radius, smaller when the plot is crowded.
+// A point's dot, smaller when the plot is crowded; the rings go around it.
 double dotRadius(std::size_t count) {
     return count > 400 ? 2.0 : 3.5;
 }

@@ -45,7 +45,7 @@ protected:
 TEST_F(HistoryPlotViewTest, ArrowKeysMoveTheChosenRunAndHoldAtTheEnds) {
     EXPECT_EQ(view.focusPolicy(), Qt::StrongFocus);
     struct Press {
-        Qt::Key key;
+        Qt::Key key = Qt::Key_Left;
         Qt::KeyboardModifiers modifiers;
         std::optional<std::size_t> chosen;
     };

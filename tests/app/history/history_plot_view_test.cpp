@@ -62,7 +62,7 @@ TEST_F(HistoryPlotViewTest, ArrowKeysMoveTheChosenRunAndHoldAtTheEnds) {
         {Qt::Key_Escape, Qt::NoModifier, 0},
     };
     for (const Press& press : presses) {
-        SCOPED_TRACE(QTest::toString(QKeySequence(press.key | press.modifiers)));
+        SCOPED_TRACE(QKeySequence(press.key | press.modifiers).toString().toStdString());
         QTest::keyClick(&view, press.key, press.modifiers);
         EXPECT_EQ(view.chosen(), press.chosen);
         ASSERT_TRUE(view.chosen());

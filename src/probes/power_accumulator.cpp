@@ -28,9 +28,13 @@ std::string passEnergyNote(const PassEnergy& energy) {
         case PassEnergyStatus::measured:
             return {};
         case PassEnergyStatus::partial:
-            return name + ": read during part of the pass only, so this pass has its mean power but no energy figure";
+            return name +
+                   ": read during part of the pass only, so this pass has its mean power but no energy "
+                   "figure";
         case PassEnergyStatus::counterReset:
-            return name + ": the energy counter went backwards during the pass (reset), so this pass has no energy figure";
+            return name +
+                   ": the energy counter went backwards during the pass (reset), so this pass has no energy "
+                   "figure";
         case PassEnergyStatus::tooFewReadings:
             return name + ": read fewer than twice during the pass, so this pass has no energy figure";
         case PassEnergyStatus::needsPermission:
@@ -64,9 +68,9 @@ void PowerAccumulator::add(double seconds, const PowerReading& reading) {
         std::uint64_t step = 0;
         if (value >= lastValue_) {
             step = value - lastValue_;
-        } else if (const auto modulus = meter_.counterModulus; modulus && lastValue_ < *modulus &&
-                                                               value < *modulus &&
-                                                               *modulus - lastValue_ + value <= *modulus / 2) {
+        } else if (const auto modulus = meter_.counterModulus;
+                   modulus && lastValue_ < *modulus && value < *modulus &&
+                   *modulus - lastValue_ + value <= *modulus / 2) {
             step = *modulus - lastValue_ + value;
         } else {
             reset_ = true;
@@ -75,7 +79,8 @@ void PowerAccumulator::add(double seconds, const PowerReading& reading) {
         microjoules_ += static_cast<double>(step);
     } else {
         // uW x s = uJ
-        microjoules_ += (static_cast<double>(lastValue_) + static_cast<double>(value)) / 2 * (seconds - lastSeconds_);
+        microjoules_ +=
+            (static_cast<double>(lastValue_) + static_cast<double>(value)) / 2 * (seconds - lastSeconds_);
     }
     lastSeconds_ = seconds;
     lastValue_ = value;

@@ -57,8 +57,8 @@ private:
     double lastSeconds_ = 0;
     std::uint64_t lastValue_ = 0;
     double microjoules_ = 0;
-    bool ended_ = false;           // a reading failed after the first that succeeded
-    bool late_ = false;            // a reading failed before the first that succeeded
+    bool ended_ = false;  // a reading failed after the first that succeeded
+    bool late_ = false;   // a reading failed before the first that succeeded
     bool reset_ = false;
     bool permissionDenied_ = false;
 };

@@ -13,7 +13,8 @@ namespace {
 
 class Battery final : public PowerMeter {
 public:
-    Battery(PowerMeterInfo info, std::string directory) : PowerMeter(std::move(info)), directory_(std::move(directory)) {}
+    Battery(PowerMeterInfo info, std::string directory)
+        : PowerMeter(std::move(info)), directory_(std::move(directory)) {}
 
     PowerReading read() const override {
         const auto status = PowerSysfs::readText(directory_ + "status");
@@ -30,7 +31,8 @@ public:
         const auto voltage = PowerSysfs::readInteger(directory + "voltage_now");
         if (current && voltage && *current != 0 && *voltage > 0) {
             // uA x uV = 1e-12 W; in double, since the product passes 2^63 for a large pack.
-            const double microwatts = std::abs(static_cast<double>(*current)) * static_cast<double>(*voltage) / 1e6;
+            const double microwatts =
+                std::abs(static_cast<double>(*current)) * static_cast<double>(*voltage) / 1e6;
             return static_cast<std::uint64_t>(std::llround(microwatts));
         }
         for (const auto* failed : {&power, &current, &voltage}) {
@@ -51,14 +53,16 @@ std::vector<std::unique_ptr<PowerMeter>> findBatteryMeters(std::string_view root
     std::vector<std::unique_ptr<PowerMeter>> meters;
     const std::string directory = SystemSnapshot::rootPath(root, "sys/class/power_supply");
     for (const std::string& supply : PowerSysfs::entries(directory, "BAT")) {
-        const std::string base = directory + "/" + supply + "/";
+        std::string base = directory;
+        base.append("/").append(supply).append("/");
         // A peripheral's battery (a mouse, a headset) is not named BAT*, but check the type
         // where the driver gives one.
         if (const auto type = PowerSysfs::readText(base + "type"); type && *type != "Battery") continue;
         const auto status = PowerSysfs::readText(base + "status");
         if (!status || *status != "Discharging") continue;
         const bool hasPower = PowerSysfs::exists(base + "power_now");
-        const bool hasCurrent = PowerSysfs::exists(base + "current_now") && PowerSysfs::exists(base + "voltage_now");
+        const bool hasCurrent =
+            PowerSysfs::exists(base + "current_now") && PowerSysfs::exists(base + "voltage_now");
         if (!hasPower && !hasCurrent) continue;
         PowerMeterInfo info;
         info.id = supply;

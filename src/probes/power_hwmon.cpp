@@ -85,7 +85,9 @@ std::vector<Channel> channelsOf(const std::string& device, std::string_view kind
     std::vector<Channel> channels;
     for (const auto& [number, choice] : best) {
         std::string stem = std::string(kind) + std::to_string(number);
-        const auto label = PowerSysfs::readText(device + "/" + stem + "_label");
+        std::string labelFile = device;
+        labelFile.append("/").append(stem).append("_label");
+        const auto label = PowerSysfs::readText(labelFile);
         channels.push_back({std::move(stem), choice.second, label ? *label : std::string()});
     }
     return channels;
@@ -110,7 +112,8 @@ std::vector<std::unique_ptr<PowerMeter>> findHwmonPowerMeters(std::string_view r
     std::vector<std::unique_ptr<PowerMeter>> meters;
     const std::string directory = SystemSnapshot::rootPath(root, "sys/class/hwmon");
     for (const std::string& hwmon : PowerSysfs::entries(directory, "hwmon")) {
-        const std::string device = directory + "/" + hwmon;
+        std::string device = directory;
+        device.append("/").append(hwmon);
         const auto name = PowerSysfs::readText(device + "/name");
         if (!name) continue;
         const Driver* driver = driverNamed(*name);

@@ -4,7 +4,8 @@ namespace tallyforge {
 
 PowerState powerStateOf(const PowerReading& reading) {
     if (reading) return PowerState::present;
-    return reading.error() == PowerUnavailable::needsPermission ? PowerState::needsPermission : PowerState::absent;
+    return reading.error() == PowerUnavailable::needsPermission ? PowerState::needsPermission
+                                                                : PowerState::absent;
 }
 
 std::string_view powerStateText(PowerState state) {
@@ -22,8 +23,8 @@ std::string_view powerStateText(PowerState state) {
 std::string permissionHint(const PowerMeterInfo& meter) {
     if (meter.interface == PowerInterface::powercap) {
         return "Only root may read " + meter.path +
-               "; to allow it, install data/70-tallyforge-powercap.rules and join the group \"powercap\" "
-               "(README, \"Energy\").";
+               "; to allow it, install Tallyforge's udev rule 70-tallyforge-powercap.rules and join the "
+               "group \"powercap\" (README, \"Energy\").";
     }
     return "This user may not read " + meter.path + "; Tallyforge never changes permissions itself.";
 }

@@ -26,8 +26,8 @@ struct ScorePerWatt {
 // power, over the platform zone's; else over the batteries'. A group counts only when every one
 // of its sources has a mean power for the pass (half of two packages would flatter the score),
 // and the CPU packages come from RAPL where all of RAPL's have one, else from hwmon (both
-// measure the same packages, so they are never mixed). Absent when no group has a mean power, when it is not above zero,
-// or when the score is not a finite number.
+// measure the same packages, so they are never mixed). Absent when no group has a mean power, when it is not
+// above zero, or when the score is not a finite number.
 std::optional<ScorePerWatt> scorePerWatt(double score, const std::vector<PassEnergy>& pass);
 
 }  // namespace tallyforge

@@ -36,7 +36,8 @@ std::vector<std::unique_ptr<PowerMeter>> findPowercapMeters(std::string_view roo
     std::vector<std::unique_ptr<PowerMeter>> meters;
     const std::string directory = SystemSnapshot::rootPath(root, "sys/class/powercap");
     for (const std::string& zone : PowerSysfs::entries(directory, "intel-rapl:")) {
-        const std::string base = directory + "/" + zone + "/";
+        std::string base = directory;
+        base.append("/").append(zone).append("/");
         PowerMeterInfo info;
         info.id = zone;
         info.interface = PowerInterface::powercap;

@@ -55,7 +55,8 @@ Expected<std::string, PowerUnavailable> readText(const std::string& path) {
         size += static_cast<std::size_t>(got);
     }
     std::string_view text(buffer.data(), size);
-    if (const auto newline = text.find('\n'); newline != std::string_view::npos) text = text.substr(0, newline);
+    if (const auto newline = text.find('\n'); newline != std::string_view::npos)
+        text = text.substr(0, newline);
     return std::string(trimmed(text));
 }
 
@@ -84,7 +85,8 @@ std::vector<std::string> entries(const std::string& directory, std::string_view 
         if (name == "." || name == "..") continue;
         if (name.starts_with(prefix)) names.emplace_back(name);
     }
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return numberedLess(a, b); });
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return numberedLess(a, b); });
     return names;
 }
 

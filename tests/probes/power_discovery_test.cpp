@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "power_fixture.h"
 #include "probes/power_meters.h"
 #include "probes/power_sysfs.h"
-#include "power_fixture.h"
 
 namespace tallyforge {
 namespace {
@@ -60,7 +60,8 @@ TEST(PowerDiscovery, ZoneWithoutARangeOrANameStillCounts) {
     const CopiedTree tree("amd-zen");
     tree.set("sys/class/powercap/intel-rapl:0/max_energy_range_uj", std::nullopt);
     tree.set("sys/class/powercap/intel-rapl:0/name", std::nullopt);
-    EXPECT_EQ(listed(findPowerMeters(tree.root())), "intel-rapl:0 \"intel-rapl:0\" component energy from energy_uj\n");
+    EXPECT_EQ(listed(findPowerMeters(tree.root())),
+              "intel-rapl:0 \"intel-rapl:0\" component energy from energy_uj\n");
     // Without energy_uj there is nothing to read.
     tree.set("sys/class/powercap/intel-rapl:0/energy_uj", std::nullopt);
     EXPECT_EQ(listed(findPowerMeters(tree.root())), "");
@@ -79,8 +80,8 @@ TEST(PowerDiscovery, MachineWithoutSourcesIsUnavailable) {
 TEST(PowerDiscovery, ThisMachine) {
     const PowerMeters meters = findPowerMeters("/");
     const std::string description = describePowerMeters(meters);
-    std::printf("power sources of this machine (%s):\n%s", std::string(powerStateText(powerStateOf(meters))).c_str(),
-                description.c_str());
+    std::printf("power sources of this machine (%s):\n%s",
+                std::string(powerStateText(powerStateOf(meters))).c_str(), description.c_str());
     for (const auto& meter : meters) {
         EXPECT_NE(description.find(meter->info().id + " " + meter->info().name), std::string::npos);
     }
@@ -109,8 +110,12 @@ TEST(PowerSysfs, IntegersAndTheirFaults) {
 
 TEST(PowerSysfs, NumberedOrder) {
     const std::vector<std::pair<std::string, std::string>> ordered{
-        {"hwmon2", "hwmon10"},           {"intel-rapl:0", "intel-rapl:0:0"}, {"intel-rapl:0:1", "intel-rapl:1"},
-        {"intel-rapl:0:9", "intel-rapl:0:10"}, {"BAT0", "BAT1"},              {"energy2_input", "energy17_input"},
+        {"hwmon2", "hwmon10"},
+        {"intel-rapl:0", "intel-rapl:0:0"},
+        {"intel-rapl:0:1", "intel-rapl:1"},
+        {"intel-rapl:0:9", "intel-rapl:0:10"},
+        {"BAT0", "BAT1"},
+        {"energy2_input", "energy17_input"},
     };
     for (const auto& [before, after] : ordered) {
         EXPECT_TRUE(PowerSysfs::numberedLess(before, after)) << before << " < " << after;

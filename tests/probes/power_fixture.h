@@ -25,15 +25,17 @@ class CopiedTree {
 public:
     explicit CopiedTree(const std::string& fixture) {
         static std::atomic<int> serial{0};
-        auto made = createScratchDirectory(userTemporaryDirectory(), "tallyforge-power-" + std::to_string(::getpid()) +
-                                                                         "-" + std::to_string(serial++));
+        auto made = createScratchDirectory(
+            userTemporaryDirectory(),
+            "tallyforge-power-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
         if (!made) {
             ADD_FAILURE() << made.error().description;
             return;
         }
         directory_ = std::move(*made);
         std::error_code error;
-        std::filesystem::copy(fixtureTree(fixture), directory_.path(), std::filesystem::copy_options::recursive, error);
+        std::filesystem::copy(fixtureTree(fixture), directory_.path(),
+                              std::filesystem::copy_options::recursive, error);
         if (error) ADD_FAILURE() << "copying " << fixture << ": " << error.message();
     }
 

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "power_fixture.h"
 #include "probes/power_accumulator.h"
 #include "probes/power_meters.h"
 #include "probes/power_per_watt.h"
-#include "power_fixture.h"
 
 namespace tallyforge {
 namespace {
@@ -42,17 +42,22 @@ std::string fixed(double value) {
 std::string printed(const std::vector<PassEnergy>& pass, double score) {
     std::string text;
     for (const PassEnergy& source : pass) {
-        text += source.meter.id + " " + source.meter.name + " " + std::string(powerRoleName(source.meter.role)) + ": " +
+        text += source.meter.id + " " + source.meter.name + " " +
+                std::string(powerRoleName(source.meter.role)) + ": " +
                 std::string(passEnergyStatusName(source.status));
         if (source.joules) text.append(" ").append(fixed(*source.joules)).append(" J");
         if (source.meanWatts) {
-            text.append(" ").append(fixed(*source.meanWatts)).append(" W over ").append(fixed(source.seconds)).append(" s");
+            text.append(" ")
+                .append(fixed(*source.meanWatts))
+                .append(" W over ")
+                .append(fixed(source.seconds))
+                .append(" s");
         }
         text += "\n";
     }
     if (const auto perWatt = scorePerWatt(score, pass)) {
-        text += "per watt: " + fixed(perWatt->pointsPerWatt) + " over " + std::string(powerBasisText(perWatt->basis)) +
-                " " + fixed(perWatt->watts) + " W\n";
+        text += "per watt: " + fixed(perWatt->pointsPerWatt) + " over " +
+                std::string(powerBasisText(perWatt->basis)) + " " + fixed(perWatt->watts) + " W\n";
     } else {
         text += "per watt: none\n";
     }
@@ -72,6 +77,7 @@ TEST_P(PowerPass, GivesEachSourcesEnergyAndMeanPower) {
         for (std::size_t i = 0; i < meters.size(); ++i) accumulators[i].add(step.seconds, meters[i]->read());
     }
     std::vector<PassEnergy> figures;
+    figures.reserve(accumulators.size());
     for (const PowerAccumulator& accumulator : accumulators) figures.push_back(accumulator.result());
     EXPECT_EQ(printed(figures, pass.score), pass.expected);
 }

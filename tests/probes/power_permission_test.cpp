@@ -11,8 +11,8 @@
 #include <array>
 #include <string>
 
-#include "probes/power_meters.h"
 #include "power_fixture.h"
+#include "probes/power_meters.h"
 
 namespace tallyforge {
 namespace {
@@ -31,12 +31,14 @@ std::string checkAsThisUser(const std::string& root, const std::string& counter,
     }
     if (const int fd = ::open(counter.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
         ::close(fd);
-        if (!openedMeansSkip) return "user " + std::to_string(::geteuid()) + " opened a file only root may read";
+        if (!openedMeansSkip)
+            return "user " + std::to_string(::geteuid()) + " opened a file only root may read";
         return "skip: this user opens a file it has no permission for (a capability?)";
     }
     const PowerMeters meters = findPowerMeters(root);
     if (meters.size() != 1) return "expected one zone, found " + std::to_string(meters.size());
-    if (meters[0]->info().name != "package-0") return "the zone's name did not read: " + meters[0]->info().name;
+    if (meters[0]->info().name != "package-0")
+        return "the zone's name did not read: " + meters[0]->info().name;
     const PowerReading reading = meters[0]->read();
     if (powerStateOf(reading) != PowerState::needsPermission) {
         return "the counter reads as " + std::string(powerStateText(powerStateOf(reading)));

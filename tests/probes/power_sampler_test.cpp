@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "power_fixture.h"
 #include "probes/power_meters.h"
 #include "probes/power_sampler.h"
-#include "power_fixture.h"
 
 namespace tallyforge {
 namespace {

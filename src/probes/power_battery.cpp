@@ -20,15 +20,16 @@ public:
         const auto status = PowerSysfs::readText(directory_ + "status");
         if (!status) return unexpected(status.error());
         if (*status != "Discharging") return unexpected(PowerUnavailable::absent);
-        return drawOf(directory_);
+        return draw();
     }
 
-    // The draw of the battery in `directory`, whatever its status.
-    static PowerReading drawOf(const std::string& directory) {
-        const auto power = PowerSysfs::readInteger(directory + "power_now");
+private:
+    // The battery's draw, whatever its status.
+    PowerReading draw() const {
+        const auto power = PowerSysfs::readInteger(directory_ + "power_now");
         if (power && *power > 0) return static_cast<std::uint64_t>(*power);
-        const auto current = PowerSysfs::readInteger(directory + "current_now");
-        const auto voltage = PowerSysfs::readInteger(directory + "voltage_now");
+        const auto current = PowerSysfs::readInteger(directory_ + "current_now");
+        const auto voltage = PowerSysfs::readInteger(directory_ + "voltage_now");
         if (current && voltage && *current != 0 && *voltage > 0) {
             // uA x uV = 1e-12 W; in double, since the product passes 2^63 for a large pack.
             const double microwatts =
@@ -43,7 +44,6 @@ public:
         return unexpected(PowerUnavailable::absent);
     }
 
-private:
     std::string directory_;  // ends in '/'
 };
 

@@ -15,18 +15,6 @@ namespace tallyforge {
 
 namespace {
 
-class HwmonChannel final : public PowerMeter {
-public:
-    using PowerMeter::PowerMeter;
-
-    PowerReading read() const override {
-        const auto value = PowerSysfs::readInteger(info().path);
-        if (!value) return unexpected(value.error());
-        if (*value < 0) return unexpected(PowerUnavailable::absent);
-        return static_cast<std::uint64_t>(*value);
-    }
-};
-
 struct Driver {
     std::string_view name;
     bool gpu = false;
@@ -139,7 +127,7 @@ std::vector<std::unique_ptr<PowerMeter>> findHwmonPowerMeters(std::string_view r
             }
             if (quantity == PowerQuantity::energy) info.counterModulus = driver->counterModulus;
             info.path = device + "/" + channel.file;
-            meters.push_back(std::make_unique<HwmonChannel>(std::move(info)));
+            meters.push_back(std::make_unique<PowerSysfs::AttributeMeter>(std::move(info)));
         }
     }
     return meters;

@@ -9,18 +9,6 @@ namespace tallyforge {
 
 namespace {
 
-class PowercapZone final : public PowerMeter {
-public:
-    using PowerMeter::PowerMeter;
-
-    PowerReading read() const override {
-        const auto value = PowerSysfs::readInteger(info().path);
-        if (!value) return unexpected(value.error());
-        if (*value < 0) return unexpected(PowerUnavailable::absent);
-        return static_cast<std::uint64_t>(*value);
-    }
-};
-
 PowerRole roleOf(std::string_view zone, std::string_view name) {
     // "intel-rapl:0" is a zone, "intel-rapl:0:1" one of its subzones.
     const bool topLevel = std::count(zone.begin(), zone.end(), ':') == 1;
@@ -50,7 +38,7 @@ std::vector<std::unique_ptr<PowerMeter>> findPowercapMeters(std::string_view roo
         if (const auto range = PowerSysfs::readInteger(base + "max_energy_range_uj"); range && *range > 0) {
             info.counterModulus = static_cast<std::uint64_t>(*range) + 1;
         }
-        meters.push_back(std::make_unique<PowercapZone>(std::move(info)));
+        meters.push_back(std::make_unique<PowerSysfs::AttributeMeter>(std::move(info)));
     }
     return meters;
 }

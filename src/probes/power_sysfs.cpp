@@ -90,6 +90,13 @@ std::vector<std::string> entries(const std::string& directory, std::string_view 
     return names;
 }
 
+PowerReading AttributeMeter::read() const {
+    const auto value = readInteger(info().path);
+    if (!value) return unexpected(value.error());
+    if (*value < 0) return unexpected(PowerUnavailable::absent);
+    return static_cast<std::uint64_t>(*value);
+}
+
 bool numberedLess(std::string_view a, std::string_view b) {
     std::size_t i = 0;
     std::size_t j = 0;

@@ -32,4 +32,12 @@ std::vector<std::string> entries(const std::string& directory, std::string_view 
 // Orders names with their digit runs compared as numbers.
 bool numberedLess(std::string_view a, std::string_view b);
 
+// A source read from one attribute holding a count of microjoules or microwatts (`info.path`);
+// a negative value is no reading.
+class AttributeMeter final : public PowerMeter {
+public:
+    using PowerMeter::PowerMeter;
+    PowerReading read() const override;
+};
+
 }  // namespace tallyforge::PowerSysfs

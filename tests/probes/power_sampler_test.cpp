@@ -54,6 +54,7 @@ TEST(PowerSampler, MeanPowerOfACounterAdvancedAtAKnownPower) {
     EXPECT_EQ(passEnergyStatusName(pass[0].status), "measured");
     ASSERT_TRUE(pass[0].meanWatts.has_value());
     ASSERT_TRUE(pass[0].joules.has_value());
+    RecordProperty("mean_watts", std::to_string(*pass[0].meanWatts));
     EXPECT_NEAR(*pass[0].meanWatts, kWatts, kWatts * 0.01);
     EXPECT_GT(pass[0].seconds, 1.1);
     EXPECT_NEAR(*pass[0].joules, kWatts * pass[0].seconds, kWatts * pass[0].seconds * 0.01);

@@ -140,6 +140,9 @@ Error RunHistory::described(Error error) const {
             error.message = "the history " + where +
                             " cannot grow (the disk is full, or refuses writes): " + error.message;
             break;
+        case ErrorKind::disconnected:
+            error.message = "the connection to the history " + where + " was lost: " + error.message;
+            break;
         case ErrorKind::invalid:
             break;
         case ErrorKind::failed:

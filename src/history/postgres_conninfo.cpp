@@ -207,6 +207,8 @@ void locateInWords(std::string_view text, const Option& option, ConnectionSecret
         if (end == npos) continue;
         const auto stop = std::min(end + (quoted ? 1 : 0), text.size());
         secrets.spans.emplace_back(value, stop - value);
+        // As written between its quotes, escapes and all, as a message might repeat it.
+        if (quoted) secrets.values.emplace_back(text.substr(value + 1, end - value - 1));
     }
 }
 

@@ -38,12 +38,16 @@ struct ConnectionFinish {
 };
 using Session = std::unique_ptr<PGconn, ConnectionFinish>;
 
-std::string oneLine(std::string text) {
-    for (char& c : text) {
-        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+// libpq's message (several lines, indented) as one line, single-spaced.
+std::string oneLine(const std::string& text) {
+    std::string line;
+    for (const char c : text) {
+        const bool space = c == '\n' || c == '\r' || c == '\t' || c == ' ';
+        if (space && (line.empty() || line.back() == ' ')) continue;
+        line += space ? ' ' : c;
     }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
+    while (!line.empty() && (line.back() == ' ' || line.back() == '.')) line.pop_back();
+    return line;
 }
 
 std::string secondsText(std::chrono::milliseconds bound) {
@@ -64,19 +68,20 @@ std::string numberText(double value) {
     return text;
 }
 
-// Until `socket` can be read (or written) or `deadline` passes; false on the deadline or a
-// failed poll. A server that stops answering, even one whose process is stopped, can never
-// hold a caller past the deadline.
-bool waitForSocket(int socket, short events, Clock::time_point deadline) {
-    if (socket < 0) return false;
+enum class Waited { ready, timedOut, broken };
+
+// Until `socket` can be read (or written) or `deadline` passes. A server that stops answering,
+// even one whose process is stopped, can never hold a caller past the deadline.
+Waited waitForSocket(int socket, short events, Clock::time_point deadline) {
+    if (socket < 0) return Waited::broken;
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return false;
+        if (left.count() <= 0) return Waited::timedOut;
         pollfd watched{socket, events, 0};
         const int ready =
             ::poll(&watched, 1, static_cast<int>(std::min<std::int64_t>(left.count(), INT_MAX)));
-        if (ready > 0) return true;
-        if (ready < 0 && errno != EINTR) return false;
+        if (ready > 0) return Waited::ready;
+        if (ready < 0 && errno != EINTR) return Waited::broken;
     }
 }
 
@@ -123,16 +128,19 @@ public:
         // Non-blocking: a statement bigger than the socket's buffer goes out as the server reads it.
         for (int flushed = pq().PQflush(connection); flushed != 0; flushed = pq().PQflush(connection)) {
             if (flushed < 0) return unexpected(failure(nullptr));
-            if (!waitForSocket(pq().PQsocket(connection), POLLIN | POLLOUT, deadline))
-                return unexpected(silent());
-            if (pq().PQconsumeInput(connection) == 0) return unexpected(failure(nullptr));
+            const Waited waited = waitForSocket(pq().PQsocket(connection), POLLIN | POLLOUT, deadline);
+            if (waited == Waited::timedOut) return unexpected(silent(statement));
+            if (waited == Waited::broken || pq().PQconsumeInput(connection) == 0)
+                return unexpected(failure(nullptr));
         }
         // Every result up to the end, so the next statement starts clean; the first error wins.
         Result result;
         for (;;) {
             while (pq().PQisBusy(connection) != 0) {
-                if (!waitForSocket(pq().PQsocket(connection), POLLIN, deadline)) return unexpected(silent());
-                if (pq().PQconsumeInput(connection) == 0) return unexpected(failure(nullptr));
+                const Waited waited = waitForSocket(pq().PQsocket(connection), POLLIN, deadline);
+                if (waited == Waited::timedOut) return unexpected(silent(statement));
+                if (waited == Waited::broken || pq().PQconsumeInput(connection) == 0)
+                    return unexpected(failure(nullptr));
             }
             Result next(pq().PQgetResult(connection));
             if (!next) break;
@@ -178,10 +186,14 @@ private:
         return error;
     }
 
-    Error silent() {
+    Error silent(const std::string& statement) {
+        // A commit sent and never answered may still take: only the server knows, once it answers.
+        const bool commit = statement == "COMMIT";
         return closed(Error{
             ErrorKind::disconnected,
-            "the server did not answer for " + secondsText(answerBound_) + "; the connection is closed"});
+            std::string("the server did not answer ") + (commit ? "the commit " : "") + "for " +
+                secondsText(answerBound_) + "; the connection is closed" +
+                (commit ? ", and whether the commit took is known once the server answers again" : "")});
     }
 
     Error failure(const PGresult* result) {
@@ -271,10 +283,12 @@ Expected<std::unique_ptr<Connection>, Error> openPostgreSQL(const std::string& u
     while (pq().PQstatus(session.get()) != CONNECTION_BAD && polling != PGRES_POLLING_OK &&
            polling != PGRES_POLLING_FAILED) {
         const short events = polling == PGRES_POLLING_READING ? POLLIN : POLLOUT;
-        if (!waitForSocket(pq().PQsocket(session.get()), events, deadline)) {
+        const Waited waited = waitForSocket(pq().PQsocket(session.get()), events, deadline);
+        if (waited == Waited::timedOut) {
             return unexpected(
                 Error{ErrorKind::unopenable, "the server did not answer within " + secondsText(bound)});
         }
+        if (waited == Waited::broken) break;  // PQstatus says why
         polling = pq().PQconnectPoll(session.get());
     }
     if (pq().PQstatus(session.get()) != CONNECTION_OK) {

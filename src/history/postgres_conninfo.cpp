@@ -212,6 +212,14 @@ void locateInWords(std::string_view text, const Option& option, ConnectionSecret
     }
 }
 
+// A host or port with an '@' in it, or a database whose '@' stands unencoded in the URL: libpq
+// ended the user part at an '@' or '/' of the password and read the rest as a host and a path.
+bool misreadUserPart(std::string_view text, const Option& option) {
+    if (option.value.find('@') == std::string::npos) return false;
+    if (option.keyword == "host" || option.keyword == "hostaddr" || option.keyword == "port") return true;
+    return option.keyword == "dbname" && text.find(option.value) != npos;
+}
+
 }  // namespace
 
 ConnectionSecrets connectionSecrets(std::string_view text) {
@@ -237,11 +245,7 @@ ConnectionSecrets connectionSecrets(std::string_view text) {
         if (option.secret) {
             if (!option.value.empty()) secrets.values.push_back(option.value);
             if (!url) locateInWords(text, option, secrets);
-        } else if (url && option.value.find('@') != std::string::npos &&
-                   (option.keyword == "host" || option.keyword == "hostaddr" || option.keyword == "port" ||
-                    option.keyword == "dbname")) {
-            // A host or database with an '@' in it: libpq ended the user part at a '/' of the
-            // password and read the rest as a host and a path.
+        } else if (url && misreadUserPart(text, option)) {
             secrets.misread = true;
         }
     }

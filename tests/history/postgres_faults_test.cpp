@@ -77,6 +77,9 @@ TEST(PostgreSQLMaskingTest, NoFormOfAPasswordIsShown) {
         // Nothing to hide.
         {"postgresql://lab@db.lab/bench", "postgresql://lab@db.lab/bench", {}},
         {"postgresql://db.lab:5432/bench?user=x@corp", "postgresql://db.lab:5432/bench?user=x@corp", {}},
+        {"postgresql://lab:s3cret-word@/at%40home?host=/run/pg",
+         "postgresql://lab:***@/at%40home?host=/run/pg",
+         {"s3cret-word"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -114,6 +117,19 @@ TEST(PostgreSQLMaskingTest, AnUnreadableURLIsRefusedWithoutRepeatingItsPassword)
         for (const auto& secret : c.secrets)
             EXPECT_EQ(session.error().message.find(secret), std::string::npos) << session.error().message;
     }
+}
+
+TEST(PostgreSQLMaskingTest, AnEncodedAtSignInADatabaseNameIsNoMisreadPassword) {
+    TemporaryDirectory directory;
+    const std::string url =
+        "postgresql://lab:s3cret-word@/at%40home?host=" + (directory.path() / "none").string();
+    const auto secrets = history::connectionSecrets(url);
+    EXPECT_TRUE(secrets.readable);
+    EXPECT_FALSE(secrets.misread);
+    auto session = history::openPostgreSQL(url, 1000ms);
+    ASSERT_FALSE(session);
+    // It got as far as looking for the server.
+    EXPECT_NE(session.error().message.find("No such file"), std::string::npos) << session.error().message;
 }
 
 // A Unix socket that takes connections and never says a word: a server that hangs at login.

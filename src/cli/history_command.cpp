@@ -323,9 +323,9 @@ int import(const HistoryArguments& arguments, std::ostream& out, std::ostream& e
         return kFailed;
     }
     int status = 0;
-    for (const auto& file : arguments.operands) {
-        const std::string name = printable(file);
-        auto text = loadRunText(file);
+    for (auto file = arguments.operands.begin(); file != arguments.operands.end(); ++file) {
+        const std::string name = printable(*file);
+        auto text = loadRunText(*file);
         auto entry = text ? history::runEntry(*text, "import")
                           : Expected<history::RunEntry, std::string>(unexpected(text.error()));
         if (!entry) {
@@ -334,6 +334,15 @@ int import(const HistoryArguments& arguments, std::ostream& out, std::ostream& e
             continue;
         }
         auto added = history->add(*entry);
+        if (!added && added.error().kind == history::ErrorKind::disconnected) {
+            // Nothing more goes through a lost connection: one message for this file and the rest.
+            std::string left;
+            for (auto rest = file; rest != arguments.operands.end(); ++rest)
+                left += (left.empty() ? "" : ", ") + printable(*rest);
+            err << "tallyforge-cli: " << added.error().message << "; not imported: " << left << "\n";
+            status = status == 0 ? kFailed : status;
+            break;
+        }
         if (!added) {
             err << "tallyforge-cli: " << name << ": " << added.error().message << "\n";
             status = status == 0 ? kFailed : status;

@@ -101,6 +101,13 @@ Expected<RunHistory, Error> RunHistory::open(const Location& location, const Opt
         location.kind == Location::Kind::sqlite ? openSQLite(location.target, options.create, options.timeout)
                                                 : openPostgreSQL(location.target, options.timeout);
     if (!connection) return unexpected(fail(connection.error()));
+    if (!options.create) {
+        // A read needs no tables: a database without them lists nothing, and a role that may
+        // only read is never asked to create them.
+        auto found = schemaVersion(**connection);
+        if (found && *found == 0)
+            return unexpected(fail(Error{ErrorKind::missing, "there is no history yet"}));
+    }
     // SQLite answers "busy" at once, without waiting, where waiting could deadlock (a reader
     // that would become a writer, a journal switch while another process creates the tables);
     // trying again a moment later, within the timeout, is how such a race ends.
@@ -139,6 +146,9 @@ Error RunHistory::described(Error error) const {
         case ErrorKind::full:
             error.message = "the history " + where +
                             " cannot grow (the disk is full, or refuses writes): " + error.message;
+            break;
+        case ErrorKind::disconnected:
+            error.message = "the connection to the history " + where + " was lost: " + error.message;
             break;
         case ErrorKind::invalid:
             break;

@@ -117,7 +117,8 @@ std::optional<HeldPace> heldPace(std::string_view benchmark, const Timeline& tim
     const auto lastRate = intervalMean(timeline, &TimelineSample::rate, last);
     if (!firstRate || !lastRate || !(*firstRate > 0)) return std::nullopt;
 
-    HeldPace pace{.ratio = *lastRate / *firstRate};
+    HeldPace pace;
+    pace.ratio = *lastRate / *firstRate;
     if (pace.ratio >= limits.ratio) return pace;
     pace.fallSeconds = fallSeconds(timeline);
 

@@ -64,7 +64,12 @@ void writeChannel(nlohmann::ordered_json& object, const Timeline& timeline, cons
 }
 
 std::string quoted(std::string_view key) {
-    return "\"" + std::string(key) + "\"";
+    std::string text;
+    text.reserve(key.size() + 2);
+    text += '"';
+    text += key;
+    text += '"';
+    return text;
 }
 
 std::optional<std::string> readChannel(const nlohmann::json& value, const Channel& channel, Timeline& timeline) {
@@ -110,7 +115,7 @@ Expected<Timeline, std::string> timelineFromJSON(const nlohmann::json& value) {
     timeline.samples.reserve(times->size());
     for (const nlohmann::json& time : *times) {
         if (!time.is_number()) return unexpected(std::string("\"t\" holds something other than a number"));
-        timeline.samples.push_back(TimelineSample{.seconds = time.get<double>()});
+        timeline.samples.emplace_back().seconds = time.get<double>();
     }
     if (auto error = readChannel(value, kRate, timeline)) return unexpected(std::move(*error));
     for (const Channel& channel : kChannels) {

@@ -25,7 +25,8 @@ TimelineRecorder::TimelineRecorder(TimelineSources sources) : sources_(std::move
 void TimelineRecorder::sample(double seconds) {
     const bool first = samples_.empty();
     const TimelineSample* last = first ? nullptr : &samples_.back();
-    TimelineSample sample{.seconds = seconds};
+    TimelineSample sample;
+    sample.seconds = seconds;
 
     const bool totalSeen = !totals_.empty() && totals_.back().count.has_value();
     totals_.push_back(RunningTotal{seconds, ask(sources_.runningTotal, ended_.total, totalSeen)});

@@ -1,12 +1,17 @@
 #include "run/timeline_csv.h"
 
+
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <vector>
 
+#include "timeline_samples.h"
+
 namespace tallyforge {
 namespace {
+
+using testing::At;
 
 const char* const kHeader =
     "seconds,benchmark,rate,unit,clock mean MHz,clock min MHz,clock max MHz,CPU C,GPU C,watts,busy %,steal %\r\n";
@@ -14,14 +19,12 @@ const char* const kHeader =
 TEST(TimelineCSVTest, OneRowPerSampleWithEmptyFieldsForAbsentValues) {
     const Timeline multi{
         .unit = "units/s",
-        .samples = {TimelineSample{.seconds = 0, .clockMeanMHz = 3912.4, .clockMinMHz = 3800, .clockMaxMHz = 4000.6,
-                                   .cpuCelsius = 61.04},
-                    TimelineSample{.seconds = 0.2504, .rate = 1523.71, .cpuCelsius = 61.26, .busyPercent = 2.349,
-                                   .stealPercent = 0}},
+        .samples = {At(0).clock(3912.4, 3800, 4000.6).cpu(61.04),
+                    At(0.2504).rate(1523.71).cpu(61.26).busy(2.349).steal(0)},
     };
     const Timeline ssd{
         .unit = "IOPS",
-        .samples = {TimelineSample{.seconds = 1.5, .rate = 251234.4, .gpuCelsius = 45, .watts = 7.25}},
+        .samples = {At(1.5).rate(251234.4).gpu(45).watts(7.25)},
     };
     const std::vector<NamedTimeline> timelines{{"CPU Multi-Core", &multi}, {"SSD Random", &ssd}};
     EXPECT_EQ(timelinesCSV(timelines), std::string(kHeader) +
@@ -47,7 +50,7 @@ class TimelineCSVTextTest : public ::testing::TestWithParam<TextCase> {};
 // A kept run may come from a shared history, so its texts are outside input: quoted where
 // they would split a field, and never taken for a formula.
 TEST_P(TimelineCSVTextTest, WritesTextsSafely) {
-    const Timeline timeline{.unit = "u", .samples = {TimelineSample{.seconds = 1}}};
+    const Timeline timeline{.unit = "u", .samples = {At(1)}};
     const std::vector<NamedTimeline> timelines{{GetParam().benchmark, &timeline}};
     EXPECT_EQ(timelinesCSV(timelines), std::string(kHeader) + "1.000," + GetParam().field + ",,u,,,,,,,,\r\n");
 }
@@ -82,7 +85,7 @@ private:
 TEST(TimelineCSVTest, DecimalPointsWhateverTheLocale) {
     const ScopedNumericLocale locale("de_DE.UTF-8");
     if (!locale.changed()) GTEST_SKIP() << "no de_DE.UTF-8 locale on this machine";
-    const Timeline timeline{.unit = "GB/s", .samples = {TimelineSample{.seconds = 0.25, .rate = 45.5}}};
+    const Timeline timeline{.unit = "GB/s", .samples = {At(0.25).rate(45.5)}};
     const std::vector<NamedTimeline> timelines{{"Memory", &timeline}};
     EXPECT_EQ(timelinesCSV(timelines), std::string(kHeader) + "0.250,Memory,45.5,GB/s,,,,,,,,\r\n");
 }

@@ -1,24 +1,24 @@
 #include "run/timeline_json.h"
 
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 #include <string>
 
+#include "timeline_samples.h"
+
 namespace tallyforge {
 namespace {
+
+using testing::At;
 
 Timeline twoSamples() {
     return Timeline{
         .unit = "units/s",
-        .samples = {TimelineSample{.seconds = 0, .clockMeanMHz = 3912.4, .cpuCelsius = 61.04},
-                    TimelineSample{.seconds = 0.2504,
-                                   .rate = 1523.7,
-                                   .clockMeanMHz = 3899.6,
-                                   .cpuCelsius = 61.26,
-                                   .busyPercent = 2.349,
-                                   .stealPercent = 0.0}},
+        .samples = {At(0).clock(3912.4).cpu(61.04),
+                    At(0.2504).rate(1523.7).clock(3899.6).cpu(61.26).busy(2.349).steal(0.0)},
     };
 }
 
@@ -35,16 +35,7 @@ TEST(TimelineJSONTest, EmptyTimelineKeepsTimesAndUnit) {
 TEST(TimelineJSONTest, RoundsEachChannelToWhatItsReadingTells) {
     const Timeline timeline{
         .unit = "GB/s",
-        .samples = {TimelineSample{.seconds = 12.34567,
-                                   .rate = 0.0123456,
-                                   .clockMeanMHz = 4000.5,
-                                   .clockMinMHz = 799.49,
-                                   .clockMaxMHz = 5200.0,
-                                   .cpuCelsius = 95.96,
-                                   .gpuCelsius = -3.04,
-                                   .watts = 145.67,
-                                   .busyPercent = 99.95,
-                                   .stealPercent = 12.04}},
+        .samples = {At(12.34567).clock(4000.5, 799.49, 5200.0).rate(0.0123456).cpu(95.96).gpu(-3.04).watts(145.67).busy(99.95).steal(12.04)},
     };
     EXPECT_EQ(timelineJSON(timeline).dump(),
               R"({"t":[12.346],"rate":[0.0123],"unit":"GB/s","clockMean":[4001],"clockMin":[799],)"
@@ -55,17 +46,9 @@ TEST(TimelineJSONTest, ReadsBackWhatItWrote) {
     // Values already at the written precision come back exactly, absences included.
     const Timeline timeline{
         .unit = "MB/s",
-        .samples = {TimelineSample{.seconds = 0, .clockMeanMHz = 3912, .cpuCelsius = 61, .watts = 35.5},
-                    TimelineSample{.seconds = 0.251,
-                                   .rate = 1520,
-                                   .clockMeanMHz = 3900,
-                                   .clockMinMHz = 3000,
-                                   .clockMaxMHz = 4100,
-                                   .cpuCelsius = 61.3,
-                                   .gpuCelsius = 48.5,
-                                   .busyPercent = 2.3,
-                                   .stealPercent = 0},
-                    TimelineSample{.seconds = 0.5, .rate = 0.0123, .busyPercent = 97.1, .stealPercent = 0.4}},
+        .samples = {At(0).clock(3912).cpu(61).watts(35.5),
+                    At(0.251).clock(3900, 3000, 4100).rate(1520).cpu(61.3).gpu(48.5).busy(2.3).steal(0),
+                    At(0.5).rate(0.0123).busy(97.1).steal(0.4)},
     };
     const auto read = timelineFromJSON(nlohmann::json::parse(timelineJSON(timeline).dump()));
     ASSERT_TRUE(read.has_value()) << read.error();
@@ -117,22 +100,21 @@ TEST(TimelineJSONTest, AWholeSuiteFitsIn64KB) {
     const double rates[] = {1523.7, 412.9, 45210.0, 38.61, 2.5e6, 143.2, 612345.0, 3456.7, 1.87e7, 95.3, 12.34, 7812.0, 250123.0};
     auto suite = nlohmann::ordered_json::array();
     for (int benchmark = 0; benchmark < 13; ++benchmark) {
-        const double seconds = 15.0 + 5.0 * unit(random);
+        const double seconds = 20.0;  // the longest a benchmark runs
         Timeline timeline{.unit = "units/s", .samples = {}};
         for (int k = 0; k * 0.25 <= seconds; ++k) {
             const double clock = 3000 + 1500 * unit(random);
-            timeline.samples.push_back(TimelineSample{
-                .seconds = k * 0.25 + 0.004 * unit(random),
-                .rate = k == 0 ? std::nullopt : std::optional(rates[benchmark] * (0.9 + 0.2 * unit(random))),
-                .clockMeanMHz = clock,
-                .clockMinMHz = clock - 800 * unit(random),
-                .clockMaxMHz = clock + 400 * unit(random),
-                .cpuCelsius = 55 + 40 * unit(random),
-                .gpuCelsius = 40 + 40 * unit(random),
-                .watts = 15 + 200 * unit(random),
-                .busyPercent = k == 0 ? std::nullopt : std::optional(100 * unit(random)),
-                .stealPercent = k == 0 ? std::nullopt : std::optional(3 * unit(random)),
-            });
+            At sample(k * 0.25 + 0.004 * unit(random));
+            sample.clock(clock, clock - 800 * unit(random), clock + 400 * unit(random))
+                .cpu(55 + 40 * unit(random))
+                .gpu(40 + 40 * unit(random))
+                .watts(15 + 200 * unit(random));
+            if (k > 0) {
+                sample.rate(rates[benchmark] * (0.9 + 0.2 * unit(random)))
+                    .busy(100 * unit(random))
+                    .steal(3 * unit(random));
+            }
+            timeline.samples.push_back(sample);
         }
         suite.push_back(timelineJSON(timeline));
     }

@@ -66,7 +66,8 @@ std::optional<std::uint64_t> LatencyHistogram::largest() const noexcept {
 
 double LatencyHistogram::valueOf(std::size_t bucket) const noexcept {
     // The last bucket has no upper edge; the largest value stands for it.
-    if (bucket == kBuckets - 1 && largest_ >= (std::uint64_t{1} << kTopBit)) return static_cast<double>(largest_);
+    if (bucket == kBuckets - 1 && largest_ >= (std::uint64_t{1} << kTopBit))
+        return static_cast<double>(largest_);
     return std::clamp(bucketValue(bucket), static_cast<double>(smallest_), static_cast<double>(largest_));
 }
 
@@ -74,7 +75,8 @@ std::optional<double> LatencyHistogram::percentile(double share) const noexcept 
     if (count_ == 0) return std::nullopt;
     share = std::clamp(share, 0.0, 1.0);
     const auto rank = std::max<std::uint64_t>(
-        1, std::min<std::uint64_t>(count_, static_cast<std::uint64_t>(std::ceil(share * static_cast<double>(count_)))));
+        1, std::min<std::uint64_t>(
+               count_, static_cast<std::uint64_t>(std::ceil(share * static_cast<double>(count_)))));
     std::uint64_t seen = 0;
     for (std::size_t i = 0; i < kBuckets; ++i) {
         seen += counts_[i];

@@ -66,8 +66,8 @@ CPUClock::CPUClock(const std::filesystem::path& sysRoot, const std::vector<int>&
     files_.reserve(processors.size());
     for (const int cpu : processors) {
         if (cpu < 0) continue;
-        files_.push_back(SystemSnapshot::rootPath(sysRoot.string(), "devices/system/cpu/cpu" + std::to_string(cpu) +
-                                                                        "/cpufreq/scaling_cur_freq"));
+        files_.push_back(SystemSnapshot::rootPath(
+            sysRoot.string(), "devices/system/cpu/cpu" + std::to_string(cpu) + "/cpufreq/scaling_cur_freq"));
     }
 }
 

@@ -25,8 +25,8 @@ std::optional<double> intervalMean(const Timeline& timeline, Member member, Span
     for (std::size_t i = 1; i < timeline.samples.size(); ++i) {
         const std::optional<double>& value = timeline.samples[i].*member;
         if (!value) continue;
-        const double overlap =
-            std::min(span.to, timeline.samples[i].seconds) - std::max(span.from, timeline.samples[i - 1].seconds);
+        const double overlap = std::min(span.to, timeline.samples[i].seconds) -
+                               std::max(span.from, timeline.samples[i - 1].seconds);
         if (overlap <= 0) continue;
         sum += *value * overlap;
         weight += overlap;
@@ -88,7 +88,8 @@ std::optional<double> fallSeconds(const Timeline& timeline) {
         const double before = sum / weight;
         const double after = (totalSum - sum) / (totalWeight - weight);
         if (before <= after) continue;
-        const double score = weight * (totalWeight - weight) / totalWeight * (before - after) * (before - after);
+        const double score =
+            weight * (totalWeight - weight) / totalWeight * (before - after) * (before - after);
         if (score > bestScore) {
             bestScore = score;
             best = intervals[k].start;
@@ -99,13 +100,15 @@ std::optional<double> fallSeconds(const Timeline& timeline) {
 
 std::string fixed(double value, int decimals) {
     std::array<char, 32> text{};
-    const auto [end, error] = std::to_chars(text.begin(), text.end(), value, std::chars_format::fixed, decimals);
+    const auto [end, error] =
+        std::to_chars(text.begin(), text.end(), value, std::chars_format::fixed, decimals);
     return error == std::errc() ? std::string(text.begin(), end) : std::string();
 }
 
 }  // namespace
 
-std::optional<HeldPace> heldPace(std::string_view benchmark, const Timeline& timeline, const HeldPaceLimits& limits) {
+std::optional<HeldPace> heldPace(std::string_view benchmark, const Timeline& timeline,
+                                 const HeldPaceLimits& limits) {
     if (timeline.samples.size() < 2) return std::nullopt;
     const double start = timeline.samples.front().seconds;
     const double length = timeline.samples.back().seconds - start;
@@ -129,7 +132,8 @@ std::optional<HeldPace> heldPace(std::string_view benchmark, const Timeline& tim
     const auto clockBefore = pointMean(timeline, &TimelineSample::clockMeanMHz, first);
     const auto clockAfter = pointMean(timeline, &TimelineSample::clockMeanMHz, last);
     if (clockBefore && clockAfter) {
-        channels.push_back("clock " + fixed(*clockBefore / 1000, 1) + " -> " + fixed(*clockAfter / 1000, 1) + " GHz");
+        channels.push_back("clock " + fixed(*clockBefore / 1000, 1) + " -> " + fixed(*clockAfter / 1000, 1) +
+                           " GHz");
     }
     const auto hottest = pointHighest(timeline, &TimelineSample::cpuCelsius, last);
     if (hottest) channels.push_back("CPU " + fixed(std::round(*hottest), 0) + " C");

@@ -14,10 +14,10 @@
 namespace tallyforge {
 
 struct HeldPaceLimits {
-    double ratio = 0.90;             // below this the benchmark did not hold its pace
-    double busyRisePoints = 10.0;    // other processes' share rose by this many points or more
-    double clockFallShare = 0.95;    // the clock's last third at or below this share of its first
-    double hotCelsius = 85.0;        // the CPU this hot or hotter in the last third
+    double ratio = 0.90;           // below this the benchmark did not hold its pace
+    double busyRisePoints = 10.0;  // other processes' share rose by this many points or more
+    double clockFallShare = 0.95;  // the clock's last third at or below this share of its first
+    double hotCelsius = 85.0;      // the CPU this hot or hotter in the last third
 };
 
 inline constexpr HeldPaceLimits kHeldPaceLimits{};

@@ -2,7 +2,8 @@
 
 namespace tallyforge {
 
-std::vector<std::optional<double>> ratesPerInterval(std::span<const RunningTotal> totals, double unitsPerCount) {
+std::vector<std::optional<double>> ratesPerInterval(std::span<const RunningTotal> totals,
+                                                    double unitsPerCount) {
     std::vector<std::optional<double>> rates(totals.size());
     for (std::size_t i = 1; i < totals.size(); ++i) {
         const RunningTotal& before = totals[i - 1];

@@ -16,8 +16,8 @@ namespace tallyforge {
 // no interval to speak of yet (the first sample has no rate, busy share or steal): never zero,
 // never estimated.
 struct TimelineSample {
-    double seconds = 0;           // real time since the pass start, as measured
-    std::optional<double> rate;   // the benchmark's own work per second over the interval before
+    double seconds = 0;                  // real time since the pass start, as measured
+    std::optional<double> rate;          // the benchmark's own work per second over the interval before
     std::optional<double> clockMeanMHz;  // over the processors this process may use
     std::optional<double> clockMinMHz;
     std::optional<double> clockMaxMHz;
@@ -30,7 +30,7 @@ struct TimelineSample {
 };
 
 struct Timeline {
-    std::string unit;  // the rate's unit: "units/s", "MB/s", "FPS", ...
+    std::string unit;                     // the rate's unit: "units/s", "MB/s", "FPS", ...
     std::vector<TimelineSample> samples;  // in time order
     friend bool operator==(const Timeline&, const Timeline&) = default;
 };

@@ -1,14 +1,15 @@
 #include "run/timeline_csv.h"
 
 #include <array>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 
 namespace tallyforge {
 namespace {
 
 constexpr std::string_view kHeader =
-    "seconds,benchmark,rate,unit,clock mean MHz,clock min MHz,clock max MHz,CPU C,GPU C,watts,busy %,steal %\r\n";
+    "seconds,benchmark,rate,unit,clock mean MHz,clock min MHz,clock max MHz,CPU C,GPU C,watts,busy %,steal "
+    "%\r\n";
 
 struct Format {
     std::chars_format style;
@@ -34,8 +35,8 @@ void appendNumber(std::string& row, const std::optional<double>& value, Format f
 void appendText(std::string& row, std::string_view text) {
     row += ',';
     std::string field;
-    if (!text.empty() && (text.front() == '=' || text.front() == '+' || text.front() == '-' || text.front() == '@' ||
-                          text.front() == '\t' || text.front() == '\r')) {
+    if (!text.empty() && (text.front() == '=' || text.front() == '+' || text.front() == '-' ||
+                          text.front() == '@' || text.front() == '\t' || text.front() == '\r')) {
         field += '\'';
     }
     field += text;

@@ -11,15 +11,18 @@ enum class Rounding { milliseconds, threeDigits, whole, tenth };
 
 double rounded(double value, Rounding rounding) {
     switch (rounding) {
-    case Rounding::milliseconds: return std::round(value * 1000.0) / 1000.0;
-    case Rounding::whole: return std::round(value);
-    case Rounding::tenth: return std::round(value * 10.0) / 10.0;
-    case Rounding::threeDigits: {
-        if (value == 0) return 0;
-        const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
-        const double scale = std::pow(10.0, 2 - exponent);
-        return std::round(value * scale) / scale;
-    }
+        case Rounding::milliseconds:
+            return std::round(value * 1000.0) / 1000.0;
+        case Rounding::whole:
+            return std::round(value);
+        case Rounding::tenth:
+            return std::round(value * 10.0) / 10.0;
+        case Rounding::threeDigits: {
+            if (value == 0) return 0;
+            const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+            const double scale = std::pow(10.0, 2 - exponent);
+            return std::round(value * scale) / scale;
+        }
     }
     return value;
 }
@@ -72,7 +75,8 @@ std::string quoted(std::string_view key) {
     return text;
 }
 
-std::optional<std::string> readChannel(const nlohmann::json& value, const Channel& channel, Timeline& timeline) {
+std::optional<std::string> readChannel(const nlohmann::json& value, const Channel& channel,
+                                       Timeline& timeline) {
     const auto found = value.find(channel.key);
     if (found == value.end()) return std::nullopt;
     if (!found->is_array()) return quoted(channel.key) + " is not a list";
@@ -94,7 +98,8 @@ std::optional<std::string> readChannel(const nlohmann::json& value, const Channe
 nlohmann::ordered_json timelineJSON(const Timeline& timeline) {
     nlohmann::ordered_json object = nlohmann::ordered_json::object();
     auto times = nlohmann::ordered_json::array();
-    for (const TimelineSample& sample : timeline.samples) times.push_back(number(sample.seconds, Rounding::milliseconds));
+    for (const TimelineSample& sample : timeline.samples)
+        times.push_back(number(sample.seconds, Rounding::milliseconds));
     object["t"] = std::move(times);
     writeChannel(object, timeline, kRate);
     object["unit"] = timeline.unit;
@@ -105,7 +110,8 @@ nlohmann::ordered_json timelineJSON(const Timeline& timeline) {
 Expected<Timeline, std::string> timelineFromJSON(const nlohmann::json& value) {
     if (!value.is_object()) return unexpected(std::string("the timeline is not an object"));
     const auto times = value.find("t");
-    if (times == value.end() || !times->is_array()) return unexpected(std::string("the timeline has no \"t\" list"));
+    if (times == value.end() || !times->is_array())
+        return unexpected(std::string("the timeline has no \"t\" list"));
     Timeline timeline;
     const auto unit = value.find("unit");
     if (unit != value.end()) {

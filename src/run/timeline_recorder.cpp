@@ -31,13 +31,16 @@ void TimelineRecorder::sample(double seconds) {
     const bool totalSeen = !totals_.empty() && totals_.back().count.has_value();
     totals_.push_back(RunningTotal{seconds, ask(sources_.runningTotal, ended_.total, totalSeen)});
 
-    if (const auto clock = ask(sources_.clock, ended_.clock, last != nullptr && last->clockMeanMHz.has_value())) {
+    if (const auto clock =
+            ask(sources_.clock, ended_.clock, last != nullptr && last->clockMeanMHz.has_value())) {
         sample.clockMeanMHz = clock->meanMHz;
         sample.clockMinMHz = clock->minMHz;
         sample.clockMaxMHz = clock->maxMHz;
     }
-    sample.cpuCelsius = ask(sources_.cpuCelsius, ended_.cpuCelsius, last != nullptr && last->cpuCelsius.has_value());
-    sample.gpuCelsius = ask(sources_.gpuCelsius, ended_.gpuCelsius, last != nullptr && last->gpuCelsius.has_value());
+    sample.cpuCelsius =
+        ask(sources_.cpuCelsius, ended_.cpuCelsius, last != nullptr && last->cpuCelsius.has_value());
+    sample.gpuCelsius =
+        ask(sources_.gpuCelsius, ended_.gpuCelsius, last != nullptr && last->gpuCelsius.has_value());
     sample.watts = ask(sources_.watts, ended_.watts, last != nullptr && last->watts.has_value());
 
     // Busy share and steal are shares of an interval: from the second reading on.

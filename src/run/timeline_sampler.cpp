@@ -57,7 +57,8 @@ TimelineTiming realTimelineTiming(std::chrono::milliseconds period) {
     auto sleeper = std::make_shared<EventSleeper>();
     return TimelineTiming{
         .now = [] { return monotonicSeconds(); },
-        .sleepUntil = [sleeper](double until, const std::stop_token& stop) { sleeper->sleepUntil(until, stop); },
+        .sleepUntil = [sleeper](double until,
+                                const std::stop_token& stop) { sleeper->sleepUntil(until, stop); },
         .period = period,
     };
 }

@@ -25,12 +25,14 @@ TEST(LatencyHistogramTest, BucketsCoverEveryValueInOrderAndWithinTheError) {
     }
     std::mt19937_64 random(1);
     std::uniform_real_distribution<double> exponent(0, H::kTopBit);
-    for (int i = 0; i < 1'000'000; ++i) values.push_back(static_cast<std::uint64_t>(std::exp2(exponent(random))));
+    for (int i = 0; i < 1'000'000; ++i)
+        values.push_back(static_cast<std::uint64_t>(std::exp2(exponent(random))));
     for (const std::uint64_t v : values) {
         const std::size_t bucket = H::bucketOf(v);
         const std::size_t next = H::bucketOf(v + 1);
         ASSERT_TRUE(next == bucket || next == bucket + 1) << v;
-        ASSERT_LE(std::fabs(H::bucketValue(bucket) - static_cast<double>(v)), H::kRelativeError * static_cast<double>(v))
+        ASSERT_LE(std::fabs(H::bucketValue(bucket) - static_cast<double>(v)),
+                  H::kRelativeError * static_cast<double>(v))
             << v;
     }
     for (std::uint64_t v = 0; v < 64; ++v) EXPECT_EQ(H::bucketValue(H::bucketOf(v)), static_cast<double>(v));
@@ -103,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 4 KiB reads of an SSD: around 80 us, a long tail to tens of milliseconds.
         Distribution{"LogNormalIO",
                      [](std::mt19937_64& r) {
-                         return static_cast<std::uint64_t>(std::lognormal_distribution<double>(std::log(80e3), 0.6)(r));
+                         return static_cast<std::uint64_t>(
+                             std::lognormal_distribution<double>(std::log(80e3), 0.6)(r));
                      }},
         // Frames near 16.7 ms with an occasional 50 ms stutter.
         Distribution{"FramesWithStutters",
@@ -114,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         Distribution{"UniformOverDecades",
                      [](std::mt19937_64& r) {
-                         return static_cast<std::uint64_t>(std::pow(10.0, std::uniform_real_distribution<double>(0, 11)(r)));
+                         return static_cast<std::uint64_t>(
+                             std::pow(10.0, std::uniform_real_distribution<double>(0, 11)(r)));
                      }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -130,7 +134,8 @@ TEST(LatencyHistogramTest, MergingEqualsRecordingEverythingInOne) {
     merged.merge(a);
     merged.merge(b);
     merged.merge(H{});  // an idle worker changes nothing
-    for (const double share : {0.1, 0.5, 0.99, 1.0}) EXPECT_EQ(merged.percentile(share), one.percentile(share));
+    for (const double share : {0.1, 0.5, 0.99, 1.0})
+        EXPECT_EQ(merged.percentile(share), one.percentile(share));
     EXPECT_EQ(merged.count(), one.count());
     EXPECT_EQ(merged.smallest(), one.smallest());
     EXPECT_EQ(merged.largest(), one.largest());

@@ -64,48 +64,71 @@ TEST_P(HeldPaceTest, RatioAndNote) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HeldPaceTest,
     ::testing::Values(
-        PaceCase{"Held", "CPU Single-Core", {constant(1000), constant(3900), constant(70), constant(1)}, 1.0, std::nullopt},
-        PaceCase{"Throttled",
-                 "CPU Multi-Core",
-                 {step(1000, 7.5, 860), step(3900, 7.5, 3300), step(80, 7.5, 96), constant(1)},
-                 0.86,
-                 "CPU Multi-Core slowed 14 % from its first to its last third (clock 3.9 -> 3.3 GHz, CPU 96 C): "
-                 "the machine throttled"},
+        PaceCase{"Held",
+                 "CPU Single-Core",
+                 {constant(1000), constant(3900), constant(70), constant(1)},
+                 1.0,
+                 std::nullopt},
+        PaceCase{
+            "Throttled",
+            "CPU Multi-Core",
+            {step(1000, 7.5, 860), step(3900, 7.5, 3300), step(80, 7.5, 96), constant(1)},
+            0.86,
+            "CPU Multi-Core slowed 14 % from its first to its last third (clock 3.9 -> 3.3 GHz, CPU 96 C): "
+            "the machine throttled"},
         PaceCase{"OtherProcesses",
                  "CPU Multi-Core",
                  {step(1000, 7.5, 600), constant(3900), constant(70), step(2, 7.5, 40)},
                  0.6,
-                 "CPU Multi-Core slowed 40 % from its first to its last third (clock 3.9 -> 3.9 GHz, CPU 70 C) while "
+                 "CPU Multi-Core slowed 40 % from its first to its last third (clock 3.9 -> 3.9 GHz, CPU 70 "
+                 "C) while "
                  "other processes took 40 % of the processors"},
         // Others rising explains a fall better than a hot, slower clock does.
         PaceCase{"OtherProcessesAndHot",
                  "CPU Multi-Core",
                  {step(1000, 7.5, 700), step(3900, 7.5, 3300), constant(97), step(0, 7.5, 30)},
                  0.7,
-                 "CPU Multi-Core slowed 30 % from its first to its last third (clock 3.9 -> 3.3 GHz, CPU 97 C) while "
+                 "CPU Multi-Core slowed 30 % from its first to its last third (clock 3.9 -> 3.3 GHz, CPU 97 "
+                 "C) while "
                  "other processes took 30 % of the processors"},
         // A slower clock on a cool CPU is not a throttle by heat: just the slowdown and its channels.
-        PaceCase{"SlowerClockButCool",
-                 "CPU Tile Render",
-                 {step(100, 7.5, 80), step(3900, 7.5, 3000), constant(65), constant(1)},
-                 0.8,
-                 "CPU Tile Render slowed 20 % from its first to its last third (clock 3.9 -> 3.0 GHz, CPU 65 C)"},
-        PaceCase{"HotButSteadyClock",
-                 "CPU Tile Render",
-                 {step(100, 7.5, 80), constant(3900), constant(99), constant(1)},
-                 0.8,
-                 "CPU Tile Render slowed 20 % from its first to its last third (clock 3.9 -> 3.9 GHz, CPU 99 C)"},
+        PaceCase{
+            "SlowerClockButCool",
+            "CPU Tile Render",
+            {step(100, 7.5, 80), step(3900, 7.5, 3000), constant(65), constant(1)},
+            0.8,
+            "CPU Tile Render slowed 20 % from its first to its last third (clock 3.9 -> 3.0 GHz, CPU 65 C)"},
+        PaceCase{
+            "HotButSteadyClock",
+            "CPU Tile Render",
+            {step(100, 7.5, 80), constant(3900), constant(99), constant(1)},
+            0.8,
+            "CPU Tile Render slowed 20 % from its first to its last third (clock 3.9 -> 3.9 GHz, CPU 99 C)"},
         PaceCase{"BusyRoseTooLittle",
                  "CPU Multi-Core",
                  {step(1000, 7.5, 800), constant(3900), nullptr, step(2, 7.5, 9)},
                  0.8,
                  "CPU Multi-Core slowed 20 % from its first to its last third (clock 3.9 -> 3.9 GHz)"},
-        PaceCase{"NoChannels", "SSD Random", {step(1000, 7.5, 800), nullptr, nullptr, nullptr}, 0.8,
+        PaceCase{"NoChannels",
+                 "SSD Random",
+                 {step(1000, 7.5, 800), nullptr, nullptr, nullptr},
+                 0.8,
                  "SSD Random slowed 20 % from its first to its last third"},
-        PaceCase{"AtTheLimitIsHeld", "SSD Random", {step(1000, 7.5, 900), nullptr, nullptr, nullptr}, 0.9, std::nullopt},
-        PaceCase{"JustBelowTheLimit", "SSD Random", {step(1000, 7.5, 899), nullptr, nullptr, nullptr}, 0.899,
+        PaceCase{"AtTheLimitIsHeld",
+                 "SSD Random",
+                 {step(1000, 7.5, 900), nullptr, nullptr, nullptr},
+                 0.9,
+                 std::nullopt},
+        PaceCase{"JustBelowTheLimit",
+                 "SSD Random",
+                 {step(1000, 7.5, 899), nullptr, nullptr, nullptr},
+                 0.899,
                  "SSD Random slowed 10 % from its first to its last third"},
-        PaceCase{"FasterIsHeld", "GPU Visual Tour", {step(60, 7.5, 120), nullptr, nullptr, nullptr}, 2.0, std::nullopt}),
+        PaceCase{"FasterIsHeld",
+                 "GPU Visual Tour",
+                 {step(60, 7.5, 120), nullptr, nullptr, nullptr},
+                 2.0,
+                 std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HeldPaceRuleTest, NothingToSayWithoutRatesAtBothEnds) {
@@ -132,7 +155,7 @@ TEST(HeldPaceRuleTest, ThirdsFollowRealTimesOfIrregularSamples) {
     add(3.5, 100);
     add(6, 100);
     for (int k = 1; k <= 12; ++k) add(6 + k * 0.25, 100);  // up to 9
-    add(12, 50);   // (9, 12]: straddles the start of the last third at 10
+    add(12, 50);  // (9, 12]: straddles the start of the last third at 10
     add(15, 50);
     const auto pace = heldPace("X", timeline);
     ASSERT_TRUE(pace.has_value());

@@ -1,6 +1,5 @@
 #include "run/timeline_csv.h"
 
-
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -14,7 +13,8 @@ namespace {
 using testing::At;
 
 const char* const kHeader =
-    "seconds,benchmark,rate,unit,clock mean MHz,clock min MHz,clock max MHz,CPU C,GPU C,watts,busy %,steal %\r\n";
+    "seconds,benchmark,rate,unit,clock mean MHz,clock min MHz,clock max MHz,CPU C,GPU C,watts,busy %,steal "
+    "%\r\n";
 
 TEST(TimelineCSVTest, OneRowPerSampleWithEmptyFieldsForAbsentValues) {
     const Timeline multi{
@@ -52,7 +52,8 @@ class TimelineCSVTextTest : public ::testing::TestWithParam<TextCase> {};
 TEST_P(TimelineCSVTextTest, WritesTextsSafely) {
     const Timeline timeline{.unit = "u", .samples = {At(1)}};
     const std::vector<NamedTimeline> timelines{{GetParam().benchmark, &timeline}};
-    EXPECT_EQ(timelinesCSV(timelines), std::string(kHeader) + "1.000," + GetParam().field + ",,u,,,,,,,,\r\n");
+    EXPECT_EQ(timelinesCSV(timelines),
+              std::string(kHeader) + "1.000," + GetParam().field + ",,u,,,,,,,,\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TimelineCSVTextTest,
@@ -62,8 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TimelineCSVTextTest,
                                            TextCase{"LineBreak", "two\nlines", "\"two\nlines\""},
                                            TextCase{"Formula", "=HYPERLINK(1)", "'=HYPERLINK(1)"},
                                            TextCase{"FormulaWithComma", "=SUM(A1,A2)", "\"'=SUM(A1,A2)\""},
-                                           TextCase{"Plus", "+1", "'+1"},
-                                           TextCase{"At", "@x", "'@x"}),
+                                           TextCase{"Plus", "+1", "'+1"}, TextCase{"At", "@x", "'@x"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Restores the numeric locale a test changed, even when an assertion fails.

@@ -1,6 +1,5 @@
 #include "run/timeline_json.h"
 
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -35,7 +34,14 @@ TEST(TimelineJSONTest, EmptyTimelineKeepsTimesAndUnit) {
 TEST(TimelineJSONTest, RoundsEachChannelToWhatItsReadingTells) {
     const Timeline timeline{
         .unit = "GB/s",
-        .samples = {At(12.34567).clock(4000.5, 799.49, 5200.0).rate(0.0123456).cpu(95.96).gpu(-3.04).watts(145.67).busy(99.95).steal(12.04)},
+        .samples = {At(12.34567)
+                        .clock(4000.5, 799.49, 5200.0)
+                        .rate(0.0123456)
+                        .cpu(95.96)
+                        .gpu(-3.04)
+                        .watts(145.67)
+                        .busy(99.95)
+                        .steal(12.04)},
     };
     EXPECT_EQ(timelineJSON(timeline).dump(),
               R"({"t":[12.346],"rate":[0.0123],"unit":"GB/s","clockMean":[4001],"clockMin":[799],)"
@@ -56,7 +62,8 @@ TEST(TimelineJSONTest, ReadsBackWhatItWrote) {
 }
 
 TEST(TimelineJSONTest, IgnoresChannelsItDoesNotKnow) {
-    const auto read = timelineFromJSON(nlohmann::json::parse(R"({"t":[0,1],"unit":"FPS","rate":[null,60],"fanRPM":[1,2]})"));
+    const auto read = timelineFromJSON(
+        nlohmann::json::parse(R"({"t":[0,1],"unit":"FPS","rate":[null,60],"fanRPM":[1,2]})"));
     ASSERT_TRUE(read.has_value()) << read.error();
     EXPECT_EQ(read->unit, "FPS");
     ASSERT_EQ(read->samples.size(), 2U);
@@ -97,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TimelineJSONTest, AWholeSuiteFitsIn64KB) {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    const double rates[] = {1523.7, 412.9, 45210.0, 38.61, 2.5e6, 143.2, 612345.0, 3456.7, 1.87e7, 95.3, 12.34, 7812.0, 250123.0};
+    const double rates[] = {1523.7, 412.9,  45210.0, 38.61, 2.5e6,  143.2,   612345.0,
+                            3456.7, 1.87e7, 95.3,    12.34, 7812.0, 250123.0};
     auto suite = nlohmann::ordered_json::array();
     for (int benchmark = 0; benchmark < 13; ++benchmark) {
         const double seconds = 20.0;  // the longest a benchmark runs

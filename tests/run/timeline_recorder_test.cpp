@@ -24,8 +24,9 @@ TEST(TimelineRecorderTest, RatesAndSharesStartAtTheSecondSample) {
     sources.unit = "MB/s";
     sources.unitsPerCount = 1e-6;
     sources.runningTotal = scripted<double>({0.0, 1.0e6, 3.0e6});
-    sources.clock = scripted<CPUClockReading>({CPUClockReading{3900, 3800, 4000}, CPUClockReading{3500, 3400, 3600},
-                                               CPUClockReading{3000, 2900, 3100}});
+    sources.clock =
+        scripted<CPUClockReading>({CPUClockReading{3900, 3800, 4000}, CPUClockReading{3500, 3400, 3600},
+                                   CPUClockReading{3000, 2900, 3100}});
     sources.cpuCelsius = scripted<double>({60.0, 61.0, 62.0});
     // Per interval of 200 ticks: 50 busy, of which this process had 30, and 10 stolen.
     sources.cpuTimes = scripted<CPUTimesReading>({CPUTimesReading{{1000, 400, 20}, 100},
@@ -76,9 +77,9 @@ TEST(TimelineRecorderTest, WithoutSourcesOnlyTimes) {
 
 TEST(TimelineRecorderTest, CountersThatGoBackwardsGiveNoShare) {
     TimelineSources sources;
-    sources.cpuTimes = scripted<CPUTimesReading>({CPUTimesReading{{1000, 400, 20}, 100},
-                                                  CPUTimesReading{{900, 300, 10}, 90},
-                                                  CPUTimesReading{{1100, 400, 10}, 130}});
+    sources.cpuTimes =
+        scripted<CPUTimesReading>({CPUTimesReading{{1000, 400, 20}, 100}, CPUTimesReading{{900, 300, 10}, 90},
+                                   CPUTimesReading{{1100, 400, 10}, 130}});
     TimelineRecorder recorder(std::move(sources));
     for (int k = 0; k < 3; ++k) recorder.sample(k * 0.25);
     const Timeline timeline = recorder.timeline();

@@ -88,7 +88,8 @@ constexpr double kFall = 7.0;
 TEST(TimelineSamplerTest, AFallAtSevenSecondsWhileOthersTakeTheProcessorsIsNamed) {
     FakeTimelineTime time(14.9);
     const auto ticksBy = [](double t, double before, double after) {
-        return static_cast<std::uint64_t>(std::llround(before * std::min(t, kFall) + after * std::max(t - kFall, 0.0)));
+        return static_cast<std::uint64_t>(
+            std::llround(before * std::min(t, kFall) + after * std::max(t - kFall, 0.0)));
     };
     TimelineSources sources;
     sources.unit = "units/s";
@@ -115,8 +116,9 @@ TEST(TimelineSamplerTest, AFallAtSevenSecondsWhileOthersTakeTheProcessorsIsNamed
     EXPECT_NEAR(pace->ratio, 0.6, 1e-9);
     ASSERT_TRUE(pace->fallSeconds.has_value());
     EXPECT_NEAR(*pace->fallSeconds, kFall, 0.5);
-    EXPECT_EQ(pace->note, "CPU Multi-Core slowed 40 % from its first to its last third (clock 3.9 -> 3.9 GHz, CPU 71 C) "
-                          "while other processes took 40 % of the processors");
+    EXPECT_EQ(pace->note,
+              "CPU Multi-Core slowed 40 % from its first to its last third (clock 3.9 -> 3.9 GHz, CPU 71 C) "
+              "while other processes took 40 % of the processors");
     // The busy channel rises where the rate falls.
     for (const TimelineSample& sample : timeline.samples) {
         if (!sample.busyPercent) continue;

@@ -7,8 +7,9 @@
 //
 //   {"t":[0,0.25,...],"rate":[null,1520,...],"unit":"units/s","clockMean":[3912,...],...}
 //
-// "t" (seconds) and "unit" are always there; a channel's key only when some sample has it, with
-// null where a sample does not. Values are rounded to what a reading can tell: milliseconds,
+// "t" (seconds) and "unit" are always there; a channel's key ("rate", "clockMean", "clockMin",
+// "clockMax" in MHz, "cpuC", "gpuC", "watts", "busy", "steal" in %) only when some sample has
+// it, with null where a sample does not. Values are rounded to what a reading can tell: milliseconds,
 // three significant digits for rates and watts, whole MHz, 0.1 C, 0.1 %.
 
 #include <string>

@@ -136,6 +136,7 @@ TEST(TimelineSamplerTest, SamplesRealWorkersOnARealClock) {
     std::array<Slot, kWorkers> board;
     std::atomic<bool> stop{false};
     std::vector<std::jthread> workers;
+    workers.reserve(kWorkers);
     for (auto& slot : board) {
         workers.emplace_back([&slot, &stop] {
             std::uint64_t mine = 0;

@@ -83,7 +83,7 @@ TEST(TimelineSamplerTest, DestroyedWithoutFinishStopsItsThread) {
 
 constexpr double kFall = 7.0;
 
-// The done-when case on virtual time: a Multi-Core pass does 1000 units/s on 8 processors until
+// A load that starts mid-pass, on virtual time: a Multi-Core pass does 1000 units/s on 8 processors until
 // 7 s, when other processes take 40 % of the machine and the rate falls to 600 units/s.
 TEST(TimelineSamplerTest, AFallAtSevenSecondsWhileOthersTakeTheProcessorsIsNamed) {
     FakeTimelineTime time(14.9);

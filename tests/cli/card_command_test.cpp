@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -38,8 +39,10 @@ class CardFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = info->name();
+        std::replace(name.begin(), name.end(), '/', '-');  // one folder, also for "Test/Case"
         scratch = std::filesystem::temp_directory_path() /
-                  ("tallyforge-card-test-" + std::to_string(getpid()) + "-" + info->name());
+                  ("tallyforge-card-test-" + std::to_string(getpid()) + "-" + name);
         std::filesystem::remove_all(scratch);
         std::filesystem::create_directories(scratch);
     }

@@ -66,9 +66,9 @@ int main(int argc, char** argv) {
     const double cpuBefore = processCPUSeconds();
     {
         const PassObservationScope scope(bare ? nullptr : &observations);
-        outcome = BenchmarkRunner::runCPUWorkloadProfile({}, workers,
-                                                         single ? BenchmarkID::cpuInteger : BenchmarkID::cpuFloating,
-                                                         single ? "Single-Core" : "Multi-Core", seconds);
+        outcome = BenchmarkRunner::runCPUWorkloadProfile(
+            {}, workers, single ? BenchmarkID::cpuInteger : BenchmarkID::cpuFloating,
+            single ? "Single-Core" : "Multi-Core", seconds);
     }
     const double cpu = processCPUSeconds() - cpuBefore;
 #ifdef TALLYFORGE_HAS_COUNTERS_BOARD

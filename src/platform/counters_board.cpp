@@ -20,7 +20,8 @@ int processorSlots() {
 CountersBoard::CountersBoard() : CountersBoard(processorSlots()) {}
 
 CountersBoard::CountersBoard(int size)
-    : slots_(std::max(size, 1)), members_(std::make_unique<MemberCounters[]>(static_cast<std::size_t>(slots_))) {}
+    : slots_(std::max(size, 1)),
+      members_(std::make_unique<MemberCounters[]>(static_cast<std::size_t>(slots_))) {}
 
 CountersBoard::~CountersBoard() = default;
 

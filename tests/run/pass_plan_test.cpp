@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "run/accuracy.h"
 #include "model/text_rules.h"
+#include "run/accuracy.h"
 #include "run/pass_plan.h"
 
 namespace tallyforge {
@@ -15,7 +15,7 @@ BenchmarkOutcome ok(double score) {
 }
 
 // Feeds `outcomes` to a progress over `plan` until it has the benchmark's outcome; returns that
-// outcome and how many passes it took (0 outcome passes: it never finished).
+// outcome (none when the outcomes ran out first) and how many passes it took.
 struct Walk {
     std::optional<BenchmarkOutcome> outcome;
     int passesRun = 0;
@@ -57,35 +57,42 @@ const BenchmarkOutcome skipped = BenchmarkOutcome::skipped("No device.");
 
 INSTANTIATE_TEST_SUITE_P(
     Plans, PassPlanTest,
-    ::testing::Values(
-        PlanCase{"SingleOk", singlePassPlan(), {ok(5), ok(6)}, 1, ok(5)},
-        PlanCase{"SingleFailed", singlePassPlan(), {failure}, 1, failure},
-        PlanCase{"SingleSkipped", singlePassPlan(), {skipped}, 1, skipped},
-        PlanCase{"AccuracyAllOk",
-                 accuracyPlan(3),
-                 {ok(500.5), ok(505), ok(495), ok(1)},
-                 3,
-                 accuracyOutcome({ok(500.5), ok(505), ok(495)})},
-        // the remaining passes are not run, and the failure is the benchmark's own
-        PlanCase{"AccuracySecondFails", accuracyPlan(3), {ok(500), failure, ok(1)}, 2, failure},
-        PlanCase{"AccuracyFirstSkipped", accuracyPlan(3), {skipped}, 1, skipped},
-        // outcomes run out before the plan ends: nothing is decided yet
-        PlanCase{"AccuracyUnfinished", accuracyPlan(3), {ok(1), ok(2)}, 2, std::nullopt},
-        // a plan of its own: two passes summed, no heading
-        PlanCase{"CustomSummary",
-                 PassPlan{.passes = 2,
-                          .heading = "",
-                          .summary =
-                              [](const std::vector<BenchmarkOutcome>& passes) {
-                                  return ok(passes[0].score + passes[1].score);
-                              }},
-                 {ok(2), ok(3)},
-                 2,
-                 ok(5)},
-        // a plan without a summary ends with its last pass
-        PlanCase{"NoSummaryTakesTheLast", PassPlan{.passes = 2, .heading = "", .summary = nullptr}, {ok(2), ok(3)}, 2, ok(3)},
-        // fewer than one pass is one pass
-        PlanCase{"ZeroPassesIsOne", PassPlan{.passes = 0, .heading = "", .summary = nullptr}, {ok(4), ok(5)}, 1, ok(4)}),
+    ::testing::Values(PlanCase{"SingleOk", singlePassPlan(), {ok(5), ok(6)}, 1, ok(5)},
+                      PlanCase{"SingleFailed", singlePassPlan(), {failure}, 1, failure},
+                      PlanCase{"SingleSkipped", singlePassPlan(), {skipped}, 1, skipped},
+                      PlanCase{"AccuracyAllOk",
+                               accuracyPlan(3),
+                               {ok(500.5), ok(505), ok(495), ok(1)},
+                               3,
+                               accuracyOutcome({ok(500.5), ok(505), ok(495)})},
+                      // the remaining passes are not run, and the failure is the benchmark's own
+                      PlanCase{"AccuracySecondFails", accuracyPlan(3), {ok(500), failure, ok(1)}, 2, failure},
+                      PlanCase{"AccuracyFirstSkipped", accuracyPlan(3), {skipped}, 1, skipped},
+                      // outcomes run out before the plan ends: nothing is decided yet
+                      PlanCase{"AccuracyUnfinished", accuracyPlan(3), {ok(1), ok(2)}, 2, std::nullopt},
+                      // a plan of its own: two passes summed, no heading
+                      PlanCase{"CustomSummary",
+                               PassPlan{.passes = 2,
+                                        .heading = "",
+                                        .summary =
+                                            [](const std::vector<BenchmarkOutcome>& passes) {
+                                                return ok(passes[0].score + passes[1].score);
+                                            }},
+                               {ok(2), ok(3)},
+                               2,
+                               ok(5)},
+                      // a plan without a summary ends with its last pass
+                      PlanCase{"NoSummaryTakesTheLast",
+                               PassPlan{.passes = 2, .heading = "", .summary = nullptr},
+                               {ok(2), ok(3)},
+                               2,
+                               ok(3)},
+                      // fewer than one pass is one pass
+                      PlanCase{"ZeroPassesIsOne",
+                               PassPlan{.passes = 0, .heading = "", .summary = nullptr},
+                               {ok(4), ok(5)},
+                               1,
+                               ok(4)}),
     [](const auto& info) { return info.param.name; });
 
 TEST(PassPlanLinesTest, AccuracyAnnouncesItselfAndEveryPass) {

@@ -33,12 +33,15 @@ double multiCore(double seconds) {
     return outcome.score;
 }
 
-// A sysfs stand-in with one scaling_cur_freq per CPU, for machines (virtual ones) without
-// cpufreq, so the sampler thread really runs and reads as many files as a real machine has.
-fs::path standInSys(int cpus) {
+// A filesystem root whose sysfs is a stand-in with one scaling_cur_freq per CPU and whose procfs
+// is this machine's, for machines (virtual ones) without cpufreq, so the sampler thread really
+// runs and reads as many files as a real machine has.
+fs::path standInRoot(int cpus) {
     fs::path root = fs::temp_directory_path() / ("tallyforge-overhead-sys-" + std::to_string(::getpid()));
+    fs::create_directories(root);
+    fs::create_directory_symlink("/proc", root / "proc");
     for (int cpu = 0; cpu < cpus; ++cpu) {
-        const fs::path dir = root / ("devices/system/cpu/cpu" + std::to_string(cpu) + "/cpufreq");
+        const fs::path dir = root / ("sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/cpufreq");
         fs::create_directories(dir);
         std::ofstream(dir / "scaling_cur_freq") << 2400000 + cpu * 1000 << "\n";
     }
@@ -60,21 +63,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: conditions-overhead [seconds > 0] [rounds >= 1]\n");
         return 2;
     }
-    fs::path sys = "/sys";
+    std::string root = "/";
     fs::path standIn;
     if (ConditionsProbe().frequencyFiles().empty()) {
-        standIn = standInSys(activeProcessorCount());
-        sys = standIn;
+        standIn = standInRoot(activeProcessorCount());
+        root = standIn.string();
         std::printf("note: no cpufreq here; the sampler reads a stand-in tree of %d files\n",
                     activeProcessorCount());
     }
-    RunConditionsRecorder recorder(ConditionsProbe("/proc", sys), userTemporaryDirectory());
+    RunConditionsRecorder recorder(ConditionsProbe(root), userTemporaryDirectory());
     recorder.runStarted();
 
     // What sampling costs in CPU time, measured alone: a busy machine blurs the rounds below,
     // but not this. One benchmark pays the two edge samples once and one frequency sample per
     // second, out of `seconds` x workers CPU-seconds the workload could use.
-    const auto files = ConditionsProbe("/proc", sys).frequencyFiles();
+    const auto files = ConditionsProbe(root).frequencyFiles();
     constexpr int kSamples = 2000;
     double t0 = processCPUSeconds();
     for (int i = 0; i < kSamples; ++i) (void)readFrequencyRange(files);

@@ -147,14 +147,14 @@ void TFEncodeFloat(double celsius, std::uint8_t* bytes) {
 
 }  // namespace
 
-HwmonSMCService::HwmonSMCService(const char* sysfsRoot) noexcept : root_(sysfsRoot) {}
+HwmonSMCService::HwmonSMCService(const char* root) noexcept : root_(root) {}
 
 TFService HwmonSMCService::matchService() {
     TFDirectory root(AT_FDCWD, root_);
     if (!root.isOpen()) return 0;
     struct stat info {};
-    const bool hwmon = ::fstatat(root.fd(), "class/hwmon", &info, 0) == 0 && S_ISDIR(info.st_mode);
-    const bool thermal = ::fstatat(root.fd(), "class/thermal", &info, 0) == 0 && S_ISDIR(info.st_mode);
+    const bool hwmon = ::fstatat(root.fd(), "sys/class/hwmon", &info, 0) == 0 && S_ISDIR(info.st_mode);
+    const bool thermal = ::fstatat(root.fd(), "sys/class/thermal", &info, 0) == 0 && S_ISDIR(info.st_mode);
     return hwmon || thermal ? kTFService : 0;
 }
 
@@ -193,7 +193,7 @@ void HwmonSMCService::readSensors() {
 
     TFDirectory root(AT_FDCWD, root_);
     if (root.isOpen()) {
-        TFDirectory hwmon(root.fd(), "class/hwmon");
+        TFDirectory hwmon(root.fd(), "sys/class/hwmon");
         while (const char* entry = hwmon.isOpen() ? hwmon.next() : nullptr) {
             if (std::strncmp(entry, "hwmon", 5) != 0) continue;
             TFDirectory chipDir(hwmon.fd(), entry);
@@ -245,7 +245,7 @@ void HwmonSMCService::readSensors() {
             if (die.has) cpu.offer(die.celsius);
         }
 
-        TFDirectory thermal(root.fd(), "class/thermal");
+        TFDirectory thermal(root.fd(), "sys/class/thermal");
         while (const char* entry = thermal.isOpen() ? thermal.next() : nullptr) {
             if (std::strncmp(entry, "thermal_zone", 12) != 0) continue;
             TFDirectory zone(thermal.fd(), entry);

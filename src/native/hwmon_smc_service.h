@@ -22,9 +22,9 @@ namespace tallyforge::native {
 
 class HwmonSMCService final : public TFSMCController {
 public:
-    // `sysfsRoot` is the directory holding class/hwmon and class/thermal ("/sys" live, a
-    // fixture tree in tests); it must outlive the service.
-    explicit HwmonSMCService(const char* sysfsRoot) noexcept;
+    // `root` is the filesystem root the sensors are read below (sys/class/hwmon and
+    // sys/class/thermal): "/" live, a fixture tree in tests. It must outlive the service.
+    explicit HwmonSMCService(const char* root) noexcept;
     HwmonSMCService(const HwmonSMCService&) = delete;
     HwmonSMCService& operator=(const HwmonSMCService&) = delete;
     ~HwmonSMCService() override = default;

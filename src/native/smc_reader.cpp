@@ -140,13 +140,13 @@ TallyforgeTemperatures TFReadTemperaturesFrom(TFSMCController& controller) {
     return result;
 }
 
-TallyforgeTemperatures TFReadTemperaturesAt(const char* sysfsRoot) {
-    HwmonSMCService service(sysfsRoot);
+TallyforgeTemperatures TFReadTemperaturesAt(const char* root) {
+    HwmonSMCService service(root);
     return TFReadTemperaturesFrom(service);
 }
 
 }  // namespace tallyforge::native
 
 extern "C" TallyforgeTemperatures TallyforgeReadTemperatures(void) {
-    return tallyforge::native::TFReadTemperaturesAt("/sys");
+    return tallyforge::native::TFReadTemperaturesAt("/");
 }

@@ -32,7 +32,7 @@ bool TFReadBestTemperature(TFSMCController& controller, TFConnection connection,
 // The whole refresh over one controller: match, open, release, both lists, close.
 TallyforgeTemperatures TFReadTemperaturesFrom(TFSMCController& controller);
 
-// The refresh against the sysfs tree under `sysfsRoot` ("/sys" on a live machine).
-TallyforgeTemperatures TFReadTemperaturesAt(const char* sysfsRoot);
+// The refresh against the sensors below the filesystem root `root` ("/" on a live machine).
+TallyforgeTemperatures TFReadTemperaturesAt(const char* root);
 
 }  // namespace tallyforge::native

@@ -10,6 +10,7 @@
 
 #include "platform/check.h"
 #include "platform/clock.h"
+#include "platform/counters_board.h"
 
 namespace tallyforge {
 namespace {
@@ -41,11 +42,14 @@ struct Share {
 };
 
 // The items one member has counted, added to the loop's totals once, when the member ends: no
-// shared counter is written after every unit.
+// shared counter is written after every unit. Its pen shows them to a sampler as they grow, on
+// the member's own line of the pass's board.
 struct Tally {
+    explicit Tally(MemberCounters* slot) : pen(slot) {}
     std::int64_t items = 0;
     std::uint64_t checksum = 0;
     double lastEnd = 0;
+    CounterPen pen;
 };
 
 void raiseTo(std::atomic<double>& value, double candidate) {
@@ -58,8 +62,8 @@ void raiseTo(std::atomic<double>& value, double candidate) {
 class Loop {  // NOLINT(clang-analyzer-optin.performance.Padding)
 public:
     Loop(const std::stop_token& stop, const TimedSpan& span, UnitGrouping grouping,
-         const FreeRunningUnit& unit)
-        : stop_(stop), span_(span), grouping_(grouping), unit_(unit) {
+         const FreeRunningUnit& unit, CountersBoard* board)
+        : stop_(stop), span_(span), grouping_(grouping), unit_(unit), board_(board) {
         if (grouping_.unitsPerItem > 1) ring_ = std::make_unique<ItemPlace[]>(ringItems);
     }
 
@@ -69,7 +73,7 @@ public:
     }
 
     void member(int slot) {
-        Tally tally;
+        Tally tally(board_ != nullptr ? board_->member(slot) : nullptr);
         tally.lastEnd = start_;
         work(slot, tally);
         items_.fetch_add(tally.items, std::memory_order_relaxed);
@@ -119,6 +123,7 @@ private:
             Expected<std::uint64_t, Failure> word = runUnit(unit, slot);
             if (!word) return fail(std::move(word.error()));
             const double end = span_.clock();
+            tally.pen.unitDone();
             share.end = end;
             share.folded =
                 grouping_.fold == UnitFold::exclusiveOr ? share.folded ^ *word : share.folded + *word;
@@ -179,6 +184,7 @@ private:
     void count(std::int64_t item, std::uint64_t word, double end, Tally& tally) {
         if (end - start_ >= span_.targetSeconds && item != 0) return;
         ++tally.items;
+        tally.pen.itemCounted();
         tally.checksum ^= word;
         tally.lastEnd = std::max(tally.lastEnd, end);
         if (item == 0) firstCounted_.store(true, std::memory_order_release);
@@ -203,6 +209,7 @@ private:
     const TimedSpan& span_;
     UnitGrouping grouping_;
     const FreeRunningUnit& unit_;
+    CountersBoard* board_;
     double start_ = 0;
     std::unique_ptr<ItemPlace[]> ring_;
     std::mutex failureMutex_;  // taken only on a failure
@@ -217,18 +224,29 @@ private:
     std::atomic<bool> firstCounted_{false};
 };
 
-}  // namespace
-
-FreeRunningResult runFreeRunningLoop(WorkerTeam& team, const std::stop_token& stop, const TimedSpan& span,
-                                     UnitGrouping grouping, const FreeRunningUnit& unit) {
+// `board` (may be null) hears every member's running totals and the span's ends.
+FreeRunningResult runLoop(WorkerTeam& team, const std::stop_token& stop, const TimedSpan& span,
+                          UnitGrouping grouping, const FreeRunningUnit& unit, CountersBoard* board) {
     requireThat(grouping.unitsPerItem >= 1 && grouping.unitsPerClaim >= 1, "free-running loop",
                 "at least one unit per item and per claim");
     TimedSpan resolved = span;
     if (!resolved.clock) resolved.clock = monotonicSeconds;
-    Loop loop(stop, resolved, grouping, unit);
-    loop.start(resolved.clock());
+    Loop loop(stop, resolved, grouping, unit, board);
+    if (board != nullptr) board->openFor(team.size());
+    const double start = resolved.clock();
+    if (board != nullptr) board->spanBegan(start);
+    loop.start(start);
     team.run([&](int slot) { loop.member(slot); });
-    return loop.result();
+    FreeRunningResult result = loop.result();
+    if (board != nullptr) board->spanEnded(start + result.elapsed);
+    return result;
+}
+
+}  // namespace
+
+FreeRunningResult runFreeRunningLoop(WorkerTeam& team, const std::stop_token& stop, const TimedSpan& span,
+                                     UnitGrouping grouping, const FreeRunningUnit& unit) {
+    return runLoop(team, stop, span, grouping, unit, currentCountersBoard());
 }
 
 FreeRunningResult runFixedUnits(WorkerTeam& team, std::int64_t units, UnitGrouping grouping,
@@ -236,7 +254,7 @@ FreeRunningResult runFixedUnits(WorkerTeam& team, std::int64_t units, UnitGroupi
     TimedSpan span;
     span.targetSeconds = std::numeric_limits<double>::infinity();
     span.unitLimit = units;
-    return runFreeRunningLoop(team, std::stop_token(), span, grouping, unit);
+    return runLoop(team, std::stop_token(), span, grouping, unit, nullptr);  // no timed span to show
 }
 
 }  // namespace tallyforge

@@ -38,8 +38,12 @@ struct TimedSpan {
 };
 
 struct FreeRunningResult {
-    std::int64_t items = 0;          // items counted
-    std::uint64_t checksum = 0;      // XOR of the counted items' words
+    std::int64_t items = 0;  // items counted
+    // XOR of the counted items' words: the witness that keeps the work from being optimised away,
+    // nothing more. It is no known answer: a timed run counts as many items as the time allows,
+    // so its value depends on the count (equal words cancel in pairs); only a fixed amount of work
+    // (runFixedUnits) gives a value to compare.
+    std::uint64_t checksum = 0;
     double elapsed = 1e-6;           // from the start to the end of the last counted item, at least 1e-6
     std::optional<Failure> failure;  // the first unit that failed or threw; the counts are then moot
 };
@@ -55,11 +59,14 @@ using FreeRunningUnit = std::function<Expected<std::uint64_t, Failure>(std::int6
 //   until it is complete, and take no unit of a later item;
 // - items still incomplete when the members end are dropped: their units' work is not counted;
 // - the elapsed time is the clock read after the last counted item's last unit.
+// When the calling thread has a counters board (counters_board.h), each member shows its units
+// and counted items there as it goes, on its own slot, and the span's start and end are noted.
 // Returns after every member has finished its last unit (that join lies outside the span).
 FreeRunningResult runFreeRunningLoop(WorkerTeam& team, const std::stop_token& stop, const TimedSpan& span,
                                      UnitGrouping grouping, const FreeRunningUnit& unit);
 
 // Exactly `units` units on the team, deaf to any stop and to the time: a warm-up, or a reference.
+// It writes no counters board: it is no timed span.
 FreeRunningResult runFixedUnits(WorkerTeam& team, std::int64_t units, UnitGrouping grouping,
                                 const FreeRunningUnit& unit);
 

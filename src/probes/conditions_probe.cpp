@@ -14,6 +14,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "probes/root_path.h"
+
 namespace tallyforge {
 namespace {
 
@@ -215,8 +217,8 @@ void describeDisk(const fs::path& disk, StorageFacts& facts) {
 
 }  // namespace
 
-ConditionsProbe::ConditionsProbe(fs::path procRoot, fs::path sysRoot)
-    : proc_(std::move(procRoot)), sys_(std::move(sysRoot)) {}
+ConditionsProbe::ConditionsProbe(const std::string& root)
+    : proc_(SystemSnapshot::rootPath(root, "proc")), sys_(SystemSnapshot::rootPath(root, "sys")) {}
 
 CPUSettings ConditionsProbe::cpuSettings() const {
     CPUSettings settings;

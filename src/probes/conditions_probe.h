@@ -2,8 +2,8 @@
 
 // The conditions a benchmark ran under, as the kernel exposes them: CPU frequency policy, power
 // source, contention, throttling, the machine and the scratch directory's storage. Everything is
-// read from procfs and sysfs below two roots, so tests point them at fixture trees. A fact the
-// machine does not expose is absent, never an error, and no call throws.
+// read from procfs and sysfs below one filesystem root, so tests point it at a fixture tree. A
+// fact the machine does not expose is absent, never an error, and no call throws.
 
 #include <cstdint>
 #include <filesystem>
@@ -68,9 +68,8 @@ struct StorageFacts {
 
 class ConditionsProbe {
 public:
-    // `procRoot` stands for /proc and `sysRoot` for /sys.
-    explicit ConditionsProbe(std::filesystem::path procRoot = "/proc",
-                             std::filesystem::path sysRoot = "/sys");
+    // Reads <root>/proc and <root>/sys: `root` is "/" live, a fixture tree in tests.
+    explicit ConditionsProbe(const std::string& root = "/");
 
     CPUSettings cpuSettings() const;
     PowerSource powerSource() const;

@@ -9,6 +9,7 @@
 #include "platform/thread_priority.h"
 #include "run/accuracy.h"
 #include "run/pass_observations.h"
+#include "run/pass_plan.h"
 #include "run/run_log.h"
 
 namespace tallyforge {
@@ -25,12 +26,8 @@ struct BenchmarkStore::RunTask {
 
     bool stopping() const { return state == RunState::stopping; }
 
-    // Accuracy Mode pass loop of the current benchmark.
-    int passIndex = 1;
-    std::vector<BenchmarkOutcome> passOutcomes;
-
-    // Where the outcome of the pass in flight goes.
-    PassContinuation passDone = nullptr;
+    // The current benchmark's way through its passes.
+    std::optional<PassProgress> progress;
 };
 
 namespace {
@@ -226,59 +223,35 @@ void BenchmarkStore::startNextBenchmark(const std::shared_ptr<RunTask>& task) {
 
 void BenchmarkStore::runBenchmark(const std::shared_ptr<RunTask>& task) {
     const BenchmarkID id = task->ids[task->index];
-    if (task->passes < 2) {
-        runBenchmarkPass(task, id, &BenchmarkStore::benchmarkReturned);
-        return;
-    }
-    appendLog(std::string(title(id)) + ": Accuracy Mode " + std::to_string(task->passes) + "x median");
-    task->passIndex = 1;
-    task->passOutcomes.clear();
-    task->passOutcomes.reserve(static_cast<std::size_t>(task->passes));
-    startAccuracyPass(task);
+    task->progress.emplace(task->passes < 2 ? singlePassPlan() : accuracyPlan(task->passes));
+    if (auto line = planHeadingLine(task->progress->plan(), id)) appendLog(*line);
+    startPass(task);
 }
 
-void BenchmarkStore::startAccuracyPass(const std::shared_ptr<RunTask>& task) {
+void BenchmarkStore::startPass(const std::shared_ptr<RunTask>& task) {
     if (task->stopping()) {
-        finishAccuracy(task);
+        finishRun(task);
         return;
     }
     const BenchmarkID id = task->ids[task->index];
-    appendLog(std::string(title(id)) + ": pass " + std::to_string(task->passIndex) + "/" +
-              std::to_string(task->passes));
-    runBenchmarkPass(task, id, &BenchmarkStore::accuracyPassReturned);
+    if (auto line = passLine(task->progress->plan(), id, task->progress->passNumber())) appendLog(*line);
+    runBenchmarkPass(id);
 }
 
-void BenchmarkStore::accuracyPassReturned(const std::shared_ptr<RunTask>& task, BenchmarkOutcome outcome) {
-    if (task->stopping()) {
-        finishAccuracy(task);
-        return;
-    }
-    if (outcome.status != OutcomeStatus::ok) {
-        benchmarkReturned(task, std::move(outcome));  // the remaining passes are not run
-        return;
-    }
-    task->passOutcomes.push_back(std::move(outcome));
-    if (task->passIndex >= task->passes) {
-        finishAccuracy(task);
-        return;
-    }
-    task->passIndex += 1;
-    startAccuracyPass(task);
-}
-
-void BenchmarkStore::finishAccuracy(const std::shared_ptr<RunTask>& task) {
-    if (static_cast<int>(task->passOutcomes.size()) == task->passes) {
-        benchmarkReturned(task, accuracyOutcome(task->passOutcomes));
-    } else {
-        benchmarkReturned(task, accuracyStoppedOutcome());
-    }
-}
-
-void BenchmarkStore::benchmarkReturned(const std::shared_ptr<RunTask>& task, BenchmarkOutcome outcome) {
+void BenchmarkStore::passOutcome(const std::shared_ptr<RunTask>& task, BenchmarkOutcome outcome) {
     if (task->stopping()) {
         finishRun(task);  // the outcome of a stopped benchmark is dropped
         return;
     }
+    std::optional<BenchmarkOutcome> benchmark = task->progress->passReturned(std::move(outcome));
+    if (!benchmark) {
+        startPass(task);
+        return;
+    }
+    benchmarkReturned(task, std::move(*benchmark));
+}
+
+void BenchmarkStore::benchmarkReturned(const std::shared_ptr<RunTask>& task, BenchmarkOutcome outcome) {
     const BenchmarkID id = task->ids[task->index];
     if (conditions_) conditions_->benchmarkFinished(id);  // before the row, so its observers see both
     if (opensThemedWindow(id)) closeAnimationWindow();
@@ -310,9 +283,7 @@ void BenchmarkStore::finishRun(const std::shared_ptr<RunTask>& task) {
     appendLog("Ready");
 }
 
-void BenchmarkStore::runBenchmarkPass(const std::shared_ptr<RunTask>& task, BenchmarkID id,
-                                      PassContinuation done) {
-    task->passDone = done;
+void BenchmarkStore::runBenchmarkPass(BenchmarkID id) {
     if (id == BenchmarkID::metalVisual && presenter_) {
         runVisibleMetalBenchmark(passes_.begin());  // on this thread, no worker
         return;
@@ -339,8 +310,7 @@ void BenchmarkStore::passReturned(std::uint64_t passNumber, BenchmarkOutcome out
     if (!task_ || !passes_.finish(passNumber)) return;
     const std::shared_ptr<RunTask> task = task_;
     if (conditions_) conditions_->passFinished(outcome);
-    const PassContinuation done = std::exchange(task->passDone, nullptr);
-    (this->*done)(task, std::move(outcome));
+    passOutcome(task, std::move(outcome));
 }
 
 void BenchmarkStore::stop() {

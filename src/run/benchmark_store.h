@@ -124,17 +124,16 @@ private:
     void run(std::vector<BenchmarkID> ids, bool followsActiveTest);
     void beginRun(const std::shared_ptr<RunTask>& task);
     void startNextBenchmark(const std::shared_ptr<RunTask>& task);
+    // A benchmark's passes follow its pass plan (run/pass_plan.h); the store only runs them.
     void runBenchmark(const std::shared_ptr<RunTask>& task);
-    void startAccuracyPass(const std::shared_ptr<RunTask>& task);
-    void accuracyPassReturned(const std::shared_ptr<RunTask>& task, BenchmarkOutcome outcome);
-    void finishAccuracy(const std::shared_ptr<RunTask>& task);
+    void startPass(const std::shared_ptr<RunTask>& task);
+    void passOutcome(const std::shared_ptr<RunTask>& task, BenchmarkOutcome outcome);
     void benchmarkReturned(const std::shared_ptr<RunTask>& task, BenchmarkOutcome outcome);
     void finishRun(const std::shared_ptr<RunTask>& task);
 
-    // Where a pass's outcome goes. A member, not a closure, so the task never holds itself.
-    using PassContinuation = void (BenchmarkStore::*)(const std::shared_ptr<RunTask>&, BenchmarkOutcome);
-    // Runs one pass of the benchmark on a worker thread; `done` runs on this thread afterwards.
-    void runBenchmarkPass(const std::shared_ptr<RunTask>& task, BenchmarkID id, PassContinuation done);
+    // Runs one pass of the benchmark on a worker thread; its outcome comes back to passReturned
+    // on this thread.
+    void runBenchmarkPass(BenchmarkID id);
     void passReturned(std::uint64_t passNumber, BenchmarkOutcome outcome);
 
     // The benchmark windows (visual_handoff.cpp).

@@ -13,7 +13,8 @@ PassObservations* currentPassObservations() {
     return current;
 }
 
-PassObservationScope::PassObservationScope(PassObservations* observations) : previous_(current) {
+PassObservationScope::PassObservationScope(PassObservations* observations)
+    : previous_(current), board_(observations != nullptr ? observations->counters.get() : nullptr) {
     current = observations;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
+
+#include "platform/counters_board.h"
 
 namespace tallyforge {
 
@@ -11,12 +14,16 @@ struct PassObservations {
     // Share (0 to 1) of the storage test file resident in the page cache after its writes,
     // before the reads began.
     std::optional<double> testFileResidency;
+    // The work done so far by the pass's timed loops, readable from any thread while the pass
+    // runs (a sampler holds its own reference, so the board outlives the pass if need be).
+    std::shared_ptr<CountersBoard> counters = std::make_shared<CountersBoard>();
 };
 
 // The observations of the pass running on this thread, or null when nobody records them.
 PassObservations* currentPassObservations();
 
-// Makes `observations` the current thread's for its lifetime (null: none).
+// Makes `observations` the current thread's for its lifetime (null: none), and its counters
+// board the one the thread's timed loops write.
 class PassObservationScope {
 public:
     explicit PassObservationScope(PassObservations* observations);
@@ -28,6 +35,7 @@ public:
 
 private:
     PassObservations* previous_;
+    CountersBoardScope board_;
 };
 
 // For a storage workload's test-file hook: measures `file`'s page-cache residency into the

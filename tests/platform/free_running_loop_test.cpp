@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/counters_board.h"
 #include "platform/worker_team.h"
 
 namespace tallyforge {
@@ -102,12 +103,20 @@ TEST_P(CountingRuleTest, CountsOnlyWhatEndsInsideTheSpan) {
     FakeRun fake;
     fake.seconds = c.seconds;
     fake.stopDuring = c.stopDuring;
+    CountersBoard board(1);
+    const CountersBoardScope scope(&board);
     const FreeRunningResult result =
         fake.run(c.target, {c.unitsPerItem, UnitFold::exclusiveOr, c.unitsPerClaim}, bitOf);
     ASSERT_FALSE(result.failure) << result.failure->text();
     EXPECT_EQ(result.items, c.items);
     EXPECT_DOUBLE_EQ(result.elapsed, c.elapsed);
     EXPECT_EQ(result.checksum, c.checksum);
+    // The board shows what the result counts, and the span the elapsed time is measured over.
+    const CountersTotals shown = board.totals();
+    EXPECT_EQ(shown.items, c.items);
+    EXPECT_FALSE(shown.incomplete);
+    EXPECT_DOUBLE_EQ(shown.spanStart, 100.0);
+    EXPECT_DOUBLE_EQ(shown.spanEnd, 100.0 + c.elapsed);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -23,7 +23,7 @@ fs::path fixture(const std::string& name) {
 }
 
 ConditionsProbe probeOf(const std::string& name) {
-    return ConditionsProbe(fixture(name) / "proc", fixture(name) / "sys");
+    return ConditionsProbe(fixture(name).string());
 }
 
 constexpr std::int64_t kKiB = 1024;

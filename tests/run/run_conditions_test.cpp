@@ -32,7 +32,7 @@ public:
     void write(const std::string& relative, const std::string& text) const {
         std::ofstream(root_ / relative, std::ios::trunc) << text;
     }
-    ConditionsProbe probe() const { return ConditionsProbe(root_ / "proc", root_ / "sys"); }
+    ConditionsProbe probe() const { return ConditionsProbe(root_.string()); }
 
 private:
     fs::path root_;

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/runtime_directory.h"
+
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     // Test discovery at build time lists the cases only; it needs no display.
@@ -38,6 +40,9 @@ int main(int argc, char** argv) {
     } else if (std::string_view(platform) == "wayland" && std::getenv("WAYLAND_DISPLAY") == nullptr) {
         return missing("WAYLAND_DISPLAY");
     }
+    // Without a session's runtime directory Qt would make one in the temporary directory and
+    // leave it there; the tests get a private one that goes when they end.
+    const tallyforge::ProcessRuntimeDirectory runtime;
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/text_rules.h"
+#include "platform/counters_board.h"
 #include "workloads/cpu/memory_stream_internal.h"
 
 namespace tallyforge::BenchmarkRunner {
@@ -146,6 +147,8 @@ TEST(MemoryStreamRunTest, StopRequestedBeforeTheCallStillRunsOnePass) {
 }
 
 TEST(MemoryStreamRunTest, TimeLimitEndsTheLoopAndEveryPassIsCounted) {
+    CountersBoard board(1);
+    const CountersBoardScope scope(&board);
     const BenchmarkOutcome outcome = runMemoryStream({}, 0.02, 1'747'627);  // 12 bytes each: just over 20 MiB
     ASSERT_EQ(outcome.status, OutcomeStatus::ok);
     EXPECT_GE(outcome.duration, 0.02);
@@ -153,6 +156,7 @@ TEST(MemoryStreamRunTest, TimeLimitEndsTheLoopAndEveryPassIsCounted) {
     ASSERT_TRUE(outcome.detail.starts_with(prefix)) << outcome.detail;
     const long passes = std::strtol(outcome.detail.c_str() + prefix.size(), nullptr, 10);
     EXPECT_GE(passes, 1);
+    EXPECT_EQ(board.totals().units, passes);  // a sampler of the pass saw every one
     EXPECT_NEAR(outcome.score / 470.0 * outcome.duration * 1e9 / (1'747'627.0 * 12.0), passes, 1e-6);
     EXPECT_EQ(outcome.secondary, (MeasurementLine{"Working Set", "20", "MB"}));
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "model/text_rules.h"
+#include "platform/counters_board.h"
 #include "workloads/cpu/production_mix_internal.h"
 
 namespace tallyforge::BenchmarkRunner {
@@ -192,6 +193,19 @@ TEST_P(MixChecksumParityTest, OddBatchCountsShowTheWordEvenOnesZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Batches, MixChecksumParityTest, ::testing::Values(1, 2, 3, 4));
+
+// A sampler of the pass sees the timed batches as they are done, and the warm-up not at all.
+TEST(MixCountersTest, TheTimedBatchesShowOnThePassBoardAndTheWarmUpDoesNot) {
+    CountersBoard board(2);
+    const CountersBoardScope scope(&board);
+    CountingKernel kernel;
+    const BenchmarkOutcome outcome =
+        detail::runCPUWorkloadProfileWith({}, 2, "Multi-Core", spanOf(60.0, 2 * 5), kernel.function());
+    ASSERT_EQ(outcome.status, OutcomeStatus::ok);
+    EXPECT_EQ(board.totals().units, 10);
+    EXPECT_EQ(board.totals().items, 10);
+    EXPECT_EQ(board.member(0)->units.load() + board.member(1)->units.load(), 10);
+}
 
 struct MultiplierCase {
     int workers;

@@ -117,7 +117,7 @@ TEST(ReportTextTest, SeveralPassesAddSpreadAndConfidence) {
 
 // The runner takes the spreads from the run's pass records: ok passes, in pass order.
 TEST(ReportTextTest, PassScoresComeFromTheRecords) {
-    RunConditionsRecorder recorder(ConditionsProbe("/nonexistent/proc", "/nonexistent/sys"), "/nonexistent",
+    RunConditionsRecorder recorder(ConditionsProbe("/nonexistent"), "/nonexistent",
                                    std::chrono::milliseconds(5));
     recorder.runStarted();
     const auto pass = [&](OutcomeStatus status, double score) {

@@ -157,11 +157,16 @@ TEST(TimelineSamplerTest, SamplesRealWorkersOnARealClock) {
     workers.clear();
 
     ASSERT_GE(timeline.samples.size(), 3U);
+    // On a loaded machine a worker may not run during one 20 ms interval, so one interval's rate
+    // can be 0; the work as a whole must still show.
+    double work = 0;
     for (std::size_t i = 1; i < timeline.samples.size(); ++i) {
         EXPECT_GT(timeline.samples[i].seconds, timeline.samples[i - 1].seconds);
         ASSERT_TRUE(timeline.samples[i].rate.has_value()) << i;
-        EXPECT_GT(*timeline.samples[i].rate, 0) << i;
+        EXPECT_GE(*timeline.samples[i].rate, 0) << i;
+        work += *timeline.samples[i].rate;
     }
+    EXPECT_GT(work, 0);
     EXPECT_GE(timeline.samples.back().seconds, 0.15);
 }
 

@@ -1,0 +1,91 @@
+#include "workloads/storage/read_back_check.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/aligned_buffer.h"
+#include "platform/check.h"
+#include "platform/file_handle.h"
+#include "workloads/storage/sequential_io.h"
+
+namespace tallyforge::BenchmarkRunner {
+namespace {
+
+constexpr std::size_t kBypassAlignment = 4096;
+
+AnswerMismatch differsAt(std::uint64_t offset, std::size_t byte) {
+    return AnswerMismatch::readBackAt(offset, "byte " + groupedDigits(byte) + " of the block read at offset " +
+                                                  groupedDigits(offset));
+}
+
+// The index of the first byte of `readBack` that differs from `block` repeated from the file's
+// offset `offset`, if one does.
+std::optional<std::size_t> firstDifference(std::span<const std::byte> readBack, std::uint64_t offset,
+                                           std::span<const std::byte> block) {
+    std::size_t at = 0;
+    std::size_t phase = static_cast<std::size_t>(offset % block.size());
+    while (at < readBack.size()) {
+        const std::size_t run = std::min(readBack.size() - at, block.size() - phase);
+        if (std::memcmp(readBack.data() + at, block.data() + phase, run) != 0) {
+            for (std::size_t i = 0; i < run; ++i) {
+                if (readBack[at + i] != block[phase + i]) return at + i;
+            }
+        }
+        at += run;
+        phase = 0;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+KnownAnswer checkRepeatedBlock(std::span<const std::byte> readBack, std::uint64_t offset,
+                               std::span<const std::byte> block) {
+    requireThat(!block.empty(), "checkRepeatedBlock", "the written block must not be empty");
+    if (const auto byte = firstDifference(readBack, offset, block)) return unexpected(differsAt(offset, *byte));
+    return {};
+}
+
+KnownAnswer checkRandomRead(std::span<const std::byte> readBack, std::uint64_t offset,
+                            std::span<const std::byte> prefillBlock, std::span<const std::byte> writeBlock) {
+    requireThat(!prefillBlock.empty(), "checkRandomRead", "the prefill block must not be empty");
+    const auto prefilled = firstDifference(readBack, offset, prefillBlock);
+    if (!prefilled) return {};
+    if (readBack.size() <= writeBlock.size() &&
+        std::memcmp(readBack.data(), writeBlock.data(), readBack.size()) == 0) {
+        return {};
+    }
+    // Against the prefill: the write block, where it differs, differs from its first byte on.
+    return unexpected(differsAt(offset, *prefilled));
+}
+
+Expected<KnownAnswer, PosixError> verifyRepeatedFile(const std::filesystem::path& file, std::int64_t fileSize,
+                                                     std::span<const std::byte> block) {
+    requireThat(!block.empty(), "verifyRepeatedFile", "the written block must not be empty");
+    auto handle = FileHandle::openForReading(file);
+    if (!handle) return unexpected(std::move(handle.error()));
+    // A request length the cache bypass accepts, whatever the block's size.
+    const std::size_t requestBytes = (block.size() + kBypassAlignment - 1) / kBypassAlignment * kBypassAlignment;
+    auto buffer = AlignedBuffer::allocate(requestBytes, kBypassAlignment);
+    if (!buffer) return unexpected(makePosixError("allocate the read-back buffer", buffer.error()));
+    (void)requestCacheBypass(handle->descriptor());
+
+    const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>(fileSize, 0));
+    for (std::uint64_t offset = 0; offset < size;) {
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, requestBytes));
+        auto got = handle->readUpTo(buffer->span().first(wanted));
+        if (!got) return unexpected(std::move(got.error()));
+        if (*got == 0) {
+            return KnownAnswer(unexpected(AnswerMismatch::readBackAt(
+                offset, "the file ends at offset " + groupedDigits(offset) + " of " + groupedDigits(size))));
+        }
+        const std::span<const std::byte> read = buffer->span().first(*got);
+        if (auto answer = checkRepeatedBlock(read, offset, block); !answer) return answer;
+        offset += *got;
+    }
+    (void)handle->close();
+    return KnownAnswer{};
+}
+
+}  // namespace tallyforge::BenchmarkRunner

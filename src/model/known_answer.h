@@ -40,7 +40,8 @@ inline KnownAnswer knownAnswerMatches() {
 // "CPU Multi-Core: computation error on processor 7 in loop 3: the result differs from the known
 // answer", "SSD Real Speed: the data read back at offset 1,207,959,552 differs from what was
 // written". Without a loop (a standard run) the " in loop N" part is left out.
-std::string mismatchText(BenchmarkID id, const AnswerMismatch& mismatch, std::optional<int> loop = std::nullopt);
+std::string mismatchText(BenchmarkID id, const AnswerMismatch& mismatch,
+                         std::optional<int> loop = std::nullopt);
 
 // Decimal digits in groups of three separated by commas: 1207959552 -> "1,207,959,552".
 std::string groupedDigits(std::uint64_t value);

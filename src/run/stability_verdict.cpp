@@ -49,12 +49,13 @@ std::optional<SoakFigures> soakFigures(std::span<const StabilityLoop> loops) {
     soak.baseline = loops.size() > 1 ? *loops[1].census : soak.first;
     soak.last = *loops.back().census;
     for (const StabilityLoop& loop : loops.subspan(1)) {
-        soak.descriptorsGrow = soak.descriptorsGrow || loop.census->fileDescriptors > soak.first.fileDescriptors;
+        soak.descriptorsGrow =
+            soak.descriptorsGrow || loop.census->fileDescriptors > soak.first.fileDescriptors;
         soak.threadsGrow = soak.threadsGrow || loop.census->threads > soak.first.threads;
     }
-    const std::int64_t allowed =
-        std::max(memoryNoiseBytes,
-                 static_cast<std::int64_t>(static_cast<double>(soak.baseline.residentAnonymousBytes) * memoryNoiseShare));
+    const std::int64_t allowed = std::max(
+        memoryNoiseBytes, static_cast<std::int64_t>(
+                              static_cast<double>(soak.baseline.residentAnonymousBytes) * memoryNoiseShare));
     soak.memoryGrows = soak.last.residentAnonymousBytes - soak.baseline.residentAnonymousBytes > allowed;
     return soak;
 }
@@ -63,10 +64,14 @@ std::optional<SoakFigures> soakFigures(std::span<const StabilityLoop> loops) {
 
 std::string_view stabilityWordText(StabilityWord word) {
     switch (word) {
-        case StabilityWord::stable: return "Stable";
-        case StabilityWord::slowsDown: return "Stable, but it slows down";
-        case StabilityWord::scoreVaries: return "Unstable: the score varies";
-        case StabilityWord::computationError: return "Unstable: computation error";
+        case StabilityWord::stable:
+            return "Stable";
+        case StabilityWord::slowsDown:
+            return "Stable, but it slows down";
+        case StabilityWord::scoreVaries:
+            return "Unstable: the score varies";
+        case StabilityWord::computationError:
+            return "Unstable: computation error";
     }
     return "Unstable: the score varies";
 }
@@ -77,9 +82,8 @@ StabilityVerdict judgeStability(std::span<const StabilityLoop> loops, const Stab
     const auto firstError = std::find_if(loops.begin(), loops.end(), [](const StabilityLoop& loop) {
         return loop.failure && loop.computationError;
     });
-    const std::span<const StabilityLoop> judged =
-        loops.first(firstError == loops.end() ? loops.size()
-                                              : static_cast<std::size_t>(firstError - loops.begin()) + 1);
+    const std::span<const StabilityLoop> judged = loops.first(
+        firstError == loops.end() ? loops.size() : static_cast<std::size_t>(firstError - loops.begin()) + 1);
     verdict.loops = static_cast<int>(judged.size());
     if (judged.empty()) {
         verdict.word = StabilityWord::scoreVaries;
@@ -114,7 +118,8 @@ StabilityVerdict judgeStability(std::span<const StabilityLoop> loops, const Stab
         verdict.word = StabilityWord::computationError;
     } else if (verdict.stabilityPercent < stabilityPassPercent) {
         verdict.word = StabilityWord::scoreVaries;
-    } else if (verdict.driftPercentPer10Minutes && *verdict.driftPercentPer10Minutes < -slowDownPercentPer10Minutes) {
+    } else if (verdict.driftPercentPer10Minutes &&
+               *verdict.driftPercentPer10Minutes < -slowDownPercentPer10Minutes) {
         verdict.word = StabilityWord::slowsDown;
     } else {
         verdict.word = StabilityWord::stable;

@@ -69,7 +69,7 @@ struct StabilityVerdict {
     std::optional<int> firstFailureLoop;
 };
 
-inline constexpr double stabilityPassPercent = 97.0;  // worst loop / best loop at or above this passes
+inline constexpr double stabilityPassPercent = 97.0;        // worst loop / best loop at or above this passes
 inline constexpr double slowDownPercentPer10Minutes = 3.0;  // a fall faster than this slows down
 
 // Judges one benchmark's loops, in loop order. Loops after the first computation error are not

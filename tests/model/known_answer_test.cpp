@@ -26,19 +26,21 @@ TEST_P(MismatchTextTest, NamesTheBenchmarkWhereAndWhat) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, MismatchTextTest,
     ::testing::Values(
-        MismatchCase{BenchmarkID::cpuFloating, AnswerMismatch::computed("word 3", 7), 3,
-                     "CPU Multi-Core: computation error on processor 7 in loop 3: the result differs from the "
-                     "known answer"},
+        MismatchCase{
+            BenchmarkID::cpuFloating, AnswerMismatch::computed("word 3", 7), 3,
+            "CPU Multi-Core: computation error on processor 7 in loop 3: the result differs from the "
+            "known answer"},
         MismatchCase{BenchmarkID::memoryStream, AnswerMismatch::computed("element 12"), std::nullopt,
                      "Memory Stream: computation error: the result differs from the known answer"},
         MismatchCase{BenchmarkID::cpuInteger, AnswerMismatch::computed("word", 0), std::nullopt,
                      "CPU Single-Core: computation error on processor 0: the result differs from the known "
                      "answer"},
-        MismatchCase{BenchmarkID::ssdRealSpeed, AnswerMismatch::readBackAt(1'207'959'552, "byte 0"),
-                     std::nullopt,
-                     "SSD Real Speed: the data read back at offset 1,207,959,552 differs from what was written"},
-        MismatchCase{BenchmarkID::ssdRandom, AnswerMismatch::readBackAt(4096, "byte 9"), 2,
-                     "SSD Random: the data read back at offset 4,096 in loop 2 differs from what was written"}));
+        MismatchCase{
+            BenchmarkID::ssdRealSpeed, AnswerMismatch::readBackAt(1'207'959'552, "byte 0"), std::nullopt,
+            "SSD Real Speed: the data read back at offset 1,207,959,552 differs from what was written"},
+        MismatchCase{
+            BenchmarkID::ssdRandom, AnswerMismatch::readBackAt(4096, "byte 9"), 2,
+            "SSD Random: the data read back at offset 4,096 in loop 2 differs from what was written"}));
 
 TEST(GroupedDigits, CommasEveryThreeDigitsFromTheRight) {
     const struct {

@@ -67,8 +67,8 @@ const double fivePercentFall = -50.0 / 990.0 * 100.0;
 INSTANTIATE_TEST_SUITE_P(
     Series, StabilityVerdictTest,
     ::testing::Values(
-        VerdictCase{"flat", series(10, [](int i) { return i % 2 == 0 ? 1000.0 : 999.0; }), StabilityWord::stable,
-                    10, 99.9, -2.5 / 82.5 * 10.0 / 999.5 * 100.0, std::nullopt},
+        VerdictCase{"flat", series(10, [](int i) { return i % 2 == 0 ? 1000.0 : 999.0; }),
+                    StabilityWord::stable, 10, 99.9, -2.5 / 82.5 * 10.0 / 999.5 * 100.0, std::nullopt},
         VerdictCase{"fivePercentDrift", series(5, [](int i) { return 1000.0 - 5.0 * i; }),
                     StabilityWord::slowsDown, 5, 98.0, fivePercentFall, std::nullopt},
         VerdictCase{"risingIsNotSlowing", series(5, [](int i) { return 980.0 + 5.0 * i; }),
@@ -77,8 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                     StabilityWord::scoreVaries, 12, 95.0, -900.0 / 143.0 * 10.0 / 975.0 * 100.0,
                     std::nullopt},
         VerdictCase{"computationErrorEndsTheTest",
-                    withFailure(series(10, [](int) { return 1000.0; }), 3, true), StabilityWord::computationError,
-                    4, 0.0, 0.0, 4},
+                    withFailure(series(10, [](int) { return 1000.0; }), 3, true),
+                    StabilityWord::computationError, 4, 0.0, 0.0, 4},
         VerdictCase{"failedLoopScoresNothing", withFailure(series(6, [](int) { return 1000.0; }), 2, false),
                     StabilityWord::scoreVaries, 6, 0.0, 0.0, 3},
         VerdictCase{"oneLoop", series(1, [](int) { return 1234.5; }), StabilityWord::stable, 1, 100.0,
@@ -122,9 +122,9 @@ ProcessCensus census(int descriptors, int threads, std::int64_t anonymousMiB) {
     return c;
 }
 
-class SoakTest : public ::testing::TestWithParam<SoakCase> {};
+class StabilitySoakTest : public ::testing::TestWithParam<SoakCase> {};
 
-TEST_P(SoakTest, FindsWhatGrows) {
+TEST_P(StabilitySoakTest, FindsWhatGrows) {
     const SoakCase& c = GetParam();
     auto loops = series(static_cast<int>(c.censuses.size()), [](int) { return 500.0; });
     for (std::size_t i = 0; i < loops.size(); ++i) loops[i].census = c.censuses[i];
@@ -139,20 +139,36 @@ TEST_P(SoakTest, FindsWhatGrows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Censuses, SoakTest,
+    Censuses, StabilitySoakTest,
     ::testing::Values(
-        SoakCase{"steady", {census(6, 4, 50), census(6, 4, 58), census(6, 4, 60), census(6, 4, 59)}, false,
-                 false, false},
-        SoakCase{"growingDescriptors", {census(6, 4, 50), census(7, 4, 50), census(8, 4, 50), census(9, 4, 50)},
-                 true, false, false},
-        SoakCase{"descriptorsClosedAreNoGrowth", {census(8, 4, 50), census(6, 4, 50), census(6, 4, 50)}, false,
-                 false, false},
-        SoakCase{"growingThreads", {census(6, 4, 50), census(6, 4, 50), census(6, 5, 50)}, false, true, false},
+        SoakCase{"steady",
+                 {census(6, 4, 50), census(6, 4, 58), census(6, 4, 60), census(6, 4, 59)},
+                 false,
+                 false,
+                 false},
+        SoakCase{"growingDescriptors",
+                 {census(6, 4, 50), census(7, 4, 50), census(8, 4, 50), census(9, 4, 50)},
+                 true,
+                 false,
+                 false},
+        SoakCase{"descriptorsClosedAreNoGrowth",
+                 {census(8, 4, 50), census(6, 4, 50), census(6, 4, 50)},
+                 false,
+                 false,
+                 false},
+        SoakCase{
+            "growingThreads", {census(6, 4, 50), census(6, 4, 50), census(6, 5, 50)}, false, true, false},
         // The first loop still fills caches: growth counts from the second loop's figure.
-        SoakCase{"firstLoopGrowthIsNoLeak", {census(6, 4, 50), census(6, 4, 150), census(6, 4, 152)}, false,
-                 false, false},
-        SoakCase{"growingMemory", {census(6, 4, 50), census(6, 4, 60), census(6, 4, 90), census(6, 4, 120)},
-                 false, false, true}),
+        SoakCase{"firstLoopGrowthIsNoLeak",
+                 {census(6, 4, 50), census(6, 4, 150), census(6, 4, 152)},
+                 false,
+                 false,
+                 false},
+        SoakCase{"growingMemory",
+                 {census(6, 4, 50), census(6, 4, 60), census(6, 4, 90), census(6, 4, 120)},
+                 false,
+                 false,
+                 true}),
     [](const ::testing::TestParamInfo<SoakCase>& info) { return std::string(info.param.name); });
 
 TEST(StabilityVerdict, NoSoakFiguresWithoutACensusForEveryLoop) {
@@ -168,7 +184,8 @@ TEST(StabilityVerdict, TheTestTakesItsWorstBenchmarksWord) {
         return v;
     };
     EXPECT_EQ(combinedStabilityWord({}), StabilityWord::stable);
-    const std::vector<StabilityVerdict> mixed{verdictOf(StabilityWord::slowsDown), verdictOf(StabilityWord::stable)};
+    const std::vector<StabilityVerdict> mixed{verdictOf(StabilityWord::slowsDown),
+                                              verdictOf(StabilityWord::stable)};
     EXPECT_EQ(combinedStabilityWord(mixed), StabilityWord::slowsDown);
     const std::vector<StabilityVerdict> failing{verdictOf(StabilityWord::computationError),
                                                 verdictOf(StabilityWord::scoreVaries)};

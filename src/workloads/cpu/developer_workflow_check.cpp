@@ -8,9 +8,10 @@
 
 namespace tallyforge::BenchmarkRunner {
 
-Expected<WorkflowReference, Failure> WorkflowReference::computeWith(int workers, int rounds, const Round& round) {
-    requireThat(workers >= 1 && workers <= maxWorkflowWorkers && rounds >= 1, "WorkflowReference::computeWith",
-                "1 to maxWorkflowWorkers workers and at least one round");
+Expected<WorkflowReference, Failure> WorkflowReference::computeWith(int workers, int rounds,
+                                                                    const Round& round) {
+    requireThat(workers >= 1 && workers <= maxWorkflowWorkers && rounds >= 1,
+                "WorkflowReference::computeWith", "1 to maxWorkflowWorkers workers and at least one round");
     WorkflowReference reference;
     reference.workers_ = workers;
     reference.rounds_ = rounds;
@@ -39,13 +40,13 @@ Expected<WorkflowReference, Failure> WorkflowReference::compute(int workers, int
 KnownAnswer WorkflowReference::check(std::uint8_t index, int round, std::uint8_t byte) const {
     requireThat(index < workers_ && round >= 0 && round < rounds_, "WorkflowReference::check",
                 "the round must be in the reference");
-    const std::uint8_t expected =
-        bytes_[static_cast<std::size_t>(index) * static_cast<std::size_t>(rounds_) + static_cast<std::size_t>(round)];
+    const std::uint8_t expected = bytes_[static_cast<std::size_t>(index) * static_cast<std::size_t>(rounds_) +
+                                         static_cast<std::size_t>(round)];
     if (byte == expected) return {};
-    return unexpected(AnswerMismatch::computed("worker " + std::to_string(index) + " round " + std::to_string(round) +
-                                                   ": digest byte " + std::to_string(byte) + " instead of " +
-                                                   std::to_string(expected),
-                                               index));
+    return unexpected(AnswerMismatch::computed(
+        "worker " + std::to_string(index) + " round " + std::to_string(round) + ": digest byte " +
+            std::to_string(byte) + " instead of " + std::to_string(expected),
+        index));
 }
 
 }  // namespace tallyforge::BenchmarkRunner

@@ -26,7 +26,8 @@ public:
     static Expected<WorkflowReference, Failure> computeWith(int workers, int rounds, const Round& round);
 
     // With the workload's own hashing (SHA-256 from libcrypto over stamped copies of `seed`).
-    static Expected<WorkflowReference, Failure> compute(int workers, int rounds, std::span<const std::uint8_t> seed);
+    static Expected<WorkflowReference, Failure> compute(int workers, int rounds,
+                                                        std::span<const std::uint8_t> seed);
 
     // Whether `byte` is the known answer of worker `index`'s round `round`; a difference names the
     // worker as the processor. A round outside the reference aborts (a caller's bug).

@@ -10,8 +10,10 @@
 #include <immintrin.h>
 #endif
 
+#include "model/known_answer.h"
 #include "model/text_rules.h"
 #include "platform/timed_loop.h"
+#include "workloads/cpu/memory_stream_check.h"
 #include "workloads/cpu/memory_stream_internal.h"
 
 namespace tallyforge::BenchmarkRunner {
@@ -144,6 +146,12 @@ BenchmarkOutcome runMemoryStream(std::stop_token stop, double targetSeconds, std
             ++passes;
             return true;
         });
+        // Outside the span: the last pass's output against its known answer.
+        if (passes > 0) {
+            if (auto answer = checkTriadPass(*arrays, passes - 1); !answer) {
+                return BenchmarkOutcome::failed(mismatchText(BenchmarkID::memoryStream, answer.error()));
+            }
+        }
 
         const auto bytesPerPass = static_cast<std::uint64_t>(elements * countedBytesPerElement);
         const double bandwidth = static_cast<double>(static_cast<std::uint64_t>(passes) * bytesPerPass) /

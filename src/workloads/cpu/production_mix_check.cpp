@@ -27,12 +27,13 @@ MixReference MixReference::compute(int workers, std::int64_t rounds, const detai
 }
 
 KnownAnswer MixReference::check(std::int64_t worker, std::uint64_t word) const {
-    requireThat(worker >= 0 && worker < workers(), "MixReference::check", "the worker must be in the reference");
+    requireThat(worker >= 0 && worker < workers(), "MixReference::check",
+                "the worker must be in the reference");
     const std::uint64_t expected = words_[static_cast<std::size_t>(worker)];
     if (word == expected) return {};
-    return unexpected(AnswerMismatch::computed("worker " + std::to_string(worker) + ": word " + hexWord(word) +
-                                                   " instead of " + hexWord(expected),
-                                               static_cast<int>(worker)));
+    return unexpected(AnswerMismatch::computed(
+        "worker " + std::to_string(worker) + ": word " + hexWord(word) + " instead of " + hexWord(expected),
+        static_cast<int>(worker)));
 }
 
 }  // namespace tallyforge::BenchmarkRunner

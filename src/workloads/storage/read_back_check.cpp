@@ -15,8 +15,8 @@ namespace {
 constexpr std::size_t kBypassAlignment = 4096;
 
 AnswerMismatch differsAt(std::uint64_t offset, std::size_t byte) {
-    return AnswerMismatch::readBackAt(offset, "byte " + groupedDigits(byte) + " of the block read at offset " +
-                                                  groupedDigits(offset));
+    return AnswerMismatch::readBackAt(
+        offset, "byte " + groupedDigits(byte) + " of the block read at offset " + groupedDigits(offset));
 }
 
 // The index of the first byte of `readBack` that differs from `block` repeated from the file's
@@ -43,7 +43,8 @@ std::optional<std::size_t> firstDifference(std::span<const std::byte> readBack, 
 KnownAnswer checkRepeatedBlock(std::span<const std::byte> readBack, std::uint64_t offset,
                                std::span<const std::byte> block) {
     requireThat(!block.empty(), "checkRepeatedBlock", "the written block must not be empty");
-    if (const auto byte = firstDifference(readBack, offset, block)) return unexpected(differsAt(offset, *byte));
+    if (const auto byte = firstDifference(readBack, offset, block))
+        return unexpected(differsAt(offset, *byte));
     return {};
 }
 
@@ -66,14 +67,16 @@ Expected<KnownAnswer, PosixError> verifyRepeatedFile(const std::filesystem::path
     auto handle = FileHandle::openForReading(file);
     if (!handle) return unexpected(std::move(handle.error()));
     // A request length the cache bypass accepts, whatever the block's size.
-    const std::size_t requestBytes = (block.size() + kBypassAlignment - 1) / kBypassAlignment * kBypassAlignment;
+    const std::size_t requestBytes =
+        (block.size() + kBypassAlignment - 1) / kBypassAlignment * kBypassAlignment;
     auto buffer = AlignedBuffer::allocate(requestBytes, kBypassAlignment);
     if (!buffer) return unexpected(makePosixError("allocate the read-back buffer", buffer.error()));
     (void)requestCacheBypass(handle->descriptor());
 
     const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>(fileSize, 0));
     for (std::uint64_t offset = 0; offset < size;) {
-        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, requestBytes));
+        const std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, requestBytes));
         auto got = handle->readUpTo(buffer->span().first(wanted));
         if (!got) return unexpected(std::move(got.error()));
         if (*got == 0) {

@@ -29,7 +29,8 @@ TEST(WorkflowReference, HoldsTheDigestOfEveryStampedRound) {
     for (int worker = 0; worker < 3; ++worker) {
         for (int round = 0; round < 18; ++round) {
             const std::uint8_t byte = independentByte(base, round, worker);
-            EXPECT_TRUE(reference->check(static_cast<std::uint8_t>(worker), round, byte)) << worker << "/" << round;
+            EXPECT_TRUE(reference->check(static_cast<std::uint8_t>(worker), round, byte))
+                << worker << "/" << round;
         }
     }
 }
@@ -43,18 +44,19 @@ TEST(WorkflowReference, OneFlippedBitOfOneRoundNamesItsProcessor) {
         const KnownAnswer answer = reference->check(1, 3, byte);
         ASSERT_FALSE(answer);
         EXPECT_EQ(answer.error().processor, 1);
-        EXPECT_EQ(mismatchText(BenchmarkID::cpuCrypto, answer.error(), 2),
-                  "CPU Workflow: computation error on processor 1 in loop 2: the result differs from the known "
-                  "answer");
+        EXPECT_EQ(
+            mismatchText(BenchmarkID::cpuCrypto, answer.error(), 2),
+            "CPU Workflow: computation error on processor 1 in loop 2: the result differs from the known "
+            "answer");
     }
 }
 
 TEST(WorkflowReference, ARoundThatFailsIsTheError) {
-    const auto reference = WorkflowReference::computeWith(2, 3, [](std::uint8_t index, int round)
-                                                                    -> Expected<std::uint8_t, Failure> {
-        if (index == 1 && round == 2) return unexpected(Failure("SHA-256 failed: injected"));
-        return static_cast<std::uint8_t>(index * 16 + round);
-    });
+    const auto reference = WorkflowReference::computeWith(
+        2, 3, [](std::uint8_t index, int round) -> Expected<std::uint8_t, Failure> {
+            if (index == 1 && round == 2) return unexpected(Failure("SHA-256 failed: injected"));
+            return static_cast<std::uint8_t>(index * 16 + round);
+        });
     ASSERT_FALSE(reference);
     EXPECT_EQ(reference.error().text(), "SHA-256 failed: injected");
 }

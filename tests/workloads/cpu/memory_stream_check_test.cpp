@@ -31,7 +31,9 @@ struct TriadFixture : ::testing::Test {
         detail::triadStreaming(written.data(), source.data(), scaled.data(), scale, elements);
     }
 
-    KnownAnswer check(std::size_t stride) const { return checkTriadSample(written, source, scaled, scale, stride); }
+    KnownAnswer check(std::size_t stride) const {
+        return checkTriadSample(written, source, scaled, scale, stride);
+    }
 };
 
 TEST_F(TriadFixture, ThePassAsWrittenMatches) {

@@ -42,9 +42,10 @@ TEST(MixReference, OneFlippedBitOfOneUnitsWordNamesItsProcessor) {
         const KnownAnswer answer = reference.check(7, word);
         ASSERT_FALSE(answer) << "bit " << bit;
         EXPECT_EQ(answer.error().processor, 7);
-        EXPECT_EQ(mismatchText(BenchmarkID::cpuFloating, answer.error(), 3),
-                  "CPU Multi-Core: computation error on processor 7 in loop 3: the result differs from the known "
-                  "answer");
+        EXPECT_EQ(
+            mismatchText(BenchmarkID::cpuFloating, answer.error(), 3),
+            "CPU Multi-Core: computation error on processor 7 in loop 3: the result differs from the known "
+            "answer");
     }
 }
 

@@ -1,8 +1,8 @@
 #include "workloads/storage/read_back_check.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -39,7 +39,7 @@ TEST(RepeatedBlockCheck, AcceptsTheBlockAtAnyPhaseAndNamesTheRequestThatDiffers)
     const struct {
         std::uint64_t offset;
         std::size_t length;
-    } reads[] = {{0, 8192}, {8192 * 5, 8192}, {4096, 8192}, {100, 20'000}, {3 * 8192 + 1, 1}};
+    } reads[] = {{0, 8192}, {40'960, 8192}, {4096, 8192}, {100, 20'000}, {24'577, 1}};
     for (const auto& r : reads) {
         auto bytes = repeated(block, r.offset, r.length);
         EXPECT_TRUE(checkRepeatedBlock(bytes, r.offset, block)) << r.offset;
@@ -48,8 +48,8 @@ TEST(RepeatedBlockCheck, AcceptsTheBlockAtAnyPhaseAndNamesTheRequestThatDiffers)
         ASSERT_FALSE(answer) << r.offset;
         EXPECT_EQ(answer.error().kind, AnswerMismatch::Kind::readBack);
         EXPECT_EQ(answer.error().offset, r.offset);
-        EXPECT_EQ(answer.error().detail, "byte " + groupedDigits(r.length - 1) + " of the block read at offset " +
-                                             groupedDigits(r.offset));
+        EXPECT_EQ(answer.error().detail, "byte " + groupedDigits(r.length - 1) +
+                                             " of the block read at offset " + groupedDigits(r.offset));
     }
 }
 
@@ -61,9 +61,9 @@ TEST(RepeatedBlockCheck, TheOtherPatternIsNotWhatWasWritten) {
 // The prefill repeats an 8 MiB block, the write phases put the first 4 KiB of the same pattern at
 // 4 KiB offsets: away from the prefill block's start the two differ, and either is right.
 TEST(RandomReadCheck, TakesThePrefillOrTheWriteBlockAndNothingElse) {
-    const auto prefill = patternBlock(64 * 1024, kSequentialPattern);
+    const auto prefill = patternBlock(65'536, kSequentialPattern);
     const auto write = patternBlock(static_cast<std::size_t>(kRandomAccessSize), kSequentialPattern);
-    const std::uint64_t offset = 3 * 4096;
+    const std::uint64_t offset = 12'288;  // the fourth 4 KiB block
     const auto prefilled = repeated(prefill, offset, write.size());
     ASSERT_NE(prefilled, write);
     EXPECT_TRUE(checkRandomRead(prefilled, offset, prefill, write));
@@ -93,7 +93,8 @@ protected:
         auto aligned = AlignedBuffer::allocate(block.size(), kSequentialBufferAlignment);
         ASSERT_TRUE(aligned);
         std::copy(block.begin(), block.end(), aligned->data());
-        auto written = performSequentialWrite(std::stop_token{}, file, fileSize, blockSize, aligned->data(), 0.0);
+        auto written =
+            performSequentialWrite(std::stop_token{}, file, fileSize, blockSize, aligned->data(), 0.0);
         ASSERT_TRUE(written) << written.error().description;
     }
 

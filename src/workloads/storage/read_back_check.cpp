@@ -8,6 +8,7 @@
 #include "platform/check.h"
 #include "platform/file_handle.h"
 #include "workloads/storage/sequential_io.h"
+#include "workloads/storage/storage_outcomes.h"
 
 namespace tallyforge::BenchmarkRunner {
 namespace {
@@ -75,20 +76,32 @@ Expected<KnownAnswer, PosixError> verifyRepeatedFile(const std::filesystem::path
 
     const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>(fileSize, 0));
     for (std::uint64_t offset = 0; offset < size;) {
-        const std::size_t wanted =
-            static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, requestBytes));
-        auto got = handle->readUpTo(buffer->span().first(wanted));
+        // Whole aligned requests, also for a rest at the end, which the cache bypass wants; only
+        // the first `size` bytes of the file are compared.
+        auto got = handle->readUpTo(buffer->span());
         if (!got) return unexpected(std::move(got.error()));
         if (*got == 0) {
             return KnownAnswer(unexpected(AnswerMismatch::readBackAt(
                 offset, "the file ends at offset " + groupedDigits(offset) + " of " + groupedDigits(size))));
         }
-        const std::span<const std::byte> read = buffer->span().first(*got);
-        if (auto answer = checkRepeatedBlock(read, offset, block); !answer) return answer;
-        offset += *got;
+        const auto counted = static_cast<std::size_t>(std::min<std::uint64_t>(*got, size - offset));
+        if (auto answer = checkRepeatedBlock(buffer->span().first(counted), offset, block); !answer)
+            return answer;
+        offset += counted;
     }
     (void)handle->close();
     return KnownAnswer{};
+}
+
+std::optional<BenchmarkOutcome> readBackFailure(const std::stop_token& stop, BenchmarkID id,
+                                                std::string_view failurePrefix,
+                                                const std::filesystem::path& file, std::int64_t fileSize,
+                                                std::span<const std::byte> block) {
+    if (stop.stop_requested()) return std::nullopt;
+    auto verified = verifyRepeatedFile(file, fileSize, block);
+    if (!verified) return storageFailure(failurePrefix, verified.error().description);
+    if (!*verified) return BenchmarkOutcome::failed(mismatchText(id, verified->error()));
+    return std::nullopt;
 }
 
 }  // namespace tallyforge::BenchmarkRunner

@@ -6,9 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
+#include <stop_token>
+#include <string_view>
 
 #include "model/known_answer.h"
+#include "model/records.h"
 #include "platform/expected.h"
 #include "platform/posix_error.h"
 
@@ -31,5 +35,13 @@ KnownAnswer checkRandomRead(std::span<const std::byte> readBack, std::uint64_t o
 // open, read or allocate is the error; a difference is the KnownAnswer's.
 Expected<KnownAnswer, PosixError> verifyRepeatedFile(const std::filesystem::path& file, std::int64_t fileSize,
                                                      std::span<const std::byte> block);
+
+// verifyRepeatedFile as a storage test ends with it: the failed outcome of benchmark `id` when the
+// file does not read back as written (its mismatch text), or cannot be read back (`failurePrefix`
+// and the error); none when it reads back, or when a stop was requested (the run is ending).
+std::optional<BenchmarkOutcome> readBackFailure(const std::stop_token& stop, BenchmarkID id,
+                                                std::string_view failurePrefix,
+                                                const std::filesystem::path& file, std::int64_t fileSize,
+                                                std::span<const std::byte> block);
 
 }  // namespace tallyforge::BenchmarkRunner

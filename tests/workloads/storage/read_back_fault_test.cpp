@@ -1,0 +1,90 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/file_descriptor.h"
+#include "storage_test_support.h"
+#include "workloads/storage/ssd_real_speed.h"
+#include "workloads/storage/ssd_sequential.h"
+
+namespace tallyforge::BenchmarkRunner {
+namespace {
+
+using testing::kMiB;
+using testing::TestDirectory;
+
+constexpr std::int64_t kFile = 4 * kMiB;
+constexpr std::int64_t kBlock = kMiB;
+
+// Changes one byte of the test file through a second descriptor, made durable, between the
+// write and the read.
+TestFileProbe changeOneByteAt(std::uint64_t offset) {
+    return [offset](const std::filesystem::path& file) {
+        FileDescriptor second(::open(file.c_str(), O_RDWR | O_CLOEXEC));
+        ASSERT_TRUE(second);
+        std::byte byte{};
+        ASSERT_EQ(::pread(second.get(), &byte, 1, static_cast<off_t>(offset)), 1);
+        byte ^= std::byte{0x04};
+        ASSERT_EQ(::pwrite(second.get(), &byte, 1, static_cast<off_t>(offset)), 1);
+        ASSERT_EQ(::fsync(second.get()), 0);
+    };
+}
+
+struct ReadBackCase {
+    const char* name;
+    std::function<BenchmarkOutcome(const std::filesystem::path& base, TestFileProbe probe)> run;
+    const char* title;
+};
+
+class ReadBackFault : public ::testing::TestWithParam<ReadBackCase> {};
+
+TEST_P(ReadBackFault, WhatWasWrittenReadsBackAndTheRunScores) {
+    const TestDirectory base;
+    const BenchmarkOutcome outcome = GetParam().run(base.path(), {});
+    EXPECT_EQ(outcome.status, OutcomeStatus::ok) << outcome.detail;
+}
+
+TEST_P(ReadBackFault, AChangedBlockFailsThePassNamingItsOffset) {
+    const TestDirectory base;
+    // Inside the third 1 MiB request: the block read at offset 2,097,152.
+    const BenchmarkOutcome outcome = GetParam().run(base.path(), changeOneByteAt(2 * kMiB + 4321));
+    EXPECT_EQ(outcome.status, OutcomeStatus::failed);
+    EXPECT_EQ(outcome.detail, std::string(GetParam().title) +
+                                  ": the data read back at offset 2,097,152 differs from what was written");
+    EXPECT_EQ(outcome.score, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tests, ReadBackFault,
+    ::testing::Values(ReadBackCase{"sequential",
+                                   [](const std::filesystem::path& base, TestFileProbe probe) {
+                                       SSDSequentialOptions options;
+                                       options.fileSize = kFile;
+                                       options.blockSize = kBlock;
+                                       options.temporaryDirectory = base;
+                                       options.testFileWritten = std::move(probe);
+                                       return runSSDSequential({}, options);
+                                   },
+                                   "SSD Sequential"},
+                      ReadBackCase{"realSpeed",
+                                   [](const std::filesystem::path& base, TestFileProbe probe) {
+                                       SSDRealSpeedOptions options;
+                                       options.fileSize = kFile;
+                                       options.blockSize = kBlock;
+                                       options.targetSeconds = 0.0;
+                                       options.temporaryDirectory = base;
+                                       options.testFileWritten = std::move(probe);
+                                       return runSSDRealSpeed({}, options);
+                                   },
+                                   "SSD Real Speed"}),
+    [](const ::testing::TestParamInfo<ReadBackCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tallyforge::BenchmarkRunner

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/aligned_buffer.h"
@@ -14,6 +15,8 @@ namespace tallyforge::BenchmarkRunner {
 namespace {
 
 constexpr std::size_t kBypassAlignment = 4096;
+// SSD Random is read back in requests of this many bytes, each 4 KiB of them checked alone.
+constexpr std::size_t kRandomReadBackRequest = 8U << 20;
 
 AnswerMismatch differsAt(std::uint64_t offset, std::size_t byte) {
     return AnswerMismatch::readBackAt(
@@ -62,14 +65,17 @@ KnownAnswer checkRandomRead(std::span<const std::byte> readBack, std::uint64_t o
     return unexpected(differsAt(offset, *prefilled));
 }
 
-Expected<KnownAnswer, PosixError> verifyRepeatedFile(const std::filesystem::path& file, std::int64_t fileSize,
-                                                     std::span<const std::byte> block) {
-    requireThat(!block.empty(), "verifyRepeatedFile", "the written block must not be empty");
+namespace {
+
+// What one read request of the read-back must hold: ok or the difference.
+using RequestCheck = std::function<KnownAnswer(std::span<const std::byte> read, std::uint64_t offset)>;
+
+// Reads the first `fileSize` bytes of `file` in requests of `requestBytes` (a multiple of the
+// bypass alignment), bypassing the page cache where allowed, and checks each with `check`.
+Expected<KnownAnswer, PosixError> readBack(const std::filesystem::path& file, std::int64_t fileSize,
+                                           std::size_t requestBytes, const RequestCheck& check) {
     auto handle = FileHandle::openForReading(file);
     if (!handle) return unexpected(std::move(handle.error()));
-    // A request length the cache bypass accepts, whatever the block's size.
-    const std::size_t requestBytes =
-        (block.size() + kBypassAlignment - 1) / kBypassAlignment * kBypassAlignment;
     auto buffer = AlignedBuffer::allocate(requestBytes, kBypassAlignment);
     if (!buffer) return unexpected(makePosixError("allocate the read-back buffer", buffer.error()));
     (void)requestCacheBypass(handle->descriptor());
@@ -85,20 +91,49 @@ Expected<KnownAnswer, PosixError> verifyRepeatedFile(const std::filesystem::path
                 offset, "the file ends at offset " + groupedDigits(offset) + " of " + groupedDigits(size))));
         }
         const auto counted = static_cast<std::size_t>(std::min<std::uint64_t>(*got, size - offset));
-        if (auto answer = checkRepeatedBlock(buffer->span().first(counted), offset, block); !answer)
-            return answer;
+        if (auto answer = check(buffer->span().first(counted), offset); !answer) return answer;
         offset += counted;
     }
     (void)handle->close();
     return KnownAnswer{};
 }
 
-std::optional<BenchmarkOutcome> readBackFailure(const std::stop_token& stop, BenchmarkID id,
-                                                std::string_view failurePrefix,
-                                                const std::filesystem::path& file, std::int64_t fileSize,
-                                                std::span<const std::byte> block) {
-    if (stop.stop_requested()) return std::nullopt;
-    auto verified = verifyRepeatedFile(file, fileSize, block);
+std::size_t alignedUp(std::size_t bytes) {
+    return (bytes + kBypassAlignment - 1) / kBypassAlignment * kBypassAlignment;
+}
+
+}  // namespace
+
+Expected<KnownAnswer, PosixError> verifyRepeatedFile(const std::filesystem::path& file, std::int64_t fileSize,
+                                                     std::span<const std::byte> block) {
+    requireThat(!block.empty(), "verifyRepeatedFile", "the written block must not be empty");
+    return readBack(file, fileSize, alignedUp(block.size()),
+                    [block](std::span<const std::byte> read, std::uint64_t offset) {
+                        return checkRepeatedBlock(read, offset, block);
+                    });
+}
+
+Expected<KnownAnswer, PosixError> verifyRandomFile(const std::filesystem::path& file, std::int64_t fileSize,
+                                                   std::span<const std::byte> prefillBlock,
+                                                   std::span<const std::byte> writeBlock) {
+    requireThat(!prefillBlock.empty() && !writeBlock.empty() && writeBlock.size() % kBypassAlignment == 0,
+                "verifyRandomFile", "a prefill block and a write block of whole 4 KiB");
+    const std::size_t access = writeBlock.size();
+    const std::size_t requestBytes = std::max(kRandomReadBackRequest / access, std::size_t{1}) * access;
+    return readBack(
+        file, fileSize, requestBytes,
+        [&](std::span<const std::byte> read, std::uint64_t offset) -> KnownAnswer {
+            for (std::size_t at = 0; at < read.size(); at += access) {
+                const std::span<const std::byte> one = read.subspan(at, std::min(access, read.size() - at));
+                if (auto answer = checkRandomRead(one, offset + at, prefillBlock, writeBlock); !answer)
+                    return answer;
+            }
+            return {};
+        });
+}
+
+std::optional<BenchmarkOutcome> readBackFailure(BenchmarkID id, std::string_view failurePrefix,
+                                                const Expected<KnownAnswer, PosixError>& verified) {
     if (!verified) return storageFailure(failurePrefix, verified.error().description);
     if (!*verified) return BenchmarkOutcome::failed(mismatchText(id, verified->error()));
     return std::nullopt;

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <optional>
 #include <span>
-#include <stop_token>
 #include <string_view>
 
 #include "model/known_answer.h"
@@ -36,12 +35,16 @@ KnownAnswer checkRandomRead(std::span<const std::byte> readBack, std::uint64_t o
 Expected<KnownAnswer, PosixError> verifyRepeatedFile(const std::filesystem::path& file, std::int64_t fileSize,
                                                      std::span<const std::byte> block);
 
-// verifyRepeatedFile as a storage test ends with it: the failed outcome of benchmark `id` when the
-// file does not read back as written (its mismatch text), or cannot be read back (`failurePrefix`
-// and the error); none when it reads back, or when a stop was requested (the run is ending).
-std::optional<BenchmarkOutcome> readBackFailure(const std::stop_token& stop, BenchmarkID id,
-                                                std::string_view failurePrefix,
-                                                const std::filesystem::path& file, std::int64_t fileSize,
-                                                std::span<const std::byte> block);
+// SSD Random: all `fileSize` bytes of `file` read back as verifyRepeatedFile does, each
+// write-block-sized piece checked with checkRandomRead. The write block is whole 4 KiB.
+Expected<KnownAnswer, PosixError> verifyRandomFile(const std::filesystem::path& file, std::int64_t fileSize,
+                                                   std::span<const std::byte> prefillBlock,
+                                                   std::span<const std::byte> writeBlock);
+
+// How a storage test ends with a read-back: the failed outcome of benchmark `id` when the file
+// did not read back as written (its mismatch text) or could not be read back (`failurePrefix`
+// and the error); none when it read back.
+std::optional<BenchmarkOutcome> readBackFailure(BenchmarkID id, std::string_view failurePrefix,
+                                                const Expected<KnownAnswer, PosixError>& verified);
 
 }  // namespace tallyforge::BenchmarkRunner

@@ -64,9 +64,12 @@ BenchmarkOutcome runSSDRealSpeed(std::stop_token stop, const SSDRealSpeedOptions
     // Untimed: the whole file against what was written (the reads left the file's last block in
     // the buffer).
     fillTestPattern(buffer->span(), kRealSpeedPattern);
-    if (auto failed =
-            readBackFailure(stop, BenchmarkID::ssdRealSpeed, kFailurePrefix, file, size, buffer->span()))
-        return *failed;
+    if (!stop.stop_requested()) {
+        if (auto failed = readBackFailure(BenchmarkID::ssdRealSpeed, kFailurePrefix,
+                                          verifyRepeatedFile(file, size, buffer->span()))) {
+            return *failed;
+        }
+    }
 
     const double writeRate = rate(*written);
     const double readRate = rate(*read);

@@ -98,9 +98,11 @@ BenchmarkOutcome runSSDSequential(std::stop_token stop, const SSDSequentialOptio
     notify(options.probe, StorageCheckpoint::readPhaseEnded, *read);
     // Untimed: the whole file against what was written (the read left its last block in `block`).
     fillTestPattern(block->span(), kSequentialPattern);
-    if (auto failed = readBackFailure(stop, BenchmarkID::ssdSequential, kFailurePrefix, file,
-                                      options.fileSize, block->span())) {
-        return *failed;
+    if (!stop.stop_requested()) {
+        if (auto failed = readBackFailure(BenchmarkID::ssdSequential, kFailurePrefix,
+                                          verifyRepeatedFile(file, options.fileSize, block->span()))) {
+            return *failed;
+        }
     }
 
     const double writeRate = static_cast<double>(*written) / writeSeconds / 1048576.0;

@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "model/known_answer.h"
 #include "platform/file_descriptor.h"
 #include "storage_test_support.h"
+#include "workloads/storage/ssd_random.h"
 #include "workloads/storage/ssd_real_speed.h"
 #include "workloads/storage/ssd_sequential.h"
 
@@ -22,6 +25,8 @@ using testing::TestDirectory;
 
 constexpr std::int64_t kFile = 4 * kMiB;
 constexpr std::int64_t kBlock = kMiB;
+// Large enough that the 2048 writes of a phase leave most 4 KiB blocks as the prefill wrote them.
+constexpr std::int64_t kRandomFile = 64 * kMiB;
 
 // Changes one byte of the test file through a second descriptor, made durable, between the
 // write and the read.
@@ -41,7 +46,21 @@ struct ReadBackCase {
     const char* name;
     std::function<BenchmarkOutcome(const std::filesystem::path& base, TestFileProbe probe)> run;
     const char* title;
+    std::uint64_t changedByte;
+    std::uint64_t blockRead;  // the offset the failure names
 };
+
+// SSD Random's write block lands at random offsets and would hide a change it overwrites: the
+// first 4 KiB from 2 MiB on that the one write phase of a run with no target time leaves alone.
+std::uint64_t blockTheRandomWritesMiss() {
+    RandomOffsets offsets(kRandomFile);
+    for (std::int64_t i = 0; i < kRandomReadsPerPhase; ++i) (void)offsets.next();
+    std::set<std::uint64_t> written;
+    for (std::int64_t i = 0; i < kRandomWritesPerPhase; ++i) written.insert(offsets.next());
+    std::uint64_t block = 2 * kMiB;
+    while (written.contains(block)) block += kRandomAccessSize;
+    return block;
+}
 
 class ReadBackFault : public ::testing::TestWithParam<ReadBackCase> {};
 
@@ -53,11 +72,11 @@ TEST_P(ReadBackFault, WhatWasWrittenReadsBackAndTheRunScores) {
 
 TEST_P(ReadBackFault, AChangedBlockFailsThePassNamingItsOffset) {
     const TestDirectory base;
-    // Inside the third 1 MiB request: the block read at offset 2,097,152.
-    const BenchmarkOutcome outcome = GetParam().run(base.path(), changeOneByteAt(2 * kMiB + 4321));
+    const ReadBackCase& c = GetParam();
+    const BenchmarkOutcome outcome = c.run(base.path(), changeOneByteAt(c.changedByte));
     EXPECT_EQ(outcome.status, OutcomeStatus::failed);
-    EXPECT_EQ(outcome.detail, std::string(GetParam().title) +
-                                  ": the data read back at offset 2,097,152 differs from what was written");
+    EXPECT_EQ(outcome.detail, std::string(c.title) + ": the data read back at offset " +
+                                  groupedDigits(c.blockRead) + " differs from what was written");
     EXPECT_EQ(outcome.score, 0);
 }
 
@@ -72,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        options.testFileWritten = std::move(probe);
                                        return runSSDSequential({}, options);
                                    },
-                                   "SSD Sequential"},
+                                   "SSD Sequential", 2 * kMiB + 4321, 2 * kMiB},  // the third 1 MiB request
                       ReadBackCase{"realSpeed",
                                    [](const std::filesystem::path& base, TestFileProbe probe) {
                                        SSDRealSpeedOptions options;
@@ -83,7 +102,18 @@ INSTANTIATE_TEST_SUITE_P(
                                        options.testFileWritten = std::move(probe);
                                        return runSSDRealSpeed({}, options);
                                    },
-                                   "SSD Real Speed"}),
+                                   "SSD Real Speed", 2 * kMiB + 4321, 2 * kMiB},
+                      ReadBackCase{"random",
+                                   [](const std::filesystem::path& base, TestFileProbe probe) {
+                                       SSDRandomOptions options;
+                                       options.fileSize = kRandomFile;
+                                       options.targetSeconds = 0.0;
+                                       options.temporaryDirectory = base;
+                                       options.testFileWritten = std::move(probe);
+                                       return runSSDRandom({}, options);
+                                   },
+                                   "SSD Random", blockTheRandomWritesMiss() + 777,
+                                   blockTheRandomWritesMiss()}),
     [](const ::testing::TestParamInfo<ReadBackCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

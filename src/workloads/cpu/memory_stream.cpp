@@ -132,6 +132,11 @@ void StreamArrays::runPass(std::int64_t pass) {
 }  // namespace detail
 
 BenchmarkOutcome runMemoryStream(std::stop_token stop, double targetSeconds, std::size_t elements) {
+    return detail::runMemoryStreamWith(std::move(stop), targetSeconds, elements, {});
+}
+
+BenchmarkOutcome detail::runMemoryStreamWith(std::stop_token stop, double targetSeconds, std::size_t elements,
+                                             const StreamFault& fault) {
     const auto failed = [](const std::string& why) {
         return BenchmarkOutcome::failed("The memory stream could not run: " + why + ".");
     };
@@ -148,6 +153,7 @@ BenchmarkOutcome runMemoryStream(std::stop_token stop, double targetSeconds, std
         });
         // Outside the span: the last pass's output against its known answer.
         if (passes > 0) {
+            if (fault) fault(arrays->lastWritten());
             if (auto answer = checkTriadPass(*arrays, passes - 1); !answer) {
                 return BenchmarkOutcome::failed(mismatchText(BenchmarkID::memoryStream, answer.error()));
             }

@@ -4,8 +4,12 @@
 
 #include <bit>
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
+#include "model/records.h"
 #include "workloads/cpu/memory_stream_internal.h"
 
 namespace tallyforge::BenchmarkRunner {
@@ -89,6 +93,44 @@ TEST(TriadCheck, FollowsThePassesOfTheStreamArrays) {
 TEST(TriadCheck, EmptyArraysHaveNothingToDiffer) {
     EXPECT_TRUE(checkTriadSample({}, {}, {}, 1.01f, 4096));
 }
+
+}  // namespace
+}  // namespace tallyforge::BenchmarkRunner
+
+namespace tallyforge::BenchmarkRunner {
+namespace {
+
+struct StreamFaultCase {
+    const char* name;
+    std::optional<std::size_t> flippedElement;
+    OutcomeStatus status;
+};
+
+class MemoryStreamFault : public ::testing::TestWithParam<StreamFaultCase> {};
+
+// The seam flips one bit of what the last timed pass wrote; the pass then fails with the
+// benchmark's mismatch text, never a score. An element between two samples goes unseen.
+TEST_P(MemoryStreamFault, ALastPassThatDiffersFailsThePass) {
+    const StreamFaultCase& c = GetParam();
+    const BenchmarkOutcome outcome =
+        detail::runMemoryStreamWith({}, 0.0, 50'000, [&c](std::span<float> lastWritten) {
+            if (c.flippedElement) flipBit(lastWritten[*c.flippedElement], 30);
+        });
+    EXPECT_EQ(outcome.status, c.status) << outcome.detail;
+    if (c.status == OutcomeStatus::failed) {
+        EXPECT_EQ(outcome.detail,
+                  "Memory Stream: computation error: the result differs from the known answer");
+        EXPECT_EQ(outcome.score, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, MemoryStreamFault,
+    ::testing::Values(StreamFaultCase{"none", std::nullopt, OutcomeStatus::ok},
+                      StreamFaultCase{"sampled", 3 * triadSampleStride, OutcomeStatus::failed},
+                      StreamFaultCase{"last", 49'999, OutcomeStatus::failed},
+                      StreamFaultCase{"betweenSamples", 5, OutcomeStatus::ok}),
+    [](const ::testing::TestParamInfo<StreamFaultCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tallyforge::BenchmarkRunner

@@ -10,8 +10,10 @@
 #include <immintrin.h>
 #endif
 
+#include "model/known_answer.h"
 #include "model/text_rules.h"
 #include "platform/timed_loop.h"
+#include "workloads/cpu/memory_stream_check.h"
 #include "workloads/cpu/memory_stream_internal.h"
 
 namespace tallyforge::BenchmarkRunner {
@@ -130,6 +132,11 @@ void StreamArrays::runPass(std::int64_t pass) {
 }  // namespace detail
 
 BenchmarkOutcome runMemoryStream(std::stop_token stop, double targetSeconds, std::size_t elements) {
+    return detail::runMemoryStreamWith(std::move(stop), targetSeconds, elements, {});
+}
+
+BenchmarkOutcome detail::runMemoryStreamWith(std::stop_token stop, double targetSeconds, std::size_t elements,
+                                             const StreamFault& fault) {
     const auto failed = [](const std::string& why) {
         return BenchmarkOutcome::failed("The memory stream could not run: " + why + ".");
     };
@@ -144,6 +151,13 @@ BenchmarkOutcome runMemoryStream(std::stop_token stop, double targetSeconds, std
             ++passes;
             return true;
         });
+        // Outside the span: the last pass's output against its known answer.
+        if (passes > 0) {
+            if (fault) fault(arrays->lastWritten());
+            if (auto answer = checkTriadPass(*arrays, passes - 1); !answer) {
+                return BenchmarkOutcome::failed(mismatchText(BenchmarkID::memoryStream, answer.error()));
+            }
+        }
 
         const auto bytesPerPass = static_cast<std::uint64_t>(elements * countedBytesPerElement);
         const double bandwidth = static_cast<double>(static_cast<std::uint64_t>(passes) * bytesPerPass) /

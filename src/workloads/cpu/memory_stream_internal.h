@@ -6,10 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <string>
 
+#include "model/records.h"
 #include "platform/expected.h"
 
 namespace tallyforge::BenchmarkRunner::detail {
@@ -63,6 +66,8 @@ public:
     std::span<const float> source() const { return {sourceArray().data(), elements_}; }
     std::span<const float> destination() const { return {destinationArray().data(), elements_}; }
     std::span<const float> scaled() const { return {b_.data(), elements_}; }
+    // What the last pass wrote (the source), writable for the fault-injection seam below.
+    std::span<float> lastWritten() { return {sourceArray().data(), elements_}; }
 
 private:
     const AlignedFloats& sourceArray() const { return exchanged_ ? c_ : a_; }
@@ -72,5 +77,12 @@ private:
     std::size_t elements_ = 0;
     bool exchanged_ = false;  // the roles of A and C, kept as a flag so moves cannot leave stale pointers
 };
+
+// Changes what the last timed pass wrote before its known-answer check (tests only).
+using StreamFault = std::function<void(std::span<float> lastWritten)>;
+
+// runMemoryStream with a fault injected after the timed loop, outside the span.
+BenchmarkOutcome runMemoryStreamWith(std::stop_token stop, double targetSeconds, std::size_t elements,
+                                     const StreamFault& fault);
 
 }  // namespace tallyforge::BenchmarkRunner::detail

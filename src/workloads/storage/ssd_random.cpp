@@ -8,6 +8,7 @@
 #include "platform/aligned_buffer.h"
 #include "platform/clock.h"
 #include "platform/file_handle.h"
+#include "workloads/storage/read_back_check.h"
 #include "workloads/storage/stoppable_sync.h"
 #include "workloads/storage/storage_outcomes.h"
 #include "workloads/storage/storage_workspace.h"
@@ -132,6 +133,18 @@ BenchmarkOutcome runSSDRandom(std::stop_token stop, const SSDRandomOptions& opti
         const std::uint64_t now = monotonicNanoseconds();
         if (seconds(now) - seconds(start) >= options.targetSeconds) break;
         if (stop.stop_requested()) break;
+    }
+
+    // Untimed: every 4 KiB of the file holds what the prefill or a write put there.
+    if (!stop.stop_requested()) {
+        std::vector<std::byte> prefillBlock(static_cast<std::size_t>(std::clamp<std::int64_t>(
+            options.prefillBlockSize, 1, std::max<std::int64_t>(options.fileSize, 1))));
+        fillTestPattern(prefillBlock, kSequentialPattern);
+        if (auto failed =
+                readBackFailure(BenchmarkID::ssdRandom, kFailurePrefix,
+                                verifyRandomFile(file, options.fileSize, prefillBlock, writeBlock))) {
+            return *failed;
+        }
     }
 
     const double readIOPS = static_cast<double>(reads) / std::max(readSeconds, 1e-6);

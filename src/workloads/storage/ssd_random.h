@@ -48,7 +48,9 @@ struct SSDRandomOptions {
 // random 4 KiB writes (made durable once per phase) until the target time, and reports IOPS.
 // Cancellation is looked at between the blocks of the prefill (a stop there ends the test with the
 // failed outcome "Random SSD test was cancelled.") and after each full read and write cycle, where
-// it ends the loop with an ok outcome. Never throws; the scratch directory is gone when it returns.
+// it ends the loop with an ok outcome. Unless stopped, the file is then read back untimed, every
+// 4 KiB of it either the prefill's or the write block, else the test fails naming the offset of
+// the 4 KiB that differs. Never throws; the scratch directory is gone when it returns.
 BenchmarkOutcome runSSDRandom(std::stop_token stop, const SSDRandomOptions& options = {});
 
 }  // namespace tallyforge::BenchmarkRunner

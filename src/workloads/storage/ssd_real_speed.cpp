@@ -5,6 +5,7 @@
 
 #include "model/text_rules.h"
 #include "platform/aligned_buffer.h"
+#include "workloads/storage/read_back_check.h"
 #include "workloads/storage/storage_outcomes.h"
 #include "workloads/storage/storage_workspace.h"
 #include "workloads/storage/test_pattern.h"
@@ -60,6 +61,15 @@ BenchmarkOutcome runSSDRealSpeed(std::stop_token stop, const SSDRealSpeedOptions
     notify(options.probe, StorageCheckpoint::readPhaseEnded, read->passes);
     // A read rate of nothing would be a made-up figure.
     if (read->passes == 0) return BenchmarkOutcome::failed(std::string(kCancelled));
+    // Untimed: the whole file against what was written (the reads left the file's last block in
+    // the buffer).
+    fillTestPattern(buffer->span(), kRealSpeedPattern);
+    if (!stop.stop_requested()) {
+        if (auto failed = readBackFailure(BenchmarkID::ssdRealSpeed, kFailurePrefix,
+                                          verifyRepeatedFile(file, size, buffer->span()))) {
+            return *failed;
+        }
+    }
 
     const double writeRate = rate(*written);
     const double readRate = rate(*read);

@@ -28,7 +28,9 @@ struct SSDRealSpeedOptions {
 // where the file system allows it. Cancellation is looked at before every request; before or
 // during the write series it ends the test with a failed outcome "SSD real speed test was
 // cancelled."; during the read series it only shortens it, a pass cut short not counting (with
-// no read pass complete it is the cancelled outcome too). Never throws; the buffer is freed and
+// no read pass complete it is the cancelled outcome too). Unless stopped, the whole file is then
+// read back untimed and compared with what was written, a difference failing the test with its
+// offset. Never throws; the buffer is freed and
 // the scratch directory gone when it returns.
 BenchmarkOutcome runSSDRealSpeed(std::stop_token stop, const SSDRealSpeedOptions& options = {});
 

@@ -6,6 +6,7 @@
 #include "platform/aligned_buffer.h"
 #include "platform/clock.h"
 #include "platform/file_handle.h"
+#include "workloads/storage/read_back_check.h"
 #include "workloads/storage/sequential_io.h"
 #include "workloads/storage/stoppable_sync.h"
 #include "workloads/storage/storage_outcomes.h"
@@ -95,6 +96,14 @@ BenchmarkOutcome runSSDSequential(std::stop_token stop, const SSDSequentialOptio
     const std::uint64_t tr1 = stamp(options.clock);
     const double readSeconds = timedSeconds(tr0, tr1);
     notify(options.probe, StorageCheckpoint::readPhaseEnded, *read);
+    // Untimed: the whole file against what was written (the read left its last block in `block`).
+    fillTestPattern(block->span(), kSequentialPattern);
+    if (!stop.stop_requested()) {
+        if (auto failed = readBackFailure(BenchmarkID::ssdSequential, kFailurePrefix,
+                                          verifyRepeatedFile(file, options.fileSize, block->span()))) {
+            return *failed;
+        }
+    }
 
     const double writeRate = static_cast<double>(*written) / writeSeconds / 1048576.0;
     const double readRate = static_cast<double>(*read) / readSeconds / 1048576.0;

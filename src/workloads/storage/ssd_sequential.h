@@ -24,7 +24,9 @@ struct SSDSequentialOptions {
 // it back and reports both rates. Cancellation is looked at before every block and once between
 // the phases; during the write phase or between phases it ends the test with a failed outcome
 // "SSD sequential test was cancelled.", during the read phase it only shortens the read.
-// Never throws; the scratch directory is gone when it returns.
+// Unless stopped, the whole file is then read back untimed and compared with what was written; a
+// difference fails the test with its offset ("SSD Sequential: the data read back at offset ...
+// differs from what was written"). Never throws; the scratch directory is gone when it returns.
 BenchmarkOutcome runSSDSequential(std::stop_token stop, const SSDSequentialOptions& options = {});
 
 }  // namespace tallyforge::BenchmarkRunner

@@ -21,6 +21,8 @@ struct BenchmarkStore::RunTask {
     bool followsActiveTest = false;
     int passes = 1;
     bool accuracy = false;
+    bool stability = false;  // the store's stability_ records the loops
+    double passStartSeconds = 0;
     RunState state = RunState::starting;
     std::size_t index = 0;
 
@@ -168,13 +170,27 @@ void BenchmarkStore::appendLog(const std::string& message) {
 
 // --- The run driver -------------------------------------------------------------------------
 
-void BenchmarkStore::run(std::vector<BenchmarkID> ids, bool followsActiveTest) {
+void BenchmarkStore::runStability(std::vector<BenchmarkID> ids, StabilityPlan plan) {
+    run(std::move(ids), false, std::move(plan));
+}
+
+double BenchmarkStore::runSeconds() const {
+    if (!activeRunStartedAt_) return 0;
+    const double seconds = std::chrono::duration<double>(clock_.now() - *activeRunStartedAt_).count();
+    return std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+}
+
+void BenchmarkStore::run(std::vector<BenchmarkID> ids, bool followsActiveTest,
+                         std::optional<StabilityPlan> stability) {
     if (task_ || ids.empty()) return;
     auto task = std::make_shared<RunTask>();
     task->ids = std::move(ids);
     task->followsActiveTest = followsActiveTest;
-    task->accuracy = accuracyMode_;
-    task->passes = accuracyMode_ ? accuracyPassCount : 1;
+    task->stability = stability.has_value();
+    task->accuracy = accuracyMode_ && !task->stability;
+    task->passes = task->accuracy ? accuracyPassCount : 1;
+    stability_.reset();
+    if (stability) stability_.emplace(std::move(*stability), task->ids);
     task_ = task;
     notify(StoreChange::runActive);
     // The run itself starts as its own step on this thread, after the caller returns.
@@ -187,7 +203,7 @@ void BenchmarkStore::run(std::vector<BenchmarkID> ids, bool followsActiveTest) {
 void BenchmarkStore::beginRun(const std::shared_ptr<RunTask>& task) {
     // A run stopped before this step stays stopping; it goes through the same steps and ends at once.
     if (task->state == RunState::starting) advanceRunState(task->state, RunState::running);
-    const std::string mode = task->accuracy ? "Accuracy Mode" : "Standard Mode";
+    const std::string mode = task->stability ? "Stability Test" : task->accuracy ? "Accuracy Mode" : "Standard Mode";
     activeRunStartedAt_ = clock_.now();
     runSummary_.reset();
     notify(StoreChange::summary);
@@ -196,10 +212,23 @@ void BenchmarkStore::beginRun(const std::shared_ptr<RunTask>& task) {
     startThermalMonitor(runThermalInterval);
     if (conditions_) conditions_->runStarted();
     appendLog(runStartText(task->ids) + " (" + mode + ")");
+    if (task->stability) {
+        appendLog("Stability Test: loop 1");
+        notify(StoreChange::stability);
+    }
     startNextBenchmark(task);
 }
 
 void BenchmarkStore::startNextBenchmark(const std::shared_ptr<RunTask>& task) {
+    if (!task->stopping() && task->stability && task->index >= task->ids.size()) {
+        if (!stability_->loopFinished(runSeconds())) {
+            finishRun(task);
+            return;
+        }
+        task->index = 0;
+        appendLog("Stability Test: loop " + std::to_string(stability_->loopNumber()));
+        notify(StoreChange::stability);
+    }
     if (task->stopping() || task->index >= task->ids.size()) {
         finishRun(task);
         return;
@@ -235,6 +264,7 @@ void BenchmarkStore::startPass(const std::shared_ptr<RunTask>& task) {
     }
     const BenchmarkID id = task->ids[task->index];
     if (auto line = passLine(task->progress->plan(), id, task->progress->passNumber())) appendLog(*line);
+    task->passStartSeconds = runSeconds();
     runBenchmarkPass(id);
 }
 
@@ -261,6 +291,15 @@ void BenchmarkStore::benchmarkReturned(const std::shared_ptr<RunTask>& task, Ben
     }
     appendLog(outcomeLogLine(id, outcome));
     task->index += 1;
+    if (task->stability && stability_->passReturned(id, task->passStartSeconds, outcome)) {
+        // A wrong result ends the test at once; the loop's census is still taken.
+        notify(StoreChange::stability);
+        appendLog(std::string(title(id)) + ": " + std::string(stabilityWordText(StabilityWord::computationError)));
+        stability_->loopFinished(runSeconds());
+        finishRun(task);
+        return;
+    }
+    if (task->stability) notify(StoreChange::stability);
     startNextBenchmark(task);  // straight on, without returning to the loop in between
 }
 
@@ -270,8 +309,20 @@ void BenchmarkStore::finishRun(const std::shared_ptr<RunTask>& task) {
     task_.reset();
     stopRealtimeClock();
     if (conditions_) conditions_->runFinished(task->stopping());
+    if (!task->stopping() && task->stability) {
+        // The run's results are each benchmark's median loop (or its computation error).
+        for (BenchmarkID id : task->ids) {
+            auto row = rows_.find(id);
+            const auto median = stability_->medianOutcome(id);
+            if (row == rows_.end() || !median) continue;
+            row->second = BenchmarkRowState{stateAfter(median->status), *median};
+        }
+        notify(StoreChange::rows);
+    }
     if (!task->stopping()) {
-        runSummary_ = makeRunSummary(runSummaryTitle(task->ids.size(), task->accuracy), task->ids, rows_,
+        const std::string summaryTitle =
+            task->stability ? std::string("Stability Test") : runSummaryTitle(task->ids.size(), task->accuracy);
+        runSummary_ = makeRunSummary(summaryTitle, task->ids, rows_,
                                      {activeRunStartedAt_, peakCPU_, peakGPU_, clock_.now()});
         notify(StoreChange::summary);
         appendLog("Summary: " + std::to_string(runSummary_->completed) + "/" +
@@ -290,7 +341,9 @@ void BenchmarkStore::runBenchmarkPass(BenchmarkID id) {
     }
     std::weak_ptr<BenchmarkStore*> alive = alive_;
     Scheduler* scheduler = &scheduler_;
-    Workload workload = workloads_[id];
+    Workload workload = task_ && task_->stability
+                            ? stabilityLoopWorkload(workloads_, id, stability_->loopNumber())
+                            : workloads_[id];
     PassObservations* observations = conditions_ ? conditions_->beginPass() : nullptr;
     // The worker holds nothing of the store but the weak token: its outcome comes back as a step.
     passes_.start([alive, scheduler, observations, workload = std::move(workload)](std::stop_token stop,

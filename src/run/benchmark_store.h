@@ -18,6 +18,7 @@
 #include "run/run_conditions.h"
 #include "run/run_state.h"
 #include "run/run_summary.h"
+#include "run/stability_loop.h"
 #include "run/temperature_reader.h"
 #include "run/workload_table.h"
 
@@ -34,7 +35,8 @@ enum class StoreChange {
     summary,
     accuracyMode,
     runActive,
-    visual,  // visualBenchmarkRequest or visualLiveStats
+    visual,     // visualBenchmarkRequest or visualLiveStats
+    stability,  // a loop of the stability test began or one of its passes returned
 };
 
 // The one run controller and the model of the main window. Everything here lives on the
@@ -73,6 +75,8 @@ public:
     const TemperatureSnapshot& temperatureSnapshot() const { return temperatureSnapshot_; }
     const std::optional<RunSummary>& runSummary() const { return runSummary_; }
     bool accuracyMode() const { return accuracyMode_; }
+    // The stability test under way, or the last one (kept until the next run starts).
+    const std::optional<StabilityProgress>& stability() const { return stability_; }
     // Where the run is; idle when there is none.
     RunState runState() const;
     // A run is active (also while a stopped run is still unwinding); new runs are ignored.
@@ -96,6 +100,10 @@ public:
     void runSelected();
     // A list of benchmarks in the given order, the selection left alone (the headless runner).
     void runBenchmarks(std::vector<BenchmarkID> ids) { run(std::move(ids), false); }
+    // A stability test of the benchmarks in the given order: one pass each per loop, by the plan
+    // (run/stability_loop.h). The first computation error ends it at once; at the end each row
+    // holds its benchmark's median loop. Accuracy Mode does not apply.
+    void runStability(std::vector<BenchmarkID> ids, StabilityPlan plan);
     // Cancels a starting or running run; the cancelled pass finishes in the background and is
     // dropped. Once a run is stopping, or when there is none, a stop changes nothing.
     void stop();
@@ -121,7 +129,10 @@ public:
 private:
     struct RunTask;
 
-    void run(std::vector<BenchmarkID> ids, bool followsActiveTest);
+    void run(std::vector<BenchmarkID> ids, bool followsActiveTest,
+             std::optional<StabilityPlan> stability = std::nullopt);
+    // Seconds since the run began.
+    double runSeconds() const;
     void beginRun(const std::shared_ptr<RunTask>& task);
     void startNextBenchmark(const std::shared_ptr<RunTask>& task);
     // A benchmark's passes follow its pass plan (run/pass_plan.h); the store only runs them.
@@ -174,6 +185,7 @@ private:
     TemperatureSnapshot temperatureSnapshot_ = TemperatureSnapshot::unavailable();
     std::optional<RunSummary> runSummary_;
     bool accuracyMode_ = false;
+    std::optional<StabilityProgress> stability_;
 
     // Private state.
     std::shared_ptr<RunTask> task_;

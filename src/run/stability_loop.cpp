@@ -1,0 +1,113 @@
+#include "run/stability_loop.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+namespace tallyforge {
+
+StabilityPlan stabilityPlanForMinutes(double minutes) {
+    if (!(minutes >= minimumStabilityMinutes)) minutes = minimumStabilityMinutes;  // NaN too
+    return StabilityPlan{.minutes = std::min(minutes, maximumStabilityMinutes),
+                         .loops = std::nullopt,
+                         .census = takeProcessCensus};
+}
+
+StabilityPlan stabilityPlanForLoops(int loops) {
+    return StabilityPlan{.minutes = std::nullopt,
+                         .loops = std::clamp(loops, 1, maximumStabilityLoops),
+                         .census = takeProcessCensus};
+}
+
+bool isComputationError(const BenchmarkOutcome& outcome) {
+    if (outcome.status != OutcomeStatus::failed) return false;
+    // The two endings mismatchText gives a known-answer difference.
+    const std::string_view detail = outcome.detail;
+    return detail.find(": computation error") != std::string_view::npos ||
+           (detail.find(": the data read back") != std::string_view::npos &&
+            detail.ends_with("differs from what was written"));
+}
+
+Workload stabilityLoopWorkload(const WorkloadTable& table, BenchmarkID id, int loop) {
+    // verifyEveryUnit = true and loop = `loop` go here when the workloads take them.
+    static_cast<void>(loop);
+    return table[id];
+}
+
+StabilityProgress::StabilityProgress(StabilityPlan plan, std::vector<BenchmarkID> ids)
+    : plan_(std::move(plan)), ids_(std::move(ids)) {
+    if (!plan_.minutes && !plan_.loops) plan_.minutes = defaultStabilityMinutes;
+    for (BenchmarkID id : ids_) {
+        if (!record(id)) records_.push_back(StabilityRecord{.id = id, .loops = {}, .outcomes = {}});
+    }
+}
+
+const StabilityRecord* StabilityProgress::record(BenchmarkID id) const {
+    const auto found = std::find_if(records_.begin(), records_.end(),
+                                    [id](const StabilityRecord& r) { return r.id == id; });
+    return found == records_.end() ? nullptr : &*found;
+}
+
+bool StabilityProgress::passReturned(BenchmarkID id, double startSeconds, const BenchmarkOutcome& outcome) {
+    auto found = std::find_if(records_.begin(), records_.end(),
+                              [id](const StabilityRecord& r) { return r.id == id; });
+    if (found == records_.end() || computationError_) return computationError_;
+    StabilityLoop loop;
+    loop.startSeconds = startSeconds;
+    if (outcome.status == OutcomeStatus::ok) {
+        loop.score = outcome.score;
+    } else {
+        loop.failure = outcome.detail.empty() ? std::string("failed") : outcome.detail;
+        loop.computationError = isComputationError(outcome);
+    }
+    computationError_ = loop.computationError;
+    found->loops.push_back(std::move(loop));
+    found->outcomes.push_back(outcome);
+    return computationError_;
+}
+
+bool StabilityProgress::loopFinished(double elapsedSeconds) {
+    if (plan_.census) {
+        const ProcessCensus census = plan_.census();
+        for (auto& record : records_) {
+            if (static_cast<int>(record.loops.size()) == loop_) record.loops.back().census = census;
+        }
+    }
+    completed_ = loop_;
+    if (computationError_) return false;
+    const bool another = plan_.loops ? completed_ < *plan_.loops : elapsedSeconds < *plan_.minutes * 60.0;
+    if (another) loop_ += 1;
+    return another;
+}
+
+std::optional<int> StabilityProgress::medianLoop(BenchmarkID id) const {
+    const StabilityRecord* found = record(id);
+    if (!found || found->outcomes.empty()) return std::nullopt;
+    const auto& outcomes = found->outcomes;
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        if (isComputationError(outcomes[i])) return static_cast<int>(i) + 1;
+    }
+    std::vector<std::size_t> ok;
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        if (outcomes[i].status == OutcomeStatus::ok) ok.push_back(i);
+    }
+    if (ok.empty()) return static_cast<int>(outcomes.size());
+    // Stable, so equal scores keep loop order.
+    std::stable_sort(ok.begin(), ok.end(),
+                     [&](std::size_t a, std::size_t b) { return outcomes[a].score < outcomes[b].score; });
+    return static_cast<int>(ok[ok.size() / 2]) + 1;
+}
+
+std::optional<BenchmarkOutcome> StabilityProgress::medianOutcome(BenchmarkID id) const {
+    const auto loop = medianLoop(id);
+    if (!loop) return std::nullopt;
+    return record(id)->outcomes[static_cast<std::size_t>(*loop - 1)];
+}
+
+StabilityVerdict StabilityProgress::verdict(BenchmarkID id, const StabilityConditions& conditions) const {
+    const StabilityRecord* found = record(id);
+    if (!found) return judgeStability({}, conditions);
+    return judgeStability(found->loops, conditions);
+}
+
+}  // namespace tallyforge

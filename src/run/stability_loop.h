@@ -1,0 +1,101 @@
+#pragma once
+
+// The stability test's plan: the selected benchmarks run one pass each, loop after loop, for a
+// duration or a number of loops. Like a pass plan it is plain data with a pure record, so the
+// store only runs passes and asks it whether another loop follows.
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/benchmark_id.h"
+#include "model/records.h"
+#include "platform/process_census.h"
+#include "run/stability_verdict.h"
+#include "run/workload_table.h"
+
+namespace tallyforge {
+
+inline constexpr double defaultStabilityMinutes = 10;
+inline constexpr double minimumStabilityMinutes = 1;
+inline constexpr double maximumStabilityMinutes = 240;
+inline constexpr int maximumStabilityLoops = 10000;
+
+struct StabilityPlan {
+    // Exactly one of the two: new loops start while less than `minutes` have passed since the
+    // test began (the loop under way finishes), or exactly `loops` loops run.
+    std::optional<double> minutes;
+    std::optional<int> loops;
+    // Measures the process after each loop; null records no soak figures.
+    std::function<ProcessCensus()> census;
+};
+
+// A plan for `minutes` (clamped to 1..240) or `loops` (at least 1), measuring the process with
+// takeProcessCensus.
+StabilityPlan stabilityPlanForMinutes(double minutes = defaultStabilityMinutes);
+StabilityPlan stabilityPlanForLoops(int loops);
+
+// A failed outcome whose detail is a known-answer mismatch (the machine computed a wrong result or
+// read back other data than it wrote), as model/known_answer.h words it: not a fault such as a
+// full disk.
+bool isComputationError(const BenchmarkOutcome& outcome);
+
+// The workload a stability loop runs for `id`. The one place where the workloads' options for a
+// stability test are set (every unit verified, the loop number for their failure texts) once the
+// workload table takes options; until then the table's own workload runs.
+Workload stabilityLoopWorkload(const WorkloadTable& table, BenchmarkID id, int loop);
+
+// One benchmark's record in a stability test.
+struct StabilityRecord {
+    BenchmarkID id{};
+    std::vector<StabilityLoop> loops;
+    std::vector<BenchmarkOutcome> outcomes;  // one per loop, in loop order
+};
+
+// A stability test's way through its loops, without the store.
+class StabilityProgress {
+public:
+    StabilityProgress(StabilityPlan plan, std::vector<BenchmarkID> ids);
+
+    const StabilityPlan& plan() const { return plan_; }
+    const std::vector<BenchmarkID>& ids() const { return ids_; }
+    // The 1-based number of the loop under way (or the last one, once the test ended).
+    int loopNumber() const { return loop_; }
+    // Loops whose every pass returned.
+    int completedLoops() const { return completed_; }
+
+    // The pass of `id` in the current loop returned; it began `startSeconds` after the test began.
+    // Returns true when the test ends here: the pass found a computation error.
+    bool passReturned(BenchmarkID id, double startSeconds, const BenchmarkOutcome& outcome);
+    // Every benchmark of the loop has run; `elapsedSeconds` since the test began. Measures the
+    // process (when the plan can) and returns whether another loop follows.
+    bool loopFinished(double elapsedSeconds);
+
+    // The test ended on a computation error.
+    bool computationError() const { return computationError_; }
+
+    const std::vector<StabilityRecord>& records() const { return records_; }
+    const StabilityRecord* record(BenchmarkID id) const;
+
+    // The benchmark's outcome for the run: the first computation error; else the ok loop with
+    // the median score (index n/2 of the scores sorted, as Accuracy Mode takes it); else the last
+    // loop's outcome; nullopt when no pass returned.
+    std::optional<BenchmarkOutcome> medianOutcome(BenchmarkID id) const;
+    // The 1-based loop medianOutcome comes from.
+    std::optional<int> medianLoop(BenchmarkID id) const;
+
+    StabilityVerdict verdict(BenchmarkID id, const StabilityConditions& conditions) const;
+
+private:
+    StabilityPlan plan_;
+    std::vector<BenchmarkID> ids_;
+    std::vector<StabilityRecord> records_;
+    int loop_ = 1;
+    int completed_ = 0;
+    bool computationError_ = false;
+};
+
+}  // namespace tallyforge

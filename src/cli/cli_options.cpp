@@ -4,6 +4,7 @@
 
 #include "cli/history_option.h"
 #include "cli/printable.h"
+#include "run/stability_loop.h"
 
 namespace tallyforge::cli {
 
@@ -19,6 +20,8 @@ std::string validIDsText() {
 std::string usageText() {
     return "usage: tallyforge-cli list\n"
            "       tallyforge-cli run [--accuracy] [--offscreen] [--json FILE] [--cards DIR] [--repeat N]\n"
+           "                          [--no-history] [--history URL] (all | ID...)\n"
+           "       tallyforge-cli stability [--minutes M | --loops N] [--offscreen] [--json FILE]\n"
            "                          [--no-history] [--history URL] (all | ID...)\n"
            "       tallyforge-cli compare [--json] [--fail-on-slower PCT] [--history URL] BEFORE AFTER\n"
            "       tallyforge-cli card FILE.png\n"
@@ -36,6 +39,10 @@ std::string usageText() {
            "  --repeat N  runs the selection N times in one process, one line per run with the\n"
            "              open descriptors, threads and resident memory after it, then each\n"
            "              benchmark's median score and spread (the JSON holds the last run)\n"
+           "  stability   a stability test: the benchmarks run one pass each, loop after loop, for\n"
+           "              --minutes M (1 to 240, default 10) or --loops N (1 to 10000), one line\n"
+           "              per loop score, then each benchmark's verdict and the test's; a\n"
+           "              computation error ends it at once (exit status 1 when unstable)\n"
            "  --cards DIR also saves the result cards as PNG files into DIR: the global card and\n"
            "              one per finished benchmark\n"
            "  --no-history the finished run is not kept in the history\n"
@@ -59,6 +66,40 @@ std::string usageText() {
 }
 
 namespace {
+
+std::optional<int> wholeNumber(const std::string& text, int lowest, int highest) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < lowest || value > highest) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<double> minutesValue(const std::string& text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !(value >= minimumStabilityMinutes) ||
+        !(value <= maximumStabilityMinutes)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The value of `--name V` or `--name=V` at arguments[i] (moving i past it), or nullopt.
+std::optional<std::string> optionValue(const std::vector<std::string>& arguments, std::size_t& i,
+                                       const std::string& name) {
+    const std::string& argument = arguments[i];
+    if (argument == name) {
+        if (i + 1 >= arguments.size()) return std::nullopt;
+        return arguments[++i];
+    }
+    return argument.substr(name.size() + 1);
+}
+
+bool isOption(const std::string& argument, const std::string& name) {
+    return argument == name || argument.rfind(name + "=", 0) == 0;
+}
 
 std::optional<int> repeatCount(const std::string& text) {
     int value = 0;
@@ -87,13 +128,35 @@ Expected<Command, std::string> parseArguments(const std::vector<std::string>& ar
         if (arguments.size() != 2) return fail("card takes one PNG file");
         return CardCommand{arguments[1]};
     }
-    if (verb != "run") return fail("unknown command '" + printable(verb) + "'");
+    if (verb != "run" && verb != "stability") return fail("unknown command '" + printable(verb) + "'");
+    const bool stability = verb == "stability";
 
     RunCommand run;
+    if (stability) run.stability.emplace();
     std::vector<std::string> unknown;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (argument == "--accuracy") {
+        if (stability && isOption(argument, "--minutes")) {
+            const auto value = optionValue(arguments, i, "--minutes");
+            const auto minutes = value ? minutesValue(*value) : std::nullopt;
+            if (!minutes) {
+                return fail("--minutes needs a number of minutes from 1 to 240" +
+                            (value ? ", not '" + printable(*value) + "'" : std::string()));
+            }
+            run.stability->minutes = *minutes;
+        } else if (stability && isOption(argument, "--loops")) {
+            const auto value = optionValue(arguments, i, "--loops");
+            const auto loops = value ? wholeNumber(*value, 1, maximumStabilityLoops) : std::nullopt;
+            if (!loops) {
+                return fail("--loops needs a whole number of loops from 1 to " +
+                            std::to_string(maximumStabilityLoops) +
+                            (value ? ", not '" + printable(*value) + "'" : std::string()));
+            }
+            run.stability->loops = *loops;
+        } else if (stability && (argument == "--accuracy" || isOption(argument, "--repeat") ||
+                                 isOption(argument, "--cards"))) {
+            return fail(printable(argument.substr(0, argument.find('='))) + " is not an option of stability");
+        } else if (argument == "--accuracy") {
             run.accuracy = true;
         } else if (argument == "--offscreen") {
             run.offscreen = true;
@@ -145,7 +208,9 @@ Expected<Command, std::string> parseArguments(const std::vector<std::string>& ar
         return fail("unknown benchmark id " + names + "; valid ids are: " + validIDsText() + ", all");
     }
     if (run.all && !run.ids.empty()) return fail("give either all or a list of ids, not both");
-    if (!run.all && run.ids.empty()) return fail("run needs all or at least one benchmark id");
+    if (!run.all && run.ids.empty()) return fail(verb + " needs all or at least one benchmark id");
+    if (stability && run.stability->minutes && run.stability->loops)
+        return fail("give either --minutes or --loops, not both");
     if (run.noHistory && run.history) return fail("give either --no-history or --history, not both");
     return run;
 }

@@ -22,6 +22,12 @@ struct RunCommand {
     int repeat = 1;                      // runs of the selection in one process (a soak)
     bool noHistory = false;              // the finished run is not kept in the history
     std::optional<std::string> history;  // --history: a PostgreSQL URL or a SQLite file
+    // `stability`: a stability test instead of one run; exactly one of the two is set.
+    struct Stability {
+        std::optional<double> minutes;
+        std::optional<int> loops;
+    };
+    std::optional<Stability> stability;
 };
 
 inline constexpr int maxRepeat = 1000;

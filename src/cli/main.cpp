@@ -22,6 +22,7 @@
 #include "cli/repeat_run.h"
 #include "cli/run_keeping.h"
 #include "cli/signal_watch.h"
+#include "cli/stability_report.h"
 #include "platform/event_loop.h"
 #include "platform/process_census.h"
 #include "platform/temp_directory.h"
@@ -30,6 +31,7 @@
 #include "run/conditions_json.h"
 #include "run/production_workloads.h"
 #include "run/run_report.h"
+#include "run/stability_json.h"
 #include "run/system_snapshot_rows.h"
 #if TALLYFORGE_CLI_WINDOWS
 #include "cli/window_mode.h"
@@ -93,15 +95,24 @@ int runBenchmarks(const RunCommand& command) {
     if (command.repeat > 1) tally.emplace(ids, command.repeat);
     TimerHandle settleTimer;
     RunKeeping keeping(!command.noHistory, command.history);
+    StabilityTally stability;
+    const auto stabilityVerdictsNow = [&] {
+        const auto& summary = store->runSummary();
+        return stabilityVerdicts(*store->stability(),
+                                 stability.conditions(summary ? summary->peakCPU : std::nullopt,
+                                                      summary ? summary->peakGPU : std::nullopt));
+    };
     const auto makeReport = [&] {
         auto report = resultsJSON(store->rows(), ids, store->runSummary(), store->totalScore(),
                                   snapshotMachineRows(), sceneOffscreen);
         addConditions(report, *store->conditions(), ids);
+        if (command.stability && store->stability()) addStability(report, *store->stability(), stabilityVerdictsNow());
         return report;
     };
     const auto keepRun = [&] {
         auto report = makeReport();
-        if (const auto written = keeping.runFinished(report, loop.now(), command.accuracy)) {
+        if (const auto written =
+                keeping.runFinished(report, loop.now(), command.accuracy, command.stability.has_value())) {
             if (written->failed) {
                 std::cerr << "tallyforge-cli: " << printable(written->line) << std::endl;
             } else {
@@ -111,7 +122,11 @@ int runBenchmarks(const RunCommand& command) {
     };
     const auto startRun = [&] {
         keeping.runStarted(loop.now());
-        if (command.all) {
+        if (command.stability) {
+            store->runStability(ids, command.stability->loops ? stabilityPlanForLoops(*command.stability->loops)
+                                                              : stabilityPlanForMinutes(command.stability->minutes.value_or(
+                                                                    defaultStabilityMinutes)));
+        } else if (command.all) {
             store->runAll();
         } else {
             store->runBenchmarks(ids);
@@ -136,6 +151,10 @@ int runBenchmarks(const RunCommand& command) {
     };
     store->addObserver([&](StoreChange change) {
         if (change == StoreChange::log) out << printable(store->logLines().back()) << std::endl;
+        if (change == StoreChange::stability && store->stability()) {
+            for (const auto& line : stability.newLoops(*store->stability(), store->conditions()))
+                out << printable(line) << std::endl;
+        }
         if (change == StoreChange::runActive && !store->isRunActive()) {
             // A completed run has its summary; a stopped one has none and is not kept. Kept as
             // the next step, once the run's last log line ("Ready") is out.
@@ -161,6 +180,12 @@ int runBenchmarks(const RunCommand& command) {
         << summaryText(store->runSummary(), store->totalScore()) << std::flush;
 
     int status = interrupted ? kInterrupted : kSucceeded;
+    if (command.stability && store->stability()) {
+        // Also after Ctrl-C: the loops that ran are judged, though the run is not kept.
+        const auto verdicts = stabilityVerdictsNow();
+        out << "\n" << printable(stabilityReportText(*store->stability(), verdicts), LineBreaks::kept) << std::flush;
+        if (!interrupted) status = stabilityExitStatus(combinedStabilityWord(verdicts));
+    }
     if (tally) {
         out << "\n" << tally->report() << std::flush;
         if (!interrupted && !tally->processSteady()) {

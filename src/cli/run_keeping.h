@@ -22,7 +22,8 @@ public:
     void runStarted(WallTime now) { startedAt_ = now; }
     // The run completed: adds its facts to `report` and writes it; what to show, unless nothing
     // is kept.
-    std::optional<history::Kept> runFinished(nlohmann::ordered_json& report, WallTime now, bool accuracy);
+    std::optional<history::Kept> runFinished(nlohmann::ordered_json& report, WallTime now, bool accuracy,
+                                             bool stability = false);
     // The facts of the last completed run into the report written at the end.
     void addLastFacts(nlohmann::ordered_json& report) const;
     bool anyFailed() const { return anyFailed_; }

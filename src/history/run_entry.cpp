@@ -100,7 +100,7 @@ void addRunFacts(nlohmann::ordered_json& report, const RunFacts& facts) {
     report["run"] = {{"id", facts.runID},
                      {"startedAt", isoMilliseconds(facts.startedAt)},
                      {"endedAt", isoMilliseconds(facts.endedAt)},
-                     {"mode", facts.accuracy ? "accuracy" : "standard"},
+                     {"mode", facts.stability ? "stability" : facts.accuracy ? "accuracy" : "standard"},
                      {"version", facts.version},
                      {"machine",
                       {{"id", facts.machine.id},
@@ -146,7 +146,7 @@ Expected<RunEntry, std::string> runEntry(std::string_view text, std::string_view
         entry.key = textAt(*run, "id");
         entry.mode = textAt(*run, "mode");
         if (!started || !ended || entry.key.empty() || !machine || textAt(*machine, "id").empty() ||
-            (entry.mode != "standard" && entry.mode != "accuracy")) {
+            (entry.mode != "standard" && entry.mode != "accuracy" && entry.mode != "stability")) {
             return refuse("is not a Tallyforge run (its \"run\" facts are incomplete)");
         }
         entry.startedAt = isoMilliseconds(*started);

@@ -21,12 +21,13 @@ struct RunFacts {
     WallTime startedAt;
     WallTime endedAt;
     bool accuracy = false;
+    bool stability = false;  // a stability test; its report holds the loops
     std::string version;  // of the program that ran it
     MachineIdentity machine;
 };
 
 // Adds them to a run's report as its "run" member:
-// {"id", "startedAt", "endedAt", "mode": "standard" | "accuracy", "version",
+// {"id", "startedAt", "endedAt", "mode": "standard" | "accuracy" | "stability", "version",
 //  "machine": {"id", "hostname", "cpuModel"}}
 void addRunFacts(nlohmann::ordered_json& report, const RunFacts& facts);
 
@@ -35,7 +36,7 @@ struct RunEntry {     // NOLINT(bugprone-exception-escape): its members' moves a
     MachineIdentity machine;
     std::string startedAt;  // "2026-12-19T05:55:00.123Z"
     std::string endedAt;
-    std::string mode;                    // "standard" or "accuracy"
+    std::string mode;                    // "standard", "accuracy" or "stability"
     std::optional<std::string> version;  // absent for a file that does not say
     std::string source;                  // "cli", "app" or "import"
     nlohmann::json document;

@@ -37,6 +37,18 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"run", "all", "cpuInteger"}, "give either all or a list of ids, not both"},
         ParseCase{{"run", "cpuInteger", "--json"}, "--json needs a file name (or -)"},
         ParseCase{{"run", "--fast", "all"}, "unknown option '--fast'"},
+        ParseCase{{"stability", "all"}, ""}, ParseCase{{"stability", "--minutes", "2.5", "cpuInteger"}, ""},
+        ParseCase{{"stability", "--loops=3", "--json", "-", "memoryStream"}, ""},
+        ParseCase{{"stability"}, "stability needs all or at least one benchmark id"},
+        ParseCase{{"stability", "--minutes", "0.5", "all"}, "--minutes needs a number of minutes from 1 to 240, not '0.5'"},
+        ParseCase{{"stability", "--minutes=241", "all"}, "--minutes needs a number of minutes from 1 to 240, not '241'"},
+        ParseCase{{"stability", "all", "--minutes"}, "--minutes needs a number of minutes from 1 to 240"},
+        ParseCase{{"stability", "--loops", "2x", "all"}, "--loops needs a whole number of loops from 1 to 10000, not '2x'"},
+        ParseCase{{"stability", "--loops", "0", "all"}, "--loops needs a whole number of loops from 1 to 10000, not '0'"},
+        ParseCase{{"stability", "--loops", "3", "--minutes", "5", "all"}, "give either --minutes or --loops, not both"},
+        ParseCase{{"stability", "--repeat=3", "all"}, "--repeat is not an option of stability"},
+        ParseCase{{"stability", "--accuracy", "all"}, "--accuracy is not an option of stability"},
+        ParseCase{{"run", "--loops", "3", "all"}, "unknown option '--loops'"},
         ParseCase{
             {"run", "cpuinteger", "x"},
             "unknown benchmark id 'cpuinteger', 'x'; valid ids are: cpuInteger, cpuFloating, cpuCrypto, "
@@ -51,6 +63,25 @@ TEST(ParseArgumentsTest, RunKeepsTheGivenOrderAndOptions) {
     EXPECT_TRUE(run.accuracy);
     EXPECT_FALSE(run.all);
     EXPECT_EQ(run.jsonPath, "r.json");
+    EXPECT_FALSE(run.stability);
+}
+
+TEST(ParseArgumentsTest, StabilityTakesMinutesOrLoops) {
+    const auto minutes = parseArguments({"stability", "--minutes=2.5", "cpuInteger", "memoryStream"});
+    ASSERT_TRUE(minutes) << minutes.error();
+    const auto& byTime = std::get<RunCommand>(*minutes);
+    ASSERT_TRUE(byTime.stability);
+    EXPECT_EQ(byTime.stability->minutes, 2.5);
+    EXPECT_FALSE(byTime.stability->loops);
+    EXPECT_EQ(byTime.ids, (std::vector{BenchmarkID::cpuInteger, BenchmarkID::memoryStream}));
+    const auto loops = parseArguments({"stability", "--loops", "7", "all"});
+    ASSERT_TRUE(loops) << loops.error();
+    EXPECT_EQ(std::get<RunCommand>(*loops).stability->loops, 7);
+    // Neither: the default duration, chosen when the test starts.
+    const auto plain = parseArguments({"stability", "all"});
+    ASSERT_TRUE(plain) << plain.error();
+    EXPECT_FALSE(std::get<RunCommand>(*plain).stability->minutes);
+    EXPECT_FALSE(std::get<RunCommand>(*plain).stability->loops);
 }
 
 struct HistoryOptionCase {

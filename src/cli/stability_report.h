@@ -1,0 +1,39 @@
+#pragma once
+
+// What the runner prints and keeps of a stability test: a line per loop as it returns, the
+// conditions gathered over the loops, and at the end the verdicts.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "run/run_conditions.h"
+#include "run/stability_loop.h"
+#include "run/stability_verdict.h"
+
+namespace tallyforge::cli {
+
+class StabilityTally {
+public:
+    // Lines for the passes recorded since the last call, in the order they returned:
+    // "Loop 2, CPU Single-Core: 1234.56 pts (started at 45.0 s)" or
+    // "Loop 2, Memory Stream: failed: <its text>". The recorder's record of each such pass's
+    // benchmark (the latest) adds its throttle events to the test's.
+    std::vector<std::string> newLoops(const StabilityProgress& progress, const RunConditionsRecorder* recorder);
+
+    // Peak temperatures from the run's summary, the throttle events summed over every loop.
+    StabilityConditions conditions(std::optional<double> peakCPU, std::optional<double> peakGPU) const;
+
+private:
+    std::map<BenchmarkID, std::size_t> printed_;
+    std::optional<std::uint64_t> coreThrottles_;
+    std::optional<std::uint64_t> packageThrottles_;
+};
+
+// Each benchmark's verdict lines, then "Stability Test: <the test's word> after N loops".
+std::string stabilityReportText(const StabilityProgress& progress, const std::vector<StabilityVerdict>& verdicts);
+
+// 0 for "Stable" and "Stable, but it slows down", 1 (kFailed) for either unstable word.
+int stabilityExitStatus(StabilityWord word);
+
+}  // namespace tallyforge::cli

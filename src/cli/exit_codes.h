@@ -7,7 +7,8 @@ namespace tallyforge::cli {
 inline constexpr int kSucceeded = 0;
 // Something the user asked for did not happen: the history could not be read or take a run (the
 // run went to its rescue file), the JSON file could not be written, compare --fail-on-slower found
-// a benchmark slower, or a soak's process changed between runs.
+// a benchmark slower, a soak's process changed between runs, or a stability test's verdict is
+// unstable.
 inline constexpr int kFailed = 1;
 // Bad arguments or input: an unknown id or option, an unusable output path, a file that is not a
 // run, an unknown kept run.

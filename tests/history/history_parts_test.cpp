@@ -165,6 +165,22 @@ TEST(RunEntryTest, AFileWrittenBeforeRunsWereKeptTakesItsFactsFromItsSummary) {
               entry->key);
 }
 
+// The modes a run states in its facts; a stability test is kept as one run of its own mode.
+TEST(RunEntryTest, TakesTheThreeModesAndRefusesAnyOther) {
+    for (const char* mode : {"standard", "accuracy", "stability", "turbo", ""}) {
+        auto run = nlohmann::json::parse(sampleRunText({.number = 1}));
+        run["run"]["mode"] = mode;
+        const auto entry = history::runEntry(run.dump(), "import");
+        if (std::string(mode) == "turbo" || std::string(mode).empty()) {
+            ASSERT_FALSE(entry) << mode;
+            EXPECT_EQ(entry.error(), "is not a Tallyforge run (its \"run\" facts are incomplete)");
+        } else {
+            ASSERT_TRUE(entry) << mode << ": " << entry.error();
+            EXPECT_EQ(entry->mode, mode);
+        }
+    }
+}
+
 TEST(RunEntryTest, WhatIsNotAFinishedRunIsRefusedWithItsReason) {
     auto stopped = nlohmann::json::parse(sampleRunText({.number = 1}));
     stopped["summary"] = nullptr;

@@ -106,7 +106,8 @@ int runBenchmarks(const RunCommand& command) {
         auto report = resultsJSON(store->rows(), ids, store->runSummary(), store->totalScore(),
                                   snapshotMachineRows(), sceneOffscreen);
         addConditions(report, *store->conditions(), ids);
-        if (command.stability && store->stability()) addStability(report, *store->stability(), stabilityVerdictsNow());
+        if (command.stability && store->stability())
+            addStability(report, *store->stability(), stabilityVerdictsNow());
         return report;
     };
     const auto keepRun = [&] {
@@ -123,9 +124,10 @@ int runBenchmarks(const RunCommand& command) {
     const auto startRun = [&] {
         keeping.runStarted(loop.now());
         if (command.stability) {
-            store->runStability(ids, command.stability->loops ? stabilityPlanForLoops(*command.stability->loops)
-                                                              : stabilityPlanForMinutes(command.stability->minutes.value_or(
-                                                                    defaultStabilityMinutes)));
+            store->runStability(ids, command.stability->loops
+                                         ? stabilityPlanForLoops(*command.stability->loops)
+                                         : stabilityPlanForMinutes(
+                                               command.stability->minutes.value_or(defaultStabilityMinutes)));
         } else if (command.all) {
             store->runAll();
         } else {
@@ -183,7 +185,8 @@ int runBenchmarks(const RunCommand& command) {
     if (command.stability && store->stability()) {
         // Also after Ctrl-C: the loops that ran are judged, though the run is not kept.
         const auto verdicts = stabilityVerdictsNow();
-        out << "\n" << printable(stabilityReportText(*store->stability(), verdicts), LineBreaks::kept) << std::flush;
+        out << "\n"
+            << printable(stabilityReportText(*store->stability(), verdicts), LineBreaks::kept) << std::flush;
         if (!interrupted) status = stabilityExitStatus(combinedStabilityWord(verdicts));
     }
     if (tally) {

@@ -40,15 +40,18 @@ std::vector<std::string> StabilityTally::newLoops(const StabilityProgress& progr
     return lines;
 }
 
-StabilityConditions StabilityTally::conditions(std::optional<double> peakCPU, std::optional<double> peakGPU) const {
+StabilityConditions StabilityTally::conditions(std::optional<double> peakCPU,
+                                               std::optional<double> peakGPU) const {
     return StabilityConditions{peakCPU, peakGPU, coreThrottles_, packageThrottles_};
 }
 
-std::string stabilityReportText(const StabilityProgress& progress, const std::vector<StabilityVerdict>& verdicts) {
+std::string stabilityReportText(const StabilityProgress& progress,
+                                const std::vector<StabilityVerdict>& verdicts) {
     std::string text;
     for (std::size_t i = 0; i < verdicts.size() && i < progress.records().size(); ++i) {
         for (const auto& line : stabilityVerdictLines(progress.records()[i].id, verdicts[i])) {
-            text += (line.rfind(std::string(title(progress.records()[i].id)), 0) == 0 ? "" : "  ") + line + "\n";
+            text +=
+                (line.rfind(std::string(title(progress.records()[i].id)), 0) == 0 ? "" : "  ") + line + "\n";
         }
     }
     const int loops = progress.completedLoops();

@@ -19,7 +19,8 @@ public:
     // "Loop 2, CPU Single-Core: 1234.56 pts (started at 45.0 s)" or
     // "Loop 2, Memory Stream: failed: <its text>". The recorder's record of each such pass's
     // benchmark (the latest) adds its throttle events to the test's.
-    std::vector<std::string> newLoops(const StabilityProgress& progress, const RunConditionsRecorder* recorder);
+    std::vector<std::string> newLoops(const StabilityProgress& progress,
+                                      const RunConditionsRecorder* recorder);
 
     // Peak temperatures from the run's summary, the throttle events summed over every loop.
     StabilityConditions conditions(std::optional<double> peakCPU, std::optional<double> peakGPU) const;
@@ -31,7 +32,8 @@ private:
 };
 
 // Each benchmark's verdict lines, then "Stability Test: <the test's word> after N loops".
-std::string stabilityReportText(const StabilityProgress& progress, const std::vector<StabilityVerdict>& verdicts);
+std::string stabilityReportText(const StabilityProgress& progress,
+                                const std::vector<StabilityVerdict>& verdicts);
 
 // 0 for "Stable" and "Stable, but it slows down", 1 (kFailed) for either unstable word.
 int stabilityExitStatus(StabilityWord word);

@@ -100,7 +100,9 @@ void addRunFacts(nlohmann::ordered_json& report, const RunFacts& facts) {
     report["run"] = {{"id", facts.runID},
                      {"startedAt", isoMilliseconds(facts.startedAt)},
                      {"endedAt", isoMilliseconds(facts.endedAt)},
-                     {"mode", facts.stability ? "stability" : facts.accuracy ? "accuracy" : "standard"},
+                     {"mode", facts.stability  ? "stability"
+                              : facts.accuracy ? "accuracy"
+                                               : "standard"},
                      {"version", facts.version},
                      {"machine",
                       {{"id", facts.machine.id},

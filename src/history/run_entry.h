@@ -22,7 +22,7 @@ struct RunFacts {
     WallTime endedAt;
     bool accuracy = false;
     bool stability = false;  // a stability test; its report holds the loops
-    std::string version;  // of the program that ran it
+    std::string version;     // of the program that ran it
     MachineIdentity machine;
 };
 

@@ -203,7 +203,9 @@ void BenchmarkStore::run(std::vector<BenchmarkID> ids, bool followsActiveTest,
 void BenchmarkStore::beginRun(const std::shared_ptr<RunTask>& task) {
     // A run stopped before this step stays stopping; it goes through the same steps and ends at once.
     if (task->state == RunState::starting) advanceRunState(task->state, RunState::running);
-    const std::string mode = task->stability ? "Stability Test" : task->accuracy ? "Accuracy Mode" : "Standard Mode";
+    const std::string mode = task->stability  ? "Stability Test"
+                             : task->accuracy ? "Accuracy Mode"
+                                              : "Standard Mode";
     activeRunStartedAt_ = clock_.now();
     runSummary_.reset();
     notify(StoreChange::summary);
@@ -294,7 +296,8 @@ void BenchmarkStore::benchmarkReturned(const std::shared_ptr<RunTask>& task, Ben
     if (task->stability && stability_->passReturned(id, task->passStartSeconds, outcome)) {
         // A wrong result ends the test at once; the loop's census is still taken.
         notify(StoreChange::stability);
-        appendLog(std::string(title(id)) + ": " + std::string(stabilityWordText(StabilityWord::computationError)));
+        appendLog(std::string(title(id)) + ": " +
+                  std::string(stabilityWordText(StabilityWord::computationError)));
         stability_->loopFinished(runSeconds());
         finishRun(task);
         return;
@@ -320,8 +323,8 @@ void BenchmarkStore::finishRun(const std::shared_ptr<RunTask>& task) {
         notify(StoreChange::rows);
     }
     if (!task->stopping()) {
-        const std::string summaryTitle =
-            task->stability ? std::string("Stability Test") : runSummaryTitle(task->ids.size(), task->accuracy);
+        const std::string summaryTitle = task->stability ? std::string("Stability Test")
+                                                         : runSummaryTitle(task->ids.size(), task->accuracy);
         runSummary_ = makeRunSummary(summaryTitle, task->ids, rows_,
                                      {activeRunStartedAt_, peakCPU_, peakGPU_, clock_.now()});
         notify(StoreChange::summary);

@@ -49,12 +49,10 @@ ojson passesJSON(const StabilityRecord& record) {
 ojson verdictJSON(BenchmarkID id, const StabilityVerdict& verdict, const StabilityProgress& progress) {
     ojson soak = nullptr;
     if (verdict.soak) {
-        soak = {{"steady", verdict.soak->steady()},
-                {"descriptorsGrow", verdict.soak->descriptorsGrow},
-                {"threadsGrow", verdict.soak->threadsGrow},
-                {"memoryGrows", verdict.soak->memoryGrows},
-                {"first", censusJSON(verdict.soak->first)},
-                {"last", censusJSON(verdict.soak->last)}};
+        soak = {
+            {"steady", verdict.soak->steady()},         {"descriptorsGrow", verdict.soak->descriptorsGrow},
+            {"threadsGrow", verdict.soak->threadsGrow}, {"memoryGrows", verdict.soak->memoryGrows},
+            {"first", censusJSON(verdict.soak->first)}, {"last", censusJSON(verdict.soak->last)}};
     }
     const StabilityConditions& c = verdict.conditions;
     return {{"id", std::string(rawValue(id))},
@@ -81,11 +79,13 @@ ojson verdictJSON(BenchmarkID id, const StabilityVerdict& verdict, const Stabili
 std::vector<StabilityVerdict> stabilityVerdicts(const StabilityProgress& progress,
                                                 const StabilityConditions& conditions) {
     std::vector<StabilityVerdict> verdicts;
-    for (const StabilityRecord& record : progress.records()) verdicts.push_back(progress.verdict(record.id, conditions));
+    for (const StabilityRecord& record : progress.records())
+        verdicts.push_back(progress.verdict(record.id, conditions));
     return verdicts;
 }
 
-void addStability(ojson& report, const StabilityProgress& progress, const std::vector<StabilityVerdict>& verdicts) {
+void addStability(ojson& report, const StabilityProgress& progress,
+                  const std::vector<StabilityVerdict>& verdicts) {
     ojson plan = ojson::object();
     if (progress.plan().loops) plan["loops"] = *progress.plan().loops;
     if (progress.plan().minutes) plan["minutes"] = *progress.plan().minutes;

@@ -43,14 +43,14 @@ StabilityProgress::StabilityProgress(StabilityPlan plan, std::vector<BenchmarkID
 }
 
 const StabilityRecord* StabilityProgress::record(BenchmarkID id) const {
-    const auto found = std::find_if(records_.begin(), records_.end(),
-                                    [id](const StabilityRecord& r) { return r.id == id; });
+    const auto found =
+        std::find_if(records_.begin(), records_.end(), [id](const StabilityRecord& r) { return r.id == id; });
     return found == records_.end() ? nullptr : &*found;
 }
 
 bool StabilityProgress::passReturned(BenchmarkID id, double startSeconds, const BenchmarkOutcome& outcome) {
-    auto found = std::find_if(records_.begin(), records_.end(),
-                              [id](const StabilityRecord& r) { return r.id == id; });
+    auto found =
+        std::find_if(records_.begin(), records_.end(), [id](const StabilityRecord& r) { return r.id == id; });
     if (found == records_.end() || computationError_) return computationError_;
     StabilityLoop loop;
     loop.startSeconds = startSeconds;

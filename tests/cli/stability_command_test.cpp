@@ -40,17 +40,20 @@ protected:
 TEST_F(StabilityCommandTest, LoopsArePrintedJudgedWrittenAndKept) {
     const auto json = scratch / "stability.json";
     const auto history = scratch / "history.sqlite3";
-    const auto result = runProcess(
-        {cli, "stability", "--loops", "3", "openCLCompute", "--json", json.string(), "--history", history.string()},
-        environment());
+    const auto result = runProcess({cli, "stability", "--loops", "3", "openCLCompute", "--json",
+                                    json.string(), "--history", history.string()},
+                                   environment());
     EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
     for (int loop = 1; loop <= 3; ++loop) {
-        EXPECT_NE(result.out.find("Loop " + std::to_string(loop) + ", OpenCL Compute: failed: "), std::string::npos)
+        EXPECT_NE(result.out.find("Loop " + std::to_string(loop) + ", OpenCL Compute: failed: "),
+                  std::string::npos)
             << result.out;
     }
     EXPECT_EQ(result.out.find("Loop 4"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("OpenCL Compute: Unstable: the score varies\n"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("Stability Test: Unstable: the score varies after 3 loops\n"), std::string::npos)
+    EXPECT_NE(result.out.find("OpenCL Compute: Unstable: the score varies\n"), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("Stability Test: Unstable: the score varies after 3 loops\n"),
+              std::string::npos)
         << result.out;
 
     const auto report = readJSON(json);
@@ -65,8 +68,8 @@ TEST_F(StabilityCommandTest, LoopsArePrintedJudgedWrittenAndKept) {
     EXPECT_EQ(stability["benchmarks"][0]["loops"][2]["status"], "skipped");
     EXPECT_EQ(report["results"][0]["passes"].size(), 3u);  // one per loop, for compare
 
-    const auto shown = runProcess({cli, "history", "show", "--json", "--history", history.string(), "last"},
-                                  environment());
+    const auto shown =
+        runProcess({cli, "history", "show", "--json", "--history", history.string(), "last"}, environment());
     ASSERT_EQ(shown.exitCode, 0) << shown.err;
     const auto kept = nlohmann::json::parse(shown.out);
     EXPECT_EQ(kept["run"]["mode"], "stability");
@@ -80,8 +83,8 @@ TEST_F(StabilityCommandTest, TwoMinutesOfMemoryStreamAndCPUSingleCore) {
     if (std::getenv("TALLYFORGE_STABILITY_SOAK") == nullptr)
         GTEST_SKIP() << "runs as the ctest test tf_cli_tests.StabilityTwoMinutes";
     const auto json = scratch / "stability.json";
-    const auto result = runProcess({cli, "stability", "--minutes", "2", "--no-history", "--json", json.string(),
-                                    "memoryStream", "cpuInteger"},
+    const auto result = runProcess({cli, "stability", "--minutes", "2", "--no-history", "--json",
+                                    json.string(), "memoryStream", "cpuInteger"},
                                    environment(), {}, std::chrono::seconds(420));
     ASSERT_TRUE(result.exitCode == 0 || result.exitCode == 1) << result.out << result.err;
     EXPECT_EQ(result.out.find("computation error"), std::string::npos) << result.out;

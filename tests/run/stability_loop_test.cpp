@@ -34,7 +34,8 @@ struct DetailCase {
 class ComputationErrorDetail : public ::testing::TestWithParam<DetailCase> {};
 
 TEST_P(ComputationErrorDetail, OnlyAKnownAnswerMismatchCounts) {
-    EXPECT_EQ(isComputationError(GetParam().outcome), GetParam().computationError) << GetParam().outcome.detail;
+    EXPECT_EQ(isComputationError(GetParam().outcome), GetParam().computationError)
+        << GetParam().outcome.detail;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -42,9 +43,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DetailCase{"computed", mismatchOutcome(B::cpuInteger, 3), true},
         DetailCase{"computedStandardRun",
-                   BenchmarkOutcome::failed(mismatchText(B::memoryStream, AnswerMismatch::computed("x"))), true},
+                   BenchmarkOutcome::failed(mismatchText(B::memoryStream, AnswerMismatch::computed("x"))),
+                   true},
         DetailCase{"readBack",
-                   BenchmarkOutcome::failed(mismatchText(B::ssdSequential, AnswerMismatch::readBackAt(1 << 30, "x"), 2)),
+                   BenchmarkOutcome::failed(mismatchText(B::ssdSequential,
+                                                         AnswerMismatch::readBackAt(1 << 30, "x"), 2)),
                    true},
         DetailCase{"diskFull", BenchmarkOutcome::failed("SSD Sequential: No space left on device"), false},
         DetailCase{"skipped", BenchmarkOutcome::skipped("Memory Stream: computation error"), false},
@@ -212,7 +215,8 @@ TEST_F(StabilityStoreTest, EachLoopRunsEveryBenchmarkOnceAndTheRowsHoldTheMedian
     EXPECT_EQ(s.rows().at(B::memoryStream).outcome->score, 100);
     ASSERT_TRUE(s.runSummary());
     EXPECT_EQ(s.runSummary()->title, "Stability Test");
-    EXPECT_EQ(countLines("Running CPU Single-Core, Memory Stream (Stability Test)"), 1) << ::testing::PrintToString(logged);
+    EXPECT_EQ(countLines("Running CPU Single-Core, Memory Stream (Stability Test)"), 1)
+        << ::testing::PrintToString(logged);
     EXPECT_EQ(countLines("Stability Test: loop 4"), 1);
     EXPECT_EQ(countLines("Stability Test: loop 5"), 0);
     EXPECT_EQ(progress.verdict(B::cpuInteger, {}).word, StabilityWord::scoreVaries);  // 96 / 104 < 97 %
@@ -247,14 +251,14 @@ TEST_F(StabilityStoreTest, TheFirstComputationErrorEndsTheTestAtOnce) {
     std::atomic<int> streamPasses{0};
     workloads.set(B::memoryStream, [&](std::stop_token stop) {
         const bool flip = ++streamPasses == 2;
-        return BenchmarkRunner::detail::runMemoryStreamWith(
-            std::move(stop), 0.0, 50'000, [flip](std::span<float> written) {
-                if (!flip) return;
-                std::uint32_t bits = 0;
-                std::memcpy(&bits, &written[0], sizeof bits);
-                bits ^= 1U << 30;
-                std::memcpy(&written[0], &bits, sizeof bits);
-            });
+        return BenchmarkRunner::detail::runMemoryStreamWith(std::move(stop), 0.0, 50'000,
+                                                            [flip](std::span<float> written) {
+                                                                if (!flip) return;
+                                                                std::uint32_t bits = 0;
+                                                                std::memcpy(&bits, &written[0], sizeof bits);
+                                                                bits ^= 1U << 30;
+                                                                std::memcpy(&written[0], &bits, sizeof bits);
+                                                            });
     });
     workloads.set(B::cpuInteger, [&](std::stop_token) {
         ++integerPasses;
@@ -271,7 +275,8 @@ TEST_F(StabilityStoreTest, TheFirstComputationErrorEndsTheTestAtOnce) {
     const StabilityVerdict verdict = progress.verdict(B::memoryStream, {});
     EXPECT_EQ(stabilityWordText(verdict.word), "Unstable: computation error");
     EXPECT_EQ(verdict.firstFailureLoop, 2);
-    EXPECT_EQ(*verdict.firstFailure, "Memory Stream: computation error: the result differs from the known answer");
+    EXPECT_EQ(*verdict.firstFailure,
+              "Memory Stream: computation error: the result differs from the known answer");
     EXPECT_TRUE(verdict.soak);  // the failed loop's census was still taken
     EXPECT_EQ(s.rows().at(B::memoryStream).state, TestRunState::failed);
     EXPECT_EQ(countLines("Memory Stream: Unstable: computation error"), 1);

@@ -1,25 +1,24 @@
 #pragma once
 
 // The History window: this machine's kept runs newest first, one benchmark's trend over them,
-// and the comparison of two selected runs. The history is read on a worker of the window's own,
-// so a long history never holds up the interface. One window per process, made on first request
-// and kept (hidden) when the user closes it.
+// and the comparison of two selected runs. The history is read on a job queue of the window's
+// own, so a long history never holds up the interface. One window per process, made on first
+// request and kept (hidden) when the user closes it (Esc or Ctrl+W, as the title bar's button).
 
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
 #include <array>
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "app/history_plot.h"
 #include "app/history_tables.h"
 #include "model/benchmark_id.h"
+#include "run/job_tracker.h"
+#include "run/run_comparison.h"
+#include "ui/qt_scheduler.h"
 
 class QComboBox;
 class QLabel;
@@ -62,24 +61,6 @@ private:
     std::optional<std::size_t> hovered_;
 };
 
-// One worker thread running the window's reads in order; each result comes back on the
-// interface thread through the window's event queue.
-class HistoryWorker {
-public:
-    HistoryWorker();
-    ~HistoryWorker();  // waits for the read in flight; the queued ones are dropped
-    HistoryWorker(const HistoryWorker&) = delete;
-    HistoryWorker& operator=(const HistoryWorker&) = delete;
-    void post(std::function<void()> job);
-
-private:
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> jobs_;
-    bool stopping_ = false;
-    std::thread thread_;
-};
-
 class HistoryView : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HistoryView)
@@ -109,11 +90,12 @@ signals:
 private:
     void loadTrend();
     void selectionChanged();
+    void showComparison(std::int64_t before, std::int64_t after, const std::optional<Comparison>& comparison,
+                        const QString& problem);
     void askForExport();
 
-    HistoryWorker worker_;
-    unsigned trendGeneration_ = 0;
-    unsigned compareGeneration_ = 0;
+    ui::QtScheduler interface_;  // the reads' results come back through it
+    JobQueue reads_{interface_};  // before the widgets go, so no read outlives what it fills
     QLabel* status_ = nullptr;
     QComboBox* benchmarks_ = nullptr;
     QPushButton* export_ = nullptr;
@@ -122,6 +104,10 @@ private:
     CompareTableView* compare_ = nullptr;
     QLabel* compareNotes_ = nullptr;
 };
+
+// The comparison's rows as the table shows them: the verdict in the app's words, and in its
+// tooltip the spreads and p where the rule had them.
+std::vector<CompareRowText> compareRowTexts(const Comparison& comparison);
 
 class HistoryWindowController {
 public:

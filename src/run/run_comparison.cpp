@@ -180,10 +180,24 @@ std::string_view verdictText(Verdict verdict) {
             return "faster";
         case Verdict::slower:
             return "slower";
-        case Verdict::noChange:
+        case Verdict::withinNoise:
             return "no change";
         case Verdict::onePass:
             return "one pass: not a verdict (run with --accuracy)";
+    }
+    return "";
+}
+
+std::string_view verdictTextInApp(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::faster:
+            return "faster";
+        case Verdict::slower:
+            return "slower";
+        case Verdict::withinNoise:
+            return "within the noise";
+        case Verdict::onePass:
+            return "not comparable: one pass each; switch on Accuracy Mode";
     }
     return "";
 }
@@ -194,13 +208,13 @@ Verdict verdictFor(const Side& before, const Side& after, double changePercent, 
     const auto minimum = static_cast<std::size_t>(limits.minimumPasses);
     if (before.passes.size() < minimum || after.passes.size() < minimum) return Verdict::onePass;
     const auto test = welchTTest(before.passes, after.passes);
-    if (!test) return Verdict::noChange;
+    if (!test) return Verdict::withinNoise;
     pValue = test->pValue;
     const double spread = std::max(before.spreadPercent, after.spreadPercent) * limits.spreadFactor;
     if (test->pValue < limits.significance && std::fabs(changePercent) > spread) {
         return changePercent > 0 ? Verdict::faster : Verdict::slower;
     }
-    return Verdict::noChange;
+    return Verdict::withinNoise;
 }
 
 Comparison compareRuns(const RunDocument& before, const RunDocument& after,

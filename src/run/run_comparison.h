@@ -16,9 +16,12 @@
 
 namespace tallyforge {
 
-enum class Verdict { faster, slower, noChange, onePass };
+enum class Verdict { faster, slower, withinNoise, onePass };
 // "faster", "slower", "no change", "one pass: not a verdict (run with --accuracy)".
 std::string_view verdictText(Verdict verdict);
+// The same words for the app, whose user switches on Accuracy Mode rather than passing a flag:
+// "not comparable: one pass each; switch on Accuracy Mode" for one pass.
+std::string_view verdictTextInApp(Verdict verdict);
 
 struct Side {
     double score = 0;

@@ -58,14 +58,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         VerdictCase{"clearlyFaster", {100, 101, 99}, {110, 111, 109}, Verdict::faster},
         VerdictCase{"clearlySlower", {110, 111, 109}, {100, 101, 99}, Verdict::slower},
-        VerdictCase{"overlapping", {100, 105, 95}, {102, 107, 97}, Verdict::noChange},
+        VerdictCase{"overlapping", {100, 105, 95}, {102, 107, 97}, Verdict::withinNoise},
         // Many passes make a 1.5 % shift significant, but it stays inside the 6 % spread.
-        VerdictCase{"significantButWithinTheSpread", kNoisy10, plus(kNoisy10, 1.5), Verdict::noChange},
+        VerdictCase{"significantButWithinTheSpread", kNoisy10, plus(kNoisy10, 1.5), Verdict::withinNoise},
         VerdictCase{"onePassEach", {100}, {150}, Verdict::onePass},
         VerdictCase{"onePassOnOneSide", {100, 101, 99}, {150}, Verdict::onePass},
         VerdictCase{"twoPassesAreNotEnough", {100, 101}, {150, 151}, Verdict::onePass},
         VerdictCase{"zeroSpreadSideAgainstANoisyOne", {100, 100, 100}, {110, 111, 112}, Verdict::faster},
-        VerdictCase{"zeroSpreadOnBothSidesEqual", {100, 100, 100}, {100, 100, 100}, Verdict::noChange},
+        VerdictCase{"zeroSpreadOnBothSidesEqual", {100, 100, 100}, {100, 100, 100}, Verdict::withinNoise},
         VerdictCase{"zeroSpreadOnBothSidesApart", {100, 100, 100}, {99, 99, 99}, Verdict::slower}),
     [](const auto& info) { return std::string(info.param.name); });
 

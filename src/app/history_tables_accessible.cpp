@@ -47,7 +47,9 @@ public:
         const QRect cell = table_->cellRect(row_, column_);
         return {table_->viewport()->mapToGlobal(cell.topLeft()), cell.size()};
     }
-    QAccessible::Role role() const override { return row_ < 0 ? QAccessible::ColumnHeader : QAccessible::Cell; }
+    QAccessible::Role role() const override {
+        return row_ < 0 ? QAccessible::ColumnHeader : QAccessible::Cell;
+    }
     QAccessible::State state() const override {
         QAccessible::State state;
         if (!isValid()) return state;
@@ -129,14 +131,16 @@ public:
     QAccessibleInterface* caption() const override { return nullptr; }
     QAccessibleInterface* summary() const override { return nullptr; }
     QAccessibleInterface* cellAt(int row, int column) const override {
-        if (row < 0 || row >= view()->rowCount() || column < 0 || column >= view()->columnCount()) return nullptr;
+        if (row < 0 || row >= view()->rowCount() || column < 0 || column >= view()->columnCount())
+            return nullptr;
         return cell(row, column);
     }
     int columnCount() const override { return view()->columnCount(); }
     int rowCount() const override { return view()->rowCount(); }
     QString columnDescription(int column) const override {
-        return column >= 0 && column < columnCount() ? view()->columns()[static_cast<std::size_t>(column)].title
-                                                     : QString();
+        return column >= 0 && column < columnCount()
+                   ? view()->columns()[static_cast<std::size_t>(column)].title
+                   : QString();
     }
     QString rowDescription(int row) const override { return view()->rowDescription(row); }
     int selectedRowCount() const override { return static_cast<int>(selectedRows().size()); }

@@ -130,7 +130,8 @@ ListedRuns readRuns() {
             text = lines.size() == 1 ? QStringLiteral("1 run") : QStringLiteral("%1 runs").arg(lines.size());
             text += machine ? QStringLiteral(" on this machine") : QStringLiteral(" on every machine");
             if (!host.isEmpty() && machine) text += QStringLiteral(" (") + host + QLatin1Char(')');
-            text += QStringLiteral(", newest first. History: ") + paint::qtext(opened.history->location().shown());
+            text += QStringLiteral(", newest first. History: ") +
+                    paint::qtext(opened.history->location().shown());
         }
     }
     // A long history's rows passed through this thread's heap; give the pages back, so an open
@@ -528,11 +529,13 @@ void HistoryView::selectionChanged() {
     compareNotes_->setText(QStringLiteral("Comparing run %1 with run %2…").arg(before).arg(after));
     reads_.postLatest<ReadComparison>(
         kCompareRead, [before, after] { return readComparison(before, after); },
-        [this, before, after](ReadComparison read) { showComparison(before, after, read.comparison, read.problem); });
+        [this, before, after](ReadComparison read) {
+            showComparison(before, after, read.comparison, read.problem);
+        });
 }
 
-void HistoryView::showComparison(std::int64_t before, std::int64_t after, const std::optional<Comparison>& read,
-                                 const QString& problem) {
+void HistoryView::showComparison(std::int64_t before, std::int64_t after,
+                                 const std::optional<Comparison>& read, const QString& problem) {
     if (!read) {
         compareNotes_->setText(problem);
         emit comparisonShown();
@@ -548,7 +551,8 @@ void HistoryView::showComparison(std::int64_t before, std::int64_t after, const 
     } else {
         QStringList differences;
         for (const auto& difference : comparison.differences)
-            differences << paint::qtext(difference.name) + QStringLiteral(": ") + paint::qtext(difference.text);
+            differences << paint::qtext(difference.name) + QStringLiteral(": ") +
+                               paint::qtext(difference.text);
         notes << QStringLiteral("Conditions that differ: ") + differences.join(QStringLiteral("; "));
     }
     compareNotes_->setText(notes.join(QLatin1Char('\n')));

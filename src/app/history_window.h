@@ -94,7 +94,7 @@ private:
                         const QString& problem);
     void askForExport();
 
-    ui::QtScheduler interface_;  // the reads' results come back through it
+    ui::QtScheduler interface_;   // the reads' results come back through it
     JobQueue reads_{interface_};  // before the widgets go, so no read outlives what it fills
     QLabel* status_ = nullptr;
     QComboBox* benchmarks_ = nullptr;

@@ -140,9 +140,9 @@ void paintTable(QPainter& painter, const std::vector<TableColumn>& columns, cons
                               caption, TextColor::secondary(), 1.0, alignment(c));
     }
     const bool ringOnRow = frame.current >= 0 && frame.current < count;
-    paint::outline(painter, QRectF(0, 0, width, height),
-                   frame.focused && !ringOnRow ? paint::withOpacity(SystemColor::cyan(), 0.5)
-                                               : AppTheme::border());
+    paint::outline(
+        painter, QRectF(0, 0, width, height),
+        frame.focused && !ringOnRow ? paint::withOpacity(SystemColor::cyan(), 0.5) : AppTheme::border());
 }
 
 }  // namespace tallyforge::look

@@ -65,10 +65,10 @@ public:
 
 // The moment a table is painted at.
 struct TableFrame {
-    QSizeF size;         // of the table's face
-    double offset = 0;   // how far its rows are scrolled down
-    int hovered = -1;    // the row under the pointer
-    int current = -1;    // the row the keyboard is on
+    QSizeF size;        // of the table's face
+    double offset = 0;  // how far its rows are scrolled down
+    int hovered = -1;   // the row under the pointer
+    int current = -1;   // the row the keyboard is on
     bool focused = false;
 };
 

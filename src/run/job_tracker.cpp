@@ -55,7 +55,8 @@ JobQueue::~JobQueue() {
     if (thread_.joinable()) thread_.join();
 }
 
-bool JobQueue::isCurrent(const std::weak_ptr<Numbers>& alive, std::optional<Kind> kind, std::uint64_t number) {
+bool JobQueue::isCurrent(const std::weak_ptr<Numbers>& alive, std::optional<Kind> kind,
+                         std::uint64_t number) {
     const auto numbers = alive.lock();
     if (!numbers) return false;
     return !kind || numbers->latest[*kind] == number;

@@ -105,7 +105,8 @@ private:
     };
 
     template <class Result>
-    void enqueue(std::optional<Kind> kind, std::function<Result()> work, std::function<void(Result)> deliver) {
+    void enqueue(std::optional<Kind> kind, std::function<Result()> work,
+                 std::function<void(Result)> deliver) {
         std::uint64_t number = 0;
         if (kind) number = ++numbers_->latest[*kind];
         std::weak_ptr<Numbers> alive = numbers_;
@@ -119,7 +120,8 @@ private:
         });
     }
     // The one guard every result passes on the owner's thread.
-    static bool isCurrent(const std::weak_ptr<Numbers>& alive, std::optional<Kind> kind, std::uint64_t number);
+    static bool isCurrent(const std::weak_ptr<Numbers>& alive, std::optional<Kind> kind,
+                          std::uint64_t number);
     void push(std::function<void()> job);
 
     Scheduler& owner_;

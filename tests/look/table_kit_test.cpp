@@ -15,9 +15,10 @@
 namespace tallyforge::look {
 namespace {
 
-const std::vector<TableColumn> kColumns{{QStringLiteral("Run"), QStringLiteral("99999"), true},
-                                        {QStringLiteral("Started (UTC)"), QStringLiteral("2026-12-19 08:05:00")},
-                                        {QStringLiteral("From"), QStringLiteral("import"), false, true}};
+const std::vector<TableColumn> kColumns{
+    {QStringLiteral("Run"), QStringLiteral("99999"), true},
+    {QStringLiteral("Started (UTC)"), QStringLiteral("2026-12-19 08:05:00")},
+    {QStringLiteral("From"), QStringLiteral("import"), false, true}};
 
 // The least width holds every column's widest text: nothing is cut in a window at its least size.
 TEST(TableLayoutTest, ColumnsHoldTheirWidestTextAndOneStretches) {
@@ -65,8 +66,9 @@ TEST(TableLayoutTest, RowsAndColumnsAreFoundWhereTheyArePainted) {
             EXPECT_EQ(TableLayout::rowAt(band.top(), c.offset, c.rows), row) << c.offset;
         }
         EXPECT_EQ(TableLayout::rowAt(TableLayout::headerHeight - 1, c.offset, c.rows), -1);
-        EXPECT_EQ(TableLayout::rowAt(TableLayout::rowBand(c.rows, c.offset, 600).center().y(), c.offset, c.rows),
-                  -1);
+        EXPECT_EQ(
+            TableLayout::rowAt(TableLayout::rowBand(c.rows, c.offset, 600).center().y(), c.offset, c.rows),
+            -1);
     }
     for (std::size_t c = 0; c < edges.size(); ++c) {
         EXPECT_EQ(TableLayout::columnAt(edges, edges[c].first), static_cast<int>(c));
@@ -79,7 +81,9 @@ TEST(TableLayoutTest, RowsAndColumnsAreFoundWhereTheyArePainted) {
 class ThreeRows final : public TableRows {
 public:
     int rowCount() const override { return 3; }
-    QString cellText(int row, int column) const override { return QStringLiteral("r%1c%2").arg(row).arg(column); }
+    QString cellText(int row, int column) const override {
+        return QStringLiteral("r%1c%2").arg(row).arg(column);
+    }
     bool isRowSelected(int row) const override { return row == 2; }
 };
 

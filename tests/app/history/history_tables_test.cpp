@@ -207,7 +207,7 @@ TEST(CompareRowTextsTest, TheVerdictSaysWhatTheRuleFoundAndNoSpreadWhereThereIsN
 // Every cell's text fits its column at the table's least width, however large the score.
 TEST(CompareTableViewTest, ScoresOfAnySizeShowWholeAtTheLeastWidth) {
     for (const auto& [before, after] : {std::pair{1482.6, 1500.1}, std::pair{144'250'286.0, 150'000'000.5},
-                                       std::pair{99'999'999'999.0, 1.0}}) {
+                                        std::pair{99'999'999'999.0, 1.0}}) {
         CompareTableView table;
         table.setRows(compareRowTexts(comparisonOf(before, after, Verdict::withinNoise, 3)));
         table.resize(table.minimumSizeHint().width(), 300);
@@ -256,8 +256,8 @@ TEST(CompareTableViewTest, TheKeyboardReachesEveryRowAndItsValues) {
     EXPECT_EQ(table.currentRow(), 0);
     EXPECT_EQ(moved.count(), 3);
     const QString said = table.rowDescription(table.currentRow());
-    for (const char* part : {"Benchmark: CPU Single-Core", "Before: 1000.0 pts", "After: 1100.0 pts", "faster",
-                             "spread 0.4% / 0.6%", "p 0.012"})
+    for (const char* part : {"Benchmark: CPU Single-Core", "Before: 1000.0 pts", "After: 1100.0 pts",
+                             "faster", "spread 0.4% / 0.6%", "p 0.012"})
         EXPECT_TRUE(said.contains(QString::fromUtf8(part))) << part << " in " << said.toStdString();
     table.setRows({});  // a new comparison starts with no row current
     EXPECT_EQ(table.currentRow(), -1);
@@ -320,7 +320,8 @@ TEST(CompareTableViewTest, AScreenReaderReadsEachVerdictWithItsSpreads) {
     ASSERT_NE(verdict, nullptr);
     EXPECT_EQ(verdict->text(QAccessible::Name), QStringLiteral("faster"));
     EXPECT_EQ(verdict->text(QAccessible::Description), QStringLiteral("faster\nspread 0.4% / 0.6%, p 0.012"));
-    EXPECT_EQ(face->tableInterface()->cellAt(1, 0)->text(QAccessible::Name), QStringLiteral("CPU Multi-Core"));
+    EXPECT_EQ(face->tableInterface()->cellAt(1, 0)->text(QAccessible::Name),
+              QStringLiteral("CPU Multi-Core"));
 }
 
 }  // namespace

@@ -3,12 +3,12 @@
 // selected runs compared with verdicts, and the plot exported as a PNG.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QColor>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
-#include <QApplication>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -117,9 +117,15 @@ TEST_F(HistoryWindowTest, TwoSelectedRunsAreComparedWithVerdicts) {
     // Rows are newest first: row 2 is run 1, row 1 run 2, row 0 run 3.
     const QString onePass = QStringLiteral("not comparable: one pass each; switch on Accuracy Mode");
     const Case cases[] = {
-        {{1, 2}, QStringLiteral("faster"), QStringLiteral("faster\nspread "), true,
+        {{1, 2},
+         QStringLiteral("faster"),
+         QStringLiteral("faster\nspread "),
+         true,
          (2000.25 - 1000.25) / 1000.25 * 100},
-        {{2, 1}, QStringLiteral("faster"), QStringLiteral("faster\nspread "), true,
+        {{2, 1},
+         QStringLiteral("faster"),
+         QStringLiteral("faster\nspread "),
+         true,
          (2000.25 - 1000.25) / 1000.25 * 100},  // order of clicks aside
         {{0, 1}, QStringLiteral("not comparable"), onePass, false, (3000.25 - 2000.25) / 2000.25 * 100},
     };
@@ -163,7 +169,8 @@ TEST_F(HistoryWindowTest, EscapeAndCtrlWCloseTheWindowAndTheKeyboardStartsInTheR
         {"Esc in the runs", QKeyCombination(Qt::Key_Escape), view.runList()},
         {"Ctrl+W in the runs", QKeyCombination(Qt::ControlModifier, Qt::Key_W), view.runList()},
         {"Esc in the comparison", QKeyCombination(Qt::Key_Escape), view.compareTable()},
-        {"Ctrl+W on the export button", QKeyCombination(Qt::ControlModifier, Qt::Key_W), view.findChild<QPushButton*>()},
+        {"Ctrl+W on the export button", QKeyCombination(Qt::ControlModifier, Qt::Key_W),
+         view.findChild<QPushButton*>()},
     };
     bool first = true;
     for (const Case& c : cases) {

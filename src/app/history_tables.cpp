@@ -133,6 +133,18 @@ void PaintedTable::announceCurrentRow() {
     viewport()->update();
     emit currentRowChanged(row);
     if (row < 0 || !hasFocus()) return;
+    // What the mouse gets by hovering, the keyboard gets on its row.
+    QStringList tips;
+    for (int c = 0; c < columnCount(); ++c) {
+        if (QString tip = cellToolTip(row, c); !tip.isEmpty()) tips << tip;
+    }
+    if (tips.isEmpty()) {
+        QToolTip::hideText();
+    } else {
+        const QRect band = rowRect(row);
+        QToolTip::showText(viewport()->mapToGlobal(band.bottomLeft() + QPoint(8, 2)), tips.join(QLatin1Char('\n')),
+                           viewport(), band);
+    }
     if (QAccessible::isActive()) {
         // The first cell of the row, as an item view tells of its current index.
         QAccessibleEvent focus(this, QAccessible::Focus);

@@ -17,6 +17,7 @@
 
 #include <QAccessible>
 #include <QSignalSpy>
+#include <QToolTip>
 
 namespace tallyforge::app {
 namespace {
@@ -243,6 +244,8 @@ TEST(CompareTableViewTest, TheKeyboardReachesEveryRowAndItsValues) {
     table.setRows(compareRowTexts(comparisonOf(1000, 1100, Verdict::faster, 3)));
     table.resize(table.sizeHint());
     table.show();
+    table.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&table));
     table.setFocus();
     QSignalSpy moved(&table, &PaintedTable::currentRowChanged);
     EXPECT_EQ(table.currentRow(), -1);
@@ -255,6 +258,9 @@ TEST(CompareTableViewTest, TheKeyboardReachesEveryRowAndItsValues) {
     QTest::keyClick(&table, Qt::Key_Home);
     EXPECT_EQ(table.currentRow(), 0);
     EXPECT_EQ(moved.count(), 3);
+    // The verdict in full where the keyboard is, as hovering shows it.
+    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
+    EXPECT_EQ(QToolTip::text(), table.cellToolTip(0, 4));
     const QString said = table.rowDescription(table.currentRow());
     for (const char* part : {"Benchmark: CPU Single-Core", "Before: 1000.0 pts", "After: 1100.0 pts",
                              "faster", "spread 0.4% / 0.6%", "p 0.012"})

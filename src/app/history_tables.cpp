@@ -142,8 +142,8 @@ void PaintedTable::announceCurrentRow() {
         QToolTip::hideText();
     } else {
         const QRect band = rowRect(row);
-        QToolTip::showText(viewport()->mapToGlobal(band.bottomLeft() + QPoint(8, 2)), tips.join(QLatin1Char('\n')),
-                           viewport(), band);
+        QToolTip::showText(viewport()->mapToGlobal(band.bottomLeft() + QPoint(8, 2)),
+                           tips.join(QLatin1Char('\n')), viewport(), band);
     }
     if (QAccessible::isActive()) {
         // The first cell of the row, as an item view tells of its current index.

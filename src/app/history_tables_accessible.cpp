@@ -88,6 +88,10 @@ class TableAccessible final : public QAccessibleWidget, public QAccessibleTableI
 public:
     explicit TableAccessible(PaintedTable* table) : QAccessibleWidget(table, QAccessible::Table) {}
     ~TableAccessible() override { forget(); }
+    TableAccessible(const TableAccessible&) = delete;
+    TableAccessible& operator=(const TableAccessible&) = delete;
+    TableAccessible(TableAccessible&&) = delete;
+    TableAccessible& operator=(TableAccessible&&) = delete;
 
     PaintedTable* view() const { return static_cast<PaintedTable*>(widget()); }
 

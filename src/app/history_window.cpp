@@ -529,7 +529,7 @@ void HistoryView::selectionChanged() {
     compareNotes_->setText(QStringLiteral("Comparing run %1 with run %2…").arg(before).arg(after));
     reads_.postLatest<ReadComparison>(
         kCompareRead, [before, after] { return readComparison(before, after); },
-        [this, before, after](ReadComparison read) {
+        [this, before, after](const ReadComparison& read) {
             showComparison(before, after, read.comparison, read.problem);
         });
 }

@@ -62,7 +62,7 @@ TEST(JobQueueTest, ANewerJobOfAKindDropsTheOlderOnesResultButNotOtherKinds) {
     Gate gate;  // outlives the queue, which waits for the jobs passing it
     JobQueue queue(loop);
     std::vector<std::string> delivered;
-    const auto job = [&](std::string name) {
+    const auto job = [&](const std::string& name) {
         return [&gate, name] {
             gate.pass();
             return name;

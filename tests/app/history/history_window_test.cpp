@@ -161,9 +161,9 @@ TEST_F(HistoryWindowTest, EscapeAndCtrlWCloseTheWindowAndTheKeyboardStartsInTheR
     view.reload();
     ASSERT_TRUE(waitFor(runs));
     struct Case {
-        const char* what;
+        const char* what = "";
         QKeyCombination keys;
-        QWidget* from;
+        QWidget* from = nullptr;
     };
     const Case cases[] = {
         {"Esc in the runs", QKeyCombination(Qt::Key_Escape), view.runList()},

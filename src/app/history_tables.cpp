@@ -327,6 +327,8 @@ void RunListView::setSelection(std::vector<std::int64_t> ids) {
     viewport()->update();
     if (ids == selected_) return;
     selected_ = std::move(ids);
+    QAccessibleEvent chosen(this, QAccessible::SelectionWithin);  // a screen reader reads the choice
+    QAccessible::updateAccessibility(&chosen);
     emit selectionChanged();
 }
 

@@ -172,23 +172,24 @@ struct ReadComparison {
 
 ReadComparison readComparison(std::int64_t before, std::int64_t after) {
     ReadComparison read;
-    auto opened = openHistory();
-    read.problem = opened.problem;
-    if (!opened.history) return read;
-    auto a = opened.history->document(before);
-    auto b = opened.history->document(after);
-    if (!a || !b || !*a || !*b) {
-        read.problem = QStringLiteral("The two runs cannot be read from the history.");
-        return read;
+    {
+        auto opened = openHistory();
+        read.problem = opened.problem;
+        if (opened.history) {
+            auto a = opened.history->document(before);
+            auto b = opened.history->document(after);
+            if (!a || !b || !*a || !*b) {
+                read.problem = QStringLiteral("The two runs cannot be read from the history.");
+            } else if (auto beforeRun = parseRunDocument(**a), afterRun = parseRunDocument(**b);
+                       beforeRun && afterRun) {
+                read.comparison = compareRuns(*beforeRun, *afterRun);
+            } else {
+                read.problem = QStringLiteral("A run's record cannot be read: ") +
+                               paint::qtext(beforeRun ? afterRun.error() : beforeRun.error());
+            }
+        }
     }
-    auto beforeRun = parseRunDocument(**a);
-    auto afterRun = parseRunDocument(**b);
-    if (beforeRun && afterRun) {
-        read.comparison = compareRuns(*beforeRun, *afterRun);
-    } else {
-        read.problem = QStringLiteral("A run's record cannot be read: ") +
-                       paint::qtext(beforeRun ? afterRun.error() : beforeRun.error());
-    }
+    returnFreeMemoryToSystem();
     return read;
 }
 

@@ -201,7 +201,7 @@ QWindow* CellAccessible::window() const {
 }
 
 QList<QAccessibleInterface*> CellAccessible::columnHeaderCells() const {
-    auto* owner = static_cast<TableAccessible*>(QAccessible::queryAccessibleInterface(table_));
+    auto* owner = dynamic_cast<TableAccessible*>(QAccessible::queryAccessibleInterface(table_));
     if (owner == nullptr || row_ < 0) return {};
     return {owner->cell(-1, column_)};
 }

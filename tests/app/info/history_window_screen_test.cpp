@@ -1,6 +1,7 @@
 // The History window as a real window on X: the menu's request shows one window, on screen and
-// in front; its plot is painted with the trend's points; hovering a point gives its values; a run
-// the app finishes while it is open shows up in it, the runs chosen there staying chosen.
+// in front, with the keyboard in its run list and Esc closing it; its plot is painted with the
+// trend's points; hovering a point gives its values; a run the app finishes while it is open
+// shows up in it, the runs chosen there staying chosen.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -86,7 +87,11 @@ TEST_F(HistoryWindowOnScreen, ShowsOneWindowWithItsTrendPaintedAndHoverValues) {
     EXPECT_TRUE(hover.startsWith(QStringLiteral("Run 3,"))) << hover.toStdString();
     EXPECT_TRUE(hover.contains(QString::fromStdString(scoreText(3000.25)) + QStringLiteral(" pts")))
         << hover.toStdString();
-    view->close();
+    // The keyboard starts in the run list, and Esc closes the window as a secondary window closes.
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    EXPECT_EQ(QApplication::focusWidget(), view->runList());
+    QTest::keyClick(view->runList(), Qt::Key_Escape);
     EXPECT_FALSE(view->isVisible());
 }
 

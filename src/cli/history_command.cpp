@@ -96,9 +96,7 @@ Expected<HistoryArguments, std::string> parse(const std::vector<std::string>& ar
 
 // This machine's id, for the default listing and for last and previous.
 Expected<std::string, std::string> thisMachine() {
-    auto identity = history::machineIdentity();
-    if (!identity) return unexpected(identity.error());
-    return identity->id;
+    return history::machineIdentity().id;
 }
 
 Expected<history::RunHistory, history::Error> openHistory(const std::optional<std::string>& option,

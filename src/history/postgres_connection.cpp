@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "history/history_location.h"
+#include "history/sql_dialect.h"
 #include "platform/shared_library.h"
 
 namespace tallyforge::history {
@@ -94,7 +95,7 @@ public:
     PostgreSQLConnection(const PostgreSQLConnection&) = delete;
     PostgreSQLConnection& operator=(const PostgreSQLConnection&) = delete;
 
-    Dialect dialect() const override { return Dialect::postgresql; }
+    const SqlDialect& dialect() const override { return postgreSQLDialect(); }
 
     Expected<void, Error> beginWrite() override { return execute("BEGIN"); }
 

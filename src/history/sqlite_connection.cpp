@@ -2,10 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cmath>
 #include <map>
 #include <string>
 
+#include "history/sql_dialect.h"
 #include "platform/posix_error.h"
 #include "platform/temp_directory.h"
 
@@ -56,7 +60,7 @@ public:
     SQLiteConnection(const SQLiteConnection&) = delete;
     SQLiteConnection& operator=(const SQLiteConnection&) = delete;
 
-    Dialect dialect() const override { return Dialect::sqlite; }
+    const SqlDialect& dialect() const override { return sqliteDialect(); }
 
     Expected<void, Error> beginWrite() override { return execute("BEGIN IMMEDIATE"); }
 
@@ -85,7 +89,7 @@ public:
             int bound = SQLITE_OK;
             if (const auto* integer = std::get_if<std::int64_t>(&value)) {
                 bound = sqlite3_bind_int64(stmt, index, *integer);
-            } else if (const auto* real = std::get_if<double>(&value)) {
+            } else if (const auto* real = std::get_if<double>(&value); real && std::isfinite(*real)) {
                 bound = sqlite3_bind_double(stmt, index, *real);
             } else if (const auto* text = std::get_if<std::string>(&value)) {
                 bound =
@@ -145,23 +149,25 @@ private:
     std::map<std::string, sqlite3_stmt*, std::less<>> statements_;
 };
 
-}  // namespace
-
-Expected<std::unique_ptr<Connection>, Error> openSQLite(const std::filesystem::path& file, bool create,
-                                                        std::chrono::milliseconds busyTimeout) {
-    std::error_code ignored;
-    if (!create && !std::filesystem::exists(file, ignored)) {
-        return unexpected(Error{ErrorKind::missing, "there is no history yet"});
-    }
-    if (create && file.has_parent_path()) {
-        if (auto made = createDirectories(file.parent_path(), 0700); !made) {
-            return unexpected(
-                Error{ErrorKind::unopenable, "its directory cannot be created: " + made.error().description});
+// "file:" and the path with the characters a URI gives a meaning to escaped.
+std::string uriOf(const std::filesystem::path& file, std::string_view query) {
+    std::string uri = "file:";
+    for (const char c : std::filesystem::absolute(file).string()) {
+        if (c == '%' || c == '?' || c == '#') {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += kHex[static_cast<unsigned char>(c) >> 4];
+            uri += kHex[static_cast<unsigned char>(c) & 15];
+        } else {
+            uri += c;
         }
     }
+    return uri + "?" + std::string(query);
+}
+
+Expected<sqlite3*, Error> openFile(const std::string& name, int flags) {
     sqlite3* db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
-    const int opened = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+    const int opened = sqlite3_open_v2(name.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (opened != SQLITE_OK) {
         Error error = errorOf(db, opened);
         if (error.kind != ErrorKind::full) error.kind = ErrorKind::unopenable;
@@ -169,8 +175,67 @@ Expected<std::unique_ptr<Connection>, Error> openSQLite(const std::filesystem::p
         return unexpected(std::move(error));
     }
     sqlite3_extended_result_codes(db, 1);
+    return db;
+}
+
+// The session every use of the history gets: lock waits bounded, a commit on the disk when it
+// returns, foreign keys holding. None of it writes to the file.
+Expected<std::unique_ptr<Connection>, Error> session(sqlite3* db, std::chrono::milliseconds busyTimeout) {
     sqlite3_busy_timeout(db, static_cast<int>(busyTimeout.count()));
-    return std::unique_ptr<Connection>(std::make_unique<SQLiteConnection>(db));
+    auto connection = std::make_unique<SQLiteConnection>(db);
+    for (const char* pragma : {"PRAGMA synchronous = FULL", "PRAGMA foreign_keys = ON"}) {
+        if (auto set = connection->execute(pragma); !set) return unexpected(set.error());
+    }
+    return std::unique_ptr<Connection>(std::move(connection));
+}
+
+// Opened read-only: whatever it reads, nothing of the file changes. A history in write-ahead-log
+// mode needs its shared-memory file beside it even to be read; in a directory this user cannot
+// write, a history whose log is empty is read as it is on the disk (immutable) instead.
+Expected<std::unique_ptr<Connection>, Error> openForReading(const std::filesystem::path& file,
+                                                            std::chrono::milliseconds busyTimeout) {
+    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    auto db = openFile(uriOf(file, "mode=ro"), flags);
+    if (!db) return unexpected(db.error());
+    auto connection = session(*db, busyTimeout);
+    if (!connection) return connection;
+    auto probe = (*connection)->query("SELECT COUNT(*) FROM sqlite_master", {});
+    if (probe || (probe.error().kind != ErrorKind::unopenable)) return connection;
+    const auto directory = std::filesystem::absolute(file).parent_path();
+    if (::access(directory.c_str(), W_OK) == 0) return unexpected(probe.error());
+    std::error_code ignored;
+    const auto log = std::filesystem::path(file.string() + "-wal");
+    const auto logSize = std::filesystem::file_size(log, ignored);
+    if (!ignored && logSize > 0) {
+        return unexpected(Error{ErrorKind::unopenable,
+                                "its write-ahead log " + log.string() +
+                                    " holds changes that reading needs a shared-memory file for, and this "
+                                    "user may not create one in " + directory.string()});
+    }
+    connection->reset();
+    auto still = openFile(uriOf(file, "immutable=1"), flags);
+    if (!still) return unexpected(still.error());
+    return session(*still, busyTimeout);
+}
+
+}  // namespace
+
+Expected<std::unique_ptr<Connection>, Error> openSQLite(const std::filesystem::path& file, bool write,
+                                                        std::chrono::milliseconds busyTimeout) {
+    std::error_code ignored;
+    if (!write && !std::filesystem::exists(file, ignored)) {
+        return unexpected(Error{ErrorKind::missing, "there is no history yet"});
+    }
+    if (!write) return openForReading(file, busyTimeout);
+    if (file.has_parent_path()) {
+        if (auto made = createDirectories(file.parent_path(), 0700); !made) {
+            return unexpected(
+                Error{ErrorKind::unopenable, "its directory cannot be created: " + made.error().description});
+        }
+    }
+    auto db = openFile(file.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (!db) return unexpected(db.error());
+    return session(*db, busyTimeout);
 }
 
 }  // namespace tallyforge::history

@@ -33,9 +33,7 @@ protected:
                     ("tallyforge-history-cli-" + std::to_string(getpid()) + "-" + info->name());
         std::filesystem::remove_all(directory);
         std::filesystem::create_directories(directory / "tmp");
-        auto identity = history::machineIdentity();
-        ASSERT_TRUE(identity) << identity.error();
-        thisMachine = identity->id;
+        thisMachine = history::machineIdentity().id;
     }
     void TearDown() override { std::filesystem::remove_all(directory); }
 

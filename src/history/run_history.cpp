@@ -144,6 +144,24 @@ std::string machineClause(const std::optional<std::vector<std::string>>& machine
     return clause;
 }
 
+// A session whose statements a test watches on their way to the back end.
+class ObservedConnection final : public Connection {
+public:
+    ObservedConnection(std::unique_ptr<Connection> inner,
+                       std::function<void(std::string_view, std::span<const Value>)> observer)
+        : inner_(std::move(inner)), observer_(std::move(observer)) {}
+    const SqlDialect& dialect() const override { return inner_->dialect(); }
+    Expected<std::vector<Row>, Error> query(std::string_view sql, std::span<const Value> parameters) override {
+        observer_(sql, parameters);
+        return inner_->query(sql, parameters);
+    }
+    Expected<void, Error> beginWrite() override { return inner_->beginWrite(); }
+
+private:
+    std::unique_ptr<Connection> inner_;
+    std::function<void(std::string_view, std::span<const Value>)> observer_;
+};
+
 }  // namespace
 
 bool isRunReference(std::string_view text) {
@@ -160,6 +178,9 @@ Expected<RunHistory, Error> RunHistory::open(const Location& location, const Opt
         location.kind == Location::Kind::sqlite ? openSQLite(location.target, options.create, options.timeout)
                                                 : openPostgreSQL(location.target, options.timeout);
     if (!connection) return unexpected(fail(connection.error()));
+    if (options.onStatement) {
+        *connection = std::make_unique<ObservedConnection>(std::move(*connection), options.onStatement);
+    }
     // SQLite answers "busy" at once, without waiting, where waiting could deadlock (a reader
     // that would become a writer, a journal switch while another process creates the tables);
     // trying again a moment later, within the timeout, is how such a race ends.

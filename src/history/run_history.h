@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,8 @@ struct Options {
     bool create = true;
     // Runs inside add()'s transaction, right before its commit (tests stop a writer there).
     std::function<void()> beforeCommit;
+    // Sees each statement of a read or write before it runs (tests check the plans of the reads).
+    std::function<void(std::string_view sql, std::span<const Value> parameters)> onStatement;
 };
 
 // A run as the listing shows it.

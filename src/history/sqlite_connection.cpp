@@ -50,6 +50,21 @@ Error errorOf(sqlite3* db, int code) {
     return {kindOf(code, systemErrno), text};
 }
 
+// The statement with its parameters $1, $2, ... (as PostgreSQL writes them) written ?1, ?2, ...:
+// SQLite takes "$1" for a name, and finding a name's number walks every name before it, which
+// makes a statement of thousands of parameters take seconds to bind.
+std::string numberedParameters(std::string_view sql) {
+    std::string text(sql);
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\'') quoted = !quoted;  // a doubled quote leaves and enters again
+        if (!quoted && text[i] == '$' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
+            text[i] = '?';
+        }
+    }
+    return text;
+}
+
 class SQLiteConnection final : public Connection {
 public:
     explicit SQLiteConnection(sqlite3* db) : db_(db) {}
@@ -77,15 +92,13 @@ public:
                 sqlite3_clear_bindings(stmt);
             }
         } reset{stmt};
+        // ?N is parameter N itself: binding needs no look-up by name.
         const int count = sqlite3_bind_parameter_count(stmt);
+        if (static_cast<std::size_t>(count) > parameters.size()) {
+            return unexpected(Error{ErrorKind::failed, "a statement names a parameter it was not given"});
+        }
         for (int index = 1; index <= count; ++index) {
-            // Parameters are written $1, $2, ... as for PostgreSQL; SQLite names them "$1", ...
-            const char* name = sqlite3_bind_parameter_name(stmt, index);
-            const long number = name && name[0] == '$' ? std::strtol(name + 1, nullptr, 10) : 0;
-            if (number < 1 || static_cast<std::size_t>(number) > parameters.size()) {
-                return unexpected(Error{ErrorKind::failed, "a statement names a parameter it was not given"});
-            }
-            const Value& value = parameters[static_cast<std::size_t>(number - 1)];
+            const Value& value = parameters[static_cast<std::size_t>(index - 1)];
             int bound = SQLITE_OK;
             if (const auto* integer = std::get_if<std::int64_t>(&value)) {
                 bound = sqlite3_bind_int64(stmt, index, *integer);
@@ -134,8 +147,9 @@ private:
     Expected<sqlite3_stmt*, Error> statement(std::string_view sql) {
         const std::string key(sql);
         if (const auto found = statements_.find(key); found != statements_.end()) return found->second;
+        const std::string text = numberedParameters(key);
         sqlite3_stmt* stmt = nullptr;
-        const int prepared = sqlite3_prepare_v3(db_, key.c_str(), static_cast<int>(key.size() + 1),
+        const int prepared = sqlite3_prepare_v3(db_, text.c_str(), static_cast<int>(text.size() + 1),
                                                 SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
         if (prepared != SQLITE_OK) {
             sqlite3_finalize(stmt);

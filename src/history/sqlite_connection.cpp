@@ -203,33 +203,37 @@ Expected<std::unique_ptr<Connection>, Error> session(sqlite3* db, std::chrono::m
     return std::unique_ptr<Connection>(std::move(connection));
 }
 
-// Opened read-only: whatever it reads, nothing of the file changes. A history in write-ahead-log
+// Opened read-only, where this user cannot write: whatever it reads, nothing of the file changes.
+// A history in write-ahead-log
 // mode needs its shared-memory file beside it even to be read; in a directory this user cannot
 // write, a history whose log is empty is read as it is on the disk (immutable) instead.
 Expected<std::unique_ptr<Connection>, Error> openForReading(const std::filesystem::path& file,
                                                             std::chrono::milliseconds busyTimeout) {
-    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
-    auto db = openFile(uriOf(file, "mode=ro"), flags);
-    if (!db) return unexpected(db.error());
-    auto connection = session(*db, busyTimeout);
-    if (!connection) return connection;
-    auto probe = (*connection)->query("SELECT COUNT(*) FROM sqlite_master", {});
-    if (probe || (probe.error().kind != ErrorKind::unopenable)) return connection;
+    const auto attempt = [&](std::string_view how) -> Expected<std::unique_ptr<Connection>, Error> {
+        auto db = openFile(uriOf(file, how), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+        if (!db) return unexpected(db.error());
+        auto connection = session(*db, busyTimeout);
+        if (!connection) return connection;
+        // The file is first read here, with the log and its shared memory.
+        if (auto probe = (*connection)->query("SELECT COUNT(*) FROM sqlite_master", {}); !probe) {
+            if (probe.error().kind == ErrorKind::unopenable) return unexpected(probe.error());
+        }
+        return connection;
+    };
+    auto opened = attempt("mode=ro");
+    if (opened || opened.error().kind != ErrorKind::unopenable) return opened;
     const auto directory = std::filesystem::absolute(file).parent_path();
-    if (::access(directory.c_str(), W_OK) == 0) return unexpected(probe.error());
+    if (::access(directory.c_str(), W_OK) == 0) return opened;
     std::error_code ignored;
     const auto log = std::filesystem::path(file.string() + "-wal");
     const auto logSize = std::filesystem::file_size(log, ignored);
     if (!ignored && logSize > 0) {
         return unexpected(Error{ErrorKind::unopenable,
                                 "its write-ahead log " + log.string() +
-                                    " holds changes that reading needs a shared-memory file for, and this "
-                                    "user may not create one in " + directory.string()});
+                                    " holds changes, and reading them needs a shared-memory file that this "
+                                    "user may not create in " + directory.string()});
     }
-    connection->reset();
-    auto still = openFile(uriOf(file, "immutable=1"), flags);
-    if (!still) return unexpected(still.error());
-    return session(*still, busyTimeout);
+    return attempt("immutable=1");
 }
 
 }  // namespace
@@ -240,7 +244,18 @@ Expected<std::unique_ptr<Connection>, Error> openSQLite(const std::filesystem::p
     if (!write && !std::filesystem::exists(file, ignored)) {
         return unexpected(Error{ErrorKind::missing, "there is no history yet"});
     }
-    if (!write) return openForReading(file, busyTimeout);
+    if (!write) {
+        // Where this user could write, a read-write session that only reads: closing it folds
+        // the log back into the file and removes the log and its shared memory, where a
+        // read-only one would leave both behind.
+        const auto directory = std::filesystem::absolute(file).parent_path();
+        if (::access(file.c_str(), R_OK | W_OK) != 0 || ::access(directory.c_str(), W_OK) != 0) {
+            return openForReading(file, busyTimeout);
+        }
+        auto db = openFile(file.string(), SQLITE_OPEN_READWRITE);
+        if (!db) return unexpected(db.error());
+        return session(*db, busyTimeout);
+    }
     if (file.has_parent_path()) {
         if (auto made = createDirectories(file.parent_path(), 0700); !made) {
             return unexpected(

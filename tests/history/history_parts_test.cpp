@@ -169,6 +169,14 @@ TEST(RunEntryTest, WhatIsNotAFinishedRunIsRefusedWithItsReason) {
     stopped["summary"] = nullptr;
     auto card = nlohmann::json::parse(sampleRunText({.number = 1, .ids = {BenchmarkID::cpuInteger}}));
     card["summary"] = nullptr;
+    // Stopped during its only benchmark: one result, and no outcome for it.
+    auto stoppedAlone = card;
+    stoppedAlone["results"][0]["state"] = "running";
+    stoppedAlone["results"][0]["outcome"] = nullptr;
+    auto huge = nlohmann::json::parse(sampleRunText({.number = 1}));
+    huge["summary"]["completed"] = 1e300;
+    auto negative = nlohmann::json::parse(sampleRunText({.number = 1}));
+    negative["summary"]["failed"] = -1;
     auto twice = nlohmann::json::parse(sampleRunText({.number = 1}));
     twice["results"][1]["id"] = "cpuInteger";
     auto unknown = nlohmann::json::parse(sampleRunText({.number = 1}));
@@ -186,6 +194,9 @@ TEST(RunEntryTest, WhatIsNotAFinishedRunIsRefusedWithItsReason) {
         {"[1, 2]", "no \"results\" list"},
         {stopped.dump(), "stopped runs are not kept"},
         {card.dump(), "one benchmark's result without its run"},
+        {stoppedAlone.dump(), "stopped runs are not kept"},
+        {huge.dump(), "\"completed\" (1e+300) is not a count"},
+        {negative.dump(), "\"failed\" (-1) is not a count"},
         {twice.dump(), "lists cpuInteger twice"},
         {unknown.dump(), "names no known benchmark"},
         {noTime.dump(), "without the time it finished"},

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "history/history_test_support.h"
 #include "history/sql_connection.h"
 
@@ -143,6 +146,19 @@ TEST_P(HistoryRowsTest, ACountOutOfRangeIsRefusedAndNothingIsWritten) {
         EXPECT_EQ(added.error().kind, history::ErrorKind::invalid);
         EXPECT_NE(added.error().message.find("\"completed\""), std::string::npos) << added.error().message;
         EXPECT_EQ(runCount(*backend), 0);
+    }
+}
+
+// A number that is not finite is no measurement: NULL on both back ends, never a double on one.
+TEST_P(HistoryRowsTest, ANumberThatIsNotFiniteIsBoundAsNull) {
+    auto session = backend->connect();
+    for (const double odd : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN(), 2.5}) {
+        const history::Value parameter[] = {odd};
+        auto rows = session->query("SELECT CASE WHEN CAST($1 AS DOUBLE PRECISION) IS NULL THEN 1 ELSE 0 END",
+                                   parameter);
+        ASSERT_TRUE(rows) << rows.error().message;
+        EXPECT_EQ(history::asInteger(rows->front().at(0)), std::isfinite(odd) ? 0 : 1) << odd;
     }
 }
 

@@ -38,7 +38,8 @@ public:
         std::string text = "to_char(";
         return text.append(column).append(" AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')");
     }
-    std::string jsonMember(std::string_view column, std::initializer_list<std::string_view> path) const override {
+    std::string jsonMember(std::string_view column,
+                           std::initializer_list<std::string_view> path) const override {
         std::string text = "(";
         text.append(column).append("::jsonb #>> '{");
         const char* separator = "";

@@ -143,8 +143,8 @@ Expected<RunEntry, std::string> runEntry(std::string_view text, std::string_view
     for (const char* key : {"completed", "skipped", "failed", "total"}) {
         const double value = member(*summary, key)->get<double>();
         if (value < 0 || value > std::numeric_limits<int>::max() || std::floor(value) != value) {
-            return refuse(std::string("has a summary whose \"") + key + "\" (" + member(*summary, key)->dump() +
-                          ") is not a count of benchmarks");
+            return refuse(std::string("has a summary whose \"") + key + "\" (" +
+                          member(*summary, key)->dump() + ") is not a count of benchmarks");
         }
     }
     entry.source = std::string(source);

@@ -45,7 +45,8 @@ Expected<Value, Error> count(const json& object, const char* key) {
     if (!value.is_number()) return Value();
     constexpr auto kMost = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
     if (value.is_number_unsigned()) {
-        if (value.get<std::uint64_t>() <= kMost) return Value(static_cast<std::int64_t>(value.get<std::uint64_t>()));
+        if (value.get<std::uint64_t>() <= kMost)
+            return Value(static_cast<std::int64_t>(value.get<std::uint64_t>()));
     } else if (value.is_number_integer()) {
         const auto whole = value.get<std::int64_t>();
         if (whole >= 0 && static_cast<std::uint64_t>(whole) <= kMost) return Value(whole);
@@ -55,8 +56,8 @@ Expected<Value, Error> count(const json& object, const char* key) {
             return Value(static_cast<std::int64_t>(number));
         }
     }
-    return unexpected(Error{ErrorKind::invalid, std::string("its summary's \"") + key + "\" (" + value.dump() +
-                                                    ") is not a count of benchmarks"});
+    return unexpected(Error{ErrorKind::invalid, std::string("its summary's \"") + key + "\" (" +
+                                                    value.dump() + ") is not a count of benchmarks"});
 }
 
 Value jsonText(const json& object, const char* key) {
@@ -132,7 +133,8 @@ private:
 // The runs of `machines` (none: every machine): the WHERE condition, its parameters appended to
 // `parameters`. One machine's runs come in time order out of the index on (machine_id,
 // started_at, run_id), without a sort.
-std::string machineClause(const std::optional<std::vector<std::string>>& machines, std::vector<Value>& parameters) {
+std::string machineClause(const std::optional<std::vector<std::string>>& machines,
+                          std::vector<Value>& parameters) {
     if (!machines) return "1 = 1";
     if (machines->empty()) return "1 = 0";
     std::string clause = machines->size() == 1 ? "r.machine_id = " : "r.machine_id IN (";
@@ -151,7 +153,8 @@ public:
                        std::function<void(std::string_view, std::span<const Value>)> observer)
         : inner_(std::move(inner)), observer_(std::move(observer)) {}
     const SqlDialect& dialect() const override { return inner_->dialect(); }
-    Expected<std::vector<Row>, Error> query(std::string_view sql, std::span<const Value> parameters) override {
+    Expected<std::vector<Row>, Error> query(std::string_view sql,
+                                            std::span<const Value> parameters) override {
         observer_(sql, parameters);
         return inner_->query(sql, parameters);
     }
@@ -323,14 +326,15 @@ Expected<Added, Error> RunHistory::write(const RunEntry& entry) {
         return unexpected(done.error());
     }
     const Value earliest[] = {machine[0], started};
-    if (auto done = db.execute("UPDATE machines SET first_run_at = $2 WHERE machine_id = $1 AND first_run_at > $2",
-                               earliest);
+    if (auto done = db.execute(
+            "UPDATE machines SET first_run_at = $2 WHERE machine_id = $1 AND first_run_at > $2", earliest);
         !done) {
         return unexpected(done.error());
     }
 
     const Value storedDocument[] = {runID, stored};
-    if (auto done = db.execute("INSERT INTO run_documents (run_id, document) VALUES ($1, $2)", storedDocument);
+    if (auto done =
+            db.execute("INSERT INTO run_documents (run_id, document) VALUES ($1, $2)", storedDocument);
         !done) {
         return unexpected(done.error());
     }
@@ -364,8 +368,8 @@ Expected<Added, Error> RunHistory::write(const RunEntry& entry) {
         std::int64_t passNumber = 0;
         for (const auto& pass : passes.is_array() ? passes : json::array()) {
             passValues.insert(passValues.end(),
-                              {runID, benchmark, ++passNumber, textOr(pass, "status", "ok"), number(pass, "score"),
-                               text(pass, "primaryValue"), text(pass, "primaryUnit"),
+                              {runID, benchmark, ++passNumber, textOr(pass, "status", "ok"),
+                               number(pass, "score"), text(pass, "primaryValue"), text(pass, "primaryUnit"),
                                number(pass, "testFileCachedPercent")});
         }
         const json& notes = memberOrNull(result, "notes");
@@ -448,9 +452,9 @@ Expected<std::vector<ListedRun>, Error> RunHistory::runs(const RunFilter& filter
     }
     const std::string machineCondition = machineClause(*machines, parameters);
     where += machineCondition;
-    auto rows = db.query("SELECT " + columns.list() + from + " WHERE " + where +
-                             " ORDER BY r.started_at DESC, r.run_id DESC",
-                         parameters);
+    auto rows = db.query(
+        "SELECT " + columns.list() + from + " WHERE " + where + " ORDER BY r.started_at DESC, r.run_id DESC",
+        parameters);
     if (!rows) return unexpected(described(rows.error()));
     std::map<std::int64_t, std::vector<double>> passScores;
     if (filter.benchmark) {
@@ -527,7 +531,8 @@ Expected<std::vector<RunSetting>, Error> RunHistory::settings(const std::optiona
         {"kernel", dialect.jsonMember("r.conditions", {"machine", "kernelRelease"})},
         {"ac_online", dialect.jsonMember("r.conditions", {"start", "power", "acOnline"})},
         {"battery_discharging", dialect.jsonMember("r.conditions", {"start", "power", "batteryDischarging"})},
-        {"gpu", "(SELECT g.value FROM run_machine_rows g WHERE g.run_id = r.run_id AND g.label = $1 LIMIT 1)"},
+        {"gpu",
+         "(SELECT g.value FROM run_machine_rows g WHERE g.run_id = r.run_id AND g.label = $1 LIMIT 1)"},
     };
     auto rows = connection_->query("SELECT " + columns.list() + " FROM runs r WHERE " + where +
                                        " ORDER BY r.started_at DESC, r.run_id DESC",
@@ -538,7 +543,8 @@ Expected<std::vector<RunSetting>, Error> RunHistory::settings(const std::optiona
     for (const auto& row : *rows) {
         settings.push_back({asInteger(columns.of(row, "run_id")), optionalOf(columns.of(row, "governor")),
                             optionalOf(columns.of(row, "kernel")), truthOf(columns.of(row, "ac_online")),
-                            truthOf(columns.of(row, "battery_discharging")), optionalOf(columns.of(row, "gpu"))});
+                            truthOf(columns.of(row, "battery_discharging")),
+                            optionalOf(columns.of(row, "gpu"))});
     }
     return settings;
 }

@@ -125,7 +125,8 @@ private:
     Error described(Error error) const;
     Expected<Added, Error> write(const RunEntry& entry);
     // The machine ids `machine` names (an id or a host name); none: every machine.
-    Expected<std::optional<std::vector<std::string>>, Error> machineIDs(const std::optional<std::string>& machine);
+    Expected<std::optional<std::vector<std::string>>, Error> machineIDs(
+        const std::optional<std::string>& machine);
 
     Location location_;
     Options options_;

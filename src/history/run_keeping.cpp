@@ -20,10 +20,12 @@ Kept keepRun(const nlohmann::ordered_json& report, const std::optional<std::stri
              std::string_view source) {
     const std::string text = report.dump(2) + "\n";
     auto location = resolveLocation(history);
-    if (!location) return {rescueRun(nullptr, text, Error{ErrorKind::unopenable, location.error()}).message(), true};
+    if (!location)
+        return {rescueRun(nullptr, text, Error{ErrorKind::unopenable, location.error()}).message(), true};
     auto entry = runEntry(text, source);
     if (!entry) {
-        return {rescueRun(nullptr, text, Error{ErrorKind::invalid, "the run " + entry.error()}).message(), true};
+        return {rescueRun(nullptr, text, Error{ErrorKind::invalid, "the run " + entry.error()}).message(),
+                true};
     }
     const auto recorded = recordRun(*location, *entry);
     return {recorded.message(), !recorded.added};

@@ -27,9 +27,9 @@ Error notOurs(std::string why = {}) {
 }
 
 Error newer(int found) {
-    return Error{ErrorKind::newer, "was written by a newer Tallyforge (history version " + std::to_string(found) +
-                                       "; this one reads up to " + std::to_string(kSchemaVersion) +
-                                       ") and is left as it is"};
+    return Error{ErrorKind::newer, "was written by a newer Tallyforge (history version " +
+                                       std::to_string(found) + "; this one reads up to " +
+                                       std::to_string(kSchemaVersion) + ") and is left as it is"};
 }
 
 // A transaction that changes the tables, with what the back end needs around it; rolled back
@@ -78,7 +78,8 @@ Expected<int, Error> schemaVersion(Connection& connection) {
     if (!marked) return unexpected(marked.error());
     if (*marked) return unexpected(notOurs());
     // A file holding anything but our tables belongs to another program.
-    if (!dialect.sharesItsDatabase() && !has("tallyforge_meta") && !names->empty()) return unexpected(notOurs());
+    if (!dialect.sharesItsDatabase() && !has("tallyforge_meta") && !names->empty())
+        return unexpected(notOurs());
     if (!has("tallyforge_meta")) {
         for (auto table : kTables) {
             if (has(table)) return unexpected(notOurs());
@@ -133,7 +134,8 @@ Expected<void, Error> prepareSchema(Connection& connection) {
             !written) {
             return unexpected(written.error());
         }
-        if (auto stamped = dialect.stampVersion(connection, version); !stamped) return unexpected(stamped.error());
+        if (auto stamped = dialect.stampVersion(connection, version); !stamped)
+            return unexpected(stamped.error());
         if (auto committed = change.commit(); !committed) return unexpected(committed.error());
     }
     return {};

@@ -97,7 +97,8 @@ constexpr std::array kVersion1 = {
 std::string inDialect(std::string text, const SqlDialect& dialect) {
     for (const std::string_view word : {"{ID_KEY}", "{ID}", "{REAL}", "{TIME}"}) {
         const std::string_view replacement = dialect.word(word);
-        for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + replacement.size())) {
+        for (auto at = text.find(word); at != std::string::npos;
+             at = text.find(word, at + replacement.size())) {
             text.replace(at, word.size(), replacement);
         }
     }

@@ -34,7 +34,8 @@ public:
     // The expression that reads a time column back; readTime() makes its value the ISO text.
     virtual std::string timeText(std::string_view column) const = 0;
     // One member of a JSON column, by its path of keys and indexes, as text.
-    virtual std::string jsonMember(std::string_view column, std::initializer_list<std::string_view> path) const = 0;
+    virtual std::string jsonMember(std::string_view column,
+                                   std::initializer_list<std::string_view> path) const = 0;
     // The most parameters one statement binds here.
     virtual std::size_t parameterLimit() const = 0;
 

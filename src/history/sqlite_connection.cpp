@@ -231,7 +231,8 @@ Expected<std::unique_ptr<Connection>, Error> openForReading(const std::filesyste
         return unexpected(Error{ErrorKind::unopenable,
                                 "its write-ahead log " + log.string() +
                                     " holds changes, and reading them needs a shared-memory file that this "
-                                    "user may not create in " + directory.string()});
+                                    "user may not create in " +
+                                    directory.string()});
     }
     return attempt("immutable=1");
 }

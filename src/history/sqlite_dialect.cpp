@@ -94,7 +94,8 @@ public:
         return "TEXT";  // {TIME}: version 1 kept times as text
     }
     std::string_view tableNamesQuery() const override {
-        return "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'";
+        return "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE "
+               "'\\'";
     }
     bool sharesItsDatabase() const override { return false; }
     Expected<bool, Error> marksAnotherProgram(Connection& connection) const override {
@@ -111,11 +112,13 @@ public:
             std::chrono::duration_cast<std::chrono::milliseconds>(when->time_since_epoch()).count()));
     }
     std::string timeText(std::string_view column) const override { return std::string(column); }
-    std::string jsonMember(std::string_view column, std::initializer_list<std::string_view> path) const override {
+    std::string jsonMember(std::string_view column,
+                           std::initializer_list<std::string_view> path) const override {
         std::string text = "json_extract(";
         text.append(column).append(", '$");
         for (const std::string_view step : path) {
-            const bool index = !step.empty() && step.find_first_not_of("0123456789") == std::string_view::npos;
+            const bool index =
+                !step.empty() && step.find_first_not_of("0123456789") == std::string_view::npos;
             text.append(index ? "[" : ".").append(step).append(index ? "]" : "");
         }
         return text.append("')");

@@ -140,8 +140,8 @@ TEST_P(HistoryFaultTest, NoRunIsLost) {
             {
                 auto session = backend->connect();
                 const history::Value newer[] = {std::to_string(history::kSchemaVersion + 1)};
-                ASSERT_TRUE(
-                    session->execute("UPDATE tallyforge_meta SET value = $1 WHERE key = 'schema_version'", newer));
+                ASSERT_TRUE(session->execute(
+                    "UPDATE tallyforge_meta SET value = $1 WHERE key = 'schema_version'", newer));
             }
             const auto report = history::recordRun(backend->location(), entry, quick);
             expectRescued(report, ErrorKind::newer, entry);

@@ -76,10 +76,11 @@ protected:
         if (!runs || !accuracy || !settings) return said;
         for (const auto& listed : *runs) {
             const auto& r = listed.run;
-            said.push_back(std::to_string(r.runID) + " " + r.machineID + " " + r.hostname + " " + r.startedAt +
-                           " " + r.endedAt + " " + r.mode + " " + r.title + " " + std::to_string(r.completed) +
-                           "/" + std::to_string(r.total) + " " + std::to_string(r.score) + " " +
-                           std::to_string(r.totalScore) + " " + r.version.value_or("-") + " " + r.source);
+            said.push_back(std::to_string(r.runID) + " " + r.machineID + " " + r.hostname + " " +
+                           r.startedAt + " " + r.endedAt + " " + r.mode + " " + r.title + " " +
+                           std::to_string(r.completed) + "/" + std::to_string(r.total) + " " +
+                           std::to_string(r.score) + " " + std::to_string(r.totalScore) + " " +
+                           r.version.value_or("-") + " " + r.source);
             auto document = history.document(r.runID);
             EXPECT_TRUE(document && *document);
             if (document && *document) said.push_back(nlohmann::json::parse(**document).dump());
@@ -87,8 +88,8 @@ protected:
         for (const auto& listed : *accuracy) {
             std::string passes;
             for (double score : listed.benchmark->passScores) passes += std::to_string(score) + " ";
-            said.push_back(std::to_string(listed.run.runID) + " " + listed.benchmark->status.value_or("-") + " " +
-                           passes);
+            said.push_back(std::to_string(listed.run.runID) + " " + listed.benchmark->status.value_or("-") +
+                           " " + passes);
         }
         for (const auto& setting : *settings) {
             said.push_back(std::to_string(setting.runID) + " " + setting.governor.value_or("-") + " " +
@@ -137,13 +138,15 @@ TEST_P(HistoryMigrationTest, TheFirstWriterMigratesKeepingEveryRun) {
     auto session = backend->connect();
     if (sqlite()) {
         // Times became milliseconds since 1970, to the millisecond.
-        auto kinds = session->query("SELECT DISTINCT typeof(started_at) || typeof(ended_at) || "
-                                    "typeof(recorded_at) FROM runs",
-                                    {});
+        auto kinds = session->query(
+            "SELECT DISTINCT typeof(started_at) || typeof(ended_at) || "
+            "typeof(recorded_at) FROM runs",
+            {});
         ASSERT_TRUE(kinds);
         ASSERT_EQ(kinds->size(), 1u);
         EXPECT_EQ(history::asText(kinds->front().at(0)), "integerintegerinteger");
-        auto first = session->query("SELECT first_run_at FROM machines WHERE machine_id = '0123456789abcdef'", {});
+        auto first =
+            session->query("SELECT first_run_at FROM machines WHERE machine_id = '0123456789abcdef'", {});
         ASSERT_TRUE(first && !first->empty());
         // 2027-01-15T09:00:00.000Z, the start of run 1.
         EXPECT_EQ(history::asInteger(first->front().at(0)), 1'800'003'600'000);
@@ -165,7 +168,8 @@ TEST_P(HistoryMigrationTest, AMigrationThatFailsHalfWayLeavesTheVersionBeforeWho
     {
         // Something in the way of a late step of the migration.
         auto session = backend->connect();
-        ASSERT_TRUE(session->execute(sqlite() ? "CREATE TABLE passes_v2 (x INTEGER)" : "DROP INDEX runs_by_time"));
+        ASSERT_TRUE(
+            session->execute(sqlite() ? "CREATE TABLE passes_v2 (x INTEGER)" : "DROP INDEX runs_by_time"));
     }
     history::Options options;
     auto failed = RunHistory::open(backend->location(), options);

@@ -29,7 +29,8 @@ history::Options reading() {
 
 std::vector<std::string> filesIn(const std::filesystem::path& directory) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -53,7 +54,8 @@ std::string asAReader(const std::function<std::string()>& read) {
     ::close(channel[1]);
     std::string said;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(n));
     ::close(channel[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -81,7 +83,8 @@ protected:
     void keepRuns(const std::filesystem::path& at, int runs) {
         auto history = RunHistory::open(history::locationFromText(at.string(), at));
         ASSERT_TRUE(history) << history.error().message;
-        for (int number = 1; number <= runs; ++number) ASSERT_TRUE(history->add(sampleEntry({.number = number})));
+        for (int number = 1; number <= runs; ++number)
+            ASSERT_TRUE(history->add(sampleEntry({.number = number})));
     }
 
     TemporaryDirectory directory;
@@ -145,7 +148,8 @@ TEST_F(HistoryReadingTest, EveryListingComesInTheOrderOfAnIndex) {
     {
         auto history = RunHistory::open(history::locationFromText(file.string(), file));
         ASSERT_TRUE(history);
-        ASSERT_TRUE(history->add(sampleEntry({.number = 7, .machineID = "fedcba9876543210", .hostname = "bench-2"})));
+        ASSERT_TRUE(
+            history->add(sampleEntry({.number = 7, .machineID = "fedcba9876543210", .hostname = "bench-2"})));
     }
     struct Statement {
         std::string sql;
@@ -159,7 +163,8 @@ TEST_F(HistoryReadingTest, EveryListingComesInTheOrderOfAnIndex) {
     auto history = RunHistory::open(history::locationFromText(file.string(), file), options);
     ASSERT_TRUE(history) << history.error().message;
     seen.clear();
-    for (const std::optional<std::string>& machine : {std::optional<std::string>(), std::optional<std::string>("bench-1")}) {
+    for (const std::optional<std::string>& machine :
+         {std::optional<std::string>(), std::optional<std::string>("bench-1")}) {
         ASSERT_TRUE(history->runs({.machine = machine}));
         ASSERT_TRUE(history->runs({.machine = machine, .benchmark = BenchmarkID::memoryStream}));
         ASSERT_TRUE(history->resolve("last", machine));
@@ -185,21 +190,25 @@ TEST_F(HistoryReadingTest, EveryListingComesInTheOrderOfAnIndex) {
 class HistoryVersionTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(HistoryVersionTest, VersionZeroIsNamedForWhatItIs) {
-    if (!Backend::available(GetParam())) GTEST_SKIP() << "no PostgreSQL server given (TALLYFORGE_TEST_POSTGRESQL)";
+    if (!Backend::available(GetParam()))
+        GTEST_SKIP() << "no PostgreSQL server given (TALLYFORGE_TEST_POSTGRESQL)";
     TemporaryDirectory directory;
     auto backend = Backend::make(GetParam(), directory);
     ASSERT_TRUE(RunHistory::open(backend->location()));
-    ASSERT_TRUE(backend->connect()->execute("UPDATE tallyforge_meta SET value = '0' WHERE key = 'schema_version'"));
+    ASSERT_TRUE(
+        backend->connect()->execute("UPDATE tallyforge_meta SET value = '0' WHERE key = 'schema_version'"));
     for (const bool write : {false, true}) {
         history::Options options;
         options.create = write;
         auto opened = RunHistory::open(backend->location(), options);
         ASSERT_FALSE(opened);
         EXPECT_EQ(opened.error().kind, history::ErrorKind::foreign);
-        EXPECT_NE(opened.error().message.find("schema_version 0"), std::string::npos) << opened.error().message;
+        EXPECT_NE(opened.error().message.find("schema_version 0"), std::string::npos)
+            << opened.error().message;
         EXPECT_EQ(opened.error().message.find("already exists"), std::string::npos) << opened.error().message;
     }
-    auto version = backend->connect()->query("SELECT value FROM tallyforge_meta WHERE key = 'schema_version'", {});
+    auto version =
+        backend->connect()->query("SELECT value FROM tallyforge_meta WHERE key = 'schema_version'", {});
     ASSERT_TRUE(version);
     EXPECT_EQ(history::asText(version->front().at(0)), "0");
 }

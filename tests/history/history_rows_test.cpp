@@ -77,7 +77,8 @@ TEST_P(HistoryRowsTest, TimesCompareAsTimesInSQL) {
     add(*entry);
 
     // Each back end's own way of naming 2027-01-01T00:00:00Z, as docs/history.md gives it.
-    const std::string since = sqlite() ? "unixepoch('2027-01-01T00:00:00Z') * 1000" : "'2027-01-01T00:00:00Z'";
+    const std::string since =
+        sqlite() ? "unixepoch('2027-01-01T00:00:00Z') * 1000" : "'2027-01-01T00:00:00Z'";
     EXPECT_EQ(history::asInteger(one("SELECT COUNT(*) FROM runs WHERE started_at >= " + since)), 1);
     EXPECT_EQ(history::asInteger(one("SELECT COUNT(*) FROM runs WHERE started_at < " + since)), 1);
     auto runs = history->runs({});
@@ -94,9 +95,10 @@ TEST_P(HistoryRowsTest, WhatWasNotMeasuredIsNull) {
     ASSERT_TRUE(entry) << entry.error();
     const history::Value id[] = {add(*entry)};
     EXPECT_TRUE(history::isNull(one("SELECT total_score FROM runs WHERE run_id = $1", id)));
-    EXPECT_TRUE(history::isNull(one("SELECT score FROM passes WHERE run_id = $1 AND pass_number = 2 AND "
-                                    "benchmark_id = 'cpuInteger'",
-                                    id)));
+    EXPECT_TRUE(
+        history::isNull(one("SELECT score FROM passes WHERE run_id = $1 AND pass_number = 2 AND "
+                            "benchmark_id = 'cpuInteger'",
+                            id)));
     // A pass without a score is no point of the trend.
     auto trend = history->runs({.benchmark = BenchmarkID::cpuInteger});
     ASSERT_TRUE(trend && trend->size() == 1u);
@@ -128,7 +130,8 @@ TEST_P(HistoryRowsTest, AMachineGoesByTheNameOfItsNewestRun) {
 TEST_P(HistoryRowsTest, TheJSONIsKeptWithoutItsLayoutAndReadBackWithIt) {
     const auto entry = sampleEntry({.number = 1, .accuracy = true});
     const history::Value id[] = {add(entry)};
-    const std::string stored = history::asText(one("SELECT document FROM run_documents WHERE run_id = $1", id));
+    const std::string stored =
+        history::asText(one("SELECT document FROM run_documents WHERE run_id = $1", id));
     EXPECT_EQ(stored, nlohmann::ordered_json::parse(entry.documentText).dump());
     EXPECT_LT(stored.size() * 10, entry.documentText.size() * 7) << "the layout is still in it";
     auto document = history->document(history::asInteger(id[0]));
@@ -152,8 +155,9 @@ TEST_P(HistoryRowsTest, ACountOutOfRangeIsRefusedAndNothingIsWritten) {
 // A number that is not finite is no measurement: NULL on both back ends, never a double on one.
 TEST_P(HistoryRowsTest, ANumberThatIsNotFiniteIsBoundAsNull) {
     auto session = backend->connect();
-    for (const double odd : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                             std::numeric_limits<double>::quiet_NaN(), 2.5}) {
+    for (const double odd :
+         {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+          std::numeric_limits<double>::quiet_NaN(), 2.5}) {
         const history::Value parameter[] = {odd};
         auto rows = session->query("SELECT CASE WHEN CAST($1 AS DOUBLE PRECISION) IS NULL THEN 1 ELSE 0 END",
                                    parameter);
@@ -166,12 +170,16 @@ TEST_P(HistoryRowsTest, ANumberThatIsNotFiniteIsBoundAsNull) {
 // 65,535): one benchmark of 100,000 passes, eight columns each.
 TEST_P(HistoryRowsTest, ARunOfAHundredThousandRowsIsWrittenWhole) {
     constexpr int kPasses = 100'000;
-    auto document = nlohmann::ordered_json::parse(sampleRunText({.number = 1, .ids = {BenchmarkID::cpuInteger}}));
+    auto document =
+        nlohmann::ordered_json::parse(sampleRunText({.number = 1, .ids = {BenchmarkID::cpuInteger}}));
     auto& passes = document["results"][0]["passes"];
     passes = nlohmann::ordered_json::array();
     for (int pass = 0; pass < kPasses; ++pass) {
-        passes.push_back({{"status", "ok"}, {"score", 1000.0 + pass}, {"primaryValue", "100"},
-                          {"primaryUnit", "units/s"}, {"testFileCachedPercent", nullptr}});
+        passes.push_back({{"status", "ok"},
+                          {"score", 1000.0 + pass},
+                          {"primaryValue", "100"},
+                          {"primaryUnit", "units/s"},
+                          {"testFileCachedPercent", nullptr}});
     }
     auto entry = history::runEntry(document.dump(), "import");
     ASSERT_TRUE(entry) << entry.error();

@@ -49,6 +49,9 @@ public:
         }
         return text.append("}')");
     }
+    std::string throughIndex(std::string_view table, std::string_view) const override {
+        return std::string(table);
+    }
     std::size_t parameterLimit() const override { return 65535; }
 
     Expected<void, Error> prepareWriting(Connection&) const override { return {}; }

@@ -109,25 +109,20 @@ Expected<void, Error> insertAll(Connection& db, std::string_view table, const st
     return {};
 }
 
-// The columns a query reads, each by its name: the SELECT list and where each one lands in a row.
+// The columns a query reads: its SELECT list, each column added once and read back through the
+// place it was given, by name in the code rather than by a counted position.
 class Columns {
 public:
-    Columns(std::initializer_list<std::pair<std::string_view, std::string>> columns) {
-        for (const auto& [name, expression] : columns) add(name, expression);
-    }
-    void add(std::string_view name, const std::string& expression) {
-        names_.emplace_back(name);
+    using Column = std::size_t;
+    Column add(const std::string& expression) {
         list_ += (list_.empty() ? "" : ", ") + expression;
+        return count_++;
     }
     const std::string& list() const { return list_; }
-    const Value& of(const Row& row, std::string_view name) const {
-        const auto found = std::find(names_.begin(), names_.end(), name);
-        return row.at(static_cast<std::size_t>(found - names_.begin()));
-    }
 
 private:
-    std::vector<std::string> names_;
     std::string list_;
+    Column count_ = 0;
 };
 
 // The runs of `machines` (none: every machine): the WHERE condition, its parameters appended to
@@ -421,33 +416,35 @@ Expected<std::vector<ListedRun>, Error> RunHistory::runs(const RunFilter& filter
     const SqlDialect& dialect = db.dialect();
     auto machines = machineIDs(filter.machine);
     if (!machines) return unexpected(described(machines.error()));
-    Columns columns = {
-        {"run_id", "r.run_id"},
-        {"machine_id", "r.machine_id"},
-        {"hostname", "m.hostname"},
-        {"started_at", dialect.timeText("r.started_at")},
-        {"ended_at", dialect.timeText("r.ended_at")},
-        {"mode", "r.mode"},
-        {"title", "r.title"},
-        {"completed", "r.completed"},
-        {"skipped", "r.skipped"},
-        {"failed", "r.failed"},
-        {"total", "r.total"},
-        {"score", "r.score"},
-        {"total_score", "r.total_score"},
-        {"duration", "r.duration"},
-        {"program_version", "r.program_version"},
-        {"source", "r.source"},
-    };
+    Columns columns;
+    const auto runID = columns.add("r.run_id");
+    const auto machineID = columns.add("r.machine_id");
+    const auto hostname = columns.add("m.hostname");
+    const auto startedAt = columns.add(dialect.timeText("r.started_at"));
+    const auto endedAt = columns.add(dialect.timeText("r.ended_at"));
+    const auto mode = columns.add("r.mode");
+    const auto title = columns.add("r.title");
+    const auto completed = columns.add("r.completed");
+    const auto skipped = columns.add("r.skipped");
+    const auto failed = columns.add("r.failed");
+    const auto total = columns.add("r.total");
+    const auto score = columns.add("r.score");
+    const auto totalScore = columns.add("r.total_score");
+    const auto duration = columns.add("r.duration");
+    const auto version = columns.add("r.program_version");
+    const auto source = columns.add("r.source");
+    std::optional<Columns::Column> status;
+    std::optional<Columns::Column> benchmarkScore;
     std::vector<Value> parameters;
-    // Runs first, in the order of their index, each result found by its key: no sort.
+    // Runs first, in the order of their index, each result found in the index that holds its
+    // status and score: no sort, and none of the results' own pages read.
     std::string from = " FROM runs r JOIN machines m ON m.machine_id = r.machine_id";
     std::string where;
     if (filter.benchmark) {
-        columns.add("status", "res.status");
-        columns.add("benchmark_score", "res.score");
+        status = columns.add("res.status");
+        benchmarkScore = columns.add("res.score");
         parameters.emplace_back(std::string(rawValue(*filter.benchmark)));
-        from += " CROSS JOIN results res";
+        from += " CROSS JOIN " + dialect.throughIndex("results res", "results_by_benchmark");
         where = "res.run_id = r.run_id AND res.benchmark_id = $1 AND ";
     }
     const std::string machineCondition = machineClause(*machines, parameters);
@@ -469,29 +466,28 @@ Expected<std::vector<ListedRun>, Error> RunHistory::runs(const RunFilter& filter
     std::vector<ListedRun> listed;
     listed.reserve(rows->size());
     for (const auto& row : *rows) {
-        const auto column = [&](std::string_view name) -> const Value& { return columns.of(row, name); };
         ListedRun entry;
         RunRow& run = entry.run;
-        run.runID = asInteger(column("run_id"));
-        run.machineID = asText(column("machine_id"));
-        run.hostname = asText(column("hostname"));
-        run.startedAt = readTime(column("started_at"));
-        run.endedAt = readTime(column("ended_at"));
-        run.mode = asText(column("mode"));
-        run.title = asText(column("title"));
-        run.completed = static_cast<int>(asInteger(column("completed")));
-        run.skipped = static_cast<int>(asInteger(column("skipped")));
-        run.failed = static_cast<int>(asInteger(column("failed")));
-        run.total = static_cast<int>(asInteger(column("total")));
-        run.score = asNumber(column("score"));
-        run.totalScore = asNumber(column("total_score"));
-        run.duration = asNumber(column("duration"));
-        run.version = optionalOf(column("program_version"));
-        run.source = asText(column("source"));
+        run.runID = asInteger(row.at(runID));
+        run.machineID = asText(row.at(machineID));
+        run.hostname = asText(row.at(hostname));
+        run.startedAt = readTime(row.at(startedAt));
+        run.endedAt = readTime(row.at(endedAt));
+        run.mode = asText(row.at(mode));
+        run.title = asText(row.at(title));
+        run.completed = static_cast<int>(asInteger(row.at(completed)));
+        run.skipped = static_cast<int>(asInteger(row.at(skipped)));
+        run.failed = static_cast<int>(asInteger(row.at(failed)));
+        run.total = static_cast<int>(asInteger(row.at(total)));
+        run.score = asNumber(row.at(score));
+        run.totalScore = asNumber(row.at(totalScore));
+        run.duration = asNumber(row.at(duration));
+        run.version = optionalOf(row.at(version));
+        run.source = asText(row.at(source));
         if (filter.benchmark) {
             BenchmarkPoint point;
-            point.status = optionalOf(column("status"));
-            if (!isNull(column("benchmark_score"))) point.score = asNumber(column("benchmark_score"));
+            point.status = optionalOf(row.at(*status));
+            if (!isNull(row.at(*benchmarkScore))) point.score = asNumber(row.at(*benchmarkScore));
             if (const auto found = passScores.find(run.runID); found != passScores.end()) {
                 point.passScores = std::move(found->second);
             } else if (point.status == "ok" && point.score) {
@@ -525,15 +521,16 @@ Expected<std::vector<RunSetting>, Error> RunHistory::settings(const std::optiona
     parameters.emplace_back(std::string(SystemSnapshot::Labels::gpu));
     const std::string where = machineClause(*machines, parameters);
     // As text in both back ends (SQLite gives a JSON true as 1, PostgreSQL as "true").
-    const Columns columns = {
-        {"run_id", "r.run_id"},
-        {"governor", dialect.jsonMember("r.conditions", {"start", "cpu", "policies", "0", "governor"})},
-        {"kernel", dialect.jsonMember("r.conditions", {"machine", "kernelRelease"})},
-        {"ac_online", dialect.jsonMember("r.conditions", {"start", "power", "acOnline"})},
-        {"battery_discharging", dialect.jsonMember("r.conditions", {"start", "power", "batteryDischarging"})},
-        {"gpu",
-         "(SELECT g.value FROM run_machine_rows g WHERE g.run_id = r.run_id AND g.label = $1 LIMIT 1)"},
-    };
+    Columns columns;
+    const auto runID = columns.add("r.run_id");
+    const auto governor =
+        columns.add(dialect.jsonMember("r.conditions", {"start", "cpu", "policies", "0", "governor"}));
+    const auto kernel = columns.add(dialect.jsonMember("r.conditions", {"machine", "kernelRelease"}));
+    const auto acOnline = columns.add(dialect.jsonMember("r.conditions", {"start", "power", "acOnline"}));
+    const auto batteryDischarging =
+        columns.add(dialect.jsonMember("r.conditions", {"start", "power", "batteryDischarging"}));
+    const auto gpu = columns.add(
+        "(SELECT g.value FROM run_machine_rows g WHERE g.run_id = r.run_id AND g.label = $1 LIMIT 1)");
     auto rows = connection_->query("SELECT " + columns.list() + " FROM runs r WHERE " + where +
                                        " ORDER BY r.started_at DESC, r.run_id DESC",
                                    parameters);
@@ -541,10 +538,9 @@ Expected<std::vector<RunSetting>, Error> RunHistory::settings(const std::optiona
     std::vector<RunSetting> settings;
     settings.reserve(rows->size());
     for (const auto& row : *rows) {
-        settings.push_back({asInteger(columns.of(row, "run_id")), optionalOf(columns.of(row, "governor")),
-                            optionalOf(columns.of(row, "kernel")), truthOf(columns.of(row, "ac_online")),
-                            truthOf(columns.of(row, "battery_discharging")),
-                            optionalOf(columns.of(row, "gpu"))});
+        settings.push_back({asInteger(row.at(runID)), optionalOf(row.at(governor)),
+                            optionalOf(row.at(kernel)), truthOf(row.at(acOnline)),
+                            truthOf(row.at(batteryDischarging)), optionalOf(row.at(gpu))});
     }
     return settings;
 }

@@ -36,6 +36,9 @@ public:
     // One member of a JSON column, by its path of keys and indexes, as text.
     virtual std::string jsonMember(std::string_view column,
                                    std::initializer_list<std::string_view> path) const = 0;
+    // A table of a join read through `index`, where the back end takes such a hint (SQLite's
+    // planner picks a key over a covering index that would read a fraction of the pages).
+    virtual std::string throughIndex(std::string_view table, std::string_view index) const = 0;
     // The most parameters one statement binds here.
     virtual std::size_t parameterLimit() const = 0;
 

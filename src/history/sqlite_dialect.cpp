@@ -123,6 +123,10 @@ public:
         }
         return text.append("')");
     }
+    std::string throughIndex(std::string_view table, std::string_view index) const override {
+        std::string text(table);
+        return text.append(" INDEXED BY ").append(index);
+    }
     // SQLite's default bound since 3.32; Debian builds allow more.
     std::size_t parameterLimit() const override { return 32766; }
 

@@ -7,17 +7,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSplitter>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -79,7 +74,7 @@ QColor verdictColour(Verdict verdict) {
             return SystemColor::green();
         case Verdict::slower:
             return SystemColor::red();
-        case Verdict::noChange:
+        case Verdict::withinNoise:
             return TextColor::primary();
         case Verdict::onePass:
             return TextColor::secondary();
@@ -88,181 +83,6 @@ QColor verdictColour(Verdict verdict) {
 }
 
 }  // namespace
-
-// --- The plot ---------------------------------------------------------------------------------
-
-HistoryPlotView::HistoryPlotView(QWidget* parent) : QWidget(parent) {
-    setMouseTracking(true);
-    setMinimumSize(480, 220);
-    setObjectName(QStringLiteral("historyPlot"));
-}
-
-void HistoryPlotView::setTrend(std::vector<TrendPoint> points, BenchmarkID benchmark, QString message) {
-    points_ = std::move(points);
-    benchmark_ = benchmark;
-    message_ = std::move(message);
-    geometry_.reset();
-    hovered_.reset();
-    update();
-}
-
-const PlotGeometry& HistoryPlotView::geometry() const {
-    if (!geometry_) geometry_ = plotGeometry(points_, QSizeF(width(), height() - titleHeight));
-    return *geometry_;
-}
-
-void HistoryPlotView::resizeEvent(QResizeEvent* event) {
-    geometry_.reset();
-    QWidget::resizeEvent(event);
-}
-
-QString HistoryPlotView::hoverText(QPointF position) const {
-    const auto index = pointAt(geometry(), position - QPointF(0, titleHeight));
-    return index ? pointDescription(points_[*index]) : QString();
-}
-
-void HistoryPlotView::updateHovered() {
-    if (!hovered_ || *hovered_ >= geometry().points.size()) return;
-    // The ring's radius (at most 8.5) and its pen, with a pixel to spare for antialiasing.
-    constexpr double reach = 11;
-    const QPointF centre = geometry().points[*hovered_].centre + QPointF(0, titleHeight);
-    update(QRectF(centre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)).toAlignedRect());
-}
-
-void HistoryPlotView::mouseMoveEvent(QMouseEvent* event) {
-    const auto index = pointAt(geometry(), event->position() - QPointF(0, titleHeight));
-    if (index != hovered_) {
-        updateHovered();
-        hovered_ = index;
-        updateHovered();
-    }
-    if (index) {
-        QToolTip::showText(event->globalPosition().toPoint(), pointDescription(points_[*index]), this);
-    } else {
-        QToolTip::hideText();
-    }
-}
-
-void HistoryPlotView::leaveEvent(QEvent* event) {
-    updateHovered();
-    hovered_.reset();
-    QWidget::leaveEvent(event);
-}
-
-void HistoryPlotView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    paint(painter, size(), geometry());
-}
-
-QImage HistoryPlotView::image(QSize size) const {
-    if (size.isEmpty()) size = this->size();
-    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(AppTheme::background());
-    QPainter painter(&picture);
-    paint(painter, size, plotGeometry(points_, QSizeF(size.width(), size.height() - titleHeight)));
-    return picture;
-}
-
-void HistoryPlotView::paint(QPainter& painter, QSizeF size, const PlotGeometry& geometry) const {
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    paint::box(painter, QRectF(QPointF(0, 0), size), AppTheme::panel(), AppTheme::border());
-    const QColor accent = paint::categoryColor(category(benchmark_));
-    const QFont caption = look::styledFont(TextStyle::caption, {.monospacedDigits = true});
-
-    // The title strip: the benchmark, and what the marks mean.
-    const QFont heading = look::captionSemibold();
-    paint::drawLabel(painter, QPointF(12, 8), heading, TextColor::primary(), icon(benchmark_),
-                     paint::qtext(title(benchmark_)) + QStringLiteral(" score over time"), accent);
-    const QString legend = QStringLiteral("bar: spread of the passes    ring: settings changed");
-    const double legendWidth = paint::textWidth(caption, legend);
-    paint::drawLine(painter, QPointF(size.width() - kPlotRightMargin - legendWidth, 9), legendWidth + 1,
-                    caption, TextColor::secondary(), legend);
-
-    painter.translate(0, titleHeight);
-    const QRectF area = geometry.area;
-    if (points_.empty()) {
-        const QFont body = look::styledFont(TextStyle::body);
-        const QString text = message_.isEmpty() ? QStringLiteral("No runs of this benchmark yet.") : message_;
-        const double w = std::min(paint::textWidth(body, text) + 1, area.width());
-        paint::drawLine(painter,
-                        QPointF(area.center().x() - w / 2, area.center().y() - paint::lineHeight(body) / 2),
-                        w, body, TextColor::secondary(), text);
-        return;
-    }
-
-    // Axes: score lines across, time labels below.
-    const double captionHeight = paint::lineHeight(caption);
-    for (const PlotTick& tick : geometry.scoreTicks) {
-        painter.fillRect(QRectF(area.left(), std::round(tick.position), area.width(), 1),
-                         AppTheme::rowBorder());
-        const double w = paint::textWidth(caption, tick.label);
-        paint::drawLine(painter, QPointF(area.left() - 8 - w, tick.position - captionHeight / 2), w + 1,
-                        caption, TextColor::secondary(), tick.label);
-    }
-    painter.fillRect(QRectF(area.left(), area.bottom(), area.width(), 1), AppTheme::border());
-    for (std::size_t i = 0; i < geometry.timeTicks.size(); ++i) {
-        const PlotTick& tick = geometry.timeTicks[i];
-        const double w = paint::textWidth(caption, tick.label);
-        // The outer labels stay inside the plot's frame.
-        const double left = std::clamp(tick.position - w / 2, 4.0, size.width() - 4 - w);
-        painter.fillRect(QRectF(std::round(tick.position), area.bottom(), 1, 4), AppTheme::border());
-        paint::drawLine(painter, QPointF(left, area.bottom() + 7), w + 1, caption, TextColor::secondary(),
-                        tick.label);
-    }
-
-    // The trend line, then each run's spread, its point and, where its settings changed, a ring.
-    // Thousands of runs share the plot's few hundred pixel columns: the line goes without
-    // smoothing then, and the points are stamped from one picture each instead of drawn one by one.
-    const bool crowded = geometry.points.size() > 2 * std::max(1.0, area.width()) / 4;
-    painter.setRenderHint(QPainter::Antialiasing, !crowded);
-    if (geometry.points.size() > 1) {
-        QList<QPointF> line;
-        line.reserve(static_cast<qsizetype>(geometry.points.size()));
-        for (const PlottedPoint& point : geometry.points) line.append(point.centre);
-        painter.setPen(QPen(paint::withOpacity(accent, 0.4), crowded ? 1 : 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPolyline(line.constData(), static_cast<int>(line.size()));
-    }
-    QList<QLineF> bars;
-    for (const PlottedPoint& point : geometry.points) {
-        if (point.barBottom - point.barTop >= 0.5)
-            bars.append(QLineF(point.centre.x(), point.barTop, point.centre.x(), point.barBottom));
-    }
-    painter.setPen(QPen(paint::withOpacity(accent, 0.6), 2, Qt::SolidLine, Qt::FlatCap));
-    painter.drawLines(bars);
-
-    const double radius = geometry.points.size() > 400 ? 2.0 : 3.5;
-    const double ratio = painter.device()->devicePixelRatioF();
-    const auto stamp = [ratio](double r, const QBrush& fill, const QPen& pen) {
-        const double side = 2 * r + 4;
-        QPixmap picture(
-            QSize(static_cast<int>(std::ceil(side * ratio)), static_cast<int>(std::ceil(side * ratio))));
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
-        QPainter p(&picture);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.setPen(pen);
-        p.setBrush(fill);
-        p.drawEllipse(QPointF(side / 2, side / 2), r, r);
-        return picture;
-    };
-    const QPixmap dot = stamp(radius, accent, Qt::NoPen);
-    const QPixmap ring = stamp(radius + 3, Qt::NoBrush, QPen(SystemColor::orange(), 1.5));
-    const auto place = [&painter](const QPixmap& picture, QPointF centre) {
-        const double half = picture.width() / picture.devicePixelRatio() / 2;
-        painter.drawPixmap(centre - QPointF(half, half), picture);
-    };
-    for (const PlottedPoint& point : geometry.points) place(dot, point.centre);
-    for (const PlottedPoint& point : geometry.points) {
-        if (point.marked) place(ring, point.centre);
-    }
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    if (hovered_ && *hovered_ < geometry.points.size()) {
-        painter.setPen(QPen(Qt::white, 1.5));
-        const QPointF centre = geometry.points[*hovered_].centre;
-        painter.drawEllipse(centre, radius + 5, radius + 5);
-    }
-}
 
 // --- The worker -------------------------------------------------------------------------------
 

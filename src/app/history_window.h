@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/history_plot.h"
+#include "app/history_plot_view.h"
 #include "app/history_tables.h"
 #include "model/benchmark_id.h"
 
@@ -26,41 +26,6 @@ class QLabel;
 class QPushButton;
 
 namespace tallyforge::app {
-
-// The trend plot, painted with the app's own painting; hover shows a point's values.
-class HistoryPlotView : public QWidget {
-    Q_OBJECT
-public:
-    // The strip above the plot for its title and legend; the plot's geometry starts below it.
-    static constexpr double titleHeight = 22;
-
-    explicit HistoryPlotView(QWidget* parent = nullptr);
-
-    void setTrend(std::vector<TrendPoint> points, BenchmarkID benchmark, QString message);
-    const std::vector<TrendPoint>& points() const { return points_; }
-    // The plot as a picture of `size` (the view's own size when empty), for export.
-    QImage image(QSize size = {}) const;
-    // The hover text at `position`, or empty when no point is near it.
-    QString hoverText(QPointF position) const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void paint(QPainter& painter, QSizeF size, const PlotGeometry& geometry) const;
-    const PlotGeometry& geometry() const;
-    // Repaints only around the hovered point, where its highlight ring goes.
-    void updateHovered();
-
-    std::vector<TrendPoint> points_;
-    BenchmarkID benchmark_ = BenchmarkID::cpuInteger;
-    QString message_;                               // shown instead of a plot when there are no points
-    mutable std::optional<PlotGeometry> geometry_;  // for the current size
-    std::optional<std::size_t> hovered_;
-};
 
 // One worker thread running the window's reads in order; each result comes back on the
 // interface thread through the window's event queue.

@@ -9,8 +9,10 @@ namespace tallyforge::assets {
 inline QColor srgb(double red, double green, double blue) {
     return QColor::fromRgbF(static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue));
 }
+// `color` at `opacity` of its own alpha: an opaque colour gets exactly `opacity`, one already
+// translucent fades further. The one such helper of every palette and painted face.
 inline QColor withOpacity(QColor color, double opacity) {
-    color.setAlphaF(static_cast<float>(opacity));
+    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
     return color;
 }
 

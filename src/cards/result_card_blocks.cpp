@@ -253,7 +253,10 @@ double ResultCardMetric::height(double) const {
 }
 
 void ResultCardMetric::paint(QPainter& painter, const QRectF& rect) const {
-    paintBox(painter, rect, withOpacity(tint, 0.12), withOpacity(tint, 0.25));
+    // The tile's wash is the tint's hue at a fixed strength, however faint the value's text is.
+    QColor hue = tint;
+    hue.setAlpha(255);
+    paintBox(painter, rect, withOpacity(hue, 0.12), withOpacity(hue, 0.25));
     const double inner = std::max(0.0, rect.width() - 2 * kMetricPadding);
     const double left = rect.left() + kMetricPadding;
     const double contentHeight = height(rect.width()) - 2 * kMetricPadding;

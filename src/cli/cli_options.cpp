@@ -2,6 +2,9 @@
 
 #include <charconv>
 
+#include "cli/history_option.h"
+#include "cli/printable.h"
+
 namespace tallyforge::cli {
 
 std::string validIDsText() {
@@ -46,7 +49,7 @@ std::string usageText() {
            "              run JSON files, result cards and rescue files\n"
            "  compare     for every benchmark of two runs (JSON files, cards, or kept runs: a\n"
            "              number, last or previous): both scores, the change and\n"
-           "              whether it is real (faster, slower, no change), then the conditions\n"
+           "              whether it is real (faster, slower, within the noise), then the conditions\n"
            "              that differ; --fail-on-slower exits 1 when one is slower by over PCT %.\n"
            "              Two kept runs compare in the order they ran: the earlier one is\n"
            "              BEFORE, whichever is named first (compare last previous)\n"
@@ -66,21 +69,25 @@ std::optional<int> repeatCount(const std::string& text) {
     return value;
 }
 
+Expected<Command, std::string> fail(std::string message) {
+    return unexpected(std::move(message));
+}
+
 }  // namespace
 
-ParseResult parseArguments(const std::vector<std::string>& arguments) {
-    if (arguments.empty()) return {std::nullopt, "missing command"};
+Expected<Command, std::string> parseArguments(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) return fail("missing command");
     const std::string& verb = arguments[0];
-    if (verb == "-h" || verb == "--help" || verb == "help") return {HelpCommand{}, ""};
+    if (verb == "-h" || verb == "--help" || verb == "help") return HelpCommand{};
     if (verb == "list") {
-        if (arguments.size() > 1) return {std::nullopt, "list takes no arguments"};
-        return {ListCommand{}, ""};
+        if (arguments.size() > 1) return fail("list takes no arguments");
+        return ListCommand{};
     }
     if (verb == "card") {
-        if (arguments.size() != 2) return {std::nullopt, "card takes one PNG file"};
-        return {CardCommand{arguments[1]}, ""};
+        if (arguments.size() != 2) return fail("card takes one PNG file");
+        return CardCommand{arguments[1]};
     }
-    if (verb != "run") return {std::nullopt, "unknown command '" + verb + "'"};
+    if (verb != "run") return fail("unknown command '" + printable(verb) + "'");
 
     RunCommand run;
     std::vector<std::string> unknown;
@@ -91,45 +98,41 @@ ParseResult parseArguments(const std::vector<std::string>& arguments) {
         } else if (argument == "--offscreen") {
             run.offscreen = true;
         } else if (argument == "--json") {
-            if (i + 1 >= arguments.size()) return {std::nullopt, "--json needs a file name (or -)"};
+            if (i + 1 >= arguments.size()) return fail("--json needs a file name (or -)");
             run.jsonPath = arguments[++i];
         } else if (argument.rfind("--json=", 0) == 0) {
             run.jsonPath = argument.substr(7);
-            if (run.jsonPath->empty()) return {std::nullopt, "--json needs a file name (or -)"};
+            if (run.jsonPath->empty()) return fail("--json needs a file name (or -)");
         } else if (argument == "--cards") {
-            if (i + 1 >= arguments.size()) return {std::nullopt, "--cards needs a directory"};
+            if (i + 1 >= arguments.size()) return fail("--cards needs a directory");
             run.cardsDirectory = arguments[++i];
         } else if (argument.rfind("--cards=", 0) == 0) {
             run.cardsDirectory = argument.substr(8);
-            if (run.cardsDirectory->empty()) return {std::nullopt, "--cards needs a directory"};
+            if (run.cardsDirectory->empty()) return fail("--cards needs a directory");
         } else if (argument == "--repeat" || argument.rfind("--repeat=", 0) == 0) {
             std::string value;
             if (argument == "--repeat") {
-                if (i + 1 >= arguments.size()) return {std::nullopt, "--repeat needs a number of runs"};
+                if (i + 1 >= arguments.size()) return fail("--repeat needs a number of runs");
                 value = arguments[++i];
             } else {
                 value = argument.substr(9);
             }
             const auto count = repeatCount(value);
             if (!count) {
-                return {std::nullopt, "--repeat needs a whole number of runs from 1 to " +
-                                          std::to_string(maxRepeat) + ", not '" + value + "'"};
+                return fail("--repeat needs a whole number of runs from 1 to " + std::to_string(maxRepeat) +
+                            ", not '" + printable(value) + "'");
             }
             run.repeat = *count;
         } else if (argument == "--no-history") {
             run.noHistory = true;
-        } else if (argument == "--history") {
-            if (i + 1 >= arguments.size() || arguments[i + 1].empty())
-                return {std::nullopt, "--history needs a PostgreSQL URL or a SQLite file"};
-            run.history = arguments[++i];
-        } else if (argument.rfind("--history=", 0) == 0) {
-            run.history = argument.substr(10);
-            if (run.history->empty())
-                return {std::nullopt, "--history needs a PostgreSQL URL or a SQLite file"};
+        } else if (isHistoryOption(argument)) {
+            auto given = historyOptionValue(arguments, i);
+            if (!given) return fail(given.error());
+            run.history = *given;
         } else if (argument == "all") {
             run.all = true;
         } else if (argument.size() > 1 && argument[0] == '-') {
-            return {std::nullopt, "unknown option '" + argument + "'"};
+            return fail("unknown option '" + printable(argument) + "'");
         } else if (const auto id = benchmarkIDFromRawValue(argument)) {
             run.ids.push_back(*id);
         } else {
@@ -138,15 +141,13 @@ ParseResult parseArguments(const std::vector<std::string>& arguments) {
     }
     if (!unknown.empty()) {
         std::string names;
-        for (const auto& name : unknown) names += (names.empty() ? "'" : ", '") + name + "'";
-        return {std::nullopt,
-                "unknown benchmark id " + names + "; valid ids are: " + validIDsText() + ", all"};
+        for (const auto& name : unknown) names += (names.empty() ? "'" : ", '") + printable(name) + "'";
+        return fail("unknown benchmark id " + names + "; valid ids are: " + validIDsText() + ", all");
     }
-    if (run.all && !run.ids.empty()) return {std::nullopt, "give either all or a list of ids, not both"};
-    if (!run.all && run.ids.empty()) return {std::nullopt, "run needs all or at least one benchmark id"};
-    if (run.noHistory && run.history)
-        return {std::nullopt, "give either --no-history or --history, not both"};
-    return {run, ""};
+    if (run.all && !run.ids.empty()) return fail("give either all or a list of ids, not both");
+    if (!run.all && run.ids.empty()) return fail("run needs all or at least one benchmark id");
+    if (run.noHistory && run.history) return fail("give either --no-history or --history, not both");
+    return run;
 }
 
 }  // namespace tallyforge::cli

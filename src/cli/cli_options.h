@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/benchmark_id.h"
+#include "platform/expected.h"
 
 namespace tallyforge::cli {
 
@@ -30,13 +31,8 @@ struct CardCommand {
 };
 using Command = std::variant<ListCommand, HelpCommand, RunCommand, CardCommand>;
 
-// A command, or the message that explains what is wrong with the arguments.
-struct ParseResult {
-    std::optional<Command> command;
-    std::string error;
-};
-
-ParseResult parseArguments(const std::vector<std::string>& arguments);
+// The command, or the one line that explains what is wrong with the arguments.
+Expected<Command, std::string> parseArguments(const std::vector<std::string>& arguments);
 std::string usageText();
 // "cpuInteger, cpuFloating, ..." in catalog order.
 std::string validIDsText();

@@ -1,8 +1,11 @@
 #include "cli/cli_report.h"
 
 #include <algorithm>
+#include <span>
 
+#include "cli/printable.h"
 #include "model/text_rules.h"
+#include "run/accuracy.h"
 
 namespace tallyforge::cli {
 namespace {
@@ -19,7 +22,14 @@ std::size_t displayWidth(const std::string& text) {
 
 }  // namespace
 
-std::string alignedTable(const std::vector<std::vector<std::string>>& rows) {
+std::string alignedTable(const std::vector<std::vector<std::string>>& cells) {
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(cells.size());
+    for (const auto& row : cells) {
+        std::vector<std::string>& shown = rows.emplace_back();
+        shown.reserve(row.size());
+        for (const auto& cell : row) shown.push_back(printable(cell));
+    }
     std::vector<std::size_t> widths;
     for (const auto& row : rows) {
         widths.resize(std::max(widths.size(), row.size()), 0);
@@ -49,10 +59,31 @@ std::string listText() {
     return alignedTable(rows);
 }
 
-std::string outcomeTable(const BenchmarkRows& rows, const std::vector<BenchmarkID>& ids,
-                         bool sceneOffscreen) {
+PassScores passScoresOf(const RunConditionsRecorder& recorder, const std::vector<BenchmarkID>& ids) {
+    PassScores scores;
+    for (BenchmarkID id : ids) {
+        const ResultRecord* record = recorder.result(id);
+        if (!record) continue;
+        auto& list = scores[id];
+        for (const auto& pass : record->passes) {
+            if (pass.status == OutcomeStatus::ok) list.push_back(pass.score);
+        }
+    }
+    return scores;
+}
+
+std::string outcomeTable(const BenchmarkRows& rows, const std::vector<BenchmarkID>& ids, bool sceneOffscreen,
+                         const PassScores& passes) {
+    const auto passesOf = [&](BenchmarkID id) -> std::span<const double> {
+        const auto found = passes.find(id);
+        return found == passes.end() ? std::span<const double>() : found->second;
+    };
+    // Only a run with several passes has spreads; a standard run's table stays as it was.
+    const bool spreads =
+        std::any_of(ids.begin(), ids.end(), [&](BenchmarkID id) { return passesOf(id).size() > 1; });
     std::vector<std::vector<std::string>> table{
         {"Benchmark", "Status", "Score", "Result", "Also", "Duration"}};
+    if (spreads) table.front().insert(table.front().end(), {"Spread", "Confidence"});
     for (BenchmarkID id : ids) {
         const auto found = rows.find(id);
         const BenchmarkRowState row = found == rows.end() ? BenchmarkRowState{} : found->second;
@@ -68,6 +99,12 @@ std::string outcomeTable(const BenchmarkRows& rows, const std::vector<BenchmarkI
         } else {
             cells.insert(cells.end(), {"-", "", "", ""});
         }
+        if (spreads) {
+            const bool ok = row.outcome && row.outcome->status == OutcomeStatus::ok;
+            const auto spread = ok ? passSpreadPercent(passesOf(id), row.outcome->score) : std::nullopt;
+            cells.push_back(spread ? BenchmarkRunner::format(*spread, 1) + "%" : "-");
+            cells.push_back(spread ? std::string(confidenceWord(*spread)) : "");
+        }
         table.push_back(std::move(cells));
     }
     return alignedTable(table);
@@ -82,10 +119,10 @@ std::string temperatureText(const TemperatureSnapshot& snapshot) {
 std::string summaryText(const std::optional<RunSummary>& summary, double totalScore) {
     if (!summary) return "No summary: the run was stopped.\n";
     const auto& s = *summary;
-    return s.title + ": " + std::to_string(s.completed) + "/" + std::to_string(s.total) + " complete, " +
-           std::to_string(s.skipped) + " skipped, " + std::to_string(s.failed) + " failed; run score " +
-           scoreText(s.score) + " pts in " + BenchmarkRunner::format(s.duration, 1) + " s; peak CPU " +
-           celsiusText(s.peakCPU) + ", peak GPU " + celsiusText(s.peakGPU) +
+    return printable(s.title) + ": " + std::to_string(s.completed) + "/" + std::to_string(s.total) +
+           " complete, " + std::to_string(s.skipped) + " skipped, " + std::to_string(s.failed) +
+           " failed; run score " + scoreText(s.score) + " pts in " + BenchmarkRunner::format(s.duration, 1) +
+           " s; peak CPU " + celsiusText(s.peakCPU) + ", peak GPU " + celsiusText(s.peakGPU) +
            "\nTotal score: " + scoreText(totalScore) + " pts\n";
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "model/records.h"
+#include "run/run_conditions.h"
 #include "run/run_report.h"
 #include "run/run_summary.h"
 
@@ -13,10 +15,15 @@ namespace tallyforge::cli {
 // One line per benchmark: id, title, category, seconds per pass.
 std::string listText();
 
+// Each benchmark's ok pass scores, in pass order.
+using PassScores = std::map<BenchmarkID, std::vector<double>>;
+PassScores passScoresOf(const RunConditionsRecorder& recorder, const std::vector<BenchmarkID>& ids);
+
 // The run's outcomes as an aligned text table, in run order. `sceneOffscreen`: GPU Visual Tour
-// was rendered off screen (its title says so).
+// was rendered off screen (its title says so). When a benchmark ran more than one pass
+// (Accuracy Mode), the table gains its spread and confidence word ("2.0%", "High").
 std::string outcomeTable(const BenchmarkRows& rows, const std::vector<BenchmarkID>& ids,
-                         bool sceneOffscreen = false);
+                         bool sceneOffscreen = false, const PassScores& passes = {});
 
 // "Temperatures: CPU 54.0 °C, GPU Unavailable"
 std::string temperatureText(const TemperatureSnapshot& snapshot);
@@ -30,7 +37,8 @@ using tallyforge::MachineRow;
 using tallyforge::machineRows;
 using tallyforge::resultsJSON;
 using tallyforge::stateName;
-// Rows of cells as left-aligned columns two spaces apart, one line each.
+// Rows of cells as left-aligned columns two spaces apart, one line each. Each cell is shown
+// printable (cli/printable.h), so no text from a run can break a row or reach the terminal.
 std::string alignedTable(const std::vector<std::vector<std::string>>& rows);
 
 }  // namespace tallyforge::cli

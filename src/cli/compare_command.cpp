@@ -5,15 +5,16 @@
 #include <ostream>
 
 #include "cli/cli_report.h"
-#include "cli/history_command.h"
+#include "cli/exit_codes.h"
+#include "cli/history_option.h"
+#include "cli/kept_runs.h"
+#include "cli/printable.h"
 #include "model/text_rules.h"
 
 namespace tallyforge::cli {
 namespace {
 
 using ojson = nlohmann::ordered_json;
-
-constexpr int kBadInput = 2;
 
 std::optional<double> parsePercent(const std::string& text) {
     if (text.empty()) return std::nullopt;
@@ -24,12 +25,6 @@ std::optional<double> parsePercent(const std::string& text) {
 }
 
 }  // namespace
-
-std::string printable(const std::string& text) {
-    std::string result;
-    for (char c : text) result += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
-    return result;
-}
 
 Expected<CompareOptions, std::string> parseCompareArguments(const std::vector<std::string>& arguments) {
     CompareOptions options;
@@ -52,14 +47,10 @@ Expected<CompareOptions, std::string> parseCompareArguments(const std::vector<st
                 return unexpected("--fail-on-slower needs a percentage of 0 or more, not '" +
                                   printable(value) + "'");
             }
-        } else if (argument == "--history" || argument.rfind("--history=", 0) == 0) {
-            if (argument == "--history" && i + 1 < arguments.size()) {
-                options.history = arguments[++i];
-            } else if (argument != "--history") {
-                options.history = argument.substr(10);
-            }
-            if (!options.history || options.history->empty())
-                return unexpected(std::string("--history needs a PostgreSQL URL or a SQLite file"));
+        } else if (isHistoryOption(argument)) {
+            auto given = historyOptionValue(arguments, i);
+            if (!given) return unexpected(given.error());
+            options.history = *given;
         } else if (argument.size() > 1 && argument[0] == '-') {
             return unexpected("unknown option '" + printable(argument) + "' for compare");
         } else {
@@ -93,7 +84,7 @@ std::string comparisonText(const Comparison& comparison, const std::string& befo
         return names;
     };
     for (const auto& skipped : comparison.notCompared) {
-        text += "Not compared: " + std::string(title(skipped.id)) + " (" + skipped.reason + ")\n";
+        text += "Not compared: " + std::string(title(skipped.id)) + " (" + printable(skipped.reason) + ")\n";
     }
     if (!comparison.onlyInBefore.empty()) text += "Only in BEFORE: " + titles(comparison.onlyInBefore) + "\n";
     if (!comparison.onlyInAfter.empty()) text += "Only in AFTER: " + titles(comparison.onlyInAfter) + "\n";
@@ -103,7 +94,7 @@ std::string comparisonText(const Comparison& comparison, const std::string& befo
     } else {
         text += "Conditions that differ:\n";
         for (const auto& difference : comparison.differences) {
-            text += "  " + difference.name + ": " + difference.text + "\n";
+            text += "  " + printable(difference.name) + ": " + printable(difference.text) + "\n";
         }
     }
     return text;
@@ -112,7 +103,8 @@ std::string comparisonText(const Comparison& comparison, const std::string& befo
 ojson comparisonJSON(const Comparison& comparison, const std::string& beforeName,
                      const std::string& afterName) {
     const auto side = [](const Side& s) {
-        return ojson{{"score", s.score}, {"passes", s.passes}, {"spreadPercent", s.spreadPercent}};
+        return ojson{
+            {"score", s.score}, {"passes", s.passes}, {"spreadPercent", s.spreadPercent.value_or(0)}};
     };
     const auto idList = [](const std::vector<BenchmarkID>& ids) {
         ojson list = ojson::array();
@@ -160,20 +152,22 @@ int runCompare(const std::vector<std::string>& arguments, std::ostream& out, std
     if (namesKeptRun(beforeName) && namesKeptRun(afterName)) {
         const auto reversed = kept.reversed(beforeName, afterName);
         if (!reversed) {
-            err << "tallyforge-cli: " << reversed.error() << "\n";
-            return kBadInput;
+            err << "tallyforge-cli: " << printable(reversed.error().message) << "\n";
+            return exitCodeFor(reversed.error());
         }
         if (*reversed) std::swap(beforeName, afterName);
     }
     const auto before = loadRunOrKeptRun(beforeName, kept);
     if (!before) {
-        err << "tallyforge-cli: BEFORE " << printable(beforeName) << " " << before.error() << "\n";
-        return kBadInput;
+        err << "tallyforge-cli: BEFORE " << printable(beforeName) << " " << printable(before.error().message)
+            << "\n";
+        return exitCodeFor(before.error());
     }
     const auto after = loadRunOrKeptRun(afterName, kept);
     if (!after) {
-        err << "tallyforge-cli: AFTER " << printable(afterName) << " " << after.error() << "\n";
-        return kBadInput;
+        err << "tallyforge-cli: AFTER " << printable(afterName) << " " << printable(after.error().message)
+            << "\n";
+        return exitCodeFor(after.error());
     }
     const Comparison comparison = compareRuns(*before, *after);
     if (comparison.benchmarks.empty() && comparison.notCompared.empty()) {
@@ -190,10 +184,11 @@ int runCompare(const std::vector<std::string>& arguments, std::ostream& out, std
     out.flush();
     if (options->failOnSlower) {
         for (const auto& entry : comparison.benchmarks) {
-            if (entry.verdict == Verdict::slower && -entry.changePercent > *options->failOnSlower) return 1;
+            if (entry.verdict == Verdict::slower && -entry.changePercent > *options->failOnSlower)
+                return kFailed;
         }
     }
-    return 0;
+    return kSucceeded;
 }
 
 }  // namespace tallyforge::cli

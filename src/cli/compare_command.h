@@ -23,9 +23,6 @@ struct CompareOptions {
     std::optional<std::string> history;  // --history, for runs named by number, last or previous
 };
 
-// `text` as one line: control characters (which would break one-line messages) become '?'.
-std::string printable(const std::string& text);
-
 // The arguments after "compare"; the error is one line.
 Expected<CompareOptions, std::string> parseCompareArguments(const std::vector<std::string>& arguments);
 
@@ -35,7 +32,8 @@ nlohmann::ordered_json comparisonJSON(const Comparison& comparison, const std::s
                                       const std::string& afterName);
 
 // The whole command: 0, 1 when --fail-on-slower finds a benchmark slower by more than its
-// percentage, 2 with one line on `err` for bad arguments or input.
+// percentage or a kept run's history cannot be read (as `history` exits), 2 with one line on
+// `err` for bad arguments or input.
 int runCompare(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace tallyforge::cli

@@ -9,19 +9,19 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_report.h"
-#include "cli/compare_command.h"
-#include "history/machine_identity.h"
+#include "cli/exit_codes.h"
+#include "cli/history_option.h"
+#include "cli/kept_runs.h"
+#include "cli/printable.h"
 #include "history/run_history.h"
 #include "model/text_rules.h"
+#include "run/accuracy.h"
 
 namespace tallyforge::cli {
 namespace {
 
 using json = nlohmann::json;
 using ojson = nlohmann::ordered_json;
-
-constexpr int kBadInput = 2;
-constexpr int kHistoryFailed = 1;
 
 struct HistoryArguments {
     enum class Verb { list, show, import } verb = Verb::list;
@@ -60,10 +60,9 @@ Expected<HistoryArguments, std::string> parse(const std::vector<std::string>& ar
         const bool list = parsed.verb == HistoryArguments::Verb::list;
         if (argument == "--json" && parsed.verb != HistoryArguments::Verb::import) {
             parsed.json = true;
-        } else if (is(argument, "--history")) {
-            auto given = value("--history", i);
-            if (!given || given->empty())
-                return unexpected(std::string("--history needs a PostgreSQL URL or a SQLite file"));
+        } else if (isHistoryOption(argument)) {
+            auto given = historyOptionValue(arguments, i);
+            if (!given) return unexpected(given.error());
             parsed.history = *given;
         } else if (list && is(argument, "--machine")) {
             auto given = value("--machine", i);
@@ -94,20 +93,6 @@ Expected<HistoryArguments, std::string> parse(const std::vector<std::string>& ar
     return parsed;
 }
 
-// This machine's id, for the default listing and for last and previous.
-Expected<std::string, std::string> thisMachine() {
-    return history::machineIdentity().id;
-}
-
-Expected<history::RunHistory, history::Error> openHistory(const std::optional<std::string>& option,
-                                                          bool create) {
-    auto location = history::resolveLocation(option);
-    if (!location) return unexpected(history::Error{history::ErrorKind::unopenable, location.error()});
-    history::Options options;
-    options.create = create;
-    return history::RunHistory::open(*location, options);
-}
-
 // "2026-12-19 05:55:00Z" from the stored "2026-12-19T05:55:00.123Z".
 std::string shortTime(const std::string& iso) {
     if (iso.size() < 19) return iso;
@@ -119,9 +104,8 @@ std::string machineText(const history::RunRow& run) {
 }
 
 std::string spreadText(const history::BenchmarkPoint& point) {
-    if (point.passScores.size() < 2 || !point.score || *point.score <= 0) return "-";
-    const auto [lo, hi] = std::minmax_element(point.passScores.begin(), point.passScores.end());
-    return BenchmarkRunner::format((*hi - *lo) / *point.score * 100.0, 1) + " %";
+    const auto spread = point.score ? passSpreadPercent(point.passScores, *point.score) : std::nullopt;
+    return spread ? BenchmarkRunner::format(*spread, 1) + " %" : "-";
 }
 
 ojson listingJSON(const std::vector<history::ListedRun>& runs, const std::optional<BenchmarkID>& benchmark) {
@@ -187,8 +171,8 @@ int list(const HistoryArguments& arguments, std::ostream& out, std::ostream& err
     if (!arguments.machine) {
         auto machine = thisMachine();
         if (!machine) {
-            err << "tallyforge-cli: " << machine.error() << "\n";
-            return kHistoryFailed;
+            err << "tallyforge-cli: " << printable(machine.error()) << "\n";
+            return kFailed;
         }
         filter.machine = *machine;
     } else if (*arguments.machine != "all") {
@@ -199,13 +183,13 @@ int list(const HistoryArguments& arguments, std::ostream& out, std::ostream& err
     if (history) {
         auto listed = history->runs(filter);
         if (!listed) {
-            err << "tallyforge-cli: " << listed.error().message << "\n";
-            return kHistoryFailed;
+            err << "tallyforge-cli: " << printable(listed.error().message) << "\n";
+            return kFailed;
         }
         runs = std::move(*listed);
     } else if (history.error().kind != history::ErrorKind::missing) {
-        err << "tallyforge-cli: " << history.error().message << "\n";
-        return kHistoryFailed;
+        err << "tallyforge-cli: " << printable(history.error().message) << "\n";
+        return kFailed;
     }
     if (arguments.json) {
         out << listingJSON(runs, arguments.benchmark).dump(2, ' ', false, ojson::error_handler_t::replace)
@@ -221,7 +205,7 @@ int list(const HistoryArguments& arguments, std::ostream& out, std::ostream& err
         out << listingText(runs, arguments.benchmark);
     }
     out.flush();
-    return 0;
+    return kSucceeded;
 }
 
 // The run as the runner printed it at its end: the outcome table, the notes and the summary.
@@ -229,6 +213,7 @@ std::string runText(std::int64_t runID, const json& document) {
     BenchmarkRows rows;
     std::vector<BenchmarkID> ids;
     bool offscreen = false;
+    PassScores passes;
     std::string notes;
     for (const auto& result : document.value("results", json::array())) {
         const auto id = benchmarkIDFromRawValue(result.value("id", ""));
@@ -256,9 +241,15 @@ std::string runText(std::int64_t runID, const json& document) {
             row = BenchmarkRowState{stateAfter(o.status), o};
         }
         rows[*id] = row;
+        for (const auto& pass : result.value("passes", json::array())) {
+            if (!pass.is_object() || !pass.contains("score") || !pass["score"].is_number()) continue;
+            if (pass.contains("status") && pass["status"] == "ok")
+                passes[*id].push_back(pass["score"].get<double>());
+        }
         if (*id == BenchmarkID::metalVisual) offscreen = result.value("offscreen", false);
         for (const auto& note : result.value("notes", json::array())) {
-            if (note.is_string()) notes += std::string(title(*id)) + ": " + note.get<std::string>() + "\n";
+            if (note.is_string())
+                notes += std::string(title(*id)) + ": " + printable(note.get<std::string>()) + "\n";
         }
     }
     std::optional<RunSummary> summary;
@@ -286,10 +277,12 @@ std::string runText(std::int64_t runID, const json& document) {
     }
     std::string machineLines;
     for (const auto& row : document.value("machine", json::array())) {
-        machineLines += "  " + row.value("label", "") + ": " + row.value("value", "") + "\n";
+        machineLines +=
+            "  " + printable(row.value("label", "")) + ": " + printable(row.value("value", "")) + "\n";
     }
-    return header + "\n\n" + outcomeTable(rows, ids, offscreen) + (notes.empty() ? "" : "Notes:\n" + notes) +
-           "\n" + summaryText(summary, document.value("totalScore", 0.0)) +
+    return printable(header) + "\n\n" + outcomeTable(rows, ids, offscreen, passes) +
+           (notes.empty() ? "" : "Notes:\n" + notes) + "\n" +
+           summaryText(summary, document.value("totalScore", 0.0)) +
            (machineLines.empty() ? "" : "Machine:\n" + machineLines);
 }
 
@@ -303,8 +296,8 @@ int show(const HistoryArguments& arguments, std::ostream& out, std::ostream& err
     KeptRuns kept(arguments.history);
     auto run = kept.run(reference);
     if (!run) {
-        err << "tallyforge-cli: " << run.error() << "\n";
-        return kBadInput;
+        err << "tallyforge-cli: " << printable(run.error().message) << "\n";
+        return exitCodeFor(run.error());
     }
     if (arguments.json) {
         out << run->second;
@@ -315,24 +308,24 @@ int show(const HistoryArguments& arguments, std::ostream& out, std::ostream& err
             document = json::parse(run->second);
         } catch (const json::exception&) {
             err << "tallyforge-cli: run " << run->first << " in the history is not valid JSON\n";
-            return kHistoryFailed;
+            return kFailed;
         }
         out << runText(run->first, document);
     }
     out.flush();
-    return 0;
+    return kSucceeded;
 }
 
 int import(const HistoryArguments& arguments, std::ostream& out, std::ostream& err) {
     auto history = openHistory(arguments.history, true);
     if (!history) {
         err << "tallyforge-cli: " << history.error().message << "\n";
-        return kHistoryFailed;
+        return kFailed;
     }
     int status = 0;
-    for (const auto& file : arguments.operands) {
-        const std::string name = printable(file);
-        auto text = loadRunText(file);
+    for (auto file = arguments.operands.begin(); file != arguments.operands.end(); ++file) {
+        const std::string name = printable(*file);
+        auto text = loadRunText(*file);
         auto entry = text ? history::runEntry(*text, "import")
                           : Expected<history::RunEntry, std::string>(unexpected(text.error()));
         if (!entry) {
@@ -341,9 +334,18 @@ int import(const HistoryArguments& arguments, std::ostream& out, std::ostream& e
             continue;
         }
         auto added = history->add(*entry);
+        if (!added && added.error().kind == history::ErrorKind::disconnected) {
+            // Nothing more goes through a lost connection: one message for this file and the rest.
+            std::string left;
+            for (auto rest = file; rest != arguments.operands.end(); ++rest)
+                left += (left.empty() ? "" : ", ") + printable(*rest);
+            err << "tallyforge-cli: " << added.error().message << "; not imported: " << left << "\n";
+            status = status == 0 ? kFailed : status;
+            break;
+        }
         if (!added) {
             err << "tallyforge-cli: " << name << ": " << added.error().message << "\n";
-            status = status == 0 ? kHistoryFailed : status;
+            status = status == 0 ? kFailed : status;
             continue;
         }
         out << name << (added->alreadyThere ? ": already in the history as run " : ": added as run ")
@@ -370,93 +372,6 @@ int runHistoryCommand(const std::vector<std::string>& arguments, std::ostream& o
             return import(*parsed, out, err);
     }
     return kBadInput;
-}
-
-bool namesKeptRun(const std::string& name) {
-    std::error_code ignored;
-    return history::isRunReference(name) && !std::filesystem::exists(name, ignored);
-}
-
-namespace {
-
-bool isOwnReference(const std::string& reference) {
-    return reference == "last" || reference == "previous";
-}
-
-}  // namespace
-
-struct KeptRuns::State {
-    std::optional<std::string> option;
-    std::optional<Expected<history::RunHistory, history::Error>> history;
-    std::optional<Expected<std::string, std::string>> machine;
-    std::map<std::string, Expected<std::optional<std::int64_t>, std::string>> numbers;
-};
-
-KeptRuns::KeptRuns(std::optional<std::string> history) : state_(std::make_unique<State>()) {
-    state_->option = std::move(history);
-}
-
-KeptRuns::~KeptRuns() = default;
-
-Expected<history::RunHistory*, std::string> KeptRuns::history() {
-    auto& opened = state_->history;
-    if (!opened) opened.emplace(openHistory(state_->option, false));
-    if (!*opened) return unexpected(opened->error().message);
-    return &**opened;
-}
-
-Expected<std::optional<std::int64_t>, std::string> KeptRuns::number(const std::string& reference) {
-    if (const auto found = state_->numbers.find(reference); found != state_->numbers.end())
-        return found->second;
-    auto history = this->history();
-    if (!history) return unexpected(history.error());
-    std::optional<std::string> machine;
-    if (isOwnReference(reference)) {
-        // Naming this machine reads its files and hashes its id: once for both sides.
-        if (!state_->machine) state_->machine.emplace(thisMachine());
-        if (!*state_->machine) return unexpected(state_->machine->error());
-        machine = **state_->machine;
-    }
-    auto resolved = (*history)->resolve(reference, machine);
-    Expected<std::optional<std::int64_t>, std::string> number =
-        resolved ? Expected<std::optional<std::int64_t>, std::string>(*resolved)
-                 : unexpected(resolved.error().message);
-    state_->numbers.emplace(reference, number);
-    return number;
-}
-
-Expected<std::pair<std::int64_t, std::string>, std::string> KeptRuns::run(const std::string& reference) {
-    auto number = this->number(reference);
-    if (!number) return unexpected(number.error());
-    auto history = this->history();  // opened by number()
-    if (!history) return unexpected(history.error());
-    if (!*number) {
-        return unexpected("there is no run " + printable(reference) +
-                          (isOwnReference(reference) ? " of this machine" : std::string()) +
-                          " in the history " + (*history)->location().shown());
-    }
-    auto document = (*history)->document(**number);
-    if (!document) return unexpected(document.error().message);
-    if (!*document) return unexpected("run " + std::to_string(**number) + " has no JSON in the history");
-    return std::make_pair(**number, **document);
-}
-
-Expected<bool, std::string> KeptRuns::reversed(const std::string& before, const std::string& after) {
-    const auto first = number(before);
-    const auto second = number(after);
-    if (!first || !second || !*first || !*second) return false;
-    auto history = this->history();
-    if (!history) return false;
-    auto earlier = (*history)->earlier(**first, **second);
-    if (!earlier) return unexpected(earlier.error().message);
-    return *earlier == *second && **first != **second;
-}
-
-Expected<RunDocument, std::string> loadRunOrKeptRun(const std::string& name, KeptRuns& kept) {
-    if (!namesKeptRun(name)) return loadRunDocument(name);
-    auto run = kept.run(name);
-    if (!run) return unexpected("names no kept run: " + run.error());
-    return parseRunDocument(run->second);
 }
 
 }  // namespace tallyforge::cli

@@ -15,8 +15,10 @@
 #include "cli/cli_options.h"
 #include "cli/cli_report.h"
 #include "cli/compare_command.h"
+#include "cli/exit_codes.h"
 #include "cli/history_command.h"
 #include "cli/output_paths.h"
+#include "cli/printable.h"
 #include "cli/repeat_run.h"
 #include "cli/run_keeping.h"
 #include "cli/signal_watch.h"
@@ -36,9 +38,6 @@
 namespace tallyforge::cli {
 namespace {
 
-constexpr int usageExitCode = 2;
-constexpr int interruptedExitCode = 130;
-
 int runBenchmarks(const RunCommand& command) {
     // First, before the store starts any thread, so no thread but the watcher sees the signals.
     std::optional<SignalWatch> signals;
@@ -56,8 +55,9 @@ int runBenchmarks(const RunCommand& command) {
     // Checked before anything runs, so a bad path costs seconds, not a finished run's results.
     if (command.jsonPath) {
         if (const auto problem = outputPathProblem(*command.jsonPath, OutputKind::file)) {
-            std::cerr << "tallyforge-cli: cannot write " << *command.jsonPath << ": " << *problem << "\n";
-            return usageExitCode;
+            std::cerr << "tallyforge-cli: cannot write " << printable(*command.jsonPath) << ": " << *problem
+                      << "\n";
+            return kBadInput;
         }
     }
     const std::vector<BenchmarkID> ids =
@@ -77,8 +77,8 @@ int runBenchmarks(const RunCommand& command) {
         // Created when missing, and probed with a real file, before anything runs.
         auto prepared = CardOutput::prepare(*command.cardsDirectory);
         if (!prepared) {
-            std::cerr << "tallyforge-cli: " << prepared.error() << "\n";
-            return usageExitCode;
+            std::cerr << "tallyforge-cli: " << printable(prepared.error()) << "\n";
+            return kBadInput;
         }
         cards = std::move(*prepared);
     }
@@ -88,7 +88,7 @@ int runBenchmarks(const RunCommand& command) {
     store.emplace(loop, loop, productionWorkloads(), systemTemperatureReader(), std::move(presenter));
     store->setConditionsRecorder(
         std::make_unique<RunConditionsRecorder>(ConditionsProbe(), userTemporaryDirectory()));
-    out << store->logLines().back() << std::endl;
+    out << printable(store->logLines().back()) << std::endl;
     std::optional<RepeatTally> tally;
     if (command.repeat > 1) tally.emplace(ids, command.repeat);
     TimerHandle settleTimer;
@@ -103,9 +103,9 @@ int runBenchmarks(const RunCommand& command) {
         auto report = makeReport();
         if (const auto written = keeping.runFinished(report, loop.now(), command.accuracy)) {
             if (written->failed) {
-                std::cerr << "tallyforge-cli: " << written->line << std::endl;
+                std::cerr << "tallyforge-cli: " << printable(written->line) << std::endl;
             } else {
-                out << written->line << std::endl;
+                out << printable(written->line) << std::endl;
             }
         }
     };
@@ -135,7 +135,7 @@ int runBenchmarks(const RunCommand& command) {
         }
     };
     store->addObserver([&](StoreChange change) {
-        if (change == StoreChange::log) out << store->logLines().back() << std::endl;
+        if (change == StoreChange::log) out << printable(store->logLines().back()) << std::endl;
         if (change == StoreChange::runActive && !store->isRunActive()) {
             // A completed run has its summary; a stopped one has none and is not kept. Kept as
             // the next step, once the run's last log line ("Ready") is out.
@@ -155,40 +155,42 @@ int runBenchmarks(const RunCommand& command) {
     loop.run();
 
     out << "\n"
-        << outcomeTable(store->rows(), ids, sceneOffscreen)
-        << notesText(*store->conditions(), store->rows(), ids) << "\n"
+        << outcomeTable(store->rows(), ids, sceneOffscreen, passScoresOf(*store->conditions(), ids))
+        << printable(notesText(*store->conditions(), store->rows(), ids), LineBreaks::kept) << "\n"
         << temperatureText(store->temperatureSnapshot()) << "\n"
         << summaryText(store->runSummary(), store->totalScore()) << std::flush;
 
-    int status = interrupted ? interruptedExitCode : 0;
+    int status = interrupted ? kInterrupted : kSucceeded;
     if (tally) {
         out << "\n" << tally->report() << std::flush;
         if (!interrupted && !tally->processSteady()) {
             std::cerr << "tallyforge-cli: open descriptors, threads or driver objects changed between runs\n";
-            status = 1;
+            status = kFailed;
         }
     }
     auto report = makeReport();
     if (store->runSummary()) keeping.addLastFacts(report);
-    if (status == 0 && keeping.anyFailed()) status = 1;  // the run is in its rescue file, not the history
+    if (status == kSucceeded && keeping.anyFailed())
+        status = kFailed;  // the run is in its rescue file, not the history
     if (command.jsonPath) {
         const std::string text = report.dump(2) + "\n";
         if (jsonToStandardOutput) {
             std::cout << text << std::flush;
         } else if (const auto problem = writeFileAtomically(*command.jsonPath, text)) {
-            std::cerr << "tallyforge-cli: cannot write " << *command.jsonPath << ": " << *problem << "\n";
-            status = 1;
+            std::cerr << "tallyforge-cli: cannot write " << printable(*command.jsonPath) << ": " << *problem
+                      << "\n";
+            status = kFailed;
         }
     }
     if (cards) {
         const auto written = cards->write({store->rows(), ids, store->runSummary(), store->totalScore(),
                                            store->temperatureSnapshot(), report});
         if (written) {
-            for (const auto& path : *written) out << "Saved " << path << "\n";
+            for (const auto& path : *written) out << "Saved " << printable(path) << "\n";
             out << std::flush;
         } else {
-            std::cerr << "tallyforge-cli: " << written.error() << "\n";
-            status = 1;
+            std::cerr << "tallyforge-cli: " << printable(written.error()) << "\n";
+            status = kFailed;
         }
     }
     store.reset();  // joins the store's threads while the loop still exists
@@ -207,21 +209,21 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "compare") {
         return runCompare(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
     }
-    const ParseResult parsed = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
-    if (!parsed.command) {
-        std::cerr << "tallyforge-cli: " << parsed.error << "\n\n" << usageText();
-        return usageExitCode;
+    const auto parsed = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed) {
+        std::cerr << "tallyforge-cli: " << parsed.error() << "\n\n" << usageText();
+        return kBadInput;
     }
-    if (std::holds_alternative<HelpCommand>(*parsed.command)) {
+    if (std::holds_alternative<HelpCommand>(*parsed)) {
         std::cout << usageText();
-        return 0;
+        return kSucceeded;
     }
-    if (std::holds_alternative<ListCommand>(*parsed.command)) {
+    if (std::holds_alternative<ListCommand>(*parsed)) {
         std::cout << listText();
-        return 0;
+        return kSucceeded;
     }
-    if (const auto* card = std::get_if<CardCommand>(&*parsed.command)) {
+    if (const auto* card = std::get_if<CardCommand>(&*parsed)) {
         return printCardData(card->path, std::cout, std::cerr);
     }
-    return runBenchmarks(std::get<RunCommand>(*parsed.command));
+    return runBenchmarks(std::get<RunCommand>(*parsed));
 }

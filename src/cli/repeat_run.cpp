@@ -5,6 +5,7 @@
 #include "cli/census_text.h"
 #include "cli/cli_report.h"
 #include "model/text_rules.h"
+#include "run/accuracy.h"
 
 namespace tallyforge::cli {
 
@@ -54,7 +55,8 @@ std::string RepeatTally::report() const {
         } else {
             std::sort(scores.begin(), scores.end());
             const double median = scores[scores.size() / 2];
-            const double spread = median > 0 ? (scores.back() - scores.front()) / median * 100.0 : 0.0;
+            // Across runs as across passes; a single run shows 0.0%, as this table always has.
+            const double spread = passSpreadPercent(scores, median).value_or(0.0);
             row.push_back(scoreText(median) + " pts");
             row.push_back(scoreText(scores.front()));
             row.push_back(scoreText(scores.back()));

@@ -16,6 +16,8 @@ std::string_view kindName(ErrorKind kind) {
             return "newer";
         case ErrorKind::full:
             return "full";
+        case ErrorKind::disconnected:
+            return "disconnected";
         case ErrorKind::invalid:
             return "invalid";
         case ErrorKind::failed:

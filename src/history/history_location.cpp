@@ -1,6 +1,7 @@
 #include "history/history_location.h"
 
-#include <algorithm>
+#include "history/postgres_conninfo.h"
+
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -16,45 +17,16 @@ bool isServerURL(std::string_view text) {
     return startsWith(text, "postgresql://") || startsWith(text, "postgres://");
 }
 
-// Where the passwords of a URL are, as (offset, length): the user part's ("user:secret@host") and
-// the value of every "password=" parameter after the '?'.
-std::vector<std::pair<std::size_t, std::size_t>> passwordSpans(std::string_view url) {
-    std::vector<std::pair<std::size_t, std::size_t>> spans;
-    const auto scheme = url.find("://");
-    const auto authorityStart = scheme == std::string_view::npos ? 0 : scheme + 3;
-    const auto authorityEnd = std::min(url.find_first_of("/?", authorityStart), url.size());
-    if (scheme != std::string_view::npos && authorityEnd > authorityStart) {
-        // The user part ends at the last '@' of the authority (a password may hold an '@' unencoded).
-        const auto at = url.rfind('@', authorityEnd - 1);
-        if (at != std::string_view::npos && at >= authorityStart) {
-            const auto colon = url.find(':', authorityStart);
-            if (colon != std::string_view::npos && colon < at) spans.emplace_back(colon + 1, at - colon - 1);
-        }
-    }
-    const auto query = url.find('?', authorityStart);
-    if (query == std::string_view::npos) return spans;
-    for (std::size_t at = query + 1; at < url.size();) {
-        const auto end = std::min(url.find('&', at), url.size());
-        if (startsWith(url.substr(at, end - at), "password=")) spans.emplace_back(at + 9, end - at - 9);
-        at = end + 1;
-    }
-    return spans;
-}
-
 }  // namespace
 
 std::string maskedURL(std::string_view url) {
-    std::string text(url);
-    const auto spans = passwordSpans(url);
-    for (auto span = spans.rbegin(); span != spans.rend(); ++span)
-        text.replace(span->first, span->second, "***");
-    return text;
+    return maskedConnectionText(url);
 }
 
 std::vector<std::string> passwordsInURL(std::string_view url) {
-    std::vector<std::string> passwords;
-    for (const auto& [offset, length] : passwordSpans(url))
-        passwords.emplace_back(url.substr(offset, length));
+    const auto secrets = connectionSecrets(url);
+    std::vector<std::string> passwords = secrets.values;
+    for (const auto& [offset, length] : secrets.spans) passwords.emplace_back(url.substr(offset, length));
     return passwords;
 }
 

@@ -27,9 +27,11 @@ struct Location {
     std::filesystem::path rescueDirectory() const;
 };
 
-// `url` with the password of its user part and any "password" parameter replaced by "***".
+// `url` with every password libpq finds in it (the user part's, a "password" parameter, ...)
+// replaced by "***"; a URL libpq cannot read has its whole user part and password values hidden.
 std::string maskedURL(std::string_view url);
-// The passwords `url` carries, as written, so a server's message that repeats one can hide it.
+// The passwords `url` carries, as libpq reads them and as written, so a message that repeats
+// one can hide it.
 std::vector<std::string> passwordsInURL(std::string_view url);
 
 // A "postgresql://" or "postgres://" URL names a server; anything else is a SQLite file's path.

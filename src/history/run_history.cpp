@@ -170,7 +170,7 @@ bool isRunReference(std::string_view text) {
 
 Expected<RunHistory, Error> RunHistory::open(const Location& location, const Options& options) {
     const auto fail = [&](Error error) {
-        return RunHistory(location, options, nullptr, 0).described(std::move(error));
+        return RunHistory(location, options, nullptr).described(std::move(error));
     };
     Expected<std::unique_ptr<Connection>, Error> connection =
         location.kind == Location::Kind::sqlite ? openSQLite(location.target, options.create, options.timeout)
@@ -189,9 +189,13 @@ Expected<RunHistory, Error> RunHistory::open(const Location& location, const Opt
         if (options.create) {
             if (auto done = prepareSchema(**connection); !done) prepared = unexpected(done.error());
         } else {
+            // A read needs no tables: a database without them is no history yet, and a role
+            // that may only read is never asked to create them.
             prepared = schemaVersion(**connection);
+            if (prepared && *prepared == 0)
+                prepared = unexpected(Error{ErrorKind::missing, "there is no history yet"});
         }
-        if (prepared) return RunHistory(location, options, std::move(*connection), *prepared);
+        if (prepared) return RunHistory(location, options, std::move(*connection));
         if (prepared.error().kind != ErrorKind::locked || std::chrono::steady_clock::now() >= deadline) {
             return unexpected(fail(prepared.error()));
         }
@@ -224,6 +228,9 @@ Error RunHistory::described(Error error) const {
         case ErrorKind::full:
             error.message = "the history " + where +
                             " cannot grow (the disk is full, or refuses writes): " + error.message;
+            break;
+        case ErrorKind::disconnected:
+            error.message = "the connection to the history " + where + " was lost: " + error.message;
             break;
         case ErrorKind::invalid:
             error.message = "the run cannot be kept in " + where + ": " + error.message;
@@ -399,7 +406,6 @@ Expected<std::optional<std::vector<std::string>>, Error> RunHistory::machineIDs(
     const std::optional<std::string>& machine) {
     using IDs = std::optional<std::vector<std::string>>;
     if (!machine) return IDs();
-    if (version_ == 0) return IDs(std::vector<std::string>());
     const Value named[] = {*machine};
     auto rows = connection_->query(
         "SELECT machine_id FROM machines WHERE machine_id = $1 OR hostname = $1 ORDER BY machine_id", named);
@@ -411,7 +417,6 @@ Expected<std::optional<std::vector<std::string>>, Error> RunHistory::machineIDs(
 }
 
 Expected<std::vector<ListedRun>, Error> RunHistory::runs(const RunFilter& filter) {
-    if (version_ == 0) return std::vector<ListedRun>();
     Connection& db = *connection_;
     const SqlDialect& dialect = db.dialect();
     auto machines = machineIDs(filter.machine);
@@ -513,7 +518,6 @@ std::optional<bool> truthOf(const Value& value) {
 }  // namespace
 
 Expected<std::vector<RunSetting>, Error> RunHistory::settings(const std::optional<std::string>& machine) {
-    if (version_ == 0) return std::vector<RunSetting>();
     const SqlDialect& dialect = connection_->dialect();
     auto machines = machineIDs(machine);
     if (!machines) return unexpected(described(machines.error()));
@@ -546,7 +550,6 @@ Expected<std::vector<RunSetting>, Error> RunHistory::settings(const std::optiona
 }
 
 Expected<std::optional<std::string>, Error> RunHistory::document(std::int64_t runID) {
-    if (version_ == 0) return std::optional<std::string>();
     const Value id[] = {runID};
     auto rows = connection_->query("SELECT document FROM run_documents WHERE run_id = $1", id);
     if (!rows) return unexpected(described(rows.error()));
@@ -563,7 +566,6 @@ Expected<std::optional<std::string>, Error> RunHistory::document(std::int64_t ru
 
 Expected<std::optional<std::int64_t>, Error> RunHistory::resolve(std::string_view reference,
                                                                  const std::optional<std::string>& machine) {
-    if (version_ == 0) return std::optional<std::int64_t>();
     if (reference == "last" || reference == "previous") {
         auto machines = machineIDs(machine);
         if (!machines) return unexpected(described(machines.error()));
@@ -586,7 +588,6 @@ Expected<std::optional<std::int64_t>, Error> RunHistory::resolve(std::string_vie
 }
 
 Expected<std::optional<std::int64_t>, Error> RunHistory::earlier(std::int64_t first, std::int64_t second) {
-    if (version_ == 0) return std::optional<std::int64_t>();
     const Value ids[] = {first, second};
     auto rows = connection_->query(
         "SELECT run_id FROM runs WHERE run_id = $1 OR run_id = $2 ORDER BY started_at, run_id", ids);

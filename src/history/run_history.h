@@ -26,8 +26,8 @@ struct Options {
     // How long a write waits for another process's lock before it gives up.
     std::chrono::milliseconds timeout{5000};
     // Opened for writing: a missing SQLite file is created, an older history migrated. Without,
-    // the history is only read and never changed (an older version is read as it is, an empty
-    // file or database reads as no runs), and a missing file is an error of kind `missing`.
+    // the history is only read and never changed (an older version is read as it is), and a
+    // missing file, or one without the tables, is an error of kind `missing`.
     bool create = true;
     // Runs inside add()'s transaction, right before its commit (tests stop a writer there).
     std::function<void()> beforeCommit;
@@ -117,11 +117,8 @@ public:
     const Location& location() const { return location_; }
 
 private:
-    RunHistory(Location location, Options options, std::unique_ptr<Connection> connection, int version)
-        : location_(std::move(location)),
-          options_(std::move(options)),
-          connection_(std::move(connection)),
-          version_(version) {}
+    RunHistory(Location location, Options options, std::unique_ptr<Connection> connection)
+        : location_(std::move(location)), options_(std::move(options)), connection_(std::move(connection)) {}
     Error described(Error error) const;
     Expected<Added, Error> write(const RunEntry& entry);
     // The machine ids `machine` names (an id or a host name); none: every machine.
@@ -131,7 +128,6 @@ private:
     Location location_;
     Options options_;
     std::unique_ptr<Connection> connection_;
-    int version_ = 0;  // of the tables as opened; 0: none yet, so every read finds nothing
 };
 
 // Whether `text` is a run reference resolve() takes: "last", "previous" or a run number.

@@ -37,6 +37,18 @@ std::string asText(const Value& value) {
     return {};
 }
 
+std::optional<Error> refuseNulText(std::span<const Value> parameters) {
+    for (const Value& value : parameters) {
+        const auto* text = std::get_if<std::string>(&value);
+        if (text && text->find('\0') != std::string::npos) {
+            return Error{
+                ErrorKind::invalid,
+                "the run holds a text with a NUL character (\\u0000), which the history cannot keep"};
+        }
+    }
+    return std::nullopt;
+}
+
 Expected<void, Error> Connection::execute(std::string_view sql, std::span<const Value> parameters) {
     auto rows = query(sql, parameters);
     if (!rows) return unexpected(rows.error());

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +28,10 @@ bool isNull(const Value& value);
 std::int64_t asInteger(const Value& value);
 double asNumber(const Value& value);
 std::string asText(const Value& value);
+
+// Why `parameters` cannot be kept, when a text among them holds a NUL character: PostgreSQL
+// cannot store one and would cut the text there, so both back ends refuse it alike.
+std::optional<Error> refuseNulText(std::span<const Value> parameters);
 
 class SqlDialect;
 

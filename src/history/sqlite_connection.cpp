@@ -81,6 +81,7 @@ public:
 
     Expected<std::vector<Row>, Error> query(std::string_view sql,
                                             std::span<const Value> parameters) override {
+        if (auto refused = refuseNulText(parameters)) return unexpected(*refused);
         auto prepared = statement(sql);
         if (!prepared) return unexpected(prepared.error());
         sqlite3_stmt* stmt = *prepared;

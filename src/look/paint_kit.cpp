@@ -16,11 +16,6 @@ QString qtext(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QColor withOpacity(QColor color, double opacity) {
-    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
-    return color;
-}
-
 QColor categoryColor(BenchmarkCategory category) {
     const CategoryColor c = color(category);
     return QColor::fromRgbF(static_cast<float>(c.red), static_cast<float>(c.green),

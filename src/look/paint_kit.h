@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "assets/system_colors.h"
 #include "model/benchmark_category.h"
 
 class QPainter;
@@ -18,7 +19,7 @@ class QPainter;
 namespace tallyforge::look::paint {
 
 QString qtext(std::string_view text);
-QColor withOpacity(QColor color, double opacity);
+using assets::withOpacity;
 QColor categoryColor(BenchmarkCategory category);
 
 // How a disabled control is dimmed: its whole face at this opacity.

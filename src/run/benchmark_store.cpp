@@ -35,6 +35,17 @@ struct BenchmarkStore::RunTask {
 
 namespace {
 
+// "Running full suite" only when every benchmark runs; else the benchmarks by title, in run order.
+std::string runStartText(const std::vector<BenchmarkID>& ids) {
+    const bool everyOne = std::all_of(allBenchmarkIDs.begin(), allBenchmarkIDs.end(), [&](BenchmarkID id) {
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    });
+    if (everyOne) return "Running full suite";
+    std::string text = "Running ";
+    for (std::size_t i = 0; i < ids.size(); ++i) text += (i == 0 ? "" : ", ") + std::string(title(ids[i]));
+    return text;
+}
+
 constexpr double idleThermalInterval = 5.0;
 constexpr double runThermalInterval = 2.0;
 constexpr auto clockTick = std::chrono::milliseconds(250);
@@ -187,11 +198,7 @@ void BenchmarkStore::beginRun(const std::shared_ptr<RunTask>& task) {
     peakGPU_ = temperatureSnapshot_.gpuCelsius;
     startThermalMonitor(runThermalInterval);
     if (conditions_) conditions_->runStarted();
-    if (task->ids.size() == 1) {
-        appendLog("Running " + std::string(title(task->ids.front())) + " (" + mode + ")");
-    } else {
-        appendLog("Running full suite (" + mode + ")");
-    }
+    appendLog(runStartText(task->ids) + " (" + mode + ")");
     startNextBenchmark(task);
 }
 

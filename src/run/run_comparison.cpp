@@ -7,6 +7,7 @@
 #include <set>
 
 #include "model/text_rules.h"
+#include "run/accuracy.h"
 #include "run/welch_test.h"
 
 namespace tallyforge {
@@ -35,13 +36,15 @@ std::string pValueText(const std::optional<double>& p) {
 }
 
 Side sideOf(const DocumentResult& result) {
-    Side side{result.score, result.passScores, 0};
-    if (result.score > 0 && !result.passScores.empty()) {
-        const auto [lo, hi] = std::minmax_element(result.passScores.begin(), result.passScores.end());
-        side.spreadPercent = (*hi - *lo) / result.score * 100.0;
-        if (!std::isfinite(side.spreadPercent)) side.spreadPercent = 0;
-    }
-    return side;
+    return {result.score, result.passScores, passSpreadPercent(result.passScores, result.score)};
+}
+
+std::string spreadsText(const Side& before, const Side& after) {
+    if (!before.spreadPercent && !after.spreadPercent) return "-";
+    const auto one = [](const Side& side) {
+        return side.spreadPercent ? percentText(*side.spreadPercent) : std::string("-");
+    };
+    return one(before) + " / " + one(after);
 }
 
 // --- Conditions that differ -----------------------------------------------------------------
@@ -180,12 +183,17 @@ std::string_view verdictText(Verdict verdict) {
             return "faster";
         case Verdict::slower:
             return "slower";
-        case Verdict::noChange:
-            return "no change";
+        case Verdict::withinNoise:
+            return "within the noise";
         case Verdict::onePass:
-            return "one pass: not a verdict (run with --accuracy)";
+            return "not comparable: one pass each; run with --accuracy";
     }
     return "";
+}
+
+std::string_view verdictTextInApp(Verdict verdict) {
+    if (verdict == Verdict::onePass) return "not comparable: one pass each; switch on Accuracy Mode";
+    return verdictText(verdict);
 }
 
 Verdict verdictFor(const Side& before, const Side& after, double changePercent, std::optional<double>& pValue,
@@ -194,13 +202,14 @@ Verdict verdictFor(const Side& before, const Side& after, double changePercent, 
     const auto minimum = static_cast<std::size_t>(limits.minimumPasses);
     if (before.passes.size() < minimum || after.passes.size() < minimum) return Verdict::onePass;
     const auto test = welchTTest(before.passes, after.passes);
-    if (!test) return Verdict::noChange;
+    if (!test) return Verdict::withinNoise;
     pValue = test->pValue;
-    const double spread = std::max(before.spreadPercent, after.spreadPercent) * limits.spreadFactor;
+    const double spread =
+        std::max(before.spreadPercent.value_or(0), after.spreadPercent.value_or(0)) * limits.spreadFactor;
     if (test->pValue < limits.significance && std::fabs(changePercent) > spread) {
         return changePercent > 0 ? Verdict::faster : Verdict::slower;
     }
-    return Verdict::noChange;
+    return Verdict::withinNoise;
 }
 
 Comparison compareRuns(const RunDocument& before, const RunDocument& after,
@@ -258,11 +267,10 @@ std::vector<ComparisonRow> comparisonRows(const Comparison& comparison) {
     std::vector<ComparisonRow> rows;
     rows.reserve(comparison.benchmarks.size());
     for (const auto& entry : comparison.benchmarks) {
-        rows.push_back(
-            {std::string(title(entry.id)), pointsText(entry.before.score), pointsText(entry.after.score),
-             percentText(entry.changePercent, true),
-             percentText(entry.before.spreadPercent) + " / " + percentText(entry.after.spreadPercent),
-             pValueText(entry.pValue), std::string(verdictText(entry.verdict))});
+        rows.push_back({std::string(title(entry.id)), pointsText(entry.before.score),
+                        pointsText(entry.after.score), percentText(entry.changePercent, true),
+                        spreadsText(entry.before, entry.after), pValueText(entry.pValue),
+                        std::string(verdictText(entry.verdict))});
     }
     return rows;
 }

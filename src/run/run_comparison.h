@@ -16,14 +16,19 @@
 
 namespace tallyforge {
 
-enum class Verdict { faster, slower, noChange, onePass };
-// "faster", "slower", "no change", "one pass: not a verdict (run with --accuracy)".
+// withinNoise: the change is not significant, or not larger than the passes' spread.
+enum class Verdict { faster, slower, withinNoise, onePass };
+// The runner's words: "faster", "slower", "within the noise",
+// "not comparable: one pass each; run with --accuracy".
 std::string_view verdictText(Verdict verdict);
+// The same words for the desktop app, where Accuracy Mode is a switch:
+// "not comparable: one pass each; switch on Accuracy Mode".
+std::string_view verdictTextInApp(Verdict verdict);
 
 struct Side {
     double score = 0;
     std::vector<double> passes;
-    double spreadPercent = 0;  // (highest - lowest pass) / score, 0 for a score of 0
+    std::optional<double> spreadPercent;  // passSpreadPercent(passes, score): none for one pass
 };
 
 struct BenchmarkComparison {
@@ -61,7 +66,8 @@ Comparison compareRuns(const RunDocument& before, const RunDocument& after,
                        const ConditionThresholds& limits = kConditionThresholds);
 
 // One benchmark of a comparison as a table shows it: "CPU Single-Core", "1482.6 pts",
-// "1500.1 pts", "+1.2%", "0.4% / 0.6%" (the spreads), "0.012" or "<0.001" or "-", "faster".
+// "1500.1 pts", "+1.2%", "0.4% / 0.6%" (the spreads; "-" for a side without one, "-" alone when
+// neither has one), "0.012" or "<0.001" or "-", and the runner's verdict text.
 struct ComparisonRow {
     std::string benchmark;
     std::string before;

@@ -1,6 +1,7 @@
 #include "run/welch_test.h"
 
 #include <algorithm>
+#include <boost/math/distributions/students_t.hpp>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -8,41 +9,13 @@
 namespace tallyforge {
 namespace {
 
-constexpr double kTiny = 1e-300;
-constexpr double kEpsilon = 1e-15;
-constexpr int kMaxIterations = 500;
-
-// The continued fraction of I_x(a, b), converging quickly for x < (a + 1) / (a + b + 2).
-double betaContinuedFraction(double a, double b, double x) {
-    const double qab = a + b;
-    const double qap = a + 1.0;
-    const double qam = a - 1.0;
-    double c = 1.0;
-    double d = 1.0 - qab * x / qap;
-    if (std::fabs(d) < kTiny) d = kTiny;
-    d = 1.0 / d;
-    double h = d;
-    for (int m = 1; m <= kMaxIterations; ++m) {
-        const double m2 = 2.0 * m;
-        double aa = m * (b - m) * x / ((qam + m2) * (a + m2));  // even step
-        d = 1.0 + aa * d;
-        if (std::fabs(d) < kTiny) d = kTiny;
-        c = 1.0 + aa / c;
-        if (std::fabs(c) < kTiny) c = kTiny;
-        d = 1.0 / d;
-        h *= d * c;
-        aa = -(a + m) * (qab + m) * x / ((a + m2) * (qap + m2));  // odd step
-        d = 1.0 + aa * d;
-        if (std::fabs(d) < kTiny) d = kTiny;
-        c = 1.0 + aa / c;
-        if (std::fabs(c) < kTiny) c = kTiny;
-        d = 1.0 / d;
-        const double delta = d * c;
-        h *= delta;
-        if (std::fabs(delta - 1.0) < kEpsilon) break;
-    }
-    return h;
-}
+// Errors become values: a workload's figures never end in an exception from the statistics.
+using NoThrow = boost::math::policies::policy<
+    boost::math::policies::domain_error<boost::math::policies::ignore_error>,
+    boost::math::policies::pole_error<boost::math::policies::ignore_error>,
+    boost::math::policies::overflow_error<boost::math::policies::ignore_error>,
+    boost::math::policies::underflow_error<boost::math::policies::ignore_error>,
+    boost::math::policies::evaluation_error<boost::math::policies::ignore_error>>;
 
 struct Moments {
     double mean = 0;
@@ -60,25 +33,12 @@ Moments moments(const std::vector<double>& values) {
 
 }  // namespace
 
-double regularizedIncompleteBeta(double a, double b, double x) {
-    if (!(a > 0) || !(b > 0) || !(x >= 0) || !(x <= 1) || !std::isfinite(a) || !std::isfinite(b)) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
-    if (x == 0) return 0;
-    if (x == 1) return 1;
-    const double logFront =
-        std::lgamma(a + b) - std::lgamma(a) - std::lgamma(b) + a * std::log(x) + b * std::log1p(-x);
-    const double front = std::exp(logFront);
-    // The fraction converges on the side of the mean; the other side follows by symmetry.
-    if (x < (a + 1.0) / (a + b + 2.0)) return front * betaContinuedFraction(a, b, x) / a;
-    return 1.0 - front * betaContinuedFraction(b, a, 1.0 - x) / b;
-}
-
 double studentTTwoSidedP(double t, double degreesOfFreedom) {
     if (std::isnan(t) || !(degreesOfFreedom > 0)) return std::numeric_limits<double>::quiet_NaN();
     if (std::isinf(t)) return 0;
-    const double x = degreesOfFreedom / (degreesOfFreedom + t * t);
-    return std::clamp(regularizedIncompleteBeta(degreesOfFreedom / 2.0, 0.5, x), 0.0, 1.0);
+    const boost::math::students_t_distribution<double, NoThrow> distribution(degreesOfFreedom);
+    const double p = 2.0 * boost::math::cdf(boost::math::complement(distribution, std::fabs(t)));
+    return std::isnan(p) ? p : std::clamp(p, 0.0, 1.0);
 }
 
 std::optional<WelchResult> welchTTest(std::span<const double> a, std::span<const double> b) {

@@ -5,11 +5,9 @@
 
 namespace tallyforge {
 
-// I_x(a, b), the regularized incomplete beta function, for a, b > 0 and x in [0, 1], by its
-// continued fraction (modified Lentz). NaN for arguments outside that range.
-double regularizedIncompleteBeta(double a, double b, double x);
-
-// The two-sided tail of Student's t distribution: P(|T| >= |t|) with `degreesOfFreedom` > 0.
+// The two-sided tail of Student's t distribution: P(|T| >= |t|) with `degreesOfFreedom` > 0
+// (Boost.Math's students_t). 0 for an infinite t; NaN for a NaN t or degrees of freedom that are
+// not above 0. Never throws.
 double studentTTwoSidedP(double t, double degreesOfFreedom);
 
 struct WelchResult {

@@ -8,6 +8,7 @@
 #include "cli/card_command.h"
 #include "cli/cli_options.h"
 #include "platform/png_text_chunk.h"
+#include "scratch_name.h"
 #include "subprocess.h"
 
 namespace tallyforge::testing {
@@ -37,9 +38,7 @@ std::string cardPNG() {
 class CardFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        scratch = std::filesystem::temp_directory_path() /
-                  ("tallyforge-card-test-" + std::to_string(getpid()) + "-" + info->name());
+        scratch = scratchPath("tallyforge-card-test-");
         std::filesystem::remove_all(scratch);
         std::filesystem::create_directories(scratch);
     }
@@ -74,6 +73,23 @@ TEST_F(CardFileTest, PrintsTheCarriedJSON) {
     EXPECT_EQ(err.str(), "");
 }
 
+// A card from someone else may carry anything in its text: it reaches the terminal escaped, its
+// lines kept, and a JSON text still reads as the same value.
+TEST_F(CardFileTest, PrintsACarriedEscapeSequenceEscaped) {
+    const std::string carried =
+        "{\n  \"title\": \"Full\xc2\x9b"
+        "2J Suite\"\n}\x1b]0;owned\x07";
+    const auto card = png::insertTextChunk(plainPNG(), png::resultCardKeyword, carried);
+    ASSERT_TRUE(card);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(cli::printCardData(file("card.png", *card), out, err), 0);
+    EXPECT_EQ(out.str(), "{\n  \"title\": \"Full\\u009B2J Suite\"\n}\\u001B]0;owned\\u0007\n");
+    EXPECT_EQ(nlohmann::json::parse(out.str().substr(0, out.str().find('}') + 1))["title"],
+              "Full\xc2\x9b"
+              "2J Suite");
+}
+
 struct BadCard {
     const char* name;
     std::string bytes;
@@ -106,16 +122,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CardOptionsTest, ParsesTheCardVerbAndTheCardsDirectory) {
     const auto card = cli::parseArguments({"card", "shot.png"});
-    ASSERT_TRUE(card.command) << card.error;
-    EXPECT_EQ(std::get<cli::CardCommand>(*card.command).path, "shot.png");
+    ASSERT_TRUE(card) << card.error();
+    EXPECT_EQ(std::get<cli::CardCommand>(*card).path, "shot.png");
     for (const auto& arguments : {std::vector<std::string>{"run", "--cards", "out", "all"},
                                   std::vector<std::string>{"run", "all", "--cards=out"}}) {
         const auto run = cli::parseArguments(arguments);
-        ASSERT_TRUE(run.command) << run.error;
-        EXPECT_EQ(std::get<cli::RunCommand>(*run.command).cardsDirectory, "out");
+        ASSERT_TRUE(run) << run.error();
+        EXPECT_EQ(std::get<cli::RunCommand>(*run).cardsDirectory, "out");
     }
-    EXPECT_EQ(cli::parseArguments({"run", "all", "--cards"}).error, "--cards needs a directory");
-    EXPECT_EQ(cli::parseArguments({"run", "all", "--cards="}).error, "--cards needs a directory");
+    EXPECT_EQ(cli::parseArguments({"run", "all", "--cards"}).error(), "--cards needs a directory");
+    EXPECT_EQ(cli::parseArguments({"run", "all", "--cards="}).error(), "--cards needs a directory");
 }
 
 TEST_F(CardFileTest, MissingFileAndWrongArgumentsExitTwo) {

@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "processor_affinity.h"
+#include "scratch_name.h"
 #include "subprocess.h"
 
 namespace tallyforge::testing {
@@ -19,9 +20,7 @@ const std::string cli = TALLYFORGE_CLI_PATH;
 class CLITest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        scratch = std::filesystem::temp_directory_path() /
-                  ("tallyforge-cli-test-" + std::to_string(getpid()) + "-" + info->name());
+        scratch = scratchPath("tallyforge-cli-test-");
         std::filesystem::remove_all(scratch);
         std::filesystem::create_directories(scratch);
     }

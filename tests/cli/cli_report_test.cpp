@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "cli/cli_report.h"
 
 namespace tallyforge::cli {
@@ -84,6 +86,76 @@ TEST(ReportTextTest, TemperaturesAndTable) {
               "Benchmark        Status  Score       Result        Also       Duration\n"
               "CPU Single-Core  done    980.25 pts  1.00 units/s  Threads 1  15.0 s\n"
               "SSD Random       idle    -\n");
+}
+
+BenchmarkRowState okRow(double score, std::string value) {
+    return {TestRunState::done,
+            BenchmarkOutcome{
+                OutcomeStatus::ok, score, {"Rate", std::move(value), "MB/s"}, std::nullopt, 45.0, "D."}};
+}
+
+// Accuracy Mode's spread and confidence, which the table showed nowhere before.
+TEST(ReportTextTest, SeveralPassesAddSpreadAndConfidence) {
+    BenchmarkRows rows;
+    rows[B::cpuFloating] = okRow(1000, "1.00");
+    rows[B::cineTile] = okRow(500, "2.00");
+    rows[B::ssdRandom] = {TestRunState::failed, BenchmarkOutcome::failed("Accuracy Mode stopped.")};
+    const PassScores passes{
+        {B::cpuFloating, {990, 1000, 1010}}, {B::cineTile, {450, 500, 520}}, {B::ssdRandom, {5, 6}}};
+    EXPECT_EQ(
+        outcomeTable(rows, {B::cpuFloating, B::cineTile, B::ssdRandom}, false, passes),
+        "Benchmark        Status  Score       Result                  Also  Duration  Spread  Confidence\n"
+        "CPU Multi-Core   done    1000.0 pts  1.00 MB/s                     45.0 s    2.0%    High\n"
+        "CPU Tile Render  done    500.00 pts  2.00 MB/s                     45.0 s    14.0%   Unstable\n"
+        "SSD Random       failed  -           Accuracy Mode stopped.        0.0 s     -\n");
+    // One pass each: the table of a standard run, without the two columns.
+    const PassScores single{{B::cpuFloating, {1000}}, {B::cineTile, {500}}};
+    EXPECT_EQ(outcomeTable(rows, {B::cpuFloating, B::cineTile}, false, single),
+              outcomeTable(rows, {B::cpuFloating, B::cineTile}));
+    EXPECT_EQ(outcomeTable(rows, {B::cpuFloating, B::cineTile}).find("Spread"), std::string::npos);
+}
+
+// The runner takes the spreads from the run's pass records: ok passes, in pass order.
+TEST(ReportTextTest, PassScoresComeFromTheRecords) {
+    RunConditionsRecorder recorder(ConditionsProbe("/nonexistent/proc", "/nonexistent/sys"), "/nonexistent",
+                                   std::chrono::milliseconds(5));
+    recorder.runStarted();
+    const auto pass = [&](OutcomeStatus status, double score) {
+        recorder.beginPass();
+        BenchmarkOutcome outcome;
+        outcome.status = status;
+        outcome.score = score;
+        recorder.passFinished(outcome);
+    };
+    recorder.benchmarkStarted(B::memoryStream);
+    for (double score : {52.0, 50.0, 51.0}) pass(OutcomeStatus::ok, score);
+    recorder.benchmarkFinished(B::memoryStream);
+    recorder.benchmarkStarted(B::ssdRandom);
+    pass(OutcomeStatus::ok, 9);
+    pass(OutcomeStatus::failed, 0);
+    recorder.benchmarkFinished(B::ssdRandom);
+    recorder.runFinished(false);
+
+    const PassScores scores = passScoresOf(recorder, {B::memoryStream, B::ssdRandom, B::cpuInteger});
+    EXPECT_EQ(scores, (PassScores{{B::memoryStream, {52, 50, 51}}, {B::ssdRandom, {9}}}));
+    BenchmarkRows rows;
+    rows[B::memoryStream] = okRow(51, "3.00");
+    EXPECT_NE(outcomeTable(rows, {B::memoryStream}, false, scores).find("  3.9%    Good\n"),
+              std::string::npos);
+}
+
+// A detail or summary title from a shared run cannot reach the terminal, nor break the columns.
+TEST(ReportTextTest, TextFromARunIsShownEscaped) {
+    BenchmarkRows rows;
+    rows[B::cpuInteger] = {TestRunState::failed,
+                           BenchmarkOutcome::failed("bad\x1b]0;owned\x07\nRUN 9 faster")};
+    rows[B::ssdRandom] = okRow(10, "1.00");
+    EXPECT_EQ(outcomeTable(rows, {B::cpuInteger, B::ssdRandom}),
+              "Benchmark        Status  Score      Result                                 Also  Duration\n"
+              "CPU Single-Core  failed  -          bad\\u001B]0;owned\\u0007\\nRUN 9 faster        0.0 s\n"
+              "SSD Random       done    10.00 pts  1.00 MB/s                                    45.0 s\n");
+    RunSummary summary{"Full\x1b[2J Suite", 1, 0, 0, 1, 10, 1, std::nullopt, std::nullopt, {}};
+    EXPECT_EQ(summaryText(summary, 1).substr(0, 21), "Full\\u001B[2J Suite: ");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "cli/compare_command.h"
 #include "platform/png_text_chunk.h"
 #include "run/conditions_json.h"
+#include "scratch_name.h"
 
 namespace tallyforge::cli {
 namespace {
@@ -58,15 +59,62 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         VerdictCase{"clearlyFaster", {100, 101, 99}, {110, 111, 109}, Verdict::faster},
         VerdictCase{"clearlySlower", {110, 111, 109}, {100, 101, 99}, Verdict::slower},
-        VerdictCase{"overlapping", {100, 105, 95}, {102, 107, 97}, Verdict::noChange},
+        VerdictCase{"overlapping", {100, 105, 95}, {102, 107, 97}, Verdict::withinNoise},
         // Many passes make a 1.5 % shift significant, but it stays inside the 6 % spread.
-        VerdictCase{"significantButWithinTheSpread", kNoisy10, plus(kNoisy10, 1.5), Verdict::noChange},
+        VerdictCase{"significantButWithinTheSpread", kNoisy10, plus(kNoisy10, 1.5), Verdict::withinNoise},
         VerdictCase{"onePassEach", {100}, {150}, Verdict::onePass},
         VerdictCase{"onePassOnOneSide", {100, 101, 99}, {150}, Verdict::onePass},
         VerdictCase{"twoPassesAreNotEnough", {100, 101}, {150, 151}, Verdict::onePass},
         VerdictCase{"zeroSpreadSideAgainstANoisyOne", {100, 100, 100}, {110, 111, 112}, Verdict::faster},
-        VerdictCase{"zeroSpreadOnBothSidesEqual", {100, 100, 100}, {100, 100, 100}, Verdict::noChange},
+        VerdictCase{"zeroSpreadOnBothSidesEqual", {100, 100, 100}, {100, 100, 100}, Verdict::withinNoise},
         VerdictCase{"zeroSpreadOnBothSidesApart", {100, 100, 100}, {99, 99, 99}, Verdict::slower}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The runner's words and the app's differ only where they tell the user what to do.
+TEST(VerdictWords, RunnerAndAppSayWhatTheRuleFound) {
+    struct Words {
+        Verdict verdict;
+        std::string_view runner;
+        std::string_view app;
+    };
+    for (const auto& w :
+         {Words{Verdict::faster, "faster", "faster"}, Words{Verdict::slower, "slower", "slower"},
+          Words{Verdict::withinNoise, "within the noise", "within the noise"},
+          Words{Verdict::onePass, "not comparable: one pass each; run with --accuracy",
+                "not comparable: one pass each; switch on Accuracy Mode"}}) {
+        EXPECT_EQ(verdictText(w.verdict), w.runner);
+        EXPECT_EQ(verdictTextInApp(w.verdict), w.app);
+    }
+}
+
+struct SpreadCase {
+    const char* name;
+    std::vector<double> before;
+    std::vector<double> after;
+    const char* spread;
+};
+
+class SpreadColumn : public ::testing::TestWithParam<SpreadCase> {};
+
+// A side with one pass has no spread, and says so rather than "0.0%".
+TEST_P(SpreadColumn, ShowsOnlySpreadsThatExist) {
+    const auto& c = GetParam();
+    const Comparison comparison =
+        compareRuns({{resultOf(BenchmarkID::cpuInteger, c.before)}, std::nullopt, {}},
+                    {{resultOf(BenchmarkID::cpuInteger, c.after)}, std::nullopt, {}});
+    const auto rows = comparisonRows(comparison);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].spread, c.spread);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SpreadColumn,
+    ::testing::Values(SpreadCase{"bothSides", {1000, 1010, 990}, {800, 810, 790}, "2.0% / 2.5%"},
+                      SpreadCase{"equalPasses", {100, 100, 100}, {100, 100, 100}, "0.0% / 0.0%"},
+                      SpreadCase{"onePassEach", {100}, {150}, "-"},
+                      SpreadCase{"onePassAfter", {1000, 1010, 990}, {150}, "2.0% / -"},
+                      SpreadCase{"onePassBefore", {100}, {800, 810, 790}, "- / 2.5%"},
+                      SpreadCase{"aScoreOfZeroAfter", {1000, 1010, 990}, {0, 0, 0}, "2.0% / -"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CompareRuns, BenchmarksOnOneSideOrWithoutAResultAreListedApart) {
@@ -91,9 +139,9 @@ TEST(CompareRuns, BenchmarksOnOneSideOrWithoutAResultAreListedApart) {
     EXPECT_EQ(
         comparisonText(c, "a.json", "b.json"),
         "BEFORE a.json\nAFTER  b.json\n\n"
-        "Benchmark        Before      After      Change  Spread       p  Verdict\n"
-        "CPU Single-Core  100.00 pts  90.00 pts  -10.0%  0.0% / 0.0%  -  one pass: not a verdict (run with "
-        "--accuracy)\n"
+        "Benchmark        Before      After      Change  Spread  p  Verdict\n"
+        "CPU Single-Core  100.00 pts  90.00 pts  -10.0%  -       -  not comparable: one pass each; run with "
+        "--accuracy\n"
         "Not compared: OpenCL Compute (skipped in BEFORE)\n"
         "Only in BEFORE: SSD Random\n"
         "Only in AFTER: Memory Stream\n\n"
@@ -105,8 +153,7 @@ TEST(CompareRuns, BenchmarksOnOneSideOrWithoutAResultAreListedApart) {
 class CompareFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("tallyforge-compare-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = tallyforge::testing::scratchPath("tallyforge-compare-");
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -188,7 +235,7 @@ TEST_F(CompareFiles, NamesVerdictsAndTheConditionsThatDiffer) {
     ASSERT_EQ(asJSON.code, 0);
     const auto report = nlohmann::json::parse(asJSON.out);
     EXPECT_EQ(report["benchmarks"][0]["verdict"], "slower");
-    EXPECT_EQ(report["benchmarks"][1]["verdict"], "no change");
+    EXPECT_EQ(report["benchmarks"][1]["verdict"], "within the noise");
     EXPECT_LT(report["benchmarks"][0]["pValue"].get<double>(), 0.05);
     EXPECT_EQ(report["differences"][0]["name"], "contention");
 }

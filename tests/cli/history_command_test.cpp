@@ -16,6 +16,7 @@
 #include "platform/png_text_chunk.h"
 #include "run/run_report.h"
 #include "run/run_summary.h"
+#include "scratch_name.h"
 #include "subprocess.h"
 
 namespace tallyforge::testing {
@@ -28,9 +29,7 @@ const std::string cli = TALLYFORGE_CLI_PATH;
 class HistoryCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        directory = std::filesystem::temp_directory_path() /
-                    ("tallyforge-history-cli-" + std::to_string(getpid()) + "-" + info->name());
+        directory = scratchPath("tallyforge-history-cli-");
         std::filesystem::remove_all(directory);
         std::filesystem::create_directories(directory / "tmp");
         thisMachine = history::machineIdentity().id;
@@ -219,6 +218,92 @@ TEST_F(HistoryCommandTest, BadInputIsRefusedWithOneLine) {
         EXPECT_EQ(result.err.find("hunter2"), std::string::npos) << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     }
+}
+
+// A history that is not one fails `history show` and `compare` as it fails `history`: status 1.
+TEST_F(HistoryCommandTest, ADamagedHistoryFailsEveryReaderAlike) {
+    const auto notOurs = directory / "notes.sqlite3";
+    std::ofstream(notOurs) << "somebody's notes, long enough to be read as a database header\n";
+    const std::vector<std::vector<std::string>> commands = {
+        {"history", "--history", notOurs.string()},
+        {"history", "show", "--history", notOurs.string(), "1"},
+        {"history", "show", "--history", notOurs.string(), "last"},
+        {"compare", "--history", notOurs.string(), "1", "2"},
+        {"compare", "--history", notOurs.string(), "previous", "last"},
+    };
+    for (const auto& arguments : commands) {
+        const auto result = runner(arguments);
+        EXPECT_EQ(result.exitCode, 1) << arguments[0] << " " << arguments.back() << ": " << result.err;
+        EXPECT_NE(result.err.find("is not a Tallyforge history"), std::string::npos) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+    EXPECT_EQ(text(notOurs), "somebody's notes, long enough to be read as a database header\n");
+}
+
+// Texts of an imported or shared run reach the terminal escaped, in every command that prints
+// them; the JSON stays exactly as it was kept.
+TEST_F(HistoryCommandTest, HostileTextsReachTheTerminalEscaped) {
+    const auto file = runFile("hostile", 1, thisMachine, {{100, 101, 99}, {50, 50.5, 49.5}});
+    auto report = json::parse(text(file));
+    report["run"]["machine"]["hostname"] = "lab\x1b]0;owned\x07";
+    report["run"]["version"] = "1.0\x1b[2J";
+    report["summary"]["title"] = "Accuracy\x1b[31m Summary";
+    report["results"][0]["notes"] = {"the machine was busy\x1b[1A\r\x1b[2Kfine"};
+    report["results"][1]["outcome"]["primary"]["value"] =
+        "1\xc2\x9b"
+        "6n";
+    report["machine"] = {{{"label", "CPU\x1b[8m"}, {"value", "Sample\nCPU: fake"}}};
+    std::ofstream(file) << report.dump(2);
+    // Earlier than the hostile run, so the machine goes by the hostile run's name.
+    const auto other = runFile("other", 0, thisMachine, {{120, 121, 119}, {50, 50.4, 49.6}});
+    const auto imported = runner({"history", "import", file.string(), other.string()});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+
+    const std::vector<std::vector<std::string>> commands = {{"history"},
+                                                            {"history", "--benchmark", "memoryStream"},
+                                                            {"history", "show", "1"},
+                                                            {"compare", "1", "2"},
+                                                            {"compare", file.string(), other.string()}};
+    for (const auto& arguments : commands) {
+        const auto result = runner(arguments);
+        const std::string& what = arguments.back();
+        ASSERT_EQ(result.exitCode, 0) << what << ": " << result.err;
+        for (const char* raw : {"\x1b", "\x07", "\r", "\xc2\x9b", "\x08"})
+            EXPECT_EQ(result.out.find(raw), std::string::npos) << what << ": " << result.out;
+    }
+    const auto shown = runner({"history", "show", "1"});
+    EXPECT_NE(shown.out.find("on lab\\u001B]0;owned\\u0007 ("), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("Tallyforge 1.0\\u001B[2J\n"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("CPU Single-Core: the machine was busy\\u001B[1A\\r\\u001B[2Kfine\n"),
+              std::string::npos)
+        << shown.out;
+    EXPECT_NE(shown.out.find("Accuracy\\u001B[31m Summary: 2/2 complete"), std::string::npos) << shown.out;
+    // A line break in a value cannot forge a line of its own.
+    EXPECT_NE(shown.out.find("  CPU\\u001B[8m: Sample\\nCPU: fake\n"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("1\\u009B6n units/s"), std::string::npos) << shown.out;
+    const auto listed = runner({"history"});
+    EXPECT_NE(listed.out.find("lab\\u001B]0;owned\\u0007"), std::string::npos) << listed.out;
+
+    const auto exact = runner({"history", "show", "--json", "1"});
+    ASSERT_EQ(exact.exitCode, 0) << exact.err;
+    EXPECT_EQ(json::parse(exact.out), report);
+    const auto listedJSON = json::parse(runner({"history", "--json"}).out);
+    EXPECT_EQ(listedJSON[0]["hostname"], "lab\x1b]0;owned\x07");
+}
+
+// history show prints a run as the runner did: an Accuracy Mode run with its spreads.
+TEST_F(HistoryCommandTest, ShowGivesEachSpreadOfAnAccuracyRun) {
+    const auto accurate = runFile("accurate", 1, thisMachine, {{100, 101, 99}, {50, 52, 45}});
+    const auto single = runFile("single", 2, thisMachine, {{120}, {50}});
+    ASSERT_EQ(runner({"history", "import", accurate.string(), single.string()}).exitCode, 0);
+    const auto shown = runner({"history", "show", "1"});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_NE(shown.out.find("Duration  Spread  Confidence\n"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("  2.0%    High\n"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("  14.0%   Unstable\n"), std::string::npos) << shown.out;
+    const auto plain = runner({"history", "show", "2"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(plain.out.find("Spread"), std::string::npos) << plain.out;
 }
 
 // A lab's shared server: two machines' runners adding runs at the same moment both land, and

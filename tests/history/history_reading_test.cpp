@@ -92,22 +92,13 @@ protected:
     std::filesystem::path file = data / "history.sqlite3";
 };
 
-TEST_F(HistoryReadingTest, AnEmptyFileReadsAsNoRunsAndStaysEmpty) {
+TEST_F(HistoryReadingTest, AnEmptyFileIsNoHistoryYetAndStaysEmpty) {
     std::ofstream(file).close();
-    auto opened = RunHistory::open(history::locationFromText(file.string(), file), reading());
-    ASSERT_TRUE(opened) << opened.error().message;
-    std::optional<RunHistory> history(std::move(*opened));
-    auto runs = history->runs({});
-    ASSERT_TRUE(runs) << runs.error().message;
-    EXPECT_TRUE(runs->empty());
-    auto last = history->resolve("last", std::nullopt);
-    auto settings = history->settings(std::string("bench-1"));
-    ASSERT_TRUE(last && settings);
-    EXPECT_EQ(*last, std::nullopt);
-    EXPECT_TRUE(settings->empty());
-    auto added = history->add(sampleEntry({.number = 1}));
-    EXPECT_FALSE(added) << "a history opened for reading took a run";
-    history.reset();
+    for (int read = 0; read < 2; ++read) {
+        auto opened = RunHistory::open(history::locationFromText(file.string(), file), reading());
+        ASSERT_FALSE(opened);
+        EXPECT_EQ(opened.error().kind, history::ErrorKind::missing) << opened.error().message;
+    }
     EXPECT_EQ(std::filesystem::file_size(file), 0u) << "a read made the file a history";
     EXPECT_EQ(filesIn(data), std::vector<std::string>{"history.sqlite3"});
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string_view>
+#include <utility>
+
 #include "run/accuracy.h"
 
 namespace tallyforge {
@@ -75,6 +79,45 @@ INSTANTIATE_TEST_SUITE_P(
                  "3",
                  "Accuracy Mode: median of 3 passes; pass scores 12345, 0.00, 9999.0 pts; spread 123.5%; "
                  "confidence Unstable."}));
+
+struct SpreadCase {
+    const char* name;
+    std::vector<double> passes;
+    double score;
+    std::optional<double> spread;
+};
+
+class PassSpreadTest : public ::testing::TestWithParam<SpreadCase> {};
+
+TEST_P(PassSpreadTest, IsTheRangeOverTheScoreOrNone) {
+    const auto& c = GetParam();
+    const auto spread = passSpreadPercent(c.passes, c.score);
+    ASSERT_EQ(spread.has_value(), c.spread.has_value());
+    if (spread) {
+        EXPECT_NEAR(*spread, *c.spread, 1e-9);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PassSpreadTest,
+    ::testing::Values(SpreadCase{"threePasses", {100, 110, 95}, 100, 15.0},
+                      // the score named, not the mean of the passes, is the base
+                      SpreadCase{"overTheGivenScore", {10, 40, 20, 30}, 40, 75.0},
+                      SpreadCase{"equalPasses", {700, 700, 700}, 700, 0.0},
+                      SpreadCase{"twoPasses", {100, 102}, 102, 2.0 / 102 * 100},
+                      SpreadCase{"onePassHasNone", {100}, 100, std::nullopt},
+                      SpreadCase{"noPassesHaveNone", {}, 100, std::nullopt},
+                      SpreadCase{"aScoreOfZeroHasNone", {0, 0, 5}, 0, std::nullopt},
+                      SpreadCase{"aNegativeScoreHasNone", {1, 2, 3}, -1, std::nullopt},
+                      SpreadCase{"anOverflowHasNone", {-1.5e308, 1.5e308}, 1e-10, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConfidenceWordTest, BoundsAreInclusive) {
+    const std::vector<std::pair<double, std::string_view>> table{
+        {0.0, "High"},      {2.0, "High"},      {2.01, "Good"},      {5.0, "Good"},
+        {5.01, "Variable"}, {10.0, "Variable"}, {10.01, "Unstable"}, {250, "Unstable"}};
+    for (const auto& [spread, word] : table) EXPECT_EQ(confidenceWord(spread), word) << spread;
+}
 
 TEST(AccuracyStoppedTest, IsTheFailedShape) {
     EXPECT_EQ(accuracyStoppedOutcome(),

@@ -131,6 +131,37 @@ TEST_F(StoreTest, StopDuringAFullRunKeepsFinishedRowsAndBuildsNoSummary) {
                      "Run stopped", "Ready"}));
 }
 
+// The start line names what runs: the whole suite only when it is the whole suite.
+TEST_F(StoreTest, TheStartLineNamesWhatRuns) {
+    const std::vector<BenchmarkID> every(allBenchmarkIDs.begin(), allBenchmarkIDs.end());
+    const std::vector<BenchmarkID> reversed(every.rbegin(), every.rend());
+    const std::vector<BenchmarkID> allButOne(every.begin(), every.end() - 1);
+    const struct {
+        std::vector<BenchmarkID> ids;
+        std::string line;
+    } cases[] = {
+        {{B::cpuFloating, B::cineTile}, "Running CPU Multi-Core, CPU Tile Render (Standard Mode)"},
+        {{B::cineTile, B::cpuFloating}, "Running CPU Tile Render, CPU Multi-Core (Standard Mode)"},
+        {{B::ssdRandom}, "Running SSD Random (Standard Mode)"},
+        {every, "Running full suite (Standard Mode)"},
+        {reversed, "Running full suite (Standard Mode)"},
+        {allButOne,
+         "Running CPU Single-Core, CPU Multi-Core, CPU Workflow, Memory Stream, CPU Tile Render, "
+         "GPU Visual Tour, Metal Compute, OpenCL Compute, RAW CPU Decode, RAW Metal Decode, "
+         "SSD Sequential, SSD Real Speed (Standard Mode)"},
+    };
+    for (const auto& c : cases) {
+        auto& s = makeStore();
+        std::optional<std::string> first;  // the log keeps only its newest lines: catch it as it comes
+        s.addObserver([&](StoreChange change) {
+            if (change == StoreChange::log && !first) first = messages(s).back();
+        });
+        s.runBenchmarks(c.ids);
+        waitForRunEnd();
+        EXPECT_EQ(first, c.line);
+    }
+}
+
 TEST_F(StoreTest, StopWhenIdleChangesNothing) {
     auto& s = makeStore();
     int changes = 0;

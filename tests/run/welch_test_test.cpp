@@ -1,6 +1,7 @@
 // Welch's t-test and the t distribution it rests on, against published values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -8,32 +9,6 @@
 
 namespace tallyforge {
 namespace {
-
-struct BetaCase {
-    double a, b, x, expected;
-};
-
-class IncompleteBetaTest : public ::testing::TestWithParam<BetaCase> {};
-
-TEST_P(IncompleteBetaTest, MatchesClosedForms) {
-    const auto& c = GetParam();
-    EXPECT_NEAR(regularizedIncompleteBeta(c.a, c.b, c.x), c.expected, 1e-12);
-}
-
-INSTANTIATE_TEST_SUITE_P(ClosedForms, IncompleteBetaTest,
-                         ::testing::Values(BetaCase{1, 1, 0.3, 0.3},             // uniform
-                                           BetaCase{3, 1, 0.5, 0.125},           // x^a
-                                           BetaCase{1, 3, 0.5, 0.875},           // 1 - (1 - x)^b
-                                           BetaCase{2, 3, 0.5, 0.6875},          // binomial sum, 11/16
-                                           BetaCase{2, 3, 0.9, 0.9963},          // the other side of the mean
-                                           BetaCase{0.5, 0.5, 0.25, 1.0 / 3.0},  // arcsine: 2/pi asin(sqrt x)
-                                           BetaCase{5, 0.5, 0, 0}, BetaCase{5, 0.5, 1, 1}));
-
-TEST(IncompleteBeta, RefusesArgumentsOutsideItsDomain) {
-    EXPECT_TRUE(std::isnan(regularizedIncompleteBeta(0, 1, 0.5)));
-    EXPECT_TRUE(std::isnan(regularizedIncompleteBeta(1, 1, 1.5)));
-    EXPECT_TRUE(std::isnan(regularizedIncompleteBeta(1, 1, std::nan(""))));
-}
 
 struct TCase {
     double t, df, p;
@@ -43,19 +18,34 @@ class StudentTTest : public ::testing::TestWithParam<TCase> {};
 
 TEST_P(StudentTTest, TwoSidedTailMatchesTables) {
     const auto& c = GetParam();
-    EXPECT_NEAR(studentTTwoSidedP(c.t, c.df), c.p, 1e-6);
-    EXPECT_NEAR(studentTTwoSidedP(-c.t, c.df), c.p, 1e-6);  // symmetric
+    // Relative in the far tails, so a p of 1e-8 is checked as closely as one of 0.05.
+    const double tolerance = std::min(1e-6, c.p * 1e-6);
+    EXPECT_NEAR(studentTTwoSidedP(c.t, c.df), c.p, tolerance);
+    EXPECT_NEAR(studentTTwoSidedP(-c.t, c.df), c.p, tolerance);  // symmetric
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, StudentTTest,
-                         ::testing::Values(TCase{1.0, 1, 0.5},            // Cauchy: 1 - 2 atan(1)/pi
-                                           TCase{12.706204736, 1, 0.05},  // the 97.5% points
-                                           TCase{4.302652730, 2, 0.05}, TCase{2.228138852, 10, 0.05},
-                                           TCase{2.0, 10, 0.0733880347},
-                                           TCase{3.0, 2, 0.0954659663},  // 1 - 3/sqrt(11)
-                                           TCase{0.0, 7, 1.0},
-                                           TCase{1.959963985, 1e7, 0.05},  // the normal limit
-                                           TCase{2.5, 24.9, 0.0193730364}));
+INSTANTIATE_TEST_SUITE_P(
+    Tables, StudentTTest,
+    ::testing::Values(TCase{1.0, 1, 0.5},            // Cauchy: 1 - 2 atan(1)/pi
+                      TCase{12.706204736, 1, 0.05},  // the 97.5% points
+                      TCase{4.302652730, 2, 0.05}, TCase{2.228138852, 10, 0.05}, TCase{2.0, 10, 0.0733880347},
+                      TCase{3.0, 2, 0.0954659663},                        // 1 - 3/sqrt(11)
+                      TCase{0.0, 7, 1.0}, TCase{1.959963985, 1e7, 0.05},  // the normal limit
+                      TCase{2.5, 24.9, 0.0193730364}, TCase{2.776445105, 4, 0.0500000000101},
+                      TCase{2.042272456, 30, 0.0500000000317},
+                      TCase{0.5, 2.5, 0.657697919870},  // fractional df
+                      TCase{10, 5, 1.70947575743e-4},   // the far tails
+                      TCase{40, 3, 3.43806807892e-5}, TCase{6, 100, 3.17249150280e-8}));
+
+TEST(StudentT, OutsideItsDomainIsAValueNotAThrow) {
+    EXPECT_TRUE(std::isnan(studentTTwoSidedP(std::nan(""), 5)));
+    EXPECT_TRUE(std::isnan(studentTTwoSidedP(1, 0)));
+    EXPECT_TRUE(std::isnan(studentTTwoSidedP(1, -3)));
+    EXPECT_TRUE(std::isnan(studentTTwoSidedP(1, std::nan(""))));
+    EXPECT_EQ(studentTTwoSidedP(INFINITY, 5), 0.0);
+    EXPECT_EQ(studentTTwoSidedP(-INFINITY, 5), 0.0);
+    EXPECT_NEAR(studentTTwoSidedP(1.959963985, INFINITY), 0.05, 1e-9);  // the normal itself
+}
 
 TEST(WelchTTest, MatchesAWorkedExample) {
     // Two samples of 15 with unequal spread; reference: t = -2.455, df = 24.99, p = 0.0214.

@@ -39,17 +39,18 @@ TEST_P(PlotGeometryTest, PointsBarsAndTicksLieWhereTheyBelong) {
     EXPECT_DOUBLE_EQ(g.area.width(), std::max(0.0, c.size.width() - kPlotLeftMargin - kPlotRightMargin));
     EXPECT_DOUBLE_EQ(g.area.height(), std::max(0.0, c.size.height() - kPlotTopMargin - kPlotBottomMargin));
     ASSERT_EQ(g.points.size(), c.points.size());
+    ASSERT_EQ(g.marked.size(), c.points.size());
     const QRectF inside = g.area.adjusted(-1e-9, -1e-9, 1e-9, 1e-9);
     for (std::size_t i = 0; i < g.points.size(); ++i) {
         SCOPED_TRACE(i);
-        const PlottedPoint& p = g.points[i];
+        const look::plot::PlacedPoint& p = g.points[i];
         EXPECT_NEAR(p.centre.x(), g.area.left() + c.xFractions[i] * g.area.width(), 1e-6);
         EXPECT_TRUE(inside.contains(p.centre));
-        EXPECT_TRUE(inside.contains(QPointF(p.centre.x(), p.barTop)));
-        EXPECT_TRUE(inside.contains(QPointF(p.centre.x(), p.barBottom)));
-        EXPECT_LE(p.barTop, p.centre.y() + 1e-9);  // the highest pass above the score
-        EXPECT_GE(p.barBottom, p.centre.y() - 1e-9);
-        EXPECT_EQ(p.marked, c.marked[i]);
+        EXPECT_TRUE(inside.contains(QPointF(p.centre.x(), p.top)));
+        EXPECT_TRUE(inside.contains(QPointF(p.centre.x(), p.bottom)));
+        EXPECT_LE(p.top, p.centre.y() + 1e-9);  // the highest pass above the score
+        EXPECT_GE(p.bottom, p.centre.y() - 1e-9);
+        EXPECT_EQ(g.marked[i], c.marked[i]);
         for (std::size_t j = 0; j < g.points.size(); ++j) {
             if (c.points[j].score > c.points[i].score && !g.area.isEmpty()) {
                 EXPECT_LT(g.points[j].centre.y(), p.centre.y());
@@ -153,85 +154,6 @@ TEST(PlotGeometryTest, HoverFindsTheNearestPointWithinReach) {
     }
     EXPECT_EQ(pointAt(g, g.points[1].centre + QPointF(20, 0)), std::nullopt);
     EXPECT_EQ(pointAt(plotGeometry({}, {600, 300}), {100, 100}), std::nullopt);
-}
-
-// --- Points from the history --------------------------------------------------------------------
-
-history::ListedRun listed(std::int64_t id, const char* started, std::optional<std::string> status,
-                          std::optional<double> score, std::vector<double> passes = {}) {
-    history::ListedRun run;
-    run.run.runID = id;
-    run.run.startedAt = started;
-    run.benchmark = history::BenchmarkPoint{std::move(status), score, std::move(passes)};
-    return run;
-}
-
-history::RunSetting setting(std::int64_t id, std::optional<std::string> governor,
-                            std::optional<std::string> kernel, std::optional<bool> ac,
-                            std::optional<std::string> gpu) {
-    return {id,
-            std::move(governor),
-            std::move(kernel),
-            ac,
-            ac ? std::optional<bool>(!*ac) : std::nullopt,
-            std::move(gpu)};
-}
-
-TEST(TrendPointsTest, OldestFirstOnlyScoredRunsEachMarkedWithWhatChanged) {
-    // As the history lists them: newest first.
-    const std::vector<history::ListedRun> runs = {
-        listed(6, "2026-12-19T12:00:00.000Z", "ok", 330, {320, 330, 345}),
-        listed(5, "2026-12-19T11:00:00.000Z", "ok", 300),
-        listed(4, "2026-12-19T10:00:00.000Z", "failed", std::nullopt),
-        listed(3, "2026-12-19T09:00:00.000Z", "ok", 310),
-        listed(2, "2026-12-19T08:00:00.000Z", "ok", 305),
-        listed(1, "2026-12-19T07:00:00.000Z", "ok", 300),
-    };
-    const std::vector<history::RunSetting> settings = {
-        setting(6, "performance", "6.6.0", true, "AMD Radeon (radv)"),
-        setting(5, "performance", "6.6.0", true, "AMD Radeon (amdgpu-pro)"),
-        setting(4, "powersave", "6.1.0", false, "AMD Radeon (radv)"),  // failed: not a point
-        setting(3, "performance", "6.6.0", true, "AMD Radeon (radv)"),
-        setting(2, "powersave", "6.1.0", false, "AMD Radeon (radv)"),
-        // run 1 recorded no settings
-    };
-    const auto points = trendPoints(runs, settings);
-    struct Want {
-        std::int64_t id;
-        double low, high;
-        int passes;
-        std::vector<std::string> changes;
-    };
-    const std::vector<Want> want = {
-        {1, 300, 300, 1, {}},
-        {2,
-         305,
-         305,
-         1,
-         {"governor: unknown -> powersave", "kernel: unknown -> 6.1.0", "power source: unknown -> battery",
-          "GPU: unknown -> AMD Radeon (radv)"}},
-        {3,
-         310,
-         310,
-         1,
-         {"governor: powersave -> performance", "kernel: 6.1.0 -> 6.6.0", "power source: battery -> mains"}},
-        {5, 300, 300, 1, {"GPU: AMD Radeon (radv) -> AMD Radeon (amdgpu-pro)"}},
-        {6, 320, 345, 3, {"GPU: AMD Radeon (amdgpu-pro) -> AMD Radeon (radv)"}},
-    };
-    ASSERT_EQ(points.size(), want.size());
-    for (std::size_t i = 0; i < want.size(); ++i) {
-        SCOPED_TRACE(want[i].id);
-        EXPECT_EQ(points[i].runID, want[i].id);
-        EXPECT_DOUBLE_EQ(points[i].low, want[i].low);
-        EXPECT_DOUBLE_EQ(points[i].high, want[i].high);
-        EXPECT_EQ(points[i].passes, want[i].passes);
-        EXPECT_EQ(points[i].changes, want[i].changes);
-        if (i > 0) {
-            EXPECT_DOUBLE_EQ(points[i].time - points[i - 1].time, want[i].id == 5 ? 7200 : 3600);
-        }
-    }
-    EXPECT_TRUE(pointDescription(points[4]).contains(QStringLiteral("3 passes")));
-    EXPECT_TRUE(pointDescription(points[3]).contains(QStringLiteral("amdgpu-pro")));
 }
 
 }  // namespace

@@ -1,0 +1,208 @@
+#include "app/history_plot_view.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <algorithm>
+#include <cmath>
+
+#include "look/app_theme.h"
+#include "look/paint_kit.h"
+#include "look/plot_painting.h"
+
+namespace tallyforge::app {
+namespace {
+
+namespace plot = look::plot;
+using look::AppTheme;
+using look::SystemColor;
+
+// A screen reader meets the plot as a chart, not as an unnamed filler.
+QAccessibleInterface* plotAccessible(const QString&, QObject* object) {
+    if (auto* view = qobject_cast<HistoryPlotView*>(object))
+        return new QAccessibleWidget(view, QAccessible::Chart);
+    return nullptr;
+}
+
+// A point's dot, smaller when the plot is crowded; the rings go around it.
+double dotRadius(std::size_t count) {
+    return count > 400 ? 2.0 : 3.5;
+}
+
+}  // namespace
+
+HistoryPlotView::HistoryPlotView(QWidget* parent) : QWidget(parent) {
+    static const bool installed = (QAccessible::installFactory(plotAccessible), true);
+    (void)installed;
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumSize(480, 220);
+    setObjectName(QStringLiteral("historyPlot"));
+    setAccessibleName(QStringLiteral("Trend plot"));
+}
+
+void HistoryPlotView::setTrend(std::vector<TrendPoint> points, BenchmarkID benchmark, QString message) {
+    points_ = std::move(points);
+    benchmark_ = benchmark;
+    message_ = std::move(message);
+    geometry_.reset();
+    hovered_.reset();
+    setAccessibleName(plotName(benchmark_));
+    describe();
+    update();
+}
+
+const PlotGeometry& HistoryPlotView::geometry() const {
+    if (!geometry_) geometry_ = plotGeometry(points_, QSizeF(width(), height() - titleHeight));
+    return *geometry_;
+}
+
+void HistoryPlotView::resizeEvent(QResizeEvent* event) {
+    geometry_.reset();
+    QWidget::resizeEvent(event);
+}
+
+QString HistoryPlotView::hoverText(QPointF position) const {
+    const auto index = pointAt(geometry(), position - QPointF(0, titleHeight));
+    return index ? pointDescription(points_[*index]) : QString();
+}
+
+void HistoryPlotView::updateHovered() {
+    if (!hovered_ || *hovered_ >= geometry().points.size()) return;
+    // The ring's radius (at most 8.5) and its pen, with a pixel to spare for antialiasing.
+    constexpr double reach = 11;
+    const QPointF centre = geometry().points[*hovered_].centre + QPointF(0, titleHeight);
+    update(QRectF(centre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)).toAlignedRect());
+}
+
+void HistoryPlotView::choose(std::optional<std::size_t> index) {
+    if (index == hovered_) return;
+    updateHovered();
+    hovered_ = index;
+    updateHovered();
+    describe();
+}
+
+void HistoryPlotView::describe() {
+    QString text = plotSummary(benchmark_, points_);
+    if (points_.empty() && !message_.isEmpty()) text = message_;
+    if (hovered_ && *hovered_ < points_.size())
+        text += QStringLiteral(" Chosen: ") +
+                pointDescription(points_[*hovered_]).replace(QLatin1Char('\n'), QStringLiteral("; ")) +
+                QLatin1Char('.');
+    setAccessibleDescription(text);
+}
+
+void HistoryPlotView::mouseMoveEvent(QMouseEvent* event) {
+    const auto index = pointAt(geometry(), event->position() - QPointF(0, titleHeight));
+    choose(index);
+    if (index) {
+        QToolTip::showText(event->globalPosition().toPoint(), pointDescription(points_[*index]), this);
+    } else {
+        QToolTip::hideText();
+    }
+}
+
+void HistoryPlotView::leaveEvent(QEvent* event) {
+    if (!hasFocus()) choose(std::nullopt);
+    QWidget::leaveEvent(event);
+}
+
+void HistoryPlotView::keyPressEvent(QKeyEvent* event) {
+    std::optional<plot::Step> step;
+    switch (event->key()) {
+        case Qt::Key_Left:
+            step = plot::Step::previous;
+            break;
+        case Qt::Key_Right:
+            step = plot::Step::next;
+            break;
+        case Qt::Key_Home:
+            step = plot::Step::first;
+            break;
+        case Qt::Key_End:
+            step = plot::Step::last;
+            break;
+        default:
+            break;
+    }
+    if (!step || points_.empty() || event->modifiers() != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);  // Esc, Tab and the window's keys go on
+        return;
+    }
+    choose(plot::stepped(hovered_, points_.size(), *step));
+    // The values below the ring, as the pointer's tooltip would be, never over the point itself.
+    const QPointF below =
+        geometry().points[*hovered_].centre + QPointF(0, titleHeight + dotRadius(points_.size()) + 6);
+    QToolTip::showText(mapToGlobal(below.toPoint()), pointDescription(points_[*hovered_]), this);
+    event->accept();
+}
+
+void HistoryPlotView::focusInEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void HistoryPlotView::focusOutEvent(QFocusEvent* event) {
+    choose(std::nullopt);
+    QToolTip::hideText();
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+void HistoryPlotView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paint(painter, size(), geometry(), {.hovered = hovered_, .focused = hasFocus()});
+}
+
+QImage HistoryPlotView::image(QSize size) const {
+    if (size.isEmpty()) size = this->size();
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(AppTheme::background());
+    QPainter painter(&picture);
+    paint(painter, size, plotGeometry(points_, QSizeF(size.width(), size.height() - titleHeight)), {});
+    return picture;
+}
+
+void HistoryPlotView::paint(QPainter& painter, QSizeF size, const PlotGeometry& geometry, Marks marks) const {
+    plot::drawPanel(painter, size);
+    const QColor accent = look::paint::categoryColor(category(benchmark_));
+    plot::drawTitleStrip(painter, size, kPlotRightMargin, icon(benchmark_), plotName(benchmark_), accent,
+                         QStringLiteral("bar: spread of the passes    ring: settings changed"));
+    if (marks.focused) plot::drawFocusFrame(painter, size);
+
+    painter.translate(0, titleHeight);
+    const QRectF area = geometry.area;
+    if (points_.empty()) {
+        plot::drawMessage(painter, area,
+                          message_.isEmpty() ? QStringLiteral("No runs of this benchmark yet.") : message_);
+        return;
+    }
+    plot::drawValueAxis(painter, area, geometry.scoreTicks);
+    plot::drawTimeAxis(painter, area, size.width(), geometry.timeTicks);
+
+    // The trend line, then each run's spread, its point and, where its settings changed, a ring.
+    // Thousands of runs share the plot's few hundred pixel columns: the line goes without
+    // smoothing then, and the points are stamped from one picture each instead of drawn one by one.
+    const bool crowded = plot::crowded(geometry.points.size(), area.width());
+    painter.setRenderHint(QPainter::Antialiasing, !crowded);
+    if (geometry.points.size() > 1)
+        plot::drawCurve(painter, geometry.points, look::paint::withOpacity(accent, 0.4), crowded ? 1 : 1.5);
+    plot::drawSpreads(painter, geometry.points, look::paint::withOpacity(accent, 0.6));
+
+    const double radius = dotRadius(geometry.points.size());
+    const double ratio = painter.device()->devicePixelRatioF();
+    const QPixmap dot = plot::pointStamp(radius, accent, Qt::NoPen, ratio);
+    const QPixmap ring = plot::pointStamp(radius + 3, Qt::NoBrush, QPen(SystemColor::orange(), 1.5), ratio);
+    for (const auto& point : geometry.points) plot::stamp(painter, dot, point.centre);
+    for (std::size_t i = 0; i < geometry.points.size(); ++i) {
+        if (geometry.marked[i]) plot::stamp(painter, ring, geometry.points[i].centre);
+    }
+    if (marks.hovered && *marks.hovered < geometry.points.size())
+        plot::drawHoverRing(painter, geometry.points[*marks.hovered].centre, radius + 5);
+}
+
+}  // namespace tallyforge::app

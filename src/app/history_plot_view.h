@@ -1,0 +1,66 @@
+#pragma once
+
+// The History window's trend plot: one benchmark's score over the kept runs, drawn with the plot
+// kit. The pointer or the arrow keys choose a run and show its values; a screen reader gets the
+// plot's name, a summary of what it shows and the chosen run.
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "app/history_plot.h"
+#include "model/benchmark_id.h"
+
+namespace tallyforge::app {
+
+class HistoryPlotView : public QWidget {
+    Q_OBJECT
+public:
+    // The strip above the plot for its title and legend; the plot's geometry starts below it.
+    static constexpr double titleHeight = 22;
+
+    explicit HistoryPlotView(QWidget* parent = nullptr);
+
+    void setTrend(std::vector<TrendPoint> points, BenchmarkID benchmark, QString message);
+    const std::vector<TrendPoint>& points() const { return points_; }
+    // The plot as a picture of `size` (the view's own size when empty), for export; without the
+    // chosen run's ring or the focus frame.
+    QImage image(QSize size = {}) const;
+    // The hover text at `position`, or empty when no point is near it.
+    QString hoverText(QPointF position) const;
+    // The run the pointer or the keyboard chose, as an index into points().
+    std::optional<std::size_t> chosen() const { return hovered_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    struct Marks {
+        std::optional<std::size_t> hovered;
+        bool focused = false;
+    };
+    void paint(QPainter& painter, QSizeF size, const PlotGeometry& geometry, Marks marks) const;
+    const PlotGeometry& geometry() const;
+    // Chooses `index` (none: nothing), repainting only around the old and the new ring.
+    void choose(std::optional<std::size_t> index);
+    void updateHovered();
+    // The accessible description: the summary, and the chosen run's values.
+    void describe();
+
+    std::vector<TrendPoint> points_;
+    BenchmarkID benchmark_ = BenchmarkID::cpuInteger;
+    QString message_;                               // shown instead of a plot when there are no points
+    mutable std::optional<PlotGeometry> geometry_;  // for the current size
+    std::optional<std::size_t> hovered_;
+};
+
+}  // namespace tallyforge::app

@@ -1,0 +1,72 @@
+#pragma once
+
+// A power fixture tree copied into a scratch directory of its own, so a test may change its
+// counters; the copy is removed with the fixture.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "platform/temp_directory.h"
+
+namespace tallyforge::PowerTest {
+
+inline std::filesystem::path fixtureTree(const std::string& name) {
+    return std::filesystem::path(TALLYFORGE_TEST_DATA_DIR) / "fixtures/power" / name;
+}
+
+class CopiedTree {
+public:
+    explicit CopiedTree(const std::string& fixture) {
+        static std::atomic<int> serial{0};
+        auto made = createScratchDirectory(
+            userTemporaryDirectory(),
+            "tallyforge-power-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+        if (!made) {
+            ADD_FAILURE() << made.error().description;
+            return;
+        }
+        directory_ = std::move(*made);
+        std::error_code error;
+        std::filesystem::copy(fixtureTree(fixture), directory_.path(),
+                              std::filesystem::copy_options::recursive, error);
+        if (error) ADD_FAILURE() << "copying " << fixture << ": " << error.message();
+    }
+
+    std::string root() const { return directory_.path().string(); }
+    std::filesystem::path file(const std::string& relative) const { return directory_.path() / relative; }
+
+    // Writes `value` (and a newline, as sysfs does) to `relative`, or removes it for none.
+    void set(const std::string& relative, const std::optional<std::string>& value) const {
+        if (!value) {
+            std::filesystem::remove(file(relative));
+            return;
+        }
+        std::ofstream out(file(relative), std::ios::trunc);
+        out << *value << '\n';
+        if (!out.flush()) ADD_FAILURE() << "writing " << relative;
+    }
+
+    // Replaces `relative` in one step (write beside it, then rename over it), so a reader on
+    // another thread sees the old value or the new one, never half of one.
+    void replace(const std::string& relative, const std::string& value) const {
+        const std::filesystem::path target = file(relative);
+        const std::filesystem::path staged = target.string() + ".new";
+        {
+            std::ofstream out(staged, std::ios::trunc);
+            out << value << '\n';
+        }
+        std::rename(staged.c_str(), target.c_str());
+    }
+
+private:
+    ScratchDirectory directory_;
+};
+
+}  // namespace tallyforge::PowerTest

@@ -64,9 +64,7 @@ OpenedHistory openHistory() {
 // the processor's name, and every read of the history asks for it.
 const std::optional<std::string>& thisMachine() {
     static const std::optional<std::string> machine = []() -> std::optional<std::string> {
-        auto identity = history::machineIdentity();
-        if (!identity) return std::nullopt;
-        return identity->id;
+        return history::machineIdentity().id;
     }();
     return machine;
 }

@@ -25,11 +25,7 @@ using testing::SampleRun;
 
 class HistoryWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        auto identity = history::machineIdentity();
-        ASSERT_TRUE(identity) << identity.error();
-        machine = identity->id;
-    }
+    void SetUp() override { machine = history::machineIdentity().id; }
 
     // Keeps `run` in the history the window will read, as this machine's.
     void keep(SampleRun run, const std::string& source) {

@@ -26,8 +26,6 @@ namespace {
 class HistoryWindowOnScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto identity = history::machineIdentity();
-        ASSERT_TRUE(identity) << identity.error();
         const auto file = directory.path() / "tallyforge" / "history.sqlite3";
         std::filesystem::create_directories(file.parent_path());
         auto opened = history::RunHistory::open(history::locationFromText(file.string(), file));
@@ -35,7 +33,7 @@ protected:
         for (int number = 1; number <= 3; ++number) {
             testing::SampleRun run;
             run.number = number;
-            run.machineID = identity->id;
+            run.machineID = history::machineIdentity().id;
             run.accuracy = number != 3;
             run.epoch = std::chrono::seconds(1'700'000'000);  // in 2023: a run of today comes after them
             ASSERT_TRUE(opened->add(testing::sampleEntry(run, number == 3 ? "cli" : "app")));

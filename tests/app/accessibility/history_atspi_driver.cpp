@@ -37,15 +37,14 @@ int main(int argc, char** argv) {
 
     const char* data = std::getenv("XDG_DATA_HOME");
     if (data == nullptr) return fail("XDG_DATA_HOME is not set");
-    auto identity = history::machineIdentity();
-    if (!identity) return fail("this machine has no identity");
+    const auto identity = history::machineIdentity();
     const auto file = std::filesystem::path(data) / "tallyforge" / "history.sqlite3";
     std::filesystem::create_directories(file.parent_path());
     {
         auto opened = history::RunHistory::open(history::locationFromText(file.string(), file));
         if (!opened) return fail(opened.error().message.c_str());
         for (int number = 1; number <= 3; ++number) {
-            testing::SampleRun run{.number = number, .machineID = identity->id, .accuracy = number != 3};
+            testing::SampleRun run{.number = number, .machineID = identity.id, .accuracy = number != 3};
             if (!opened->add(testing::sampleEntry(run, number == 3 ? "cli" : "app")))
                 return fail("a sample run was not kept");
         }

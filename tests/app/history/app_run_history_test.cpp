@@ -30,14 +30,13 @@ TEST(AppRunHistoryTest, ARunEndingWhileTheLastWriteWaitsIsQueuedAndTheWindowGoes
     testing::TemporaryDirectory directory;
     testing::ScopedEnvironment data{"XDG_DATA_HOME", directory.path().c_str()};
     testing::ScopedEnvironment server{"TALLYFORGE_HISTORY", nullptr};
-    auto identity = history::machineIdentity();
-    ASSERT_TRUE(identity) << identity.error();
+    const auto identity = history::machineIdentity();
     const auto file = directory.path() / "tallyforge" / "history.sqlite3";
     std::filesystem::create_directories(file.parent_path());
     {
         auto opened = history::RunHistory::open(history::locationFromText(file.string(), file));
         ASSERT_TRUE(opened) << opened.error().message;
-        testing::SampleRun run{.number = 1, .machineID = identity->id};
+        testing::SampleRun run{.number = 1, .machineID = identity.id};
         ASSERT_TRUE(opened->add(testing::sampleEntry(run, "app")));
     }
 

@@ -102,8 +102,8 @@ TallyforgeAboutView::TallyforgeAboutView(std::function<void()> donate, std::func
     column->addLayout(names);
 
     column->addWidget(makeLabel(QStringLiteral("Benchmarks include CPU workloads, memory streaming, storage "
-                                               "throughput, RAW decode, Metal compute, OpenCL compute, and a "
-                                               "Metal visual scene."),
+                                               "throughput, RAW decode, Vulkan compute, OpenCL compute, and a "
+                                               "Vulkan visual scene."),
                                 look::styledFont(TextStyle::body), TextColor::secondary(), true));
 
     column->addWidget(new Divider);

@@ -201,7 +201,7 @@ TEST_F(InfoWindows, HelpSectionsComeInTheirOrder) {
     for (const HelpSection& section : helpSections()) titles << section.title;
     EXPECT_EQ(titles, QStringList({"What Tallyforge Does", "Running Tests", "Accuracy Mode", "Live Status",
                                    "Temperature Readouts", "Storage Results", "Final Summary", "Result Cards",
-                                   "Privacy and Safety", "Quit"}));
+                                   "History", "Comparing Runs", "Privacy and Safety", "Quit"}));
 }
 
 TEST_F(InfoWindows, DonationButtonsCallTheActionsSetLast) {

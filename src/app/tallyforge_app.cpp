@@ -26,6 +26,7 @@
 #include "app/main_window.h"
 #include "app/main_window_placement.h"
 #include "app/quit_on_signal.h"
+#include "app/single_instance.h"
 #include "app/tallyforge_commands.h"
 #include "assets/app_icon.h"
 #include "assets/embedded_fonts.h"
@@ -250,6 +251,15 @@ int runTallyforgeApp(int argc, char** argv) {
     ui::QtScheduler scheduler;
     ui::QtClock clock;
     QSettings settings;
+    // One app per configuration: a second start brings the first to the front instead.
+    QString instanceMessage;
+    bool anotherRunning = false;
+    const auto instance = SingleInstance::claim(settings.fileName(), instanceMessage, anotherRunning);
+    if (!instanceMessage.isEmpty()) std::fprintf(stderr, "tallyforge: %s\n", instanceMessage.toUtf8().constData());
+    if (anotherRunning) {
+        if (options->testProbe) probeLine(QStringLiteral("another instance is running"));
+        return 0;
+    }
     const bool canPlaceWindows = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     MainWindowConfigurator configurator(settings, scheduler, canPlaceWindows);
 
@@ -266,8 +276,7 @@ int runTallyforgeApp(int argc, char** argv) {
     auto store =
         std::make_unique<BenchmarkStore>(scheduler, clock, appWorkloads(*options), systemTemperatureReader(),
                                          windows::makeWindowPresenter(std::move(presenterOptions)));
-    store->setConditionsRecorder(
-        std::make_unique<RunConditionsRecorder>(ConditionsProbe(), userTemporaryDirectory()));
+    store->setConditionsRecorder(machineConditionsRecorder("the app"));
     ui::ResultCardSavingOptions cardOptions;
     cardOptions.conditions = [recorded = store.get()] { return recorded->conditions(); };
     auto window =
@@ -296,6 +305,16 @@ int runTallyforgeApp(int argc, char** argv) {
     // Every completed run kept; gone before the window, so its last write ends first.
     auto runHistory = std::make_unique<AppRunHistory>(window->content()->store(), scheduler, clock);
     runHistory->setOnKept([] { HistoryWindowController::shared().runKept(); });
+    if (instance) {
+        instance->setRaise([&window, probing = options->testProbe] {
+            if (!window) return;
+            if (window->isMinimized()) window->showNormal();
+            window->show();
+            window->raise();
+            window->activateWindow();
+            if (probing) probeLine(QStringLiteral("raised by another start"));
+        });
+    }
     QElapsedTimer sinceExec;
     std::unique_ptr<TestProbe> probe;
     if (options->testProbe) probe = std::make_unique<TestProbe>(*window, sinceExec);

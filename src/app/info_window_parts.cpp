@@ -9,6 +9,7 @@
 
 #include "look/app_theme.h"
 #include "look/text_styles.h"
+#include "windows/screen_fit.h"
 
 namespace tallyforge::app {
 
@@ -85,11 +86,12 @@ DonationButtons makeDonationButtons(std::function<void()> donate, std::function<
 }
 
 void centreOnScreen(QWidget& window) {
-    QScreen* screen = window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
+    const QRect available = windows::availableArea(window);
+    if (available.isEmpty()) return;
     QRect frame = window.frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
+    frame.moveCenter(available.center());
     window.move(frame.topLeft());
+    windows::fitOnScreen(window, available);  // a window larger than the screen is made to fit
 }
 
 }  // namespace tallyforge::app

@@ -33,7 +33,8 @@ DonationButtons makeDonationButtons(std::function<void()> donate, std::function<
 void showDonationButtons(QPushButton* donate, QPushButton* share, const std::function<void()>& donateAction,
                          const std::function<void()>& shareAction);
 
-// Places a window with its frame centred on the available area of its screen.
+// Places a window with its frame centred on the available area of its screen, made to fit it
+// where it is larger.
 void centreOnScreen(QWidget& window);
 
 }  // namespace tallyforge::app

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -76,7 +77,8 @@ void probeLine(const QString& line) {
 // where the window system offers no input injection (a headless Wayland compositor):
 //   click NAME     clicks the main window's button with that object name;
 //   trigger TEXT   triggers the menu item with that text;
-//   close TITLE    closes the shown top-level window with that title as the window system would.
+//   close TITLE    closes the shown top-level window with that title as the window system would;
+//   windows        reports every shown top-level window's frame, minimum and screen area.
 class TestProbe final : public QObject {
 public:
     TestProbe(MainWindow& window, const QElapsedTimer& sinceExec)
@@ -150,6 +152,27 @@ private:
                 return true;
             }
             return false;
+        }
+        if (verb == QLatin1String("windows")) {
+            // "top-level TITLE|frame x y w h|minimum w h|available x y w h", one a shown window.
+            for (QWidget* shown : QApplication::topLevelWidgets()) {
+                if (!shown->isVisible() || shown->windowTitle().isEmpty()) continue;
+                const QRect frame = shown->frameGeometry();
+                const QRect available = shown->screen() ? shown->screen()->availableGeometry() : QRect();
+                probeLine(QStringLiteral("top-level %1|%2 %3 %4 %5|%6 %7|%8 %9 %10 %11")
+                              .arg(shown->windowTitle())
+                              .arg(frame.x())
+                              .arg(frame.y())
+                              .arg(frame.width())
+                              .arg(frame.height())
+                              .arg(shown->minimumWidth())
+                              .arg(shown->minimumHeight())
+                              .arg(available.x())
+                              .arg(available.y())
+                              .arg(available.width())
+                              .arg(available.height()));
+            }
+            return true;
         }
         if (verb == QLatin1String("close")) {
             for (QWindow* shown : QGuiApplication::topLevelWindows()) {

@@ -68,7 +68,8 @@ std::span<const HelpSection> helpSections() {
          QStringLiteral(
              "After a benchmark finishes, use Save Result Card to export a detailed PNG for that test. "
              "After a run summary appears, Save Result Card exports a global PNG with the total score, "
-             "processor, graphics, memory, operating system, every benchmark result, status, main measurements, "
+             "processor, graphics, memory, operating system, every benchmark result, status, main "
+             "measurements, "
              "duration, and temperature readouts when available.")},
         {QStringLiteral("History"),
          QStringLiteral(
@@ -88,7 +89,8 @@ std::span<const HelpSection> helpSections() {
         {QStringLiteral("Privacy and Safety"),
          QStringLiteral(
              "Tallyforge does not collect analytics, send benchmark results, install background services, "
-             "add autostart entries, modify system settings, or require command-line tools at runtime. The only "
+             "add autostart entries, modify system settings, or require command-line tools at runtime. The "
+             "only "
              "network-related actions are user-triggered Donate and Email Donation Link commands, which "
              "open the system browser or mail app.")},
         {QStringLiteral("Quit"),
@@ -189,6 +191,7 @@ void TallyforgeHelpWindowController::createWindow() {
     window->resize(TallyforgeHelpView::initialSize);
     centreOnScreen(*window);
     showDonationButtons(window->donateButton(), window->shareButton(), donate_, share_);
+    closeOnEscapeAndCtrlW(*window);
     window_ = window;
     // Closing only hides the window (no delete-on-close); it ends with the application object.
     qAddPostRoutine([] { delete TallyforgeHelpWindowController::shared().window_.data(); });

@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 
 #include "look/app_theme.h"
 #include "look/text_styles.h"
@@ -83,6 +84,14 @@ DonationButtons makeDonationButtons(std::function<void()> donate, std::function<
     buttons.row->addWidget(buttons.donate);
     buttons.row->addWidget(buttons.share);
     return buttons;
+}
+
+void closeOnEscapeAndCtrlW(QWidget& window) {
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)}) {
+        auto* shortcut = new QShortcut(keys, &window);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, &window, &QWidget::close);
+    }
 }
 
 void centreOnScreen(QWidget& window) {

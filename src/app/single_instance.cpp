@@ -41,7 +41,7 @@ QString SingleInstance::keyFor(const QString& settingsFile) {
     return QStringLiteral("app-") + QString::fromLatin1(digest.toHex().left(16));
 }
 
-SingleInstance::SingleInstance(InstanceLock lock, QString socketPath)
+SingleInstance::SingleInstance(InstanceLock lock, const QString& socketPath)
     : lock_(std::move(lock)), server_(new QLocalServer(this)) {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     QLocalServer::removeServer(socketPath);  // left by an instance that crashed; we hold the lock
@@ -77,7 +77,8 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const QString& settingsFil
     const std::filesystem::path folder = sharedRuntimeDirectory();
     const QString key = keyFor(settingsFile);
     const std::string lockName = (key + QStringLiteral(".lock")).toStdString();
-    const QString socketPath = QString::fromStdString((folder / (key + QStringLiteral(".socket")).toStdString()).string());
+    const QString socketPath =
+        QString::fromStdString((folder / (key + QStringLiteral(".socket")).toStdString()).string());
     auto taken = InstanceLock::take(folder, lockName);
     if (!taken) {
         message = QStringLiteral("Tallyforge cannot tell whether it is already running (") +

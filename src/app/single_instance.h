@@ -38,7 +38,7 @@ public:
     void setRaise(std::function<void()> raise) { raise_ = std::move(raise); }
 
 private:
-    SingleInstance(InstanceLock lock, QString socketPath);
+    SingleInstance(InstanceLock lock, const QString& socketPath);
     void answer();
 
     InstanceLock lock_;

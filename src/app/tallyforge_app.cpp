@@ -278,7 +278,8 @@ int runTallyforgeApp(int argc, char** argv) {
     QString instanceMessage;
     bool anotherRunning = false;
     const auto instance = SingleInstance::claim(settings.fileName(), instanceMessage, anotherRunning);
-    if (!instanceMessage.isEmpty()) std::fprintf(stderr, "tallyforge: %s\n", instanceMessage.toUtf8().constData());
+    if (!instanceMessage.isEmpty())
+        std::fprintf(stderr, "tallyforge: %s\n", instanceMessage.toUtf8().constData());
     if (anotherRunning) {
         if (options->testProbe) probeLine(QStringLiteral("another instance is running"));
         return 0;

@@ -61,8 +61,8 @@ Expected<std::optional<InstanceLock>, std::string> InstanceLock::take(const std:
         }
         struct stat held {};
         struct stat named {};
-        if (::fstat(fd.get(), &held) != 0 || ::stat(file.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
-            held.st_dev != named.st_dev)
+        if (::fstat(fd.get(), &held) != 0 || ::stat(file.c_str(), &named) != 0 ||
+            held.st_ino != named.st_ino || held.st_dev != named.st_dev)
             continue;  // the holder before removed it as it ended
         const std::string pid = std::to_string(::getpid()) + "\n";
         if (::ftruncate(fd.get(), 0) == 0) (void)::pwrite(fd.get(), pid.data(), pid.size(), 0);

@@ -110,7 +110,8 @@ Expected<RunRegistration, std::string> RunRegistration::enter(const std::filesys
         fd.reset(::open(staging.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (!fd && errno != ENOENT) break;
     }
-    if (!fd) return unexpected("cannot register the run in " + directory.string() + ": " + systemErrorText(errno));
+    if (!fd)
+        return unexpected("cannot register the run in " + directory.string() + ": " + systemErrorText(errno));
     // Locked before it gets its name, so a registered file is never found unlocked while its
     // run goes on.
     const std::string line = oneLine(who) + "\n";

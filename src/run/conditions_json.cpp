@@ -114,13 +114,13 @@ ojson resultConditionsJSON(const ResultConditions& r) {
     ojson frequency = nullptr;
     if (r.frequency) frequency = {{"low", r.frequency->lowMHz}, {"high", r.frequency->highMHz}};
     ojson conditions = {{"start", sampleJSON(r.start)},
-            {"end", sampleJSON(r.end)},
-            {"frequencyMHz", frequency},
-            {"coreThrottleEvents", optional(r.coreThrottleEvents)},
-            {"packageThrottleEvents", optional(r.packageThrottleEvents)},
-            {"stealPercent", optional(r.stealPercent)},
-            {"otherLoadPercent", optional(r.otherLoadPercent)},
-            {"testFileCachedPercent", optional(r.testFileCachedPercent)}};
+                        {"end", sampleJSON(r.end)},
+                        {"frequencyMHz", frequency},
+                        {"coreThrottleEvents", optional(r.coreThrottleEvents)},
+                        {"packageThrottleEvents", optional(r.packageThrottleEvents)},
+                        {"stealPercent", optional(r.stealPercent)},
+                        {"otherLoadPercent", optional(r.otherLoadPercent)},
+                        {"testFileCachedPercent", optional(r.testFileCachedPercent)}};
     // Only where there were any, so a run alone reads as runs always did.
     if (!r.otherRuns.empty()) conditions["otherTallyforgeRuns"] = r.otherRuns;
     return conditions;

@@ -113,7 +113,8 @@ void RunConditionsRecorder::benchmarkFinished(BenchmarkID id) {
     if (registration_) {
         for (std::string& other : registration_->arrivals()) {
             auto& others = conditions.otherRuns;
-            if (std::find(others.begin(), others.end(), other) == others.end()) others.push_back(std::move(other));
+            if (std::find(others.begin(), others.end(), other) == others.end())
+                others.push_back(std::move(other));
         }
     }
     results_[id] = std::move(current_->record);

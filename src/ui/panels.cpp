@@ -489,8 +489,8 @@ private:
 
     std::vector<std::string> lines_;
     int wrapWidth_ = 0;
-    std::vector<QString> rows_;   // every line's rows, in order
-    std::vector<int> firstRow_;   // the index of each line's first row
+    std::vector<QString> rows_;  // every line's rows, in order
+    std::vector<int> firstRow_;  // the index of each line's first row
 };
 
 double LogPanel::lineHeight() {

@@ -70,7 +70,9 @@ public:
     }
     pid_t pid() const { return pid_; }
 
-    static void say(int fd, const std::string& text) { (void)!::write(fd, (text + "\n").data(), text.size() + 1); }
+    static void say(int fd, const std::string& text) {
+        (void)!::write(fd, (text + "\n").data(), text.size() + 1);
+    }
     static void waitFor(int fd) {
         char c = 0;
         (void)!::read(fd, &c, 1);
@@ -121,7 +123,7 @@ TEST_F(RunRegistrationTest, EachSideOfAnOverlapLearnsOfTheOtherAndLeavingClearsT
         Child::waitFor(go);
         Child::say(report, joined(second->arrivals()));
     });
-    EXPECT_EQ(child.line(), "the app (process 1)");  // the newcomer sees the run going on
+    EXPECT_EQ(child.line(), "the app (process 1)");                  // the newcomer sees the run going on
     EXPECT_EQ(joined(first->arrivals()), "the runner (process 2)");  // and the earlier run hears of it
     EXPECT_TRUE(first->arrivals().empty()) << "each arrival is reported once";
     EXPECT_EQ(joined(first->running()), "the runner (process 2)");

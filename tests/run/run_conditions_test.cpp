@@ -115,7 +115,8 @@ TEST(RunConditionsRecorder, NotesTheOtherTallyforgeRunsThatOverlappedEachBenchma
     const ResultConditions overlapped = recorder.result(B::cineTile)->conditions;
     EXPECT_EQ(resultConditionsFromJSON(nlohmann::json::parse(resultConditionsJSON(overlapped).dump())),
               overlapped);
-    EXPECT_FALSE(resultConditionsJSON(recorder.result(B::memoryStream)->conditions).contains("otherTallyforgeRuns"));
+    EXPECT_FALSE(
+        resultConditionsJSON(recorder.result(B::memoryStream)->conditions).contains("otherTallyforgeRuns"));
     recorder.runFinished(false);
     EXPECT_FALSE(fs::exists(folder)) << "the run left its registration behind";
 }

@@ -567,9 +567,10 @@ class LogWrapTest : public ::testing::TestWithParam<int> {};
 TEST_P(LogWrapTest, ALongLineWrapsSoTheRescuePathIsReadInFull) {
     const std::string path =
         "/var/tmp/tallyforge-history-2027-01-02T03-04-05Z-6F1C2D3E-4B5A-4978-8C9D-0E1F2A3B4C5D.json";
-    const std::string line = "[03:04:05] History: the run was not added to the history: unable to open "
-                             "database file (the folder is read-only); its JSON is saved in " +
-                             path + " (tallyforge-cli history import FILE adds it later)";
+    const std::string line =
+        "[03:04:05] History: the run was not added to the history: unable to open "
+        "database file (the folder is read-only); its JSON is saved in " +
+        path + " (tallyforge-cli history import FILE adds it later)";
     LogPanel log;
     log.resize(GetParam(), 98);
     log.setLines({"[03:04:00] Run finished", line});
@@ -588,10 +589,11 @@ TEST_P(LogWrapTest, ALongLineWrapsSoTheRescuePathIsReadInFull) {
     EXPECT_TRUE(joined.contains(QString::fromStdString(path))) << joined.toStdString() << " width " << width;
     EXPECT_GT(log.shownRows().size(), 2u) << "the line fits in one row at " << GetParam();
     const QRectF last = log.lineRect(1);
-    EXPECT_NEAR(last.height(), static_cast<double>(log.shownRows().size() - 1) *
-                                       (LogPanel::lineHeight() + LogPanel::lineSpacing) -
-                                   LogPanel::lineSpacing,
-                0.01);
+    EXPECT_NEAR(
+        last.height(),
+        static_cast<double>(log.shownRows().size() - 1) * (LogPanel::lineHeight() + LogPanel::lineSpacing) -
+            LogPanel::lineSpacing,
+        0.01);
     EXPECT_EQ(lastLineGap(log), 0);
 }
 

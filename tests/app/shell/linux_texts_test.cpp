@@ -25,11 +25,21 @@ namespace {
 // What was false here, each as a user would have read it.
 const QStringList& falsePhrases() {
     static const QStringList phrases{
-        QStringLiteral("macOS"),          QStringLiteral("SMC sensor"),      QStringLiteral("Command-Q"),
-        QStringLiteral("Command-"),       QStringLiteral("login items"),     QStringLiteral("Metal compute kernel"),
-        QStringLiteral("Metal fly-through"), QStringLiteral("on Metal"),     QStringLiteral("Metal visual"),
-        QStringLiteral("measured Metal"), QStringLiteral("Metal scene"),     QStringLiteral("Metal is not available"),
-        QStringLiteral("Metal could not"), QStringLiteral("Metal kernel over"), QStringLiteral("RAW Metal decode:"),
+        QStringLiteral("macOS"),
+        QStringLiteral("SMC sensor"),
+        QStringLiteral("Command-Q"),
+        QStringLiteral("Command-"),
+        QStringLiteral("login items"),
+        QStringLiteral("Metal compute kernel"),
+        QStringLiteral("Metal fly-through"),
+        QStringLiteral("on Metal"),
+        QStringLiteral("Metal visual"),
+        QStringLiteral("measured Metal"),
+        QStringLiteral("Metal scene"),
+        QStringLiteral("Metal is not available"),
+        QStringLiteral("Metal could not"),
+        QStringLiteral("Metal kernel over"),
+        QStringLiteral("RAW Metal decode:"),
     };
     return phrases;
 }
@@ -43,7 +53,8 @@ QStringList falsePhrasesIn(const QString& text) {
 
 // Every text a widget tree shows: labels, buttons, tooltips, accessible names, window titles.
 QStringList widgetTexts(const QWidget& root) {
-    QStringList texts{root.windowTitle(), root.toolTip(), root.accessibleName(), root.accessibleDescription()};
+    QStringList texts{root.windowTitle(), root.toolTip(), root.accessibleName(),
+                      root.accessibleDescription()};
     for (const QWidget* widget : root.findChildren<QWidget*>()) {
         texts << widget->toolTip() << widget->accessibleName() << widget->accessibleDescription();
         if (const auto* label = qobject_cast<const QLabel*>(widget)) texts << label->text();
@@ -96,9 +107,9 @@ TEST(LinuxTextsTest, HelpExplainsTheHistoryAndTheVerdictRule) {
         all += section.text + QLatin1Char('\n');
     }
     EXPECT_TRUE(titles.contains(QStringLiteral("History"))) << titles.join(", ").toStdString();
-    for (const char* words : {"History window", "Ctrl+H", "three passes", "Welch's t-test", "p < 0.05",
-                              "spread", "\"within the noise\"",
-                              "\"not comparable: one pass each; switch on Accuracy Mode\"", "Ctrl+Q"})
+    for (const char* words :
+         {"History window", "Ctrl+H", "three passes", "Welch's t-test", "p < 0.05", "spread",
+          "\"within the noise\"", "\"not comparable: one pass each; switch on Accuracy Mode\"", "Ctrl+Q"})
         EXPECT_TRUE(all.contains(QString::fromUtf8(words))) << "Help never says " << words;
 }
 
@@ -148,8 +159,9 @@ TEST(LinuxTextsTest, NoStringLiteralInTheSourcesSaysIt) {
             while (matches.hasNext()) {
                 const QString value = matches.next().captured(1);
                 const QStringList found = falsePhrasesIn(value);
-                EXPECT_TRUE(found.isEmpty()) << entry.path().string() << ":" << number << ": \""
-                                             << value.toStdString() << "\" says " << found.join(", ").toStdString();
+                EXPECT_TRUE(found.isEmpty())
+                    << entry.path().string() << ":" << number << ": \"" << value.toStdString() << "\" says "
+                    << found.join(", ").toStdString();
             }
         }
     }

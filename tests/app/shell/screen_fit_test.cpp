@@ -27,11 +27,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FrameCase{"AlreadyInsideStays", {100, 80, 600, 400}, {0, 0, 960, 600}, {100, 80, 600, 400}},
         // The main window's default centred on a 2x screen: once at (-110,-80), Run beyond the edge.
-        FrameCase{"LargerThanTheScreenShrinksToIt", {-110, -80, 1180, 760}, {0, 0, 960, 600}, {0, 0, 960, 600}},
+        FrameCase{
+            "LargerThanTheScreenShrinksToIt", {-110, -80, 1180, 760}, {0, 0, 960, 600}, {0, 0, 960, 600}},
         FrameCase{"WiderOnlyKeepsItsHeightAndTop", {-30, 50, 1020, 400}, {0, 0, 960, 600}, {0, 50, 960, 400}},
-        FrameCase{"PastTheBottomRightMovesBack", {800, 500, 300, 200}, {0, 0, 960, 600}, {660, 400, 300, 200}},
+        FrameCase{
+            "PastTheBottomRightMovesBack", {800, 500, 300, 200}, {0, 0, 960, 600}, {660, 400, 300, 200}},
         FrameCase{"APanelAtTheTopIsRespected", {0, 0, 400, 300}, {0, 32, 960, 568}, {0, 32, 400, 300}},
-        FrameCase{"ASecondScreenToTheRight", {1800, 10, 800, 600}, {1920, 0, 1280, 1024}, {1920, 10, 800, 600}},
+        FrameCase{
+            "ASecondScreenToTheRight", {1800, 10, 800, 600}, {1920, 0, 1280, 1024}, {1920, 10, 800, 600}},
         FrameCase{"NoScreenChangesNothing", {-50, -50, 100, 100}, {}, {-50, -50, 100, 100}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -29,7 +29,8 @@ struct Shown {
 std::map<std::string, Shown> windowsIn(const std::string& out) {
     std::map<std::string, Shown> found;
     static const QRegularExpression line(
-        QStringLiteral(R"(^probe: top-level ([^|\n]+)\|(-?\d+) (-?\d+) (\d+) (\d+)\|(\d+) (\d+)\|(-?\d+) (-?\d+) (\d+) (\d+)$)"),
+        QStringLiteral(
+            R"(^probe: top-level ([^|\n]+)\|(-?\d+) (-?\d+) (\d+) (\d+)\|(\d+) (\d+)\|(-?\d+) (-?\d+) (\d+) (\d+)$)"),
         QRegularExpression::MultilineOption);
     auto matches = line.globalMatch(QString::fromStdString(out));
     while (matches.hasNext()) {
@@ -48,13 +49,19 @@ bool has(const std::string& text, const std::string& part) {
 TEST(AppHiDPITest, EveryWindowOpensInsideTheScreenAtTwiceTheScale) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    enum class Step { waitForPaint, waitForInfoWindows, waitForRun, waitForBenchmarkWindow, done } step =
-        Step::waitForPaint;
+    enum class Step {
+        waitForPaint,
+        waitForInfoWindows,
+        waitForRun,
+        waitForBenchmarkWindow,
+        done
+    } step = Step::waitForPaint;
     std::map<std::string, Shown> windows;
     std::string positions;
     const auto result = runProcessWithInput(
         {TALLYFORGE_APP_PATH, "--test-probe", "--test-target-seconds=3"},
-        {"QT_QPA_PLATFORM=xcb", "QT_SCALE_FACTOR=2", "XDG_CONFIG_HOME=" + home.filePath("config").toStdString(),
+        {"QT_QPA_PLATFORM=xcb", "QT_SCALE_FACTOR=2",
+         "XDG_CONFIG_HOME=" + home.filePath("config").toStdString(),
          "XDG_DATA_HOME=" + home.filePath("data").toStdString(),
          "XDG_RUNTIME_DIR=" + home.filePath("runtime").toStdString(), "TALLYFORGE_HISTORY="},
         [&](const std::string& out, const std::string&) -> ProcessStep {
@@ -63,7 +70,8 @@ TEST(AppHiDPITest, EveryWindowOpensInsideTheScreenAtTwiceTheScale) {
                     if (!has(out, "probe: widget sidebarSelected")) return {};
                     positions = out;
                     step = Step::waitForInfoWindows;
-                    return {0, "trigger History\ntrigger Tallyforge Help\ntrigger About Tallyforge\nwindows\n"};
+                    return {0,
+                            "trigger History\ntrigger Tallyforge Help\ntrigger About Tallyforge\nwindows\n"};
                 case Step::waitForInfoWindows:
                     if (!has(out, "probe: done windows")) return {};
                     windows = windowsIn(out);
@@ -93,8 +101,8 @@ TEST(AppHiDPITest, EveryWindowOpensInsideTheScreenAtTwiceTheScale) {
         ASSERT_TRUE(windows.count(title)) << title << " was not shown\n" << result.out;
         const Shown& w = windows.at(title);
         ASSERT_EQ(w.available.size(), QSize(960, 600)) << "not at twice the scale";
-        EXPECT_TRUE(w.available.contains(w.frame)) << title << " at " << w.frame.x() << "," << w.frame.y() << " "
-                                                   << w.frame.width() << "x" << w.frame.height();
+        EXPECT_TRUE(w.available.contains(w.frame)) << title << " at " << w.frame.x() << "," << w.frame.y()
+                                                   << " " << w.frame.width() << "x" << w.frame.height();
         EXPECT_LE(w.minimum.width(), w.available.width()) << title;
         EXPECT_LE(w.minimum.height(), w.available.height()) << title;
     }

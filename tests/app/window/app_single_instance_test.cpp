@@ -20,12 +20,11 @@ TEST(AppSingleInstanceTest, ASecondStartRaisesTheFirstAndEndsWhileOtherSettingsS
     ASSERT_TRUE(home.isValid());
     const std::string runtime = "XDG_RUNTIME_DIR=" + home.filePath("runtime").toStdString();
     ASSERT_TRUE(QDir().mkdir(home.filePath("runtime")));
-    ASSERT_TRUE(QFile::setPermissions(home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner |
-                                                                    QFile::ExeOwner));
-    const std::vector<std::string> first = {"QT_QPA_PLATFORM=xcb", runtime,
-                                            "XDG_CONFIG_HOME=" + home.filePath("config").toStdString(),
-                                            "XDG_DATA_HOME=" + home.filePath("data").toStdString(),
-                                            "TALLYFORGE_HISTORY="};
+    ASSERT_TRUE(QFile::setPermissions(home.filePath("runtime"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const std::vector<std::string> first = {
+        "QT_QPA_PLATFORM=xcb", runtime, "XDG_CONFIG_HOME=" + home.filePath("config").toStdString(),
+        "XDG_DATA_HOME=" + home.filePath("data").toStdString(), "TALLYFORGE_HISTORY="};
     std::vector<std::string> other = first;
     other[2] = "XDG_CONFIG_HOME=" + home.filePath("other-config").toStdString();
 
@@ -38,7 +37,8 @@ TEST(AppSingleInstanceTest, ASecondStartRaisesTheFirstAndEndsWhileOtherSettingsS
             if (out.find("probe: painted") == std::string::npos) return 0;
             if (!asked) {
                 asked = true;
-                second = runProcess({TALLYFORGE_APP_PATH, "--test-probe"}, first, {}, std::chrono::seconds(30));
+                second =
+                    runProcess({TALLYFORGE_APP_PATH, "--test-probe"}, first, {}, std::chrono::seconds(30));
                 separate = runProcess(
                     {TALLYFORGE_APP_PATH, "--test-probe"}, other,
                     [](const std::string& own, const std::string&) {
@@ -60,7 +60,9 @@ TEST(AppSingleInstanceTest, ASecondStartRaisesTheFirstAndEndsWhileOtherSettingsS
     EXPECT_NE(result.out.find("probe: raised by another start"), std::string::npos) << result.out;
     EXPECT_NE(separate.out.find("probe: painted"), std::string::npos) << separate.out << separate.err;
     EXPECT_NE(result.out.find("probe: ended with status 0"), std::string::npos) << result.out;
-    EXPECT_TRUE(QDir(home.filePath("runtime")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty())
+    EXPECT_TRUE(QDir(home.filePath("runtime"))
+                    .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden)
+                    .isEmpty())
         << "the instances left their lock or socket behind";
 }
 

@@ -91,7 +91,7 @@ RunRegistration& RunRegistration::operator=(RunRegistration&& other) noexcept {
 }
 
 std::string RunRegistration::describeThisProcess(std::string_view program) {
-    return std::string(program) + " (process " + std::to_string(::getpid()) + ")";
+    return std::string(program) + ", process " + std::to_string(::getpid());
 }
 
 Expected<RunRegistration, std::string> RunRegistration::enter(const std::filesystem::path& directory,

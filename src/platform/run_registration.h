@@ -18,7 +18,7 @@ namespace tallyforge {
 
 class RunRegistration {
 public:
-    // Registers a run described as `who` ("the app (process 1234)") in `directory`, made (owner
+    // Registers a run described as `who` ("the app, process 1234") in `directory`, made (owner
     // only) when missing. Fails, with the reason, when the folder is refused or the file cannot
     // be made.
     static Expected<RunRegistration, std::string> enter(const std::filesystem::path& directory,
@@ -36,7 +36,7 @@ public:
     // The runs that started since the last call (or since this one started), as they wrote
     // themselves into this run's file.
     std::vector<std::string> arrivals();
-    // "the runner (process 1234)" / "the app (process 1234)" for this process.
+    // "the runner, process 1234" / "the app, process 1234" for this process.
     static std::string describeThisProcess(std::string_view program);
 
     const std::filesystem::path& file() const { return file_; }

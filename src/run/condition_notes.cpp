@@ -54,7 +54,7 @@ std::vector<std::string> conditionNotes(BenchmarkID id, const ResultRecord& reco
 
     if (!result.otherRuns.empty()) {
         std::string names;
-        for (const auto& name : result.otherRuns) names += (names.empty() ? "" : ", ") + name;
+        for (const auto& name : result.otherRuns) names += (names.empty() ? "" : "; ") + name;
         notes.push_back((result.otherRuns.size() == 1 ? "another Tallyforge run went on at the same time ("
                                                       : "other Tallyforge runs went on at the same time (") +
                         names + "): results are lower and noisier; run one at a time");

@@ -42,7 +42,7 @@ struct ResultConditions {
     // Storage tests: the most of the test file found in the page cache after a pass's writes.
     std::optional<double> testFileCachedPercent;
     // Other Tallyforge runs (the app's or the runner's) that went on during the benchmark, each
-    // as it named itself: "the runner (process 1234)".
+    // as it named itself: "the runner, process 1234".
     std::vector<std::string> otherRuns;
     friend bool operator==(const ResultConditions&, const ResultConditions&) = default;
 };

@@ -45,10 +45,10 @@ TEST(OverlappingRunsTest, EachOfTwoRunnersAtOnceNotesTheOther) {
     ASSERT_EQ(later.exitCode, 0) << later.err;
     const std::string earlierNotes = notesOf(earlier.out);
     const std::string laterNotes = notesOf(later.out);
-    EXPECT_NE(earlierNotes.find("another Tallyforge run went on at the same time (the runner (process "),
+    EXPECT_NE(earlierNotes.find("another Tallyforge run went on at the same time (the runner, process "),
               std::string::npos)
         << earlierNotes;
-    EXPECT_NE(laterNotes.find("another Tallyforge run went on at the same time (the runner (process "),
+    EXPECT_NE(laterNotes.find("another Tallyforge run went on at the same time (the runner, process "),
               std::string::npos)
         << laterNotes;
     EXPECT_NE(laterNotes, earlierNotes) << "each names the other process, not itself";

@@ -109,7 +109,7 @@ protected:
 };
 
 TEST_F(RunRegistrationTest, EachSideOfAnOverlapLearnsOfTheOtherAndLeavingClearsTheFolder) {
-    auto first = RunRegistration::enter(folder, "the app (process 1)");
+    auto first = RunRegistration::enter(folder, "the app, process 1");
     ASSERT_TRUE(first) << first.error();
     EXPECT_TRUE(first->running().empty());
     EXPECT_TRUE(first->arrivals().empty());
@@ -118,15 +118,15 @@ TEST_F(RunRegistrationTest, EachSideOfAnOverlapLearnsOfTheOtherAndLeavingClearsT
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
     Child child([&](int report, int go) {
-        auto second = RunRegistration::enter(folder, "the runner (process 2)");
+        auto second = RunRegistration::enter(folder, "the runner, process 2");
         Child::say(report, second ? joined(second->running()) : "failed: " + second.error());
         Child::waitFor(go);
         Child::say(report, joined(second->arrivals()));
     });
-    EXPECT_EQ(child.line(), "the app (process 1)");                  // the newcomer sees the run going on
-    EXPECT_EQ(joined(first->arrivals()), "the runner (process 2)");  // and the earlier run hears of it
+    EXPECT_EQ(child.line(), "the app, process 1");                  // the newcomer sees the run going on
+    EXPECT_EQ(joined(first->arrivals()), "the runner, process 2");  // and the earlier run hears of it
     EXPECT_TRUE(first->arrivals().empty()) << "each arrival is reported once";
-    EXPECT_EQ(joined(first->running()), "the runner (process 2)");
+    EXPECT_EQ(joined(first->running()), "the runner, process 2");
     child.release();
 
     EXPECT_TRUE(first->running().empty());
@@ -139,7 +139,7 @@ TEST_F(RunRegistrationTest, EachSideOfAnOverlapLearnsOfTheOtherAndLeavingClearsT
 // A process killed mid-run leaves its file, unlocked: it is no neighbour, and it is cleared.
 TEST_F(RunRegistrationTest, ARunWhoseProcessDiedIsNotRunningAndItsFileGoes) {
     Child child([&](int report, int go) {
-        auto dying = RunRegistration::enter(folder, "the runner (process 3)");
+        auto dying = RunRegistration::enter(folder, "the runner, process 3");
         Child::say(report, dying ? dying->file().string() : "");
         Child::waitFor(go);
         ::_exit(0);  // no destructor: the file stays, its lock goes with the process
@@ -149,7 +149,7 @@ TEST_F(RunRegistrationTest, ARunWhoseProcessDiedIsNotRunningAndItsFileGoes) {
     {
         auto observer = RunRegistration::enter(folder, "observer");
         ASSERT_TRUE(observer);
-        EXPECT_EQ(joined(observer->running()), "the runner (process 3)");
+        EXPECT_EQ(joined(observer->running()), "the runner, process 3");
         child.release();
         ASSERT_TRUE(fs::exists(left));
         EXPECT_TRUE(observer->running().empty());
@@ -161,9 +161,9 @@ TEST_F(RunRegistrationTest, ARunWhoseProcessDiedIsNotRunningAndItsFileGoes) {
 TEST_F(RunRegistrationTest, ADescriptionIsOneLine) {
     auto first = RunRegistration::enter(folder, "first");
     ASSERT_TRUE(first);
-    auto second = RunRegistration::enter(folder, "evil\nthe app (process 9)");
+    auto second = RunRegistration::enter(folder, "evil\nthe app, process 9");
     ASSERT_TRUE(second);
-    EXPECT_EQ(joined(first->arrivals()), "evil the app (process 9)");
+    EXPECT_EQ(joined(first->arrivals()), "evil the app, process 9");
 }
 
 struct RefusedCase {
@@ -176,7 +176,7 @@ class RefusedFolderTest : public RunRegistrationTest, public ::testing::WithPara
 
 TEST_P(RefusedFolderTest, IsNeverUsed) {
     GetParam().make(folder);
-    const auto entered = RunRegistration::enter(folder, "the app (process 1)");
+    const auto entered = RunRegistration::enter(folder, "the app, process 1");
     ASSERT_FALSE(entered);
     EXPECT_NE(entered.error().find(GetParam().says), std::string::npos) << entered.error();
     const auto locked = InstanceLock::take(folder, "app.lock");

@@ -87,7 +87,7 @@ TEST(RunConditionsRecorder, NotesTheOtherTallyforgeRunsThatOverlappedEachBenchma
     const fs::path folder = scratch.path() / "shared";
     const FixtureCopy tree("laptop");
     RunConditionsRecorder recorder(tree.probe(), "/home/someone", kFast);
-    recorder.registerRunsIn(folder, "the app (process 1)");
+    recorder.registerRunsIn(folder, "the app, process 1");
     const auto measure = [&](BenchmarkID id, const std::function<void()>& during) {
         recorder.benchmarkStarted(id);
         during();
@@ -102,15 +102,15 @@ TEST(RunConditionsRecorder, NotesTheOtherTallyforgeRunsThatOverlappedEachBenchma
     EXPECT_EQ(measure(B::cpuInteger, [] {}), Names{});
     EXPECT_EQ(measure(B::cpuFloating,
                       [&] {
-                          auto runner = RunRegistration::enter(folder, "the runner (process 2)");
+                          auto runner = RunRegistration::enter(folder, "the runner, process 2");
                           ASSERT_TRUE(runner) << runner.error();
                       }),
-              Names{"the runner (process 2)"});
+              Names{"the runner, process 2"});
     EXPECT_EQ(measure(B::memoryStream, [] {}), Names{});
     {
-        auto runner = RunRegistration::enter(folder, "the runner (process 3)");
+        auto runner = RunRegistration::enter(folder, "the runner, process 3");
         ASSERT_TRUE(runner);
-        EXPECT_EQ(measure(B::cineTile, [] {}), Names{"the runner (process 3)"});
+        EXPECT_EQ(measure(B::cineTile, [] {}), Names{"the runner, process 3"});
     }
     const ResultConditions overlapped = recorder.result(B::cineTile)->conditions;
     EXPECT_EQ(resultConditionsFromJSON(nlohmann::json::parse(resultConditionsJSON(overlapped).dump())),

@@ -33,8 +33,16 @@ TEST(OverlappingRunsTest, EachOfTwoRunnersAtOnceNotesTheOther) {
                                           "--no-history"};
     testing::ProcessResult later;
     bool started = false;
-    const auto earlier = runProcess(run, environment, [&](const std::string&, const std::string& err) {
-        if (!started && err.find("Running Memory Stream") != std::string::npos) {
+    // The second starts once the first has registered its run, whatever its log says.
+    const std::filesystem::path shared = scratch / ("tallyforge-" + std::to_string(::geteuid()));
+    const auto registered = [&] {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(shared, error))
+            if (entry.path().extension() == ".run") return true;
+        return false;
+    };
+    const auto earlier = runProcess(run, environment, [&](const std::string&, const std::string&) {
+        if (!started && registered()) {
             started = true;
             later = runProcess(run, environment, {}, std::chrono::seconds(120));
         }

@@ -18,6 +18,7 @@
 #include "app/history_window.h"
 #include "app/main_window.h"
 #include "assets/embedded_fonts.h"
+#include "platform/memory_release.h"
 #include "run/benchmark_store.h"
 #include "ui/qt_scheduler.h"
 
@@ -86,6 +87,7 @@ bool waitUntil(Done done, int milliseconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    keepLargeBlocksMapped();  // as the app starts
     QApplication application(argc, argv);
     assets::registerEmbeddedFonts();
     app::applyDarkAppearance();

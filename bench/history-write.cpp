@@ -27,12 +27,7 @@ using namespace tallyforge;
 namespace {
 
 std::string machineID() {
-    auto identity = history::machineIdentity();
-    if (!identity) {
-        std::fprintf(stderr, "history-write: %s\n", identity.error().c_str());
-        std::exit(1);
-    }
-    return identity->id;
+    return history::machineIdentity().id;
 }
 
 // A full suite in Accuracy Mode: 13 results, three passes and a note each, conditions, machine rows.

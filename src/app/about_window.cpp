@@ -101,10 +101,11 @@ TallyforgeAboutView::TallyforgeAboutView(std::function<void()> donate, std::func
         0, Qt::AlignHCenter);
     column->addLayout(names);
 
-    column->addWidget(makeLabel(QStringLiteral("Benchmarks include CPU workloads, memory streaming, storage "
-                                               "throughput, RAW decode, Metal compute, OpenCL compute, and a "
-                                               "Metal visual scene."),
-                                look::styledFont(TextStyle::body), TextColor::secondary(), true));
+    column->addWidget(
+        makeLabel(QStringLiteral("Benchmarks include CPU workloads, memory streaming, storage "
+                                 "throughput, RAW decode, Vulkan compute, OpenCL compute, and a "
+                                 "Vulkan visual scene."),
+                  look::styledFont(TextStyle::body), TextColor::secondary(), true));
 
     column->addWidget(new Divider);
 
@@ -155,6 +156,7 @@ void TallyforgeAboutWindowController::createWindow() {
     window->setWindowIcon(assets::appIcon());
     window->setObjectName(QStringLiteral("TallyforgeAboutWindow"));
     showDonationButtons(window->donateButton(), window->shareButton(), donate_, share_);
+    closeOnEscapeAndCtrlW(*window);
     window_ = window;
     // Closing only hides the window (no delete-on-close); it ends with the application object.
     qAddPostRoutine([] { delete TallyforgeAboutWindowController::shared().window_.data(); });

@@ -10,7 +10,7 @@
 namespace tallyforge::app {
 
 AppRunHistory::AppRunHistory(BenchmarkStore& store, Scheduler& scheduler, Clock& clock)
-    : store_(store), scheduler_(scheduler), clock_(clock), alive_(std::make_shared<AppRunHistory*>(this)) {
+    : store_(store), clock_(clock), writes_(scheduler, JobQueue::AtEnd::finish) {
     token_ = store_.addObserver([this](StoreChange change) {
         if (change == StoreChange::runningID && store_.runningID()) {
             ids_.push_back(*store_.runningID());
@@ -26,8 +26,6 @@ AppRunHistory::AppRunHistory(BenchmarkStore& store, Scheduler& scheduler, Clock&
 
 AppRunHistory::~AppRunHistory() {
     store_.removeObserver(token_);
-    alive_.reset();
-    if (writer_.joinable()) writer_.join();
 }
 
 void AppRunHistory::runEnded() {
@@ -38,19 +36,16 @@ void AppRunHistory::runEnded() {
     const auto now = clock_.now();
     history::addRunFacts(report, history::completedRunFacts(startedAt_.value_or(now), now, accuracy_));
 
-    if (writer_.joinable()) writer_.join();
-    std::weak_ptr<AppRunHistory*> alive = alive_;
-    Scheduler* scheduler = &scheduler_;
-    writer_ = std::jthread([report = std::move(report), alive, scheduler] {
-        const auto kept = history::keepRun(report, std::nullopt, "app");
-        if (kept.failed) std::fprintf(stderr, "tallyforge: %s\n", kept.line.c_str());
-        scheduler->post([alive, kept] {
-            const auto self = alive.lock();
-            if (!self) return;
-            (*self)->store_.appendLog(kept.failed ? "History: " + kept.line : kept.line);
-            if (!kept.failed && (*self)->onKept_) (*self)->onKept_();
+    writes_.post<history::Kept>(
+        [report = std::move(report)] {
+            auto kept = history::keepRun(report, std::nullopt, "app");
+            if (kept.failed) std::fprintf(stderr, "tallyforge: %s\n", kept.line.c_str());
+            return kept;
+        },
+        [this](const history::Kept& kept) {
+            store_.appendLog(kept.failed ? "History: " + kept.line : kept.line);
+            if (!kept.failed && onKept_) onKept_();
         });
-    });
 }
 
 }  // namespace tallyforge::app

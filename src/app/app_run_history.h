@@ -2,18 +2,18 @@
 
 // Every run the app completes is kept in the history at its end (a stopped run is not): this
 // watches the store through its observers, builds the run's JSON on the user-interface thread,
-// and writes it on a worker, so a slow or unreachable server never holds up the window. The
-// store's log says where the run went.
+// and writes it on a worker, so a slow or unreachable server never holds up the window: a run
+// that ends while the last one's write is still in flight is queued behind it. The store's log
+// says where the run went.
 
 #include <functional>
-#include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "model/benchmark_id.h"
 #include "platform/scheduler.h"
 #include "platform/wall_time.h"
+#include "run/job_tracker.h"
 
 namespace tallyforge {
 class BenchmarkStore;
@@ -25,7 +25,7 @@ class AppRunHistory {
 public:
     // The store, scheduler and clock outlive this.
     AppRunHistory(BenchmarkStore& store, Scheduler& scheduler, Clock& clock);
-    // Waits for a write in flight, so quitting right after a run still keeps it.
+    // Waits for the writes in flight and queued, so quitting right after a run still keeps it.
     ~AppRunHistory();
     AppRunHistory(const AppRunHistory&) = delete;
     AppRunHistory& operator=(const AppRunHistory&) = delete;
@@ -38,15 +38,13 @@ private:
     void runEnded();
 
     BenchmarkStore& store_;
-    Scheduler& scheduler_;
     Clock& clock_;
     int token_ = 0;
     std::optional<WallTime> startedAt_;
     bool accuracy_ = false;         // as the run read it when it started
     std::vector<BenchmarkID> ids_;  // the run's benchmarks, in the order they ran
     std::function<void()> onKept_;
-    std::shared_ptr<AppRunHistory*> alive_;  // a write's report back holds a weak copy
-    std::jthread writer_;                    // one write at a time; the next joins the last
+    JobQueue writes_;  // one write at a time, in the order the runs ended; last, so it ends first
 };
 
 }  // namespace tallyforge::app

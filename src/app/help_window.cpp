@@ -23,11 +23,11 @@ using look::TextColor;
 using look::TextStyle;
 
 std::span<const HelpSection> helpSections() {
-    static const std::array<HelpSection, 10> sections{{
+    static const std::array<HelpSection, 12> sections{{
         {QStringLiteral("What Tallyforge Does"),
          QStringLiteral(
              "Tallyforge measures sustained performance across CPU, memory, storage, RAW processing, GPU "
-             "compute, and a real-time Metal visual scene. Results are Tallyforge scores and throughput "
+             "compute, and a real-time Vulkan visual scene. Results are Tallyforge scores and throughput "
              "measurements intended for comparing the same machine across changes or comparing machines "
              "under similar conditions.")},
         {QStringLiteral("Running Tests"),
@@ -46,13 +46,14 @@ std::span<const HelpSection> helpSections() {
              "While a test is running, the main window shows the active workload, elapsed time, target "
              "duration, progress, and live metrics when available. CPU, memory, and SSD tests show an "
              "inline technical stage with a growing progress bar and real-time test text. Render, GPU, and"
-             " RAW tests use separate visual benchmark windows; GPU Visual Tour is the measured Metal "
+             " RAW tests use separate visual benchmark windows; GPU Visual Tour is the measured Vulkan "
              "scene.")},
         {QStringLiteral("Temperature Readouts"),
          QStringLiteral(
-             "CPU and GPU temperature readouts are local best-effort SMC sensor values when macOS exposes "
-             "compatible keys. If a sensor is not available on the machine, Tallyforge shows it as "
-             "unavailable instead of using estimates or external helpers.")},
+             "CPU and GPU temperature readouts come from the kernel's hwmon sensors (coretemp, k10temp or "
+             "zenpower for the CPU; amdgpu, nouveau, i915 or radeon for the GPU) when the machine exposes "
+             "them. If a sensor is not available on the machine, as on most virtual machines, Tallyforge "
+             "shows it as unavailable instead of using estimates or external helpers.")},
         {QStringLiteral("Storage Results"),
          QStringLiteral(
              "Sequential SSD results show large-block file Read and Write throughput in MB/s or GB/s. Real"
@@ -67,17 +68,34 @@ std::span<const HelpSection> helpSections() {
          QStringLiteral(
              "After a benchmark finishes, use Save Result Card to export a detailed PNG for that test. "
              "After a run summary appears, Save Result Card exports a global PNG with the total score, "
-             "processor, graphics, memory, macOS, every benchmark result, status, main measurements, "
+             "processor, graphics, memory, operating system, every benchmark result, status, main "
+             "measurements, "
              "duration, and temperature readouts when available.")},
+        {QStringLiteral("History"),
+         QStringLiteral(
+             "Every completed run is kept in the run history on this machine (a stopped run is not). "
+             "Tallyforge > History (Ctrl+H) opens the History window: this machine's runs newest first, "
+             "the trend of one benchmark's score over them, and the comparison of two runs you select in "
+             "the list. If the history cannot be written, the log names the file the run was saved to "
+             "instead.")},
+        {QStringLiteral("Comparing Runs"),
+         QStringLiteral(
+             "A change between two runs is called faster or slower only when both runs measured the "
+             "benchmark with at least three passes each (Accuracy Mode), Welch's t-test over the passes "
+             "gives p < 0.05, and the change is larger than the spread of either run. Otherwise the "
+             "comparison says \"within the noise\". Runs made without Accuracy Mode have one pass each, "
+             "which cannot tell a real change from noise: they show \"not comparable: one pass each; "
+             "switch on Accuracy Mode\".")},
         {QStringLiteral("Privacy and Safety"),
          QStringLiteral(
              "Tallyforge does not collect analytics, send benchmark results, install background services, "
-             "add login items, modify system settings, or require command-line tools at runtime. The only "
+             "add autostart entries, modify system settings, or require command-line tools at runtime. The "
+             "only "
              "network-related actions are user-triggered Donate and Email Donation Link commands, which "
              "open the system browser or mail app.")},
         {QStringLiteral("Quit"),
          QStringLiteral(
-             "Use Tallyforge > Quit Tallyforge or Command-Q to quit. Active benchmark windows are closed "
+             "Use Tallyforge > Quit Tallyforge or Ctrl+Q to quit. Active benchmark windows are closed "
              "and the app does not intentionally remain running in the background.")},
     }};
     return sections;
@@ -173,6 +191,7 @@ void TallyforgeHelpWindowController::createWindow() {
     window->resize(TallyforgeHelpView::initialSize);
     centreOnScreen(*window);
     showDonationButtons(window->donateButton(), window->shareButton(), donate_, share_);
+    closeOnEscapeAndCtrlW(*window);
     window_ = window;
     // Closing only hides the window (no delete-on-close); it ends with the application object.
     qAddPostRoutine([] { delete TallyforgeHelpWindowController::shared().window_.data(); });

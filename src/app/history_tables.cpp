@@ -1,5 +1,6 @@
 #include "app/history_tables.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,9 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/history_tables_accessible.h"
 #include "look/app_theme.h"
 #include "look/paint_kit.h"
-#include "look/text_styles.h"
 #include "model/text_rules.h"
 #include "ui/scroll_bar_look.h"
 
@@ -22,46 +23,13 @@ using look::SystemColor;
 using look::TextColor;
 namespace paint = look::paint;
 
-QFont cellFont() {
-    return look::styledFont(look::TextStyle::callout, {.monospacedDigits = true});
-}
-
 }  // namespace
 
 // --- The painted table ------------------------------------------------------------------------
 
-std::vector<double> TableLayout::columnWidths(const std::vector<TableColumn>& columns) {
-    const QFont cell = cellFont();
-    const QFont header = look::captionSemibold();
-    std::vector<double> widths;
-    widths.reserve(columns.size());
-    for (const TableColumn& column : columns) {
-        widths.push_back(
-            std::max(paint::textWidth(cell, column.widest), paint::textWidth(header, column.title)) +
-            2 * cellPadding + 1);
-    }
-    return widths;
-}
-
-std::vector<std::pair<double, double>> TableLayout::columnEdges(const std::vector<TableColumn>& columns,
-                                                                const std::vector<double>& widths,
-                                                                double width) {
-    double fixed = 0;
-    for (double least : widths) fixed += least;
-    const double rest = std::max(0.0, width - fixed);
-    std::vector<std::pair<double, double>> edges;
-    edges.reserve(columns.size());
-    double left = 0;
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        const double right = left + widths[c] + (columns[c].stretch ? rest : 0);
-        edges.emplace_back(left, right);
-        left = right;
-    }
-    return edges;
-}
-
 PaintedTable::PaintedTable(std::vector<TableColumn> columns, QWidget* parent)
     : QAbstractScrollArea(parent),
+      made_(columns),
       columns_(std::move(columns)),
       widths_(TableLayout::columnWidths(columns_)) {
     setFrameShape(QFrame::NoFrame);
@@ -74,18 +42,22 @@ PaintedTable::PaintedTable(std::vector<TableColumn> columns, QWidget* parent)
                                  .handle = paint::withOpacity(Qt::white, 0.18),
                                  .handleHover = paint::withOpacity(Qt::white, 0.3)};
     ui::applyScrollBarLook(verticalScrollBar(), look);
-}
-
-QColor PaintedTable::cellColour(int, int) const {
-    return TextColor::secondary();
+    installPaintedTableAccessibility();
 }
 
 QString PaintedTable::cellToolTip(int, int) const {
     return {};
 }
 
-bool PaintedTable::isRowSelected(int) const {
-    return false;
+QString PaintedTable::rowDescription(int row) const {
+    if (row < 0 || row >= rowCount()) return {};
+    QStringList parts;
+    for (int c = 0; c < columnCount(); ++c) {
+        const QString tip = cellToolTip(row, c);
+        parts << columns_[static_cast<std::size_t>(c)].title + QStringLiteral(": ") +
+                     (tip.isEmpty() ? cellText(row, c) : tip);
+    }
+    return parts.join(QLatin1Char('\n'));
 }
 
 QSize PaintedTable::sizeHint() const {
@@ -102,23 +74,46 @@ QSize PaintedTable::minimumSizeHint() const {
 }
 
 int PaintedTable::rowAt(QPoint position) const {
-    if (position.y() < TableLayout::headerHeight || position.x() < 0 || position.x() >= viewport()->width())
-        return -1;
-    const double y = position.y() - TableLayout::headerHeight + verticalScrollBar()->value();
-    const int row = static_cast<int>(std::floor(y / TableLayout::rowHeight));
-    return row >= 0 && row < rowCount() ? row : -1;
+    if (position.x() < 0 || position.x() >= viewport()->width()) return -1;
+    return TableLayout::rowAt(position.y(), verticalScrollBar()->value(), rowCount());
+}
+
+int PaintedTable::columnAt(int x) const {
+    return TableLayout::columnAt(TableLayout::columnEdges(columns_, widths_, viewport()->width()), x);
 }
 
 QRect PaintedTable::rowRect(int row) const {
-    const double top =
-        TableLayout::headerHeight + row * TableLayout::rowHeight - verticalScrollBar()->value();
-    return QRectF(0, top, viewport()->width(), TableLayout::rowHeight).toRect();
+    return TableLayout::rowBand(row, verticalScrollBar()->value(), viewport()->width()).toRect();
+}
+
+QRect PaintedTable::cellRect(int row, int column) const {
+    const auto edges = TableLayout::columnEdges(columns_, widths_, viewport()->width());
+    if (column < 0 || column >= columnCount()) return {};
+    const auto& edge = edges[static_cast<std::size_t>(column)];
+    if (row < 0) return QRectF(edge.first, 0, edge.second - edge.first, TableLayout::headerHeight).toRect();
+    const QRectF band = TableLayout::rowBand(row, verticalScrollBar()->value(), viewport()->width());
+    return QRectF(edge.first, band.top(), edge.second - edge.first, band.height()).toRect();
+}
+
+void PaintedTable::fitColumns(const std::vector<QString>& widest) {
+    std::vector<TableColumn> fitted = made_;
+    for (std::size_t c = 0; c < fitted.size() && c < widest.size(); ++c) {
+        if (widest[c].isEmpty()) continue;
+        fitted[c].widest = look::widestCellText({made_[c].widest, widest[c]});
+    }
+    std::vector<double> widths = TableLayout::columnWidths(fitted);
+    if (widths == widths_) return;
+    columns_ = std::move(fitted);
+    widths_ = std::move(widths);
+    updateGeometry();
 }
 
 void PaintedTable::rowsChanged() {
     if (hovered_ >= rowCount()) hovered_ = -1;
     updateScrollRange();
     viewport()->update();
+    QAccessibleTableModelChangeEvent reset(this, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&reset);
 }
 
 void PaintedTable::scrollToRow(int row) {
@@ -130,6 +125,31 @@ void PaintedTable::scrollToRow(int row) {
         bar->setValue(top);
     } else if (top + TableLayout::rowHeight > bar->value() + visible) {
         bar->setValue(top + static_cast<int>(TableLayout::rowHeight) - visible);
+    }
+}
+
+void PaintedTable::announceCurrentRow() {
+    const int row = currentRow();
+    viewport()->update();
+    emit currentRowChanged(row);
+    if (row < 0 || !hasFocus()) return;
+    // What the mouse gets by hovering, the keyboard gets on its row.
+    QStringList tips;
+    for (int c = 0; c < columnCount(); ++c) {
+        if (QString tip = cellToolTip(row, c); !tip.isEmpty()) tips << tip;
+    }
+    if (tips.isEmpty()) {
+        QToolTip::hideText();
+    } else {
+        const QRect band = rowRect(row);
+        QToolTip::showText(viewport()->mapToGlobal(band.bottomLeft() + QPoint(8, 2)),
+                           tips.join(QLatin1Char('\n')), viewport(), band);
+    }
+    if (QAccessible::isActive()) {
+        // The first cell of the row, as an item view tells of its current index.
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild((row + 1) * columnCount());
+        QAccessible::updateAccessibility(&focus);
     }
 }
 
@@ -151,6 +171,16 @@ void PaintedTable::scrollContentsBy(int, int) {
     viewport()->update();
 }
 
+void PaintedTable::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void PaintedTable::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
 void PaintedTable::setHovered(int row) {
     if (row == hovered_) return;
     hovered_ = row;
@@ -167,14 +197,8 @@ bool PaintedTable::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
         const int row = rowAt(help->pos());
-        QString text;
-        if (row >= 0) {
-            const auto edges = TableLayout::columnEdges(columns_, widths_, viewport()->width());
-            for (std::size_t c = 0; c < edges.size(); ++c) {
-                if (help->pos().x() >= edges[c].first && help->pos().x() < edges[c].second)
-                    text = cellToolTip(row, static_cast<int>(c));
-            }
-        }
+        const int column = columnAt(help->pos().x());
+        const QString text = row >= 0 && column >= 0 ? cellToolTip(row, column) : QString();
         if (text.isEmpty()) {
             QToolTip::hideText();
         } else {
@@ -187,56 +211,12 @@ bool PaintedTable::viewportEvent(QEvent* event) {
 
 void PaintedTable::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
-    const double width = viewport()->width();
-    const double height = viewport()->height();
-    painter.fillRect(QRectF(0, 0, width, height), AppTheme::panel());
-    const auto edges = TableLayout::columnEdges(columns_, widths_, width);
-    const double pad = TableLayout::cellPadding;
-    const auto cell = [&](std::size_t column, double top, double rowHeight) {
-        return QRectF(edges[column].first + pad, top, edges[column].second - edges[column].first - 2 * pad,
-                      rowHeight);
-    };
-    const auto alignment = [&](std::size_t column) {
-        return Qt::AlignVCenter | (columns_[column].numeric ? Qt::AlignRight : Qt::AlignLeft);
-    };
-
-    // The rows in view, under the header.
-    const QFont font = cellFont();
-    const int offset = verticalScrollBar()->value();
-    const int first = static_cast<int>(offset / TableLayout::rowHeight);
-    painter.save();
-    painter.setClipRect(QRectF(0, TableLayout::headerHeight, width, height - TableLayout::headerHeight));
-    for (int row = first; row < rowCount(); ++row) {
-        const double top = TableLayout::headerHeight + row * TableLayout::rowHeight - offset;
-        if (top >= height) break;
-        const QRectF band(0, top, width, TableLayout::rowHeight);
-        if (isRowSelected(row)) {
-            painter.fillRect(band, AppTheme::selected());
-            painter.fillRect(QRectF(0, top, 3, TableLayout::rowHeight), SystemColor::cyan());
-        } else if (row % 2 == 1) {
-            painter.fillRect(band, AppTheme::row());
-        }
-        if (row == hovered_) painter.fillRect(band, paint::withOpacity(Qt::white, 0.05));
-        if (row == currentRow() && hasFocus())
-            paint::outline(painter, band, paint::withOpacity(SystemColor::cyan(), 0.5));
-        for (std::size_t c = 0; c < columns_.size(); ++c) {
-            paint::drawFittedLine(painter, cell(c, top, TableLayout::rowHeight),
-                                  cellText(row, static_cast<int>(c)), font,
-                                  cellColour(row, static_cast<int>(c)), 1.0, alignment(c));
-        }
-    }
-    painter.restore();
-
-    // The header over the columns, and the frame.
-    const QRectF header(0, 0, width, TableLayout::headerHeight);
-    painter.fillRect(header, AppTheme::background());
-    painter.fillRect(QRectF(0, TableLayout::headerHeight - 1, width, 1), AppTheme::border());
-    const QFont caption = look::captionSemibold();
-    for (std::size_t c = 0; c < columns_.size(); ++c) {
-        paint::drawFittedLine(painter, cell(c, 0, TableLayout::headerHeight - 1), columns_[c].title, caption,
-                              TextColor::secondary(), 1.0, alignment(c));
-    }
-    paint::outline(painter, QRectF(0, 0, width, height), AppTheme::border());
+    look::paintTable(painter, columns_, widths_, *this,
+                     {.size = viewport()->size(),
+                      .offset = static_cast<double>(verticalScrollBar()->value()),
+                      .hovered = hovered_,
+                      .current = currentRow(),
+                      .focused = hasFocus()});
 }
 
 // --- The list of runs -------------------------------------------------------------------------
@@ -302,6 +282,23 @@ void RunListView::setRuns(std::vector<ListedRunLine> runs) {
     std::vector<std::int64_t> kept;
     std::set_intersection(selected_.begin(), selected_.end(), listed.begin(), listed.end(),
                           std::back_inserter(kept));
+    // The run number and score columns as wide as the largest: with equal-width digits, the
+    // text of the largest value is the widest.
+    std::int64_t largestID = 0;
+    double largestScore = 0;
+    for (const auto& run : runs_) {
+        largestID = std::max(largestID, run.runID);
+        largestScore = std::max(largestScore, run.score);
+    }
+    std::vector<QString> widest(6);
+    if (!runs_.empty()) {
+        ListedRunLine largest;
+        largest.runID = largestID;
+        largest.score = largestScore;
+        widest[static_cast<int>(RunColumn::run)] = runCellText(largest, RunColumn::run);
+        widest[static_cast<int>(RunColumn::score)] = runCellText(largest, RunColumn::score);
+    }
+    fitColumns(widest);
     rowsChanged();
     setSelection(std::move(kept));
 }
@@ -330,6 +327,8 @@ void RunListView::setSelection(std::vector<std::int64_t> ids) {
     viewport()->update();
     if (ids == selected_) return;
     selected_ = std::move(ids);
+    QAccessibleEvent chosen(this, QAccessible::SelectionWithin);  // a screen reader reads the choice
+    QAccessible::updateAccessibility(&chosen);
     emit selectionChanged();
 }
 
@@ -356,8 +355,14 @@ void RunListView::choose(int row, Qt::KeyboardModifiers modifiers) {
         anchor_ = row;
         setSelection({id});
     }
-    current_ = row;
+    setCurrent(row);
+}
+
+void RunListView::setCurrent(int row) {
     scrollToRow(row);
+    if (row == current_) return viewport()->update();
+    current_ = row;
+    announceCurrentRow();
 }
 
 void RunListView::mousePressEvent(QMouseEvent* event) {
@@ -404,9 +409,7 @@ void RunListView::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     if ((modifiers & Qt::ControlModifier) && !(modifiers & Qt::ShiftModifier)) {
         // Ctrl moves the current run only, so Space can add another.
-        current_ = target;
-        scrollToRow(target);
-        viewport()->update();
+        setCurrent(target);
         return;
     }
     choose(target, modifiers & Qt::ShiftModifier);
@@ -419,14 +422,24 @@ CompareTableView::CompareTableView(QWidget* parent)
                     {QStringLiteral("Before"), QStringLiteral("99999.9 pts"), true},
                     {QStringLiteral("After"), QStringLiteral("99999.9 pts"), true},
                     {QStringLiteral("Change"), QStringLiteral("+100.0%"), true},
-                    {QStringLiteral("Verdict"), QStringLiteral("one pass: no verdict"), false, true}},
+                    {QStringLiteral("Verdict"), QStringLiteral("within the noise"), false, true}},
                    parent) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void CompareTableView::setRows(std::vector<CompareRowText> rows) {
     rows_ = std::move(rows);
+    current_ = -1;
+    std::vector<QString> widest;
+    for (int c = 0; c < 5; ++c) {
+        std::vector<QString> column;
+        column.reserve(rows_.size());
+        for (int r = 0; r < rowCount(); ++r) column.push_back(cellText(r, c));
+        widest.push_back(look::widestCellText(column));
+    }
+    fitColumns(widest);
     rowsChanged();
+    emit currentRowChanged(-1);
 }
 
 QString CompareTableView::cellText(int row, int column) const {
@@ -443,6 +456,42 @@ QColor CompareTableView::cellColour(int row, int column) const {
 
 QString CompareTableView::cellToolTip(int row, int column) const {
     return column == 4 ? rows_[static_cast<std::size_t>(row)].verdictText : QString();
+}
+
+void CompareTableView::setCurrent(int row) {
+    scrollToRow(row);
+    if (row == current_) return;
+    current_ = row;
+    announceCurrentRow();
+}
+
+void CompareTableView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return PaintedTable::mousePressEvent(event);
+    setFocus(Qt::MouseFocusReason);
+    if (const int row = rowAt(event->position().toPoint()); row >= 0) setCurrent(row);
+}
+
+void CompareTableView::keyPressEvent(QKeyEvent* event) {
+    if (rowCount() == 0) return PaintedTable::keyPressEvent(event);
+    const int page = std::max(
+        1, static_cast<int>((viewport()->height() - TableLayout::headerHeight) / TableLayout::rowHeight) - 1);
+    const int last = rowCount() - 1;
+    switch (event->key()) {
+        case Qt::Key_Up:
+            return setCurrent(std::max(0, current_ - 1));
+        case Qt::Key_Down:
+            return setCurrent(std::min(last, current_ + 1));
+        case Qt::Key_PageUp:
+            return setCurrent(std::max(0, current_ - page));
+        case Qt::Key_PageDown:
+            return setCurrent(std::min(last, std::max(0, current_) + page));
+        case Qt::Key_Home:
+            return setCurrent(0);
+        case Qt::Key_End:
+            return setCurrent(last);
+        default:
+            return PaintedTable::keyPressEvent(event);
+    }
 }
 
 }  // namespace tallyforge::app

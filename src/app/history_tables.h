@@ -1,9 +1,11 @@
 #pragma once
 
-// The History window's two tables, painted with the app's own painting rather than Qt's item
+// The History window's two tables, painted with the look's table kit rather than Qt's item
 // views (whose code alone costs an open window megabytes): the list of kept runs, where two runs
 // are chosen for a comparison, and the comparison's rows. A table paints only the rows in view
 // and makes their texts as it paints, so ten thousand runs cost their numbers, not their texts.
+// A screen reader reads each as a table of cells (history_tables_accessible.h), and the keyboard
+// reaches every value: the row the keyboard is on says in full what its cells hold.
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -12,57 +14,59 @@
 #include <cstdint>
 #include <vector>
 
+#include "look/table_kit.h"
+
 namespace tallyforge::app {
 
-struct TableColumn {
-    QString title;
-    QString widest;        // the widest text it holds; the column is as wide as this or its title
-    bool numeric = false;  // right-aligned
-    bool stretch = false;  // takes what the other columns leave as well
-};
+using look::TableColumn;
+using look::TableLayout;
 
-// Where a table's parts go for a table `width` wide: the header on top, then rows of one height.
-struct TableLayout {
-    static constexpr double headerHeight = 26;
-    static constexpr double rowHeight = 22;
-    static constexpr double cellPadding = 6;
-    // The least width of each column, in the table's fonts.
-    static std::vector<double> columnWidths(const std::vector<TableColumn>& columns);
-    // The left and right edges of each column in a table `width` wide; past the columns' least
-    // widths, the stretching one takes the rest.
-    static std::vector<std::pair<double, double>> columnEdges(const std::vector<TableColumn>& columns,
-                                                              const std::vector<double>& widths,
-                                                              double width);
-};
-
-class PaintedTable : public QAbstractScrollArea {
+class PaintedTable : public QAbstractScrollArea, public look::TableRows {
     Q_OBJECT
 public:
     explicit PaintedTable(std::vector<TableColumn> columns, QWidget* parent = nullptr);
 
-    virtual int rowCount() const = 0;
-    virtual QString cellText(int row, int column) const = 0;
-    virtual QColor cellColour(int row, int column) const;
+    // The cell in full, for its tooltip and for a screen reader: the exact value where the cell
+    // shows it short, the values behind it; empty when the cell says all.
     virtual QString cellToolTip(int row, int column) const;
-    virtual bool isRowSelected(int row) const;
 
+    const std::vector<TableColumn>& columns() const { return columns_; }
+    int columnCount() const { return static_cast<int>(columns_.size()); }
     // The row under `position` (in the viewport), or -1.
     int rowAt(QPoint position) const;
+    // The column under `x` (in the viewport), or -1.
+    int columnAt(int x) const;
     // The row's rectangle in the viewport as it is scrolled now.
     QRect rowRect(int row) const;
+    // The cell's rectangle in the viewport; the header's with `row` -1.
+    QRect cellRect(int row, int column) const;
     int hoveredRow() const { return hovered_; }
+    // The row the keyboard is on, or -1.
+    virtual int currentRow() const { return -1; }
+    // What the row the keyboard is on holds, in full (its cells' texts and tooltips).
+    QString rowDescription(int row) const;
     QSize sizeHint() const override;
     // As wide as the columns: nothing is cut at the least width.
     QSize minimumSizeHint() const override;
 
+signals:
+    // The keyboard moved to another row.
+    void currentRowChanged(int row);
+
 protected:
     // Called when the number of rows or their texts changed.
     void rowsChanged();
+    // Makes each column at least as wide as its text in `widest` (by column; an empty text
+    // leaves the column as it was made), so the longest value shows whole.
+    void fitColumns(const std::vector<QString>& widest);
     // Scrolls the least that brings `row` into view.
     void scrollToRow(int row);
-    virtual int currentRow() const { return -1; }
+    // Tells a screen reader and shows the sighted keyboard user what the new current row holds.
+    void announceCurrentRow();
 
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
@@ -72,6 +76,7 @@ private:
     void updateScrollRange();
     void setHovered(int row);
 
+    std::vector<TableColumn> made_;  // as the table was made, before its texts widened it
     std::vector<TableColumn> columns_;
     std::vector<double> widths_;
     int hovered_ = -1;
@@ -116,18 +121,19 @@ public:
     QString cellText(int row, int column) const override;
     QColor cellColour(int row, int column) const override;
     bool isRowSelected(int row) const override;
+    int currentRow() const override { return current_; }
 
 signals:
     void selectionChanged();
 
 protected:
-    int currentRow() const override { return current_; }
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void choose(int row, Qt::KeyboardModifiers modifiers);
+    void setCurrent(int row);
     void setSelection(std::vector<std::int64_t> ids);
     int rowOf(std::int64_t runID) const;
 
@@ -144,15 +150,18 @@ struct CompareRowText {
     QString after;
     QString change;
     QString verdict;      // short, for the column
-    QString verdictText;  // in full, for the tooltip
+    QString verdictText;  // in full, with the spreads and p where the rule had them, for the tooltip
     QColor verdictColour;
 };
 
+// The comparison's rows. It takes the keyboard's focus: Up, Down, Page Up, Page Down, Home and
+// End move along the benchmarks, and the row the keyboard is on shows its verdict in full.
 class CompareTableView final : public PaintedTable {
     Q_OBJECT
 public:
     explicit CompareTableView(QWidget* parent = nullptr);
 
+    // The columns widen to the rows' texts, so a score of any size shows whole.
     void setRows(std::vector<CompareRowText> rows);
     const std::vector<CompareRowText>& rows() const { return rows_; }
 
@@ -160,9 +169,17 @@ public:
     QString cellText(int row, int column) const override;
     QColor cellColour(int row, int column) const override;
     QString cellToolTip(int row, int column) const override;
+    int currentRow() const override { return current_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void setCurrent(int row);
+
     std::vector<CompareRowText> rows_;
+    int current_ = -1;
 };
 
 }  // namespace tallyforge::app

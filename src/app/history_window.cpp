@@ -1,6 +1,5 @@
 #include "app/history_window.h"
 
-#include <malloc.h>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -9,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QShortcut>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -25,6 +25,7 @@
 #include "look/app_theme.h"
 #include "look/paint_kit.h"
 #include "look/text_styles.h"
+#include "platform/memory_release.h"
 #include "run/run_comparison.h"
 #include "run/run_document.h"
 
@@ -63,9 +64,7 @@ OpenedHistory openHistory() {
 // the processor's name, and every read of the history asks for it.
 const std::optional<std::string>& thisMachine() {
     static const std::optional<std::string> machine = []() -> std::optional<std::string> {
-        auto identity = history::machineIdentity();
-        if (!identity) return std::nullopt;
-        return identity->id;
+        return history::machineIdentity().id;
     }();
     return machine;
 }
@@ -84,50 +83,135 @@ QColor verdictColour(Verdict verdict) {
     return TextColor::primary();
 }
 
+// The reads behind the window's three parts: the list, the trend and a comparison.
+constexpr JobQueue::Kind kTrendRead = 1;
+constexpr JobQueue::Kind kCompareRead = 2;
+
+struct ListedRuns {
+    std::vector<ListedRunLine> lines;
+    QString text;  // the status line: how many runs, or why there are none
+};
+
+ListedRuns readRuns() {
+    ListedRuns read;
+    {
+        const auto& machine = thisMachine();
+        auto opened = openHistory();
+        if (!opened.history) {
+            read.text = opened.problem;
+        } else if (auto runs = opened.history->runs(history::RunFilter{machine, std::nullopt}); !runs) {
+            read.text = unreadable(runs.error().message);
+        } else {
+            std::vector<ListedRunLine>& lines = read.lines;
+            lines.reserve(runs->size());
+            QString host;
+            for (const auto& listed : *runs) {
+                const auto& run = listed.run;
+                if (host.isEmpty()) host = paint::qtext(run.hostname);
+                ListedRunLine line;
+                line.runID = run.runID;
+                run.startedAt.copy(line.startedAt.data(), line.startedAt.size() - 1);
+                std::replace(line.startedAt.begin(), line.startedAt.end(), 'T', ' ');
+                run.source.copy(line.source.data(), line.source.size() - 1);
+                line.accuracy = run.mode == "accuracy";
+                line.completed = run.completed;
+                line.total = run.total;
+                line.score = run.score;
+                lines.push_back(line);
+            }
+            QString& text = read.text;
+            text = lines.size() == 1 ? QStringLiteral("1 run") : QStringLiteral("%1 runs").arg(lines.size());
+            text += machine ? QStringLiteral(" on this machine") : QStringLiteral(" on every machine");
+            if (!host.isEmpty() && machine) text += QStringLiteral(" (") + host + QLatin1Char(')');
+            text += QStringLiteral(", newest first. History: ") +
+                    paint::qtext(opened.history->location().shown());
+        }
+    }
+    // A long history's rows passed through this thread's heap; give the pages back, so an open
+    // window costs what it shows, not what it read.
+    returnFreeMemoryToSystem();
+    return read;
+}
+
+struct ReadTrend {
+    std::vector<TrendPoint> points;
+    QString problem;
+};
+
+ReadTrend readTrend(BenchmarkID benchmark) {
+    ReadTrend read;
+    {
+        const auto& machine = thisMachine();
+        auto opened = openHistory();
+        read.problem = opened.problem;
+        if (opened.history) {
+            auto runs = opened.history->runs({.machine = machine, .benchmark = benchmark});
+            auto settings = opened.history->settings(machine);
+            if (runs && settings) {
+                read.points = trendPoints(*runs, *settings);
+            } else {
+                read.problem = unreadable(runs ? settings.error().message : runs.error().message);
+            }
+        }
+    }
+    returnFreeMemoryToSystem();
+    return read;
+}
+
+struct ReadComparison {
+    std::optional<Comparison> comparison;
+    QString problem;
+};
+
+ReadComparison readComparison(std::int64_t before, std::int64_t after) {
+    ReadComparison read;
+    {
+        auto opened = openHistory();
+        read.problem = opened.problem;
+        if (opened.history) {
+            auto a = opened.history->document(before);
+            auto b = opened.history->document(after);
+            if (!a || !b || !*a || !*b) {
+                read.problem = QStringLiteral("The two runs cannot be read from the history.");
+            } else if (auto beforeRun = parseRunDocument(**a), afterRun = parseRunDocument(**b);
+                       beforeRun && afterRun) {
+                read.comparison = compareRuns(*beforeRun, *afterRun);
+            } else {
+                read.problem = QStringLiteral("A run's record cannot be read: ") +
+                               paint::qtext(beforeRun ? afterRun.error() : beforeRun.error());
+            }
+        }
+    }
+    returnFreeMemoryToSystem();
+    return read;
+}
+
 }  // namespace
 
-// --- The worker -------------------------------------------------------------------------------
-
-HistoryWorker::HistoryWorker() {
-    // A read of a long history grows and frees blocks of megabytes. glibc raises its mmap
-    // threshold after the first such free, and later blocks then come from the heap, where the
-    // small blocks kept between them pin the pages. Fixed at its default, every large block has
-    // a mapping of its own and goes back whole (bench/history-window: half the heap growth).
-    static const bool fixed = ::mallopt(M_MMAP_THRESHOLD, 128 * 1024) != 0;
-    (void)fixed;
-    thread_ = std::thread([this] {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            if (stopping_) return;
-            auto job = std::move(jobs_.front());
-            jobs_.pop_front();
-            lock.unlock();
-            job();
-            // A long history's rows passed through this thread's heap; give the pages back, so
-            // an open window costs what it shows, not what it read.
-            ::malloc_trim(0);
-            lock.lock();
+// The runner's table, short of its spread and p columns: they are in the verdict's tooltip, where
+// the rule had them (with one pass on a side there is no spread and no test).
+std::vector<CompareRowText> compareRowTexts(const Comparison& comparison) {
+    const std::vector<ComparisonRow> texts = comparisonRows(comparison);
+    std::vector<CompareRowText> rows;
+    rows.reserve(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const ComparisonRow& text = texts[i];
+        const Verdict verdict = comparison.benchmarks[i].verdict;
+        const QString words = paint::qtext(verdictTextInApp(verdict));
+        QString full = words;
+        if (verdict != Verdict::onePass) {
+            full += QStringLiteral("\nspread ") + paint::qtext(text.spread) + QStringLiteral(", p ") +
+                    paint::qtext(text.pValue);
         }
-    });
-}
-
-HistoryWorker::~HistoryWorker() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        jobs_.clear();
+        rows.push_back({.benchmark = paint::qtext(text.benchmark),
+                        .before = paint::qtext(text.before),
+                        .after = paint::qtext(text.after),
+                        .change = paint::qtext(text.change),
+                        .verdict = verdict == Verdict::onePass ? QStringLiteral("not comparable") : words,
+                        .verdictText = full,
+                        .verdictColour = verdictColour(verdict)});
     }
-    wake_.notify_one();
-    thread_.join();
-}
-
-void HistoryWorker::post(std::function<void()> job) {
-    {
-        std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(job));
-    }
-    wake_.notify_one();
+    return rows;
 }
 
 // --- The window -------------------------------------------------------------------------------
@@ -176,12 +260,14 @@ HistoryView::HistoryView(QWidget* parent) : QWidget(parent) {
     row->setSpacing(12);
     runList_ = new RunListView;
     runList_->setObjectName(QStringLiteral("historyRuns"));
+    runList_->setAccessibleName(QStringLiteral("Kept runs"));
     row->addWidget(runList_, 0);  // as wide as its columns; the comparison takes the rest
 
     auto* comparison = new QVBoxLayout;
     comparison->setSpacing(6);
     compare_ = new CompareTableView;
     compare_->setObjectName(QStringLiteral("historyCompare"));
+    compare_->setAccessibleName(QStringLiteral("Comparison"));
     comparison->addWidget(compare_, 1);
     compareNotes_ = makeLabel(QStringLiteral("Select two runs to compare them."),
                               look::styledFont(TextStyle::caption), TextColor::secondary(), true);
@@ -198,6 +284,22 @@ HistoryView::HistoryView(QWidget* parent) : QWidget(parent) {
     connect(benchmarks_, &QComboBox::currentIndexChanged, this, [this] { loadTrend(); });
     connect(runList_, &RunListView::selectionChanged, this, [this] { selectionChanged(); });
     connect(export_, &QPushButton::clicked, this, [this] { askForExport(); });
+
+    // The keys that close a secondary window; the keyboard starts in the list of runs.
+    QList<QKeySequence> closing{QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)};
+    for (const QKeySequence& keys : QKeySequence::keyBindings(QKeySequence::Close)) {
+        if (!closing.contains(keys)) closing.append(keys);  // the desktop's own too (Ctrl+F4)
+    }
+    for (const QKeySequence& keys : closing) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
+    setTabOrder(benchmarks_, export_);
+    setTabOrder(export_, plot_);
+    setTabOrder(plot_, runList_);
+    setTabOrder(runList_, compare_);
+    runList_->setFocus(Qt::OtherFocusReason);
 }
 
 HistoryView::~HistoryView() = default;
@@ -205,46 +307,10 @@ HistoryView::~HistoryView() = default;
 void HistoryView::reload() {
     status_->setText(QStringLiteral("Reading the history…"));
     loadTrend();  // the plot first: it is what the window opens for
-    worker_.post([this] {
-        const auto& machine = thisMachine();
-        auto opened = openHistory();
-        std::vector<ListedRunLine> lines;
-        QString text;
-        if (!opened.history) {
-            text = opened.problem;
-        } else if (auto runs = opened.history->runs(history::RunFilter{machine, std::nullopt}); !runs) {
-            text = unreadable(runs.error().message);
-        } else {
-            lines.reserve(runs->size());
-            QString host;
-            for (const auto& listed : *runs) {
-                const auto& run = listed.run;
-                if (host.isEmpty()) host = paint::qtext(run.hostname);
-                ListedRunLine line;
-                line.runID = run.runID;
-                run.startedAt.copy(line.startedAt.data(), line.startedAt.size() - 1);
-                std::replace(line.startedAt.begin(), line.startedAt.end(), 'T', ' ');
-                run.source.copy(line.source.data(), line.source.size() - 1);
-                line.accuracy = run.mode == "accuracy";
-                line.completed = run.completed;
-                line.total = run.total;
-                line.score = run.score;
-                lines.push_back(line);
-            }
-            text = lines.size() == 1 ? QStringLiteral("1 run") : QStringLiteral("%1 runs").arg(lines.size());
-            text += machine ? QStringLiteral(" on this machine") : QStringLiteral(" on every machine");
-            if (!host.isEmpty() && machine) text += QStringLiteral(" (") + host + QLatin1Char(')');
-            text += QStringLiteral(", newest first. History: ") +
-                    paint::qtext(opened.history->location().shown());
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [this, lines = std::move(lines), text = std::move(text)]() mutable {
-                runList_->setRuns(std::move(lines));
-                status_->setText(text);
-                emit runsLoaded();
-            },
-            Qt::QueuedConnection);
+    reads_.post<ListedRuns>(readRuns, [this](ListedRuns read) {
+        runList_->setRuns(std::move(read.lines));
+        status_->setText(read.text);
+        emit runsLoaded();
     });
 }
 
@@ -256,38 +322,21 @@ void HistoryView::selectBenchmark(BenchmarkID id) {
 void HistoryView::loadTrend() {
     const auto id = benchmarkIDFromRawValue(benchmarks_->currentData().toString().toStdString());
     if (!id) return;
-    const unsigned generation = ++trendGeneration_;
     const BenchmarkID benchmark = *id;
-    worker_.post([this, generation, benchmark] {
-        const auto& machine = thisMachine();
-        auto opened = openHistory();
-        std::vector<TrendPoint> points;
-        QString problem = opened.problem;
-        if (opened.history) {
-            auto runs = opened.history->runs({.machine = machine, .benchmark = benchmark});
-            auto settings = opened.history->settings(machine);
-            if (runs && settings) {
-                points = trendPoints(*runs, *settings);
-            } else {
-                problem = unreadable(runs ? settings.error().message : runs.error().message);
-            }
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, benchmark, points = std::move(points), problem]() mutable {
-                if (generation != trendGeneration_) return;  // another benchmark was chosen since
-                plot_->setTrend(std::move(points), benchmark, problem);
-                emit trendLoaded();
-            },
-            Qt::QueuedConnection);
-    });
+    // Another benchmark chosen before this one's read came back supersedes it.
+    reads_.postLatest<ReadTrend>(
+        kTrendRead, [benchmark] { return readTrend(benchmark); },
+        [this, benchmark](ReadTrend read) {
+            plot_->setTrend(std::move(read.points), benchmark, read.problem);
+            emit trendLoaded();
+        });
 }
 
 void HistoryView::selectionChanged() {
     const std::vector<int> rows = runList_->selectedRows();
     compare_->setRows({});
-    ++compareGeneration_;
     if (rows.size() != 2) {
+        reads_.supersede(kCompareRead);  // a comparison still being read is not shown
         compareNotes_->setText(rows.size() > 2 ? QStringLiteral("Select two runs, not more, to compare them.")
                                                : QStringLiteral("Select two runs to compare them."));
         return;
@@ -297,74 +346,36 @@ void HistoryView::selectionChanged() {
     const std::int64_t before = lines[static_cast<std::size_t>(rows[1])].runID;
     const std::int64_t after = lines[static_cast<std::size_t>(rows[0])].runID;
     compareNotes_->setText(QStringLiteral("Comparing run %1 with run %2…").arg(before).arg(after));
-    const unsigned generation = compareGeneration_;
-    worker_.post([this, generation, before, after] {
-        auto opened = openHistory();
-        std::optional<Comparison> comparison;
-        QString problem = opened.problem;
-        if (opened.history) {
-            auto a = opened.history->document(before);
-            auto b = opened.history->document(after);
-            if (!a || !b || !*a || !*b) {
-                problem = QStringLiteral("The two runs cannot be read from the history.");
-            } else {
-                auto beforeRun = parseRunDocument(**a);
-                auto afterRun = parseRunDocument(**b);
-                if (beforeRun && afterRun)
-                    comparison = compareRuns(*beforeRun, *afterRun);
-                else
-                    problem = QStringLiteral("A run's record cannot be read: ") +
-                              paint::qtext(beforeRun ? afterRun.error() : beforeRun.error());
-            }
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, before, after, comparison = std::move(comparison), problem] {
-                if (generation != compareGeneration_) return;
-                if (!comparison) {
-                    compareNotes_->setText(problem);
-                    emit comparisonShown();
-                    return;
-                }
-                // The runner's table, short of its spread and p columns (in the verdict's tooltip).
-                const std::vector<ComparisonRow> texts = comparisonRows(*comparison);
-                std::vector<CompareRowText> rows;
-                for (std::size_t i = 0; i < texts.size(); ++i) {
-                    const ComparisonRow& text = texts[i];
-                    const Verdict verdict = comparison->benchmarks[i].verdict;
-                    rows.push_back({.benchmark = paint::qtext(text.benchmark),
-                                    .before = paint::qtext(text.before),
-                                    .after = paint::qtext(text.after),
-                                    .change = paint::qtext(text.change),
-                                    .verdict = verdict == Verdict::onePass
-                                                   ? QStringLiteral("one pass: no verdict")
-                                                   : paint::qtext(text.verdict),
-                                    .verdictText = paint::qtext(text.verdict) + QStringLiteral("\nspread ") +
-                                                   paint::qtext(text.spread) + QStringLiteral(", p ") +
-                                                   paint::qtext(text.pValue),
-                                    .verdictColour = verdictColour(verdict)});
-                }
-                compare_->setRows(std::move(rows));
-                QStringList notes{
-                    QStringLiteral("Run %1 (before) against run %2 (after).").arg(before).arg(after)};
-                for (const auto& skipped : comparison->notCompared)
-                    notes << paint::qtext(title(skipped.id)) + QStringLiteral(": ") +
-                                 paint::qtext(skipped.reason);
-                if (comparison->differences.empty()) {
-                    notes << QStringLiteral("No condition differs between the two runs.");
-                } else {
-                    QStringList differences;
-                    for (const auto& difference : comparison->differences)
-                        differences << paint::qtext(difference.name) + QStringLiteral(": ") +
-                                           paint::qtext(difference.text);
-                    notes << QStringLiteral("Conditions that differ: ") +
-                                 differences.join(QStringLiteral("; "));
-                }
-                compareNotes_->setText(notes.join(QLatin1Char('\n')));
-                emit comparisonShown();
-            },
-            Qt::QueuedConnection);
-    });
+    reads_.postLatest<ReadComparison>(
+        kCompareRead, [before, after] { return readComparison(before, after); },
+        [this, before, after](const ReadComparison& read) {
+            showComparison(before, after, read.comparison, read.problem);
+        });
+}
+
+void HistoryView::showComparison(std::int64_t before, std::int64_t after,
+                                 const std::optional<Comparison>& read, const QString& problem) {
+    if (!read) {
+        compareNotes_->setText(problem);
+        emit comparisonShown();
+        return;
+    }
+    const Comparison& comparison = *read;
+    compare_->setRows(compareRowTexts(comparison));
+    QStringList notes{QStringLiteral("Run %1 (before) against run %2 (after).").arg(before).arg(after)};
+    for (const auto& skipped : comparison.notCompared)
+        notes << paint::qtext(title(skipped.id)) + QStringLiteral(": ") + paint::qtext(skipped.reason);
+    if (comparison.differences.empty()) {
+        notes << QStringLiteral("No condition differs between the two runs.");
+    } else {
+        QStringList differences;
+        for (const auto& difference : comparison.differences)
+            differences << paint::qtext(difference.name) + QStringLiteral(": ") +
+                               paint::qtext(difference.text);
+        notes << QStringLiteral("Conditions that differ: ") + differences.join(QStringLiteral("; "));
+    }
+    compareNotes_->setText(notes.join(QLatin1Char('\n')));
+    emit comparisonShown();
 }
 
 QString HistoryView::exportPlot(const QString& path) const {

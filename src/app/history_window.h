@@ -1,49 +1,30 @@
 #pragma once
 
 // The History window: this machine's kept runs newest first, one benchmark's trend over them,
-// and the comparison of two selected runs. The history is read on a worker of the window's own,
-// so a long history never holds up the interface. One window per process, made on first request
-// and kept (hidden) when the user closes it.
+// and the comparison of two selected runs. The history is read on a job queue of the window's
+// own, so a long history never holds up the interface. One window per process, made on first
+// request and kept (hidden) when the user closes it (Esc or Ctrl+W, as the title bar's button).
 
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
 #include <array>
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "app/history_plot_view.h"
 #include "app/history_tables.h"
 #include "model/benchmark_id.h"
+#include "run/job_tracker.h"
+#include "run/run_comparison.h"
+#include "ui/qt_scheduler.h"
 
 class QComboBox;
 class QLabel;
 class QPushButton;
 
 namespace tallyforge::app {
-
-// One worker thread running the window's reads in order; each result comes back on the
-// interface thread through the window's event queue.
-class HistoryWorker {
-public:
-    HistoryWorker();
-    ~HistoryWorker();  // waits for the read in flight; the queued ones are dropped
-    HistoryWorker(const HistoryWorker&) = delete;
-    HistoryWorker& operator=(const HistoryWorker&) = delete;
-    void post(std::function<void()> job);
-
-private:
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> jobs_;
-    bool stopping_ = false;
-    std::thread thread_;
-};
 
 class HistoryView : public QWidget {
     Q_OBJECT
@@ -74,11 +55,12 @@ signals:
 private:
     void loadTrend();
     void selectionChanged();
+    void showComparison(std::int64_t before, std::int64_t after, const std::optional<Comparison>& comparison,
+                        const QString& problem);
     void askForExport();
 
-    HistoryWorker worker_;
-    unsigned trendGeneration_ = 0;
-    unsigned compareGeneration_ = 0;
+    ui::QtScheduler interface_;   // the reads' results come back through it
+    JobQueue reads_{interface_};  // before the widgets go, so no read outlives what it fills
     QLabel* status_ = nullptr;
     QComboBox* benchmarks_ = nullptr;
     QPushButton* export_ = nullptr;
@@ -87,6 +69,10 @@ private:
     CompareTableView* compare_ = nullptr;
     QLabel* compareNotes_ = nullptr;
 };
+
+// The comparison's rows as the table shows them: the verdict in the app's words, and in its
+// tooltip the spreads and p where the rule had them.
+std::vector<CompareRowText> compareRowTexts(const Comparison& comparison);
 
 class HistoryWindowController {
 public:

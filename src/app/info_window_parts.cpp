@@ -6,9 +6,11 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 
 #include "look/app_theme.h"
 #include "look/text_styles.h"
+#include "windows/screen_fit.h"
 
 namespace tallyforge::app {
 
@@ -84,12 +86,21 @@ DonationButtons makeDonationButtons(std::function<void()> donate, std::function<
     return buttons;
 }
 
+void closeOnEscapeAndCtrlW(QWidget& window) {
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)}) {
+        auto* shortcut = new QShortcut(keys, &window);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, &window, &QWidget::close);
+    }
+}
+
 void centreOnScreen(QWidget& window) {
-    QScreen* screen = window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
+    const QRect available = windows::availableArea(window);
+    if (available.isEmpty()) return;
     QRect frame = window.frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
+    frame.moveCenter(available.center());
     window.move(frame.topLeft());
+    windows::fitOnScreen(window, available);  // a window larger than the screen is made to fit
 }
 
 }  // namespace tallyforge::app

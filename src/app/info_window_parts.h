@@ -33,7 +33,11 @@ DonationButtons makeDonationButtons(std::function<void()> donate, std::function<
 void showDonationButtons(QPushButton* donate, QPushButton* share, const std::function<void()>& donateAction,
                          const std::function<void()>& shareAction);
 
-// Places a window with its frame centred on the available area of its screen.
+// Esc and Ctrl+W (the platform's Close key) close `window`, as in any secondary window.
+void closeOnEscapeAndCtrlW(QWidget& window);
+
+// Places a window with its frame centred on the available area of its screen, made to fit it
+// where it is larger.
 void centreOnScreen(QWidget& window);
 
 }  // namespace tallyforge::app

@@ -7,10 +7,12 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
+#include <QToolTip>
 
 #include "app/tallyforge_commands.h"
 #include "assets/app_icon.h"
 #include "look/app_theme.h"
+#include "look/text_styles.h"
 #include "ui/content_view.h"
 
 namespace tallyforge::app {
@@ -60,6 +62,34 @@ QStyle* makeAppStyle() {
 void applyDarkAppearance() {
     QApplication::setStyle(makeAppStyle());
     QApplication::setPalette(darkPalette());
+    applyMenuAndTooltipLook();
+}
+
+QPalette menuPalette() {
+    QPalette palette = darkPalette();
+    // The selected row's tint made opaque over the menu, so the style's outline and the text
+    // sit on one colour.
+    const QColor base = palette.color(QPalette::Window);
+    const QColor tint = look::AppTheme::selected();
+    const double a = tint.alphaF() * 1.6;  // a touch stronger than a row: a menu item is small
+    const auto mix = [a](double over, double under) { return over * a + under * (1 - a); };
+    const QColor highlight = QColor::fromRgbF(static_cast<float>(mix(tint.redF(), base.redF())),
+                                              static_cast<float>(mix(tint.greenF(), base.greenF())),
+                                              static_cast<float>(mix(tint.blueF(), base.blueF())));
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::Highlight, highlight);
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    return palette;
+}
+
+void applyMenuAndTooltipLook() {
+    const QFont text = look::styledFont(look::TextStyle::body);
+    for (const char* kind : {"QMenu", "QMenuBar"}) {
+        QApplication::setFont(text, kind);
+        QApplication::setPalette(menuPalette(), kind);
+    }
+    QToolTip::setFont(look::styledFont(look::TextStyle::callout));
+    QToolTip::setPalette(darkPalette());
 }
 
 QPalette darkPalette() {

@@ -43,5 +43,11 @@ void applyDarkAppearance();
 // the style.
 QPalette darkPalette();
 QStyle* makeAppStyle();
+// Menus, the menu bar and tooltips in the app's text face (Inter) rather than the desktop's,
+// and a menu's highlighted item in the app's accent (the cyan of a selected row) rather than the
+// style's blue. Part of applyDarkAppearance; needs the embedded fonts registered.
+void applyMenuAndTooltipLook();
+// The palette menus and the menu bar get: the dark one with the accent as their highlight.
+QPalette menuPalette();
 
 }  // namespace tallyforge::app

@@ -9,6 +9,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "windows/screen_fit.h"
+
 namespace tallyforge::app {
 namespace MainWindowPlacement {
 namespace {
@@ -77,10 +79,16 @@ void configure(QWidget& window, QSettings& settings, bool canPlaceWindows) {
         } else {
             window.resize(rect.size());
         }
-        return;
+    } else {
+        const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+        if (screen && canPlaceWindows) window.move(centredOrigin(window.size(), screen->availableGeometry()));
     }
-    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    if (screen && canPlaceWindows) window.move(centredOrigin(window.size(), screen->availableGeometry()));
+    // A frame saved at another scale, or the default on a small (or scaled) screen, still opens
+    // whole, with Run in reach.
+    QRect available = windows::availableArea(window);
+    if (const QScreen* at = QGuiApplication::screenAt(window.frameGeometry().center()); at && canPlaceWindows)
+        available = at->availableGeometry();
+    windows::fitOnScreen(window, available, canPlaceWindows);
 }
 
 void save(const QWidget& window, QSettings& settings) {

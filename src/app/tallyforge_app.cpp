@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -26,6 +27,7 @@
 #include "app/main_window.h"
 #include "app/main_window_placement.h"
 #include "app/quit_on_signal.h"
+#include "app/single_instance.h"
 #include "app/tallyforge_commands.h"
 #include "assets/app_icon.h"
 #include "assets/embedded_fonts.h"
@@ -75,7 +77,8 @@ void probeLine(const QString& line) {
 // where the window system offers no input injection (a headless Wayland compositor):
 //   click NAME     clicks the main window's button with that object name;
 //   trigger TEXT   triggers the menu item with that text;
-//   close TITLE    closes the shown top-level window with that title as the window system would.
+//   close TITLE    closes the shown top-level window with that title as the window system would;
+//   windows        reports every shown top-level window's frame, minimum and screen area.
 class TestProbe final : public QObject {
 public:
     TestProbe(MainWindow& window, const QElapsedTimer& sinceExec)
@@ -149,6 +152,27 @@ private:
                 return true;
             }
             return false;
+        }
+        if (verb == QLatin1String("windows")) {
+            // "top-level TITLE|frame x y w h|minimum w h|available x y w h", one a shown window.
+            for (QWidget* shown : QApplication::topLevelWidgets()) {
+                if (!shown->isVisible() || shown->windowTitle().isEmpty()) continue;
+                const QRect frame = shown->frameGeometry();
+                const QRect available = shown->screen() ? shown->screen()->availableGeometry() : QRect();
+                probeLine(QStringLiteral("top-level %1|%2 %3 %4 %5|%6 %7|%8 %9 %10 %11")
+                              .arg(shown->windowTitle())
+                              .arg(frame.x())
+                              .arg(frame.y())
+                              .arg(frame.width())
+                              .arg(frame.height())
+                              .arg(shown->minimumWidth())
+                              .arg(shown->minimumHeight())
+                              .arg(available.x())
+                              .arg(available.y())
+                              .arg(available.width())
+                              .arg(available.height()));
+            }
+            return true;
         }
         if (verb == QLatin1String("close")) {
             for (QWindow* shown : QGuiApplication::topLevelWindows()) {
@@ -250,6 +274,16 @@ int runTallyforgeApp(int argc, char** argv) {
     ui::QtScheduler scheduler;
     ui::QtClock clock;
     QSettings settings;
+    // One app per configuration: a second start brings the first to the front instead.
+    QString instanceMessage;
+    bool anotherRunning = false;
+    const auto instance = SingleInstance::claim(settings.fileName(), instanceMessage, anotherRunning);
+    if (!instanceMessage.isEmpty())
+        std::fprintf(stderr, "tallyforge: %s\n", instanceMessage.toUtf8().constData());
+    if (anotherRunning) {
+        if (options->testProbe) probeLine(QStringLiteral("another instance is running"));
+        return 0;
+    }
     const bool canPlaceWindows = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     MainWindowConfigurator configurator(settings, scheduler, canPlaceWindows);
 
@@ -266,8 +300,7 @@ int runTallyforgeApp(int argc, char** argv) {
     auto store =
         std::make_unique<BenchmarkStore>(scheduler, clock, appWorkloads(*options), systemTemperatureReader(),
                                          windows::makeWindowPresenter(std::move(presenterOptions)));
-    store->setConditionsRecorder(
-        std::make_unique<RunConditionsRecorder>(ConditionsProbe(), userTemporaryDirectory()));
+    store->setConditionsRecorder(machineConditionsRecorder("the app"));
     ui::ResultCardSavingOptions cardOptions;
     cardOptions.conditions = [recorded = store.get()] { return recorded->conditions(); };
     auto window =
@@ -296,6 +329,16 @@ int runTallyforgeApp(int argc, char** argv) {
     // Every completed run kept; gone before the window, so its last write ends first.
     auto runHistory = std::make_unique<AppRunHistory>(window->content()->store(), scheduler, clock);
     runHistory->setOnKept([] { HistoryWindowController::shared().runKept(); });
+    if (instance) {
+        instance->setRaise([&window, probing = options->testProbe] {
+            if (!window) return;
+            if (window->isMinimized()) window->showNormal();
+            window->show();
+            window->raise();
+            window->activateWindow();
+            if (probing) probeLine(QStringLiteral("raised by another start"));
+        });
+    }
     QElapsedTimer sinceExec;
     std::unique_ptr<TestProbe> probe;
     if (options->testProbe) probe = std::make_unique<TestProbe>(*window, sinceExec);

@@ -10,9 +10,7 @@
 namespace tallyforge::cli {
 
 Expected<std::string, std::string> thisMachine() {
-    auto identity = history::machineIdentity();
-    if (!identity) return unexpected(identity.error());
-    return identity->id;
+    return history::machineIdentity().id;
 }
 
 Expected<history::RunHistory, history::Error> openHistory(const std::optional<std::string>& option,

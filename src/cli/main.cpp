@@ -88,8 +88,7 @@ int runBenchmarks(const RunCommand& command) {
     std::ostream& out = jsonToStandardOutput ? std::cerr : std::cout;
     const bool sceneOffscreen = presenter == nullptr;
     store.emplace(loop, loop, productionWorkloads(), systemTemperatureReader(), std::move(presenter));
-    store->setConditionsRecorder(
-        std::make_unique<RunConditionsRecorder>(ConditionsProbe(), userTemporaryDirectory()));
+    store->setConditionsRecorder(machineConditionsRecorder("the runner"));
     out << printable(store->logLines().back()) << std::endl;
     std::optional<RepeatTally> tally;
     if (command.repeat > 1) tally.emplace(ids, command.repeat);

@@ -38,7 +38,7 @@ std::string machineIdentifier(std::string_view machineID, std::string_view cpuMo
     return sha256Hex(keyed).substr(0, 16);
 }
 
-Expected<MachineIdentity, std::string> machineIdentity(const std::string& root) {
+MachineIdentity machineIdentity(const std::string& root) {
     MachineIdentity identity;
     identity.hostname = hostName();
     SystemSnapshot::Sources sources = SystemSnapshot::machineSources();

@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/expected.h"
-
 namespace tallyforge::history {
 
 struct MachineIdentity {
@@ -24,7 +22,8 @@ struct MachineIdentity {
 std::string machineIdentifier(std::string_view machineID, std::string_view cpuModel);
 
 // This machine: the machine id from <root>/etc/machine-id (else <root>/var/lib/dbus/machine-id,
-// else the host name), the CPU model of the system snapshot and the host name.
-Expected<MachineIdentity, std::string> machineIdentity(const std::string& root = "/");
+// else the host name), the CPU model of the system snapshot and the host name. Always some id:
+// a machine that gives none of them is still one machine.
+MachineIdentity machineIdentity(const std::string& root = "/");
 
 }  // namespace tallyforge::history

@@ -11,6 +11,7 @@
 
 #include "history/libpq_library.h"
 #include "history/postgres_conninfo.h"
+#include "history/sql_dialect.h"
 
 namespace tallyforge::history {
 namespace {
@@ -94,7 +95,7 @@ public:
           url_(std::move(url)),
           answerBound_(answerBound) {}
 
-    Dialect dialect() const override { return Dialect::postgresql; }
+    const SqlDialect& dialect() const override { return postgreSQLDialect(); }
 
     Expected<void, Error> beginWrite() override { return execute("BEGIN"); }
 

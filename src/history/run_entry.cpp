@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <set>
 
 #include "history/sha256.h"
@@ -129,14 +130,24 @@ Expected<RunEntry, std::string> runEntry(std::string_view text, std::string_view
     }
     const json* summary = member(root, "summary");
     if (!summary || !summary->is_object()) {
-        return refuse(
-            results->size() == 1
-                ? "holds one benchmark's result without its run (import the run's JSON or its global card)"
-                : "is a stopped run (it has no summary), and stopped runs are not kept");
+        // A benchmark's card holds one result that has its outcome; a run stopped during its
+        // only benchmark holds one without.
+        const bool card = results->size() == 1 && member(results->front(), "outcome") &&
+                          member(results->front(), "outcome")->is_object();
+        return refuse(card ? "holds one benchmark's result without its run (import the run's JSON or its "
+                             "global card)"
+                           : "is a stopped run (it has no summary), and stopped runs are not kept");
     }
     for (const char* key : {"completed", "skipped", "failed", "total", "score", "duration"}) {
         if (!isFinite(member(*summary, key)))
             return refuse(std::string("has a summary without its \"") + key + "\"");
+    }
+    for (const char* key : {"completed", "skipped", "failed", "total"}) {
+        const double value = member(*summary, key)->get<double>();
+        if (value < 0 || value > std::numeric_limits<int>::max() || std::floor(value) != value) {
+            return refuse(std::string("has a summary whose \"") + key + "\" (" +
+                          member(*summary, key)->dump() + ") is not a count of benchmarks");
+        }
     }
     entry.source = std::string(source);
     entry.documentText = std::string(text);

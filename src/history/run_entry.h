@@ -40,7 +40,7 @@ struct RunEntry {     // NOLINT(bugprone-exception-escape): its members' moves a
     std::optional<std::string> version;  // absent for a file that does not say
     std::string source;                  // "cli", "app" or "import"
     nlohmann::json document;
-    std::string documentText;  // stored as given
+    std::string documentText;  // as given: a rescue file holds it, the history keeps it minified
 };
 
 // The entry for a run's JSON text. A file without "run" (written before runs were kept) takes

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <thread>
 
 #include "history/postgres_connection.h"
 #include "history/schema.h"
+#include "history/sql_dialect.h"
 #include "history/sqlite_connection.h"
 #include "probes/system_snapshot.h"
 
@@ -37,9 +39,25 @@ Value number(const json& object, const char* key) {
     return value.is_number() && std::isfinite(value.get<double>()) ? Value(value.get<double>()) : Value();
 }
 
-Value integer(const json& object, const char* key) {
+// A count of the summary: a whole number a column of the listing holds (an int), else refused.
+Expected<Value, Error> count(const json& object, const char* key) {
     const json& value = memberOrNull(object, key);
-    return value.is_number() ? Value(static_cast<std::int64_t>(value.get<double>())) : Value();
+    if (!value.is_number()) return Value();
+    constexpr auto kMost = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+    if (value.is_number_unsigned()) {
+        if (value.get<std::uint64_t>() <= kMost)
+            return Value(static_cast<std::int64_t>(value.get<std::uint64_t>()));
+    } else if (value.is_number_integer()) {
+        const auto whole = value.get<std::int64_t>();
+        if (whole >= 0 && static_cast<std::uint64_t>(whole) <= kMost) return Value(whole);
+    } else {
+        const double number = value.get<double>();
+        if (number >= 0 && number <= std::numeric_limits<int>::max() && std::floor(number) == number) {
+            return Value(static_cast<std::int64_t>(number));
+        }
+    }
+    return unexpected(Error{ErrorKind::invalid, std::string("its summary's \"") + key + "\" (" +
+                                                    value.dump() + ") is not a count of benchmarks"});
 }
 
 Value jsonText(const json& object, const char* key) {
@@ -56,15 +74,19 @@ std::optional<std::string> optionalOf(const Value& value) {
     return asText(value);
 }
 
-// "INSERT INTO <table> VALUES ($1, ...), (...)" for `values`, split into rows as wide as the
-// table's column list. The text is made of this program's own words and numbers only.
-std::string insertRows(std::string_view table, const std::vector<Value>& values) {
+std::size_t columnCount(std::string_view table) {
     const auto open = table.find('(');
-    const auto columns = static_cast<std::size_t>(std::count(
-                             table.begin() + static_cast<std::ptrdiff_t>(open), table.end(), ',')) +
-                         1;
+    return static_cast<std::size_t>(
+               std::count(table.begin() + static_cast<std::ptrdiff_t>(open), table.end(), ',')) +
+           1;
+}
+
+// "INSERT INTO <table> VALUES ($1, ...), (...)" for `rows` rows of the table's column list. The
+// text is made of this program's own words and numbers only.
+std::string insertRows(std::string_view table, std::size_t rows) {
+    const std::size_t columns = columnCount(table);
     std::string sql = "INSERT INTO " + std::string(table) + " VALUES ";
-    for (std::size_t i = 0; i < values.size(); ++i) {
+    for (std::size_t i = 0; i < rows * columns; ++i) {
         sql.append(i == 0 ? "(" : (i % columns == 0 ? "), (" : ", "));
         sql += '$';
         sql += std::to_string(i + 1);
@@ -73,17 +95,70 @@ std::string insertRows(std::string_view table, const std::vector<Value>& values)
     return sql;
 }
 
-// Which machine's runs, named by id or host name: the WHERE condition, its parameter appended to
-// `parameters`. A plain IN keeps the runs' index on (machine_id, started_at) usable, so one
-// machine's runs come in time order without a sort.
-std::string machineClause(const std::optional<std::string>& machine, std::vector<Value>& parameters) {
-    if (!machine) return "1 = 1";
-    parameters.emplace_back(*machine);
-    std::string number = "$";
-    number += std::to_string(parameters.size());
-    return "r.machine_id IN (SELECT machine_id FROM machines WHERE machine_id = " + number +
-           " OR hostname = " + number + ")";
+// Every row of a table in as few statements as the back end's bound on parameters allows: a run
+// is a handful of round trips to a server, not one per pass, however many passes it has.
+Expected<void, Error> insertAll(Connection& db, std::string_view table, const std::vector<Value>& values) {
+    const std::size_t columns = columnCount(table);
+    const std::size_t perStatement = std::max<std::size_t>(1, db.dialect().parameterLimit() / columns);
+    const std::size_t rows = values.size() / columns;
+    for (std::size_t first = 0; first < rows; first += perStatement) {
+        const std::size_t count = std::min(perStatement, rows - first);
+        const std::span<const Value> chunk(values.data() + first * columns, count * columns);
+        if (auto done = db.execute(insertRows(table, count), chunk); !done) return done;
+    }
+    return {};
 }
+
+// The columns a query reads: its SELECT list, each column added once and read back through the
+// place it was given, by name in the code rather than by a counted position.
+class Columns {
+public:
+    using Column = std::size_t;
+    Column add(const std::string& expression) {
+        list_ += (list_.empty() ? "" : ", ") + expression;
+        return count_++;
+    }
+    const std::string& list() const { return list_; }
+
+private:
+    std::string list_;
+    Column count_ = 0;
+};
+
+// The runs of `machines` (none: every machine): the WHERE condition, its parameters appended to
+// `parameters`. One machine's runs come in time order out of the index on (machine_id,
+// started_at, run_id), without a sort.
+std::string machineClause(const std::optional<std::vector<std::string>>& machines,
+                          std::vector<Value>& parameters) {
+    if (!machines) return "1 = 1";
+    if (machines->empty()) return "1 = 0";
+    std::string clause = machines->size() == 1 ? "r.machine_id = " : "r.machine_id IN (";
+    for (std::size_t i = 0; i < machines->size(); ++i) {
+        parameters.emplace_back((*machines)[i]);
+        clause += (i == 0 ? "$" : ", $") + std::to_string(parameters.size());
+    }
+    if (machines->size() > 1) clause += ")";
+    return clause;
+}
+
+// A session whose statements a test watches on their way to the back end.
+class ObservedConnection final : public Connection {
+public:
+    ObservedConnection(std::unique_ptr<Connection> inner,
+                       std::function<void(std::string_view, std::span<const Value>)> observer)
+        : inner_(std::move(inner)), observer_(std::move(observer)) {}
+    const SqlDialect& dialect() const override { return inner_->dialect(); }
+    Expected<std::vector<Row>, Error> query(std::string_view sql,
+                                            std::span<const Value> parameters) override {
+        observer_(sql, parameters);
+        return inner_->query(sql, parameters);
+    }
+    Expected<void, Error> beginWrite() override { return inner_->beginWrite(); }
+
+private:
+    std::unique_ptr<Connection> inner_;
+    std::function<void(std::string_view, std::span<const Value>)> observer_;
+};
 
 }  // namespace
 
@@ -101,26 +176,31 @@ Expected<RunHistory, Error> RunHistory::open(const Location& location, const Opt
         location.kind == Location::Kind::sqlite ? openSQLite(location.target, options.create, options.timeout)
                                                 : openPostgreSQL(location.target, options.timeout);
     if (!connection) return unexpected(fail(connection.error()));
-    if (!options.create) {
-        // A read needs no tables: a database without them lists nothing, and a role that may
-        // only read is never asked to create them.
-        auto found = schemaVersion(**connection);
-        if (found && *found == 0)
-            return unexpected(fail(Error{ErrorKind::missing, "there is no history yet"}));
+    if (options.onStatement) {
+        *connection = std::make_unique<ObservedConnection>(std::move(*connection), options.onStatement);
     }
     // SQLite answers "busy" at once, without waiting, where waiting could deadlock (a reader
     // that would become a writer, a journal switch while another process creates the tables);
     // trying again a moment later, within the timeout, is how such a race ends.
     const auto deadline = std::chrono::steady_clock::now() + options.timeout;
     for (;;) {
-        auto prepared = prepareSchema(**connection, location.shown());
-        if (prepared) break;
+        // Only a writer changes the tables; a reader takes the history as it finds it.
+        Expected<int, Error> prepared = kSchemaVersion;
+        if (options.create) {
+            if (auto done = prepareSchema(**connection); !done) prepared = unexpected(done.error());
+        } else {
+            // A read needs no tables: a database without them is no history yet, and a role
+            // that may only read is never asked to create them.
+            prepared = schemaVersion(**connection);
+            if (prepared && *prepared == 0)
+                prepared = unexpected(Error{ErrorKind::missing, "there is no history yet"});
+        }
+        if (prepared) return RunHistory(location, options, std::move(*connection));
         if (prepared.error().kind != ErrorKind::locked || std::chrono::steady_clock::now() >= deadline) {
             return unexpected(fail(prepared.error()));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return RunHistory(location, options, std::move(*connection));
 }
 
 Error RunHistory::described(Error error) const {
@@ -138,7 +218,9 @@ Error RunHistory::described(Error error) const {
                             " s: " + error.message;
             break;
         case ErrorKind::foreign:
-            error.message = where + " is not a Tallyforge history; it is left as it is";
+            error.message = where + " is not a Tallyforge history" +
+                            (error.message.empty() ? std::string() : " (" + error.message + ")") +
+                            "; it is left as it is";
             break;
         case ErrorKind::newer:
             error.message = "the history " + where + " " + error.message;
@@ -151,6 +233,7 @@ Error RunHistory::described(Error error) const {
             error.message = "the connection to the history " + where + " was lost: " + error.message;
             break;
         case ErrorKind::invalid:
+            error.message = "the run cannot be kept in " + where + ": " + error.message;
             break;
         case ErrorKind::failed:
             error.message = "the history " + where + " failed: " + error.message;
@@ -160,6 +243,9 @@ Error RunHistory::described(Error error) const {
 }
 
 Expected<Added, Error> RunHistory::add(const RunEntry& entry) {
+    if (!options_.create) {
+        return unexpected(described(Error{ErrorKind::failed, "it was opened for reading only"}));
+    }
     auto written = write(entry);
     if (!written) return unexpected(described(written.error()));
     return written;
@@ -167,13 +253,29 @@ Expected<Added, Error> RunHistory::add(const RunEntry& entry) {
 
 Expected<Added, Error> RunHistory::write(const RunEntry& entry) {
     Connection& db = *connection_;
+    const SqlDialect& dialect = db.dialect();
     const json& document = entry.document;
     const json& summary = memberOrNull(document, "summary");
+    Value counts[4];
+    const char* countKeys[] = {"completed", "skipped", "failed", "total"};
+    for (std::size_t i = 0; i < std::size(counts); ++i) {
+        auto counted = count(summary, countKeys[i]);
+        if (!counted) return unexpected(counted.error());
+        counts[i] = std::move(*counted);
+    }
+    // Kept without its layout: the stored text is a third of the size, and document() lays it
+    // out again as the runner writes it.
+    std::string stored;
+    try {
+        stored = nlohmann::ordered_json::parse(entry.documentText).dump();
+    } catch (const json::exception&) {
+        return unexpected(Error{ErrorKind::invalid, "its JSON is not valid"});
+    }
+    const Value started = dialect.timeValue(entry.startedAt);
     WriteTransaction transaction(db);
     if (auto begun = transaction.begin(); !begun) return unexpected(begun.error());
 
-    const Value machine[] = {entry.machine.id, entry.machine.hostname, entry.machine.cpuModel,
-                             entry.startedAt};
+    const Value machine[] = {entry.machine.id, entry.machine.hostname, entry.machine.cpuModel, started};
     if (auto done = db.execute("INSERT INTO machines (machine_id, hostname, cpu_model, first_run_at) "
                                "VALUES ($1, $2, $3, $4) ON CONFLICT (machine_id) DO NOTHING",
                                machine);
@@ -182,23 +284,23 @@ Expected<Added, Error> RunHistory::write(const RunEntry& entry) {
     }
     const Value run[] = {entry.key,
                          entry.machine.id,
-                         entry.startedAt,
-                         entry.endedAt,
+                         started,
+                         dialect.timeValue(entry.endedAt),
                          entry.mode,
                          textOr(summary, "title", ""),
-                         integer(summary, "completed"),
-                         integer(summary, "skipped"),
-                         integer(summary, "failed"),
-                         integer(summary, "total"),
+                         counts[0],
+                         counts[1],
+                         counts[2],
+                         counts[3],
                          number(summary, "score"),
-                         isNull(number(document, "totalScore")) ? Value(0.0) : number(document, "totalScore"),
+                         number(document, "totalScore"),
                          number(summary, "duration"),
                          number(summary, "peakCPU"),
                          number(summary, "peakGPU"),
                          optionalText(entry.version),
                          entry.source,
                          jsonText(document, "conditions"),
-                         isoMilliseconds(std::chrono::system_clock::now())};
+                         dialect.timeValue(isoMilliseconds(std::chrono::system_clock::now()))};
     auto inserted = db.query(
         "INSERT INTO runs (run_key, machine_id, started_at, ended_at, mode, title, completed, skipped, "
         "failed, "
@@ -215,14 +317,29 @@ Expected<Added, Error> RunHistory::write(const RunEntry& entry) {
         return Added{existing->empty() ? 0 : asInteger(existing->front().at(0)), true};
     }
     const std::int64_t runID = asInteger(inserted->front().at(0));
-
-    const Value stored[] = {runID, entry.documentText};
-    if (auto done = db.execute("INSERT INTO run_documents (run_id, document) VALUES ($1, $2)", stored);
+    // A machine is named as its newest run names it (a renamed host gets its new name), and
+    // its first run is the earliest kept, whichever order they were written in.
+    const Value renamed[] = {machine[0], machine[1], started};
+    if (auto done = db.execute("UPDATE machines SET hostname = $2 WHERE machine_id = $1 AND $2 <> '' AND "
+                               "hostname <> $2 AND NOT EXISTS (SELECT 1 FROM runs r WHERE "
+                               "r.machine_id = $1 AND r.started_at > $3)",
+                               renamed);
         !done) {
         return unexpected(done.error());
     }
-    // Every row of a table in one statement: a run is a handful of round trips to a server, not
-    // one per pass.
+    const Value earliest[] = {machine[0], started};
+    if (auto done = db.execute(
+            "UPDATE machines SET first_run_at = $2 WHERE machine_id = $1 AND first_run_at > $2", earliest);
+        !done) {
+        return unexpected(done.error());
+    }
+
+    const Value storedDocument[] = {runID, stored};
+    if (auto done =
+            db.execute("INSERT INTO run_documents (run_id, document) VALUES ($1, $2)", storedDocument);
+        !done) {
+        return unexpected(done.error());
+    }
     std::vector<Value> machineValues;
     const json& machineRows = memberOrNull(document, "machine");
     std::int64_t position = 0;
@@ -254,8 +371,7 @@ Expected<Added, Error> RunHistory::write(const RunEntry& entry) {
         for (const auto& pass : passes.is_array() ? passes : json::array()) {
             passValues.insert(passValues.end(),
                               {runID, benchmark, ++passNumber, textOr(pass, "status", "ok"),
-                               isNull(number(pass, "score")) ? Value(0.0) : number(pass, "score"),
-                               text(pass, "primaryValue"), text(pass, "primaryUnit"),
+                               number(pass, "score"), text(pass, "primaryValue"), text(pass, "primaryUnit"),
                                number(pass, "testFileCachedPercent")});
         }
         const json& notes = memberOrNull(result, "notes");
@@ -279,69 +395,104 @@ Expected<Added, Error> RunHistory::write(const RunEntry& entry) {
         {"notes (run_id, benchmark_id, note_number, note)", &noteValues},
     };
     for (const auto& [table, values] : tables) {
-        if (values->empty()) continue;
-        if (auto done = db.execute(insertRows(table, *values), *values); !done)
-            return unexpected(done.error());
+        if (auto done = insertAll(db, table, *values); !done) return unexpected(done.error());
     }
     if (options_.beforeCommit) options_.beforeCommit();
     if (auto committed = transaction.commit(); !committed) return unexpected(committed.error());
     return Added{runID, false};
 }
 
+Expected<std::optional<std::vector<std::string>>, Error> RunHistory::machineIDs(
+    const std::optional<std::string>& machine) {
+    using IDs = std::optional<std::vector<std::string>>;
+    if (!machine) return IDs();
+    const Value named[] = {*machine};
+    auto rows = connection_->query(
+        "SELECT machine_id FROM machines WHERE machine_id = $1 OR hostname = $1 ORDER BY machine_id", named);
+    if (!rows) return unexpected(rows.error());
+    std::vector<std::string> ids;
+    ids.reserve(rows->size());
+    for (const auto& row : *rows) ids.push_back(asText(row.at(0)));
+    return IDs(std::move(ids));
+}
+
 Expected<std::vector<ListedRun>, Error> RunHistory::runs(const RunFilter& filter) {
     Connection& db = *connection_;
-    const Dialect dialect = db.dialect();
-    std::string sql = "SELECT r.run_id, r.machine_id, m.hostname, " + timeColumn(dialect, "r.started_at") +
-                      ", " + timeColumn(dialect, "r.ended_at") +
-                      ", r.mode, r.title, r.completed, r.skipped, r.failed, r.total, r.score, r.total_score, "
-                      "r.duration, r.program_version, r.source";
-    if (filter.benchmark) sql += ", res.status, res.score";
-    sql += " FROM runs r JOIN machines m ON m.machine_id = r.machine_id";
+    const SqlDialect& dialect = db.dialect();
+    auto machines = machineIDs(filter.machine);
+    if (!machines) return unexpected(described(machines.error()));
+    Columns columns;
+    const auto runID = columns.add("r.run_id");
+    const auto machineID = columns.add("r.machine_id");
+    const auto hostname = columns.add("m.hostname");
+    const auto startedAt = columns.add(dialect.timeText("r.started_at"));
+    const auto endedAt = columns.add(dialect.timeText("r.ended_at"));
+    const auto mode = columns.add("r.mode");
+    const auto title = columns.add("r.title");
+    const auto completed = columns.add("r.completed");
+    const auto skipped = columns.add("r.skipped");
+    const auto failed = columns.add("r.failed");
+    const auto total = columns.add("r.total");
+    const auto score = columns.add("r.score");
+    const auto totalScore = columns.add("r.total_score");
+    const auto duration = columns.add("r.duration");
+    const auto version = columns.add("r.program_version");
+    const auto source = columns.add("r.source");
+    std::optional<Columns::Column> status;
+    std::optional<Columns::Column> benchmarkScore;
     std::vector<Value> parameters;
+    // Runs first, in the order of their index, each result found in the index that holds its
+    // status and score: no sort, and none of the results' own pages read.
+    std::string from = " FROM runs r JOIN machines m ON m.machine_id = r.machine_id";
+    std::string where;
     if (filter.benchmark) {
+        status = columns.add("res.status");
+        benchmarkScore = columns.add("res.score");
         parameters.emplace_back(std::string(rawValue(*filter.benchmark)));
-        sql += " JOIN results res ON res.run_id = r.run_id AND res.benchmark_id = $1";
+        from += " CROSS JOIN " + dialect.throughIndex("results res", "results_by_benchmark");
+        where = "res.run_id = r.run_id AND res.benchmark_id = $1 AND ";
     }
-    const std::string where = machineClause(filter.machine, parameters);
-    sql += " WHERE " + where + " ORDER BY r.started_at DESC, r.run_id DESC";
-
-    auto rows = db.query(sql, parameters);
+    const std::string machineCondition = machineClause(*machines, parameters);
+    where += machineCondition;
+    auto rows = db.query(
+        "SELECT " + columns.list() + from + " WHERE " + where + " ORDER BY r.started_at DESC, r.run_id DESC",
+        parameters);
     if (!rows) return unexpected(described(rows.error()));
     std::map<std::int64_t, std::vector<double>> passScores;
     if (filter.benchmark) {
         auto passes = db.query(
             "SELECT p.run_id, p.score FROM passes p JOIN runs r ON r.run_id = p.run_id "
-            "WHERE p.benchmark_id = $1 AND p.status = 'ok' AND " +
-                where + " ORDER BY p.run_id, p.pass_number",
+            "WHERE p.benchmark_id = $1 AND p.status = 'ok' AND p.score IS NOT NULL AND " +
+                machineCondition + " ORDER BY p.run_id, p.pass_number",
             parameters);
         if (!passes) return unexpected(described(passes.error()));
-        for (const auto& row : *passes) passScores[asInteger(row[0])].push_back(asNumber(row[1]));
+        for (const auto& row : *passes) passScores[asInteger(row.at(0))].push_back(asNumber(row.at(1)));
     }
     std::vector<ListedRun> listed;
     listed.reserve(rows->size());
     for (const auto& row : *rows) {
         ListedRun entry;
         RunRow& run = entry.run;
-        run.runID = asInteger(row[0]);
-        run.machineID = asText(row[1]);
-        run.hostname = asText(row[2]);
-        run.startedAt = asText(row[3]);
-        run.endedAt = asText(row[4]);
-        run.mode = asText(row[5]);
-        run.title = asText(row[6]);
-        run.completed = static_cast<int>(asInteger(row[7]));
-        run.skipped = static_cast<int>(asInteger(row[8]));
-        run.failed = static_cast<int>(asInteger(row[9]));
-        run.total = static_cast<int>(asInteger(row[10]));
-        run.score = asNumber(row[11]);
-        run.totalScore = asNumber(row[12]);
-        run.duration = asNumber(row[13]);
-        run.version = optionalOf(row[14]);
-        run.source = asText(row[15]);
+        run.runID = asInteger(row.at(runID));
+        run.machineID = asText(row.at(machineID));
+        run.hostname = asText(row.at(hostname));
+        run.startedAt = readTime(row.at(startedAt));
+        run.endedAt = readTime(row.at(endedAt));
+        run.mode = asText(row.at(mode));
+        run.title = asText(row.at(title));
+        run.completed = static_cast<int>(asInteger(row.at(completed)));
+        run.skipped = static_cast<int>(asInteger(row.at(skipped)));
+        run.failed = static_cast<int>(asInteger(row.at(failed)));
+        run.total = static_cast<int>(asInteger(row.at(total)));
+        run.score = asNumber(row.at(score));
+        run.totalScore = asNumber(row.at(totalScore));
+        run.duration = asNumber(row.at(duration));
+        run.version = optionalOf(row.at(version));
+        run.source = asText(row.at(source));
         if (filter.benchmark) {
             BenchmarkPoint point;
-            point.status = optionalOf(row[16]);
-            if (!isNull(row[17])) point.score = asNumber(row[17]);
+            point.status = optionalOf(row.at(*status));
+            if (!isNull(row.at(*benchmarkScore))) point.score = asNumber(row.at(*benchmarkScore));
             if (const auto found = passScores.find(run.runID); found != passScores.end()) {
                 point.passScores = std::move(found->second);
             } else if (point.status == "ok" && point.score) {
@@ -356,14 +507,6 @@ Expected<std::vector<ListedRun>, Error> RunHistory::runs(const RunFilter& filter
 
 namespace {
 
-// One member of a JSON column, by its path; as text in both dialects (SQLite gives a JSON true
-// as 1, PostgreSQL as "true").
-std::string jsonMember(Dialect dialect, const char* column, const char* sqlitePath,
-                       const char* postgresPath) {
-    if (dialect == Dialect::sqlite) return std::string("json_extract(") + column + ", '" + sqlitePath + "')";
-    return std::string("(") + column + "::jsonb #>> '" + postgresPath + "')";
-}
-
 std::optional<bool> truthOf(const Value& value) {
     if (isNull(value)) return std::nullopt;
     const std::string text = asText(value);
@@ -375,30 +518,33 @@ std::optional<bool> truthOf(const Value& value) {
 }  // namespace
 
 Expected<std::vector<RunSetting>, Error> RunHistory::settings(const std::optional<std::string>& machine) {
-    Connection& db = *connection_;
-    const Dialect dialect = db.dialect();
+    const SqlDialect& dialect = connection_->dialect();
+    auto machines = machineIDs(machine);
+    if (!machines) return unexpected(described(machines.error()));
     std::vector<Value> parameters;
     parameters.emplace_back(std::string(SystemSnapshot::Labels::gpu));
-    const std::string where = machineClause(machine, parameters);
-    const std::string sql =
-        "SELECT r.run_id, " +
-        jsonMember(dialect, "r.conditions", "$.start.cpu.policies[0].governor",
-                   "{start,cpu,policies,0,governor}") +
-        ", " + jsonMember(dialect, "r.conditions", "$.machine.kernelRelease", "{machine,kernelRelease}") +
-        ", " + jsonMember(dialect, "r.conditions", "$.start.power.acOnline", "{start,power,acOnline}") +
-        ", " +
-        jsonMember(dialect, "r.conditions", "$.start.power.batteryDischarging",
-                   "{start,power,batteryDischarging}") +
-        ", (SELECT g.value FROM run_machine_rows g WHERE g.run_id = r.run_id AND g.label = $1 LIMIT 1)"
-        " FROM runs r WHERE " +
-        where + " ORDER BY r.started_at DESC, r.run_id DESC";
-    auto rows = db.query(sql, parameters);
+    const std::string where = machineClause(*machines, parameters);
+    // As text in both back ends (SQLite gives a JSON true as 1, PostgreSQL as "true").
+    Columns columns;
+    const auto runID = columns.add("r.run_id");
+    const auto governor =
+        columns.add(dialect.jsonMember("r.conditions", {"start", "cpu", "policies", "0", "governor"}));
+    const auto kernel = columns.add(dialect.jsonMember("r.conditions", {"machine", "kernelRelease"}));
+    const auto acOnline = columns.add(dialect.jsonMember("r.conditions", {"start", "power", "acOnline"}));
+    const auto batteryDischarging =
+        columns.add(dialect.jsonMember("r.conditions", {"start", "power", "batteryDischarging"}));
+    const auto gpu = columns.add(
+        "(SELECT g.value FROM run_machine_rows g WHERE g.run_id = r.run_id AND g.label = $1 LIMIT 1)");
+    auto rows = connection_->query("SELECT " + columns.list() + " FROM runs r WHERE " + where +
+                                       " ORDER BY r.started_at DESC, r.run_id DESC",
+                                   parameters);
     if (!rows) return unexpected(described(rows.error()));
     std::vector<RunSetting> settings;
     settings.reserve(rows->size());
     for (const auto& row : *rows) {
-        settings.push_back({asInteger(row[0]), optionalOf(row[1]), optionalOf(row[2]), truthOf(row[3]),
-                            truthOf(row[4]), optionalOf(row[5])});
+        settings.push_back({asInteger(row.at(runID)), optionalOf(row.at(governor)),
+                            optionalOf(row.at(kernel)), truthOf(row.at(acOnline)),
+                            truthOf(row.at(batteryDischarging)), optionalOf(row.at(gpu))});
     }
     return settings;
 }
@@ -408,14 +554,23 @@ Expected<std::optional<std::string>, Error> RunHistory::document(std::int64_t ru
     auto rows = connection_->query("SELECT document FROM run_documents WHERE run_id = $1", id);
     if (!rows) return unexpected(described(rows.error()));
     if (rows->empty()) return std::optional<std::string>();
-    return std::optional<std::string>(asText(rows->front().at(0)));
+    std::string text = asText(rows->front().at(0));
+    try {
+        // Laid out as the runner writes it, in the order it wrote it.
+        return std::optional<std::string>(
+            nlohmann::ordered_json::parse(text).dump(2, ' ', false, json::error_handler_t::replace));
+    } catch (const json::exception&) {
+        return std::optional<std::string>(std::move(text));  // what is there, for the reader to judge
+    }
 }
 
 Expected<std::optional<std::int64_t>, Error> RunHistory::resolve(std::string_view reference,
                                                                  const std::optional<std::string>& machine) {
     if (reference == "last" || reference == "previous") {
+        auto machines = machineIDs(machine);
+        if (!machines) return unexpected(described(machines.error()));
         std::vector<Value> parameters;
-        const std::string where = machineClause(machine, parameters);
+        const std::string where = machineClause(*machines, parameters);
         auto rows = connection_->query("SELECT r.run_id FROM runs r WHERE " + where +
                                            " ORDER BY r.started_at DESC, r.run_id DESC LIMIT 2",
                                        parameters);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,10 +25,14 @@ namespace tallyforge::history {
 struct Options {
     // How long a write waits for another process's lock before it gives up.
     std::chrono::milliseconds timeout{5000};
-    // A missing SQLite file is created; without, opening it is an error of kind `missing`.
+    // Opened for writing: a missing SQLite file is created, an older history migrated. Without,
+    // the history is only read and never changed (an older version is read as it is), and a
+    // missing file, or one without the tables, is an error of kind `missing`.
     bool create = true;
     // Runs inside add()'s transaction, right before its commit (tests stop a writer there).
     std::function<void()> beforeCommit;
+    // Sees each statement of a read or write before it runs (tests check the plans of the reads).
+    std::function<void(std::string_view sql, std::span<const Value> parameters)> onStatement;
 };
 
 // A run as the listing shows it.
@@ -86,17 +91,19 @@ struct Added {
 
 class RunHistory {
 public:
-    // Opens the history, creating or migrating its tables as needed; a history that is not
-    // Tallyforge's or comes from a newer version is refused untouched.
+    // Opens the history; for writing (Options::create), creating or migrating its tables as
+    // needed. A history that is not Tallyforge's or comes from a newer version is refused untouched.
     static Expected<RunHistory, Error> open(const Location& location, const Options& options = {});
 
-    // Writes the run, its machine, results, passes, notes and JSON in one transaction.
+    // Writes the run, its machine, results, passes, notes and JSON in one transaction. A run
+    // whose counts are out of range is refused (invalid). Only for a history opened for writing.
     Expected<Added, Error> add(const RunEntry& entry);
     // Newest first.
     Expected<std::vector<ListedRun>, Error> runs(const RunFilter& filter);
     // The settings of `machine`'s runs (every machine's when none), newest first as runs() lists them.
     Expected<std::vector<RunSetting>, Error> settings(const std::optional<std::string>& machine);
-    // The run's JSON as it was written; none when there is no such run.
+    // The run's JSON as the runner writes it (kept without its layout); none when there is no
+    // such run.
     Expected<std::optional<std::string>, Error> document(std::int64_t runID);
     // A run named by its number, or "last" / "previous" (the newest run of `machine` and the one
     // before it; every machine's when none). None when there is no such run.
@@ -114,6 +121,9 @@ private:
         : location_(std::move(location)), options_(std::move(options)), connection_(std::move(connection)) {}
     Error described(Error error) const;
     Expected<Added, Error> write(const RunEntry& entry);
+    // The machine ids `machine` names (an id or a host name); none: every machine.
+    Expected<std::optional<std::vector<std::string>>, Error> machineIDs(
+        const std::optional<std::string>& machine);
 
     Location location_;
     Options options_;

@@ -13,8 +13,7 @@
 
 namespace tallyforge::history {
 
-// The facts of a run that completed at `endedAt`: a new id, this machine, this version. Without
-// a machine identity the machine id is empty, and keepRun rescues the run.
+// The facts of a run that completed at `endedAt`: a new id, this machine, this version.
 RunFacts completedRunFacts(WallTime startedAt, WallTime endedAt, bool accuracy);
 
 struct Kept {

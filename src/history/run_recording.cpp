@@ -66,31 +66,39 @@ Expected<std::filesystem::path, std::string> writeRescueFile(const std::filesyst
 }
 
 RecordReport recordRun(const Location& location, const RunEntry& entry, const Options& options) {
+    auto history = RunHistory::open(location, options);
+    if (!history) return rescueRun(&location, entry.documentText, history.error());
+    auto added = history->add(entry);
+    if (!added) return rescueRun(&location, entry.documentText, added.error());
     RecordReport report;
     report.history = location.shown();
-    auto history = RunHistory::open(location, options);
-    if (history) {
-        auto added = history->add(entry);
-        if (added) {
-            report.added = *added;
+    report.added = *added;
+    return report;
+}
+
+RecordReport rescueRun(const Location* location, std::string_view text, Error why) {
+    RecordReport report;
+    report.error = std::move(why);
+    std::string besideProblem;
+    if (location) {
+        report.history = location->shown();
+        const std::string name = location->kind == Location::Kind::sqlite
+                                     ? std::filesystem::path(location->target).filename().string()
+                                     : std::string("history");
+        auto rescued = writeRescueFile(location->rescueDirectory(), name.empty() ? "history" : name, text);
+        if (rescued) {
+            report.rescueFile = *rescued;
             return report;
         }
-        report.error = added.error();
-    } else {
-        report.error = history.error();
-    }
-    const std::string name = location.kind == Location::Kind::sqlite
-                                 ? std::filesystem::path(location.target).filename().string()
-                                 : std::string("history");
-    auto rescued =
-        writeRescueFile(location.rescueDirectory(), name.empty() ? "history" : name, entry.documentText);
-    if (!rescued) {
         // Beside a full or unwritable history there may be no room either.
-        const std::string besideProblem = rescued.error();
-        rescued = writeRescueFile(userTemporaryDirectory(), "tallyforge-history", entry.documentText);
-        if (!rescued) report.rescueProblem = besideProblem + "; " + rescued.error();
+        besideProblem = rescued.error() + "; ";
     }
-    if (rescued) report.rescueFile = *rescued;
+    auto rescued = writeRescueFile(userTemporaryDirectory(), "tallyforge-history", text);
+    if (rescued) {
+        report.rescueFile = *rescued;
+    } else {
+        report.rescueProblem = besideProblem + rescued.error();
+    }
     return report;
 }
 

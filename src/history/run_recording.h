@@ -23,9 +23,13 @@ struct RecordReport {
 };
 
 // Opens the history at `location`, adds the run and closes it again. On any failure the run's
-// JSON goes to a new file in the location's rescue directory, else in the user's temporary
-// directory.
+// JSON is rescued (rescueRun).
 RecordReport recordRun(const Location& location, const RunEntry& entry, const Options& options = {});
+
+// The report of a run that `why` kept out of the history: its JSON `text` in a new file in the
+// location's rescue directory, else (no location, or no room there) in the user's temporary
+// directory.
+RecordReport rescueRun(const Location* location, std::string_view text, Error why);
 
 // A new file "<name>.rescue-<UTC time>-<8 hex>.json" in `directory` (created when missing),
 // mode 0600, written completely and synchronized, never replacing anything; its path, or why not.

@@ -1,6 +1,8 @@
 #include "history/sql_connection.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace tallyforge::history {
 
@@ -10,7 +12,13 @@ bool isNull(const Value& value) {
 
 std::int64_t asInteger(const Value& value) {
     if (const auto* integer = std::get_if<std::int64_t>(&value)) return *integer;
-    if (const auto* number = std::get_if<double>(&value)) return static_cast<std::int64_t>(*number);
+    if (const auto* number = std::get_if<double>(&value)) {
+        constexpr double kEdge = 9223372036854775807.0;  // 2^63, the first double past the range
+        if (std::isnan(*number)) return 0;
+        if (*number >= kEdge) return std::numeric_limits<std::int64_t>::max();
+        if (*number < -kEdge) return std::numeric_limits<std::int64_t>::min();
+        return static_cast<std::int64_t>(*number);
+    }
     if (const auto* text = std::get_if<std::string>(&value)) return std::strtoll(text->c_str(), nullptr, 10);
     return 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The one seam between the history and its two back ends: statements with bound parameters
-// ($1, $2, ... in both dialects), rows of values back. No text from outside ever becomes SQL.
+// ($1, $2, ... in both back ends), rows of values back, and the back end's own words
+// (sql_dialect.h). No text from outside ever becomes SQL.
 
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,7 @@ using Row = std::vector<Value>;
 
 // A back end hands columns back typed (SQLite) or as text (PostgreSQL); these read either.
 bool isNull(const Value& value);
+// A number beyond the 64-bit range reads as the nearest end of it, never as an undefined cast.
 std::int64_t asInteger(const Value& value);
 double asNumber(const Value& value);
 std::string asText(const Value& value);
@@ -31,13 +33,15 @@ std::string asText(const Value& value);
 // cannot store one and would cut the text there, so both back ends refuse it alike.
 std::optional<Error> refuseNulText(std::span<const Value> parameters);
 
-enum class Dialect { sqlite, postgresql };
+class SqlDialect;
 
 class Connection {
 public:
     virtual ~Connection() = default;
-    virtual Dialect dialect() const = 0;
-    // Runs one statement; its rows, or why it failed (kind and one line).
+    // The words and steps of this back end: every place where the two differ.
+    virtual const SqlDialect& dialect() const = 0;
+    // Runs one statement; its rows, or why it failed (kind and one line). A number that is not
+    // finite is bound as NULL by both back ends.
     virtual Expected<std::vector<Row>, Error> query(std::string_view sql,
                                                     std::span<const Value> parameters) = 0;
     // A transaction that will write: SQLite takes the write lock at once (BEGIN IMMEDIATE), so a

@@ -90,23 +90,23 @@ constexpr std::array<CatalogEntry, benchmarkCount> catalog{{
     {B::metalVisual,
      "metalVisual",
      "GPU Visual Tour",
-     "timed Metal fly-through",
+     "timed Vulkan fly-through",
      "sparkles",
      C::gpu,
      20,
      false,
-     "Rendering a timed Metal fly-through with animated camera motion, sky, terrain, arches, "
+     "Rendering a timed Vulkan fly-through with animated camera motion, sky, terrain, arches, "
      "lighting, and extra per-frame workload.",
      {}},
     {B::metalCompute,
      "metalCompute",
      "Metal Compute",
-     "Metal compute kernel",
+     "Vulkan compute kernel",
      "bolt.horizontal",
      C::gpu,
      15,
      true,
-     "Dispatching a sustained Metal compute kernel over large float4 buffers to measure GPU "
+     "Dispatching a sustained Vulkan compute kernel over large float4 buffers to measure GPU "
      "compute throughput.",
      {}},
     {B::openCLCompute,
@@ -134,12 +134,12 @@ constexpr std::array<CatalogEntry, benchmarkCount> catalog{{
     {B::rawMetalDecode,
      "rawMetalDecode",
      "RAW Metal Decode",
-     "synthetic 8K RAW decode on Metal",
+     "synthetic 8K RAW decode on Vulkan",
      "film.stack",
      C::raw,
      18,
      true,
-     "Decoding synthetic 8K Bayer RAW frames on Metal with a GPU demosaic and color transform "
+     "Decoding synthetic 8K Bayer RAW frames on Vulkan with a GPU demosaic and color transform "
      "pipeline.",
      {}},
     {B::ssdSequential,

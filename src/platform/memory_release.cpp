@@ -17,6 +17,12 @@ void returnFreeMemoryToSystem() noexcept {
 #endif
 }
 
+void keepLargeBlocksMapped() noexcept {
+#if defined(__GLIBC__)
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);  // its default, now fixed
+#endif
+}
+
 void releaseReadOnlyPages(const void* data, std::size_t size) noexcept {
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const auto begin = reinterpret_cast<std::uintptr_t>(data);

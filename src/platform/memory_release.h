@@ -10,6 +10,13 @@ namespace tallyforge {
 // milliseconds; call it outside any timed span.
 void returnFreeMemoryToSystem() noexcept;
 
+// Keeps every large block (128 KiB and up) in a mapping of its own for the process's life, so a
+// freed one goes back to the system whole. glibc raises its mmap threshold after the first such
+// free, and later large blocks then come from the heap, where the small blocks kept between them
+// pin the pages: a long history read by the History window would stay resident. Process-wide:
+// call once at start-up, before any thread is started.
+void keepLargeBlocksMapped() noexcept;
+
 // Drops this process's resident copy of the whole pages inside [data, data + size) of read-only
 // data mapped from a file (embedded resources the program has finished reading); a later read
 // maps them again from the page cache. Never for memory that is or may have been written.

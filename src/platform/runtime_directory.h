@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+
+#include "platform/expected.h"
 #include "platform/temp_directory.h"
 
 namespace tallyforge {
@@ -23,5 +26,17 @@ public:
 private:
     ScratchDirectory directory_;
 };
+
+// The folder every Tallyforge process of this user shares, for the app's single-instance lock
+// and the registrations of running runs: "tallyforge" in the runtime directory the session
+// named (XDG_RUNTIME_DIR as it was before a ProcessRuntimeDirectory replaced it), else
+// "tallyforge-<uid>" in the temporary directory. Only named here; ownerOnlyDirectory makes it.
+// Whoever leaves it empty removes it, so nothing stays behind in the temporary directory.
+std::filesystem::path sharedRuntimeDirectory();
+
+// Makes `directory` (mode 0700) when it is missing and checks it: refused unless it is a real
+// directory (not a link) owned by this user and closed to everyone else, since another user's
+// folder there could feed this process false neighbours.
+Expected<void, std::string> ownerOnlyDirectory(const std::filesystem::path& directory);
 
 }  // namespace tallyforge

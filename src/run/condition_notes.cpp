@@ -52,6 +52,14 @@ std::vector<std::string> conditionNotes(BenchmarkID id, const ResultRecord& reco
                         percentText(steal) + " of its CPU time): results are lower and noisier");
     }
 
+    if (!result.otherRuns.empty()) {
+        std::string names;
+        for (const auto& name : result.otherRuns) names += (names.empty() ? "" : "; ") + name;
+        notes.push_back((result.otherRuns.size() == 1 ? "another Tallyforge run went on at the same time ("
+                                                      : "other Tallyforge runs went on at the same time (") +
+                        names + "): results are lower and noisier; run one at a time");
+    }
+
     std::set<std::string> slow;
     addGovernors(result.start.cpu, slow);
     addGovernors(result.end.cpu, slow);

@@ -113,14 +113,17 @@ ojson runConditionsJSON(const RunConditions& run) {
 ojson resultConditionsJSON(const ResultConditions& r) {
     ojson frequency = nullptr;
     if (r.frequency) frequency = {{"low", r.frequency->lowMHz}, {"high", r.frequency->highMHz}};
-    return {{"start", sampleJSON(r.start)},
-            {"end", sampleJSON(r.end)},
-            {"frequencyMHz", frequency},
-            {"coreThrottleEvents", optional(r.coreThrottleEvents)},
-            {"packageThrottleEvents", optional(r.packageThrottleEvents)},
-            {"stealPercent", optional(r.stealPercent)},
-            {"otherLoadPercent", optional(r.otherLoadPercent)},
-            {"testFileCachedPercent", optional(r.testFileCachedPercent)}};
+    ojson conditions = {{"start", sampleJSON(r.start)},
+                        {"end", sampleJSON(r.end)},
+                        {"frequencyMHz", frequency},
+                        {"coreThrottleEvents", optional(r.coreThrottleEvents)},
+                        {"packageThrottleEvents", optional(r.packageThrottleEvents)},
+                        {"stealPercent", optional(r.stealPercent)},
+                        {"otherLoadPercent", optional(r.otherLoadPercent)},
+                        {"testFileCachedPercent", optional(r.testFileCachedPercent)}};
+    // Only where there were any, so a run alone reads as runs always did.
+    if (!r.otherRuns.empty()) conditions["otherTallyforgeRuns"] = r.otherRuns;
+    return conditions;
 }
 
 ojson passesJSON(const std::vector<PassRecord>& passes) {
@@ -197,6 +200,10 @@ ResultConditions resultConditionsFromJSON(const json& value) {
     r.stealPercent = numberAt(value, "stealPercent");
     r.otherLoadPercent = numberAt(value, "otherLoadPercent");
     r.testFileCachedPercent = numberAt(value, "testFileCachedPercent");
+    if (const json* others = member(value, "otherTallyforgeRuns"); others && others->is_array()) {
+        for (const json& other : *others)
+            if (other.is_string()) r.otherRuns.push_back(other.get<std::string>());
+    }
     return r;
 }
 

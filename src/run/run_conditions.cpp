@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/runtime_directory.h"
+#include "platform/temp_directory.h"
 #include "probes/frequency_sampler.h"
 
 namespace tallyforge {
@@ -41,9 +43,18 @@ ConditionsSample RunConditionsRecorder::sample() const {
     return {probe_.cpuSettings(), probe_.powerSource()};
 }
 
+void RunConditionsRecorder::registerRunsIn(std::filesystem::path directory, std::string who) {
+    registry_ = std::move(directory);
+    who_ = std::move(who);
+}
+
 void RunConditionsRecorder::runStarted() {
     frequency_.reset();
     current_.reset();
+    registration_.reset();
+    if (!registry_.empty()) {
+        if (auto entered = RunRegistration::enter(registry_, who_)) registration_ = std::move(*entered);
+    }
     run_ = RunConditions{probe_.machine(), sample(), std::nullopt, probe_.storage(scratchDirectory_)};
 }
 
@@ -54,6 +65,10 @@ void RunConditionsRecorder::benchmarkStarted(BenchmarkID) {
     current.throttles = probe_.throttleCounts();
     current.processTicks = probe_.processCPUTicks();
     current.machineTimes = probe_.machineCPUTimes();
+    if (registration_) {
+        registration_->arrivals();  // those that came and went before this benchmark
+        current.record.conditions.otherRuns = registration_->running();
+    }
     current_ = std::move(current);
     frequency_ = std::make_unique<FrequencySampler>(frequencyFiles_, frequencyPeriod_);
 }
@@ -95,6 +110,13 @@ void RunConditionsRecorder::benchmarkFinished(BenchmarkID id) {
     if (frequency_) conditions.frequency = frequency_->finish();
     frequency_.reset();
     conditions.end = sample();
+    if (registration_) {
+        for (std::string& other : registration_->arrivals()) {
+            auto& others = conditions.otherRuns;
+            if (std::find(others.begin(), others.end(), other) == others.end())
+                others.push_back(std::move(other));
+        }
+    }
     results_[id] = std::move(current_->record);
     current_.reset();
 }
@@ -102,12 +124,19 @@ void RunConditionsRecorder::benchmarkFinished(BenchmarkID id) {
 void RunConditionsRecorder::runFinished(bool stopped) {
     frequency_.reset();
     current_.reset();
+    registration_.reset();
     if (!stopped) run_.end = sample();
 }
 
 const ResultRecord* RunConditionsRecorder::result(BenchmarkID id) const {
     const auto found = results_.find(id);
     return found == results_.end() ? nullptr : &found->second;
+}
+
+std::unique_ptr<RunConditionsRecorder> machineConditionsRecorder(std::string_view program) {
+    auto recorder = std::make_unique<RunConditionsRecorder>(ConditionsProbe(), userTemporaryDirectory());
+    recorder->registerRunsIn(sharedRuntimeDirectory(), RunRegistration::describeThisProcess(program));
+    return recorder;
 }
 
 }  // namespace tallyforge

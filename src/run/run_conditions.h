@@ -11,10 +11,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/benchmark_id.h"
 #include "model/records.h"
+#include "platform/run_registration.h"
 #include "probes/conditions_probe.h"
 #include "run/pass_observations.h"
 
@@ -39,6 +41,9 @@ struct ResultConditions {
     std::optional<double> otherLoadPercent;  // CPU time of other processes, of the machine's
     // Storage tests: the most of the test file found in the page cache after a pass's writes.
     std::optional<double> testFileCachedPercent;
+    // Other Tallyforge runs (the app's or the runner's) that went on during the benchmark, each
+    // as it named itself: "the runner, process 1234".
+    std::vector<std::string> otherRuns;
     friend bool operator==(const ResultConditions&, const ResultConditions&) = default;
 };
 
@@ -80,6 +85,11 @@ public:
     RunConditionsRecorder(RunConditionsRecorder&&) = delete;
     RunConditionsRecorder& operator=(RunConditionsRecorder&&) = delete;
 
+    // Registers every run from now on in `directory` (the shared runtime folder) as `who`, so
+    // runs of other Tallyforge processes that overlap a benchmark are found; without this call,
+    // or when the folder refuses the registration, none are looked for.
+    void registerRunsIn(std::filesystem::path directory, std::string who);
+
     void runStarted();
     void benchmarkStarted(BenchmarkID id);
     // Clears and returns the slot the next pass's thread writes into; it stays valid for the
@@ -118,7 +128,16 @@ private:
     std::optional<Current> current_;
     std::unique_ptr<FrequencySampler> frequency_;
     PassObservations pass_;
+
+    std::filesystem::path registry_;
+    std::string who_;
+    std::optional<RunRegistration> registration_;  // while a run goes on
 };
+
+// The recorder the app and the runner use: this machine's probe, the storage tests' scratch
+// directory, and every run registered in the shared runtime folder as `program` ("the app",
+// "the runner") with this process's number, so overlapping runs of the two are noted.
+std::unique_ptr<RunConditionsRecorder> machineConditionsRecorder(std::string_view program);
 
 // The share of `later` - `earlier` that went to steal and to other processes than this one
 // (`processTicks` moved by `ownTicks`), in percent of the machine; absent when the counters

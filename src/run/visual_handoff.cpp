@@ -28,7 +28,7 @@ BenchmarkOutcome visualRunStoppedOutcome() {
 }
 
 BenchmarkOutcome visualNoDeviceOutcome() {
-    return BenchmarkOutcome::skipped("Metal is not available on this machine.");
+    return BenchmarkOutcome::skipped("No Vulkan device is available on this machine.");
 }
 
 void BenchmarkStore::runVisibleMetalBenchmark(std::uint64_t number) {

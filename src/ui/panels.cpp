@@ -1,11 +1,15 @@
 #include "ui/panels.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 
@@ -15,6 +19,7 @@
 #include "look/text_styles.h"
 #include "model/text_rules.h"
 #include "ui/dashboard_rules.h"
+#include "ui/log_rows.h"
 #include "ui/save_result_card_button.h"
 #include "ui/scroll_bar_look.h"
 
@@ -407,26 +412,49 @@ QFont logFont() {
 }
 }  // namespace
 
-// The scrolled column of log lines.
+// The scrolled column of log lines. A line wider than the column wraps onto as many rows as it
+// needs; every row has the pitch of one line, so whole rows scroll as whole lines did.
 class LogLinesView : public QWidget {
 public:
-    explicit LogLinesView(QWidget* parent) : QWidget(parent) {}
+    explicit LogLinesView(QWidget* parent) : QWidget(parent) {
+        // The log's text can be taken away whole: a path in it is to be pasted somewhere.
+        auto* copy = new QAction(QStringLiteral("Copy Log"), this);
+        connect(copy, &QAction::triggered, this, [this] {
+            QStringList all;
+            for (const std::string& line : lines_) all << qtext(line);
+            QGuiApplication::clipboard()->setText(all.join(QLatin1Char('\n')));
+        });
+        addAction(copy);
+        setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
 
     bool setLines(const std::vector<std::string>& lines) {
         if (lines == lines_) return false;
         lines_ = lines;
+        layOut(wrapWidth_);
         update();
         return true;
     }
     const std::vector<std::string>& lines() const { return lines_; }
+    // Lays the lines out at `width`; a change of width changes how many rows they take.
+    void setWrapWidth(int width) {
+        if (width == wrapWidth_) return;
+        layOut(width);
+        update();
+    }
+    const std::vector<QString>& rows() const { return rows_; }
     double contentHeight() const {
-        if (lines_.empty()) return 0;
-        const double count = static_cast<double>(lines_.size());
+        if (rows_.empty()) return 0;
+        const double count = static_cast<double>(rows_.size());
         return std::ceil(count * LogPanel::lineHeight() + (count - 1) * LogPanel::lineSpacing);
     }
+    // From the top of the line's first row to the bottom of its last.
     QRectF lineRect(int index) const {
-        return {0, index * (LogPanel::lineHeight() + LogPanel::lineSpacing), static_cast<double>(width()),
-                LogPanel::lineHeight()};
+        const auto at = static_cast<std::size_t>(std::max(0, index));
+        const int first = at < firstRow_.size() ? firstRow_[at] : static_cast<int>(rows_.size());
+        const int last = at + 1 < firstRow_.size() ? firstRow_[at + 1] - 1 : std::max(first, rowCount() - 1);
+        const double top = rowTop(first);
+        return {0, top, static_cast<double>(width()), rowTop(last) + LogPanel::lineHeight() - top};
     }
 
 protected:
@@ -434,16 +462,35 @@ protected:
         QPainter painter(this);
         painter.fillRect(event->rect(), AppTheme::panel());
         const QFont font = logFont();
-        for (int i = 0; i < static_cast<int>(lines_.size()); ++i) {
-            const QRectF line = lineRect(i);
-            if (!line.intersects(event->rect())) continue;
-            paint::drawLine(painter, line.topLeft(), line.width(), font, TextColor::secondary(),
-                            qtext(lines_[i]));
+        for (int i = 0; i < rowCount(); ++i) {
+            const QRectF row(0, rowTop(i), width(), LogPanel::lineHeight());
+            if (!row.intersects(event->rect())) continue;
+            paint::drawLine(painter, row.topLeft(), row.width(), font, TextColor::secondary(),
+                            rows_[static_cast<std::size_t>(i)]);
         }
     }
 
 private:
+    int rowCount() const { return static_cast<int>(rows_.size()); }
+    static double rowTop(int row) { return row * (LogPanel::lineHeight() + LogPanel::lineSpacing); }
+    void layOut(int width) {
+        wrapWidth_ = width;
+        rows_.clear();
+        firstRow_.clear();
+        const QFont font = logFont();
+        for (const std::string& line : lines_) {
+            firstRow_.push_back(rowCount());
+            // Before the first resize there is no width to wrap at: one row a line.
+            std::vector<QString> rows =
+                width > 0 ? wrappedRows(qtext(line), font, width) : std::vector<QString>{qtext(line)};
+            rows_.insert(rows_.end(), rows.begin(), rows.end());
+        }
+    }
+
     std::vector<std::string> lines_;
+    int wrapWidth_ = 0;
+    std::vector<QString> rows_;  // every line's rows, in order
+    std::vector<int> firstRow_;  // the index of each line's first row
 };
 
 double LogPanel::lineHeight() {
@@ -461,10 +508,22 @@ LogPanel::LogPanel(QWidget* parent)
     scrollArea_->viewport()->setPalette(palette);
     scrollArea_->viewport()->setAutoFillBackground(true);
     setFixedHeight(static_cast<int>(kLogPanelHeight));
+    // The rows wrap at the viewport's width, which the scroll area settles after this panel's
+    // own resize (and, for a hidden panel, only once it is shown).
+    scrollArea_->viewport()->installEventFilter(this);
+}
+
+bool LogPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scrollArea_->viewport() && event->type() == QEvent::Resize) scrollToLastLine();
+    return QWidget::eventFilter(watched, event);
 }
 
 const std::vector<std::string>& LogPanel::lines() const {
     return linesView_->lines();
+}
+
+const std::vector<QString>& LogPanel::shownRows() const {
+    return linesView_->rows();
 }
 
 QRectF LogPanel::lineRect(int index) const {
@@ -491,6 +550,7 @@ void LogPanel::resizeEvent(QResizeEvent*) {
 
 void LogPanel::scrollToLastLine() {
     const int viewportWidth = scrollArea_->viewport()->width();
+    linesView_->setWrapWidth(std::max(1, viewportWidth));
     linesView_->resize(std::max(1, viewportWidth),
                        std::max(1, static_cast<int>(linesView_->contentHeight())));
     if (linesView_->lines().empty()) return;

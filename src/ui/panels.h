@@ -188,8 +188,10 @@ public:
     // full log changes them without changing their count).
     void setLines(const std::vector<std::string>& lines);
     const std::vector<std::string>& lines() const;
+    // The rows drawn, in order: a line wider than the log wraps onto several, so none is cut.
+    const std::vector<QString>& shownRows() const;
     QScrollArea* scrollArea() const { return scrollArea_; }
-    // Where line `index` is drawn inside the scrolled column.
+    // Where line `index` is drawn inside the scrolled column (all of its rows).
     QRectF lineRect(int index) const;
 
     static double lineHeight();
@@ -202,6 +204,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void scrollToLastLine();

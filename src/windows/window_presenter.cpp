@@ -4,6 +4,7 @@
 #include <QScreen>
 
 #include "windows/animation_window_controller.h"
+#include "windows/screen_fit.h"
 #include "workloads/gpu/device.h"
 
 namespace tallyforge::windows {
@@ -39,13 +40,15 @@ public:
 
 private:
     void place(QWidget& window) const {
-        // Wayland clients do not place their windows; the compositor does.
-        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
-        const std::optional<MainWindowArea> main = options_.mainWindow ? options_.mainWindow() : std::nullopt;
+        // Wayland clients do not place their windows; the compositor does. The size still fits.
+        const bool placing = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+        const std::optional<MainWindowArea> main =
+            placing && options_.mainWindow ? options_.mainWindow() : std::nullopt;
         QScreen* screen = main ? QGuiApplication::screenAt(main->frame.center()) : nullptr;
         if (screen == nullptr) screen = QGuiApplication::primaryScreen();
         if (screen == nullptr) return;
-        window.move(benchmarkWindowPosition(screen->availableGeometry(), main, window.size()));
+        fitOnScreen(window, screen->availableGeometry(), false);
+        if (placing) window.move(benchmarkWindowPosition(screen->availableGeometry(), main, window.size()));
     }
 
     WindowPresenterOptions options_;

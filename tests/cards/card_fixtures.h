@@ -55,7 +55,7 @@ inline std::map<BenchmarkID, BenchmarkRowState> fullRunRows() {
         BenchmarkOutcome::failed("The benchmark window was closed before the fly-through finished.")};
     rows[B::metalCompute] =
         done(ok(412.07, {"Compute", "41.21", "GFLOPS"}, MeasurementLine{"Dispatches", "1840", ""}, 15.03,
-                "Sustained Metal kernel over 4194304 float4 elements on llvmpipe."));
+                "Sustained Vulkan compute kernel over 4194304 float4 elements on llvmpipe."));
     rows[B::openCLCompute] = {
         TestRunState::skipped,
         BenchmarkOutcome::skipped("No OpenCL GPU device is available on this machine.")};
@@ -64,7 +64,7 @@ inline std::map<BenchmarkID, BenchmarkRowState> fullRunRows() {
                 "Synthetic RAW CPU decode: 4K 16-bit Bayer, demosaic, color transform, gamma."));
     rows[B::rawMetalDecode] =
         done(ok(301.44, {"Decode", "30.14", "MPix/s"}, MeasurementLine{"Frame", "8K", "RAW"}, 15.02,
-                "Synthetic RAW Metal decode: 8K 16-bit Bayer, demosaic, and GPU color transform."));
+                "Synthetic RAW decode on Vulkan: 8K 16-bit Bayer, demosaic, and GPU color transform."));
     rows[B::ssdSequential] =
         done(ok(2840.2, {"Read", "2.84", "GB/s"}, MeasurementLine{"Write", "1.92", "GB/s"}, 18.4,
                 "Sequential file test: 2.0 GB temporary media file, 64 MB blocks, buffered."));

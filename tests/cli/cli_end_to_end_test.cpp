@@ -108,7 +108,7 @@ void expectVisualTour(const ProcessResult& result, bool offscreen) {
     // Frames drawn off screen are not called visible.
     const std::string frames = offscreen ? "off-screen" : "visible";
     EXPECT_TRUE(std::regex_match(row["outcome"]["detail"].get<std::string>(),
-                                 std::regex(R"(Metal fly-through with [1-9]\d* )" + frames +
+                                 std::regex(R"(Vulkan fly-through with [1-9]\d* )" + frames +
                                             R"( frames and 6x workload per frame\.)")))
         << row["outcome"]["detail"];
     EXPECT_EQ(result.err.find("GPU Visual Tour (off screen)") != std::string::npos, offscreen);

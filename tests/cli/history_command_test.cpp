@@ -32,9 +32,7 @@ protected:
         directory = scratchPath("tallyforge-history-cli-");
         std::filesystem::remove_all(directory);
         std::filesystem::create_directories(directory / "tmp");
-        auto identity = history::machineIdentity();
-        ASSERT_TRUE(identity) << identity.error();
-        thisMachine = identity->id;
+        thisMachine = history::machineIdentity().id;
     }
     void TearDown() override { std::filesystem::remove_all(directory); }
 
@@ -256,7 +254,8 @@ TEST_F(HistoryCommandTest, HostileTextsReachTheTerminalEscaped) {
         "6n";
     report["machine"] = {{{"label", "CPU\x1b[8m"}, {"value", "Sample\nCPU: fake"}}};
     std::ofstream(file) << report.dump(2);
-    const auto other = runFile("other", 2, thisMachine, {{120, 121, 119}, {50, 50.4, 49.6}});
+    // Earlier than the hostile run, so the machine goes by the hostile run's name.
+    const auto other = runFile("other", 0, thisMachine, {{120, 121, 119}, {50, 50.4, 49.6}});
     const auto imported = runner({"history", "import", file.string(), other.string()});
     ASSERT_EQ(imported.exitCode, 0) << imported.err;
 
@@ -289,7 +288,7 @@ TEST_F(HistoryCommandTest, HostileTextsReachTheTerminalEscaped) {
     ASSERT_EQ(exact.exitCode, 0) << exact.err;
     EXPECT_EQ(json::parse(exact.out), report);
     const auto listedJSON = json::parse(runner({"history", "--json"}).out);
-    EXPECT_EQ(listedJSON[1]["hostname"], "lab\x1b]0;owned\x07");
+    EXPECT_EQ(listedJSON[0]["hostname"], "lab\x1b]0;owned\x07");
 }
 
 // history show prints a run as the runner did: an Accuracy Mode run with its spreads.

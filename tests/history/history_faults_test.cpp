@@ -13,6 +13,7 @@
 #include "history/history_test_support.h"
 #include "history/run_entry.h"
 #include "history/run_recording.h"
+#include "history/schema.h"
 
 namespace tallyforge::testing {
 namespace {
@@ -138,8 +139,9 @@ TEST_P(HistoryFaultTest, NoRunIsLost) {
             writeEarlierRuns();
             {
                 auto session = backend->connect();
-                ASSERT_TRUE(
-                    session->execute("UPDATE tallyforge_meta SET value = '2' WHERE key = 'schema_version'"));
+                const history::Value newer[] = {std::to_string(history::kSchemaVersion + 1)};
+                ASSERT_TRUE(session->execute(
+                    "UPDATE tallyforge_meta SET value = $1 WHERE key = 'schema_version'", newer));
             }
             const auto report = history::recordRun(backend->location(), entry, quick);
             expectRescued(report, ErrorKind::newer, entry);
@@ -147,7 +149,8 @@ TEST_P(HistoryFaultTest, NoRunIsLost) {
             auto version =
                 session->query("SELECT value FROM tallyforge_meta WHERE key = 'schema_version'", {});
             ASSERT_TRUE(version);
-            EXPECT_EQ(history::asText(version->front().at(0)), "2") << "a newer history was rewritten";
+            EXPECT_EQ(history::asText(version->front().at(0)), std::to_string(history::kSchemaVersion + 1))
+                << "a newer history was rewritten";
             EXPECT_EQ(runCount(*backend), 2);
             break;
         }

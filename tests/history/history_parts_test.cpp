@@ -95,13 +95,12 @@ TEST_F(MachineIdentityTest, StableForAMachineDifferentBetweenMachinesAndNeverThe
     const auto again = history::machineIdentity(root(secret, "Sample CPU 9000"));
     const auto clone = history::machineIdentity(root("0a1b2c3d4e5f60718293a4b5c6d7e8f9", "Sample CPU 9000"));
     const auto upgraded = history::machineIdentity(root(secret, "Sample CPU 9900"));
-    ASSERT_TRUE(first && again && clone && upgraded);
-    EXPECT_EQ(first->id, again->id);
-    EXPECT_NE(first->id, clone->id);
-    EXPECT_NE(first->id, upgraded->id);
-    EXPECT_EQ(first->id.size(), 16u);
-    EXPECT_EQ(first->id.find_first_not_of("0123456789abcdef"), std::string::npos);
-    EXPECT_EQ(secret.find(first->id.substr(0, 8)), std::string::npos);
+    EXPECT_EQ(first.id, again.id);
+    EXPECT_NE(first.id, clone.id);
+    EXPECT_NE(first.id, upgraded.id);
+    EXPECT_EQ(first.id.size(), 16u);
+    EXPECT_EQ(first.id.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(secret.find(first.id.substr(0, 8)), std::string::npos);
 }
 
 // Each length around the padding's edges (one block or two for the tail), against the digests
@@ -138,8 +137,8 @@ TEST(SHA256Test, AMachineKeepsTheIdItHadBefore) {
 TEST_F(MachineIdentityTest, AMachineWithoutAMachineIDIsKnownByItsName) {
     const auto first = history::machineIdentity(root("", "Sample CPU"));
     const auto again = history::machineIdentity(root("", "Sample CPU"));
-    ASSERT_TRUE(first && again);
-    EXPECT_EQ(first->id, again->id);
+    EXPECT_EQ(first.id, again.id);
+    EXPECT_EQ(first.id.size(), 16u);
 }
 
 TEST(RunEntryTest, AFileWrittenBeforeRunsWereKeptTakesItsFactsFromItsSummary) {
@@ -186,6 +185,14 @@ TEST(RunEntryTest, WhatIsNotAFinishedRunIsRefusedWithItsReason) {
     stopped["summary"] = nullptr;
     auto card = nlohmann::json::parse(sampleRunText({.number = 1, .ids = {BenchmarkID::cpuInteger}}));
     card["summary"] = nullptr;
+    // Stopped during its only benchmark: one result, and no outcome for it.
+    auto stoppedAlone = card;
+    stoppedAlone["results"][0]["state"] = "running";
+    stoppedAlone["results"][0]["outcome"] = nullptr;
+    auto huge = nlohmann::json::parse(sampleRunText({.number = 1}));
+    huge["summary"]["completed"] = 1e300;
+    auto negative = nlohmann::json::parse(sampleRunText({.number = 1}));
+    negative["summary"]["failed"] = -1;
     auto twice = nlohmann::json::parse(sampleRunText({.number = 1}));
     twice["results"][1]["id"] = "cpuInteger";
     auto unknown = nlohmann::json::parse(sampleRunText({.number = 1}));
@@ -203,6 +210,9 @@ TEST(RunEntryTest, WhatIsNotAFinishedRunIsRefusedWithItsReason) {
         {"[1, 2]", "no \"results\" list"},
         {stopped.dump(), "stopped runs are not kept"},
         {card.dump(), "one benchmark's result without its run"},
+        {stoppedAlone.dump(), "stopped runs are not kept"},
+        {huge.dump(), "\"completed\" (1e+300) is not a count"},
+        {negative.dump(), "\"failed\" (-1) is not a count"},
         {twice.dump(), "lists cpuInteger twice"},
         {unknown.dump(), "names no known benchmark"},
         {noTime.dump(), "without the time it finished"},

@@ -165,6 +165,29 @@ std::vector<NotesCase> cases() {
         swapping.machine.swapUsedBytes = 256LL << 20;
         c.push_back({"littleSwap", B::memoryStream, {}, swapping, {}});
     }
+    {
+        ResultConditions overlapped;
+        overlapped.otherRuns = {"the runner, process 4242"};
+        c.push_back({"anotherTallyforgeRun",
+                     B::cpuInteger,
+                     overlapped,
+                     {},
+                     {"another Tallyforge run went on at the same time (the runner, process 4242): results "
+                      "are lower and noisier; run one at a time"}});
+        overlapped.otherRuns.push_back("the app, process 77");
+        c.push_back({"twoOtherRuns",
+                     B::ssdRandom,
+                     overlapped,
+                     {},
+                     {"other Tallyforge runs went on at the same time (the runner, process 4242; the app, "
+                      "process 77): results are lower and noisier; run one at a time"}});
+        c.push_back({"anOverlapOfABenchmarkThatMeasuredNothing",
+                     B::cpuInteger,
+                     overlapped,
+                     {},
+                     {},
+                     {OutcomeStatus::failed}});
+    }
     return c;
 }
 

@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
 
 #include "platform/temp_directory.h"
+#include "run/conditions_json.h"
 #include "run/run_conditions.h"
 #include "store_fixture.h"
 
@@ -72,6 +75,50 @@ TEST(RunConditionsRecorder, MeasuresContentionThrottlingAndFrequencyOfOneBenchma
     EXPECT_FALSE(recorder.run().end);
     recorder.runFinished(false);
     EXPECT_TRUE(recorder.run().end);
+}
+
+// Another Tallyforge run is noted on each benchmark it overlapped: one going on when the
+// benchmark started, and one that came and went during it; a benchmark after both had ended
+// names neither. The names also survive the run's JSON.
+TEST(RunConditionsRecorder, NotesTheOtherTallyforgeRunsThatOverlappedEachBenchmark) {
+    std::string pattern = (fs::temp_directory_path() / "tallyforge-overlap-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const ScratchDirectory scratch{fs::path(pattern)};
+    const fs::path folder = scratch.path() / "shared";
+    const FixtureCopy tree("laptop");
+    RunConditionsRecorder recorder(tree.probe(), "/home/someone", kFast);
+    recorder.registerRunsIn(folder, "the app, process 1");
+    const auto measure = [&](BenchmarkID id, const std::function<void()>& during) {
+        recorder.benchmarkStarted(id);
+        during();
+        recorder.beginPass();
+        recorder.passFinished(okOutcome(250, "12.50", "units/s"));
+        recorder.benchmarkFinished(id);
+        return recorder.result(id)->conditions.otherRuns;
+    };
+    using Names = std::vector<std::string>;
+
+    recorder.runStarted();
+    EXPECT_EQ(measure(B::cpuInteger, [] {}), Names{});
+    EXPECT_EQ(measure(B::cpuFloating,
+                      [&] {
+                          auto runner = RunRegistration::enter(folder, "the runner, process 2");
+                          ASSERT_TRUE(runner) << runner.error();
+                      }),
+              Names{"the runner, process 2"});
+    EXPECT_EQ(measure(B::memoryStream, [] {}), Names{});
+    {
+        auto runner = RunRegistration::enter(folder, "the runner, process 3");
+        ASSERT_TRUE(runner);
+        EXPECT_EQ(measure(B::cineTile, [] {}), Names{"the runner, process 3"});
+    }
+    const ResultConditions overlapped = recorder.result(B::cineTile)->conditions;
+    EXPECT_EQ(resultConditionsFromJSON(nlohmann::json::parse(resultConditionsJSON(overlapped).dump())),
+              overlapped);
+    EXPECT_FALSE(
+        resultConditionsJSON(recorder.result(B::memoryStream)->conditions).contains("otherTallyforgeRuns"));
+    recorder.runFinished(false);
+    EXPECT_FALSE(fs::exists(folder)) << "the run left its registration behind";
 }
 
 TEST(RunConditionsRecorder, CountersThatGoBackwardsOrAreMissingGiveNoContention) {

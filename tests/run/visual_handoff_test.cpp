@@ -69,7 +69,7 @@ BenchmarkOutcome sceneOutcome(double score) {
             {"Scene", "60.0", "FPS"},
             MeasurementLine{"Min/Max", "50.0 / 70.0", "FPS"},
             20.0,
-            "Metal fly-through with 1200 visible frames and 6x workload per frame."};
+            "Vulkan fly-through with 1200 visible frames and 6x workload per frame."};
 }
 
 class VisualHandoffTest : public StoreTest {
@@ -104,7 +104,7 @@ TEST_F(VisualHandoffTest, WithoutAGPUDeviceTheTourIsSkippedAndNoWindowOpens) {
     s.runSelected();  // metalVisual is selected on a fresh store
     waitForRunEnd();
     EXPECT_EQ(s.rows().at(B::metalVisual).outcome,
-              BenchmarkOutcome::skipped("Metal is not available on this machine."));
+              BenchmarkOutcome::skipped("No Vulkan device is available on this machine."));
     EXPECT_TRUE(presented->windows.empty());
     EXPECT_EQ(messages(s)[2], "GPU Visual Tour: unavailable");
 }

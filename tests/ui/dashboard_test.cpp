@@ -13,6 +13,7 @@
 #include "look/text_styles.h"
 #include "ui/dashboard_fixture.h"
 #include "ui/dashboard_rules.h"
+#include "ui/log_rows.h"
 #include "ui/panels.h"
 #include "ui/partial_paint.h"
 #include "ui/save_result_card_button.h"
@@ -557,6 +558,60 @@ TEST(LogPanelTest, AnEmptyLogDoesNotScrollAndAHiddenOneScrollsWhenShown) {
     log.show();
     QApplication::processEvents();
     EXPECT_EQ(lastLineGap(log), 0);
+}
+
+// A run that could not be kept names the file it went to; at any width the whole name is in
+// the rows the log draws, no row is wider than the log, and the last row shows at the bottom.
+class LogWrapTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(LogWrapTest, ALongLineWrapsSoTheRescuePathIsReadInFull) {
+    const std::string path =
+        "/var/tmp/tallyforge-history-2027-01-02T03-04-05Z-6F1C2D3E-4B5A-4978-8C9D-0E1F2A3B4C5D.json";
+    const std::string line =
+        "[03:04:05] History: the run was not added to the history: unable to open "
+        "database file (the folder is read-only); its JSON is saved in " +
+        path + " (tallyforge-cli history import FILE adds it later)";
+    LogPanel log;
+    log.resize(GetParam(), 98);
+    log.setLines({"[03:04:00] Run finished", line});
+    log.show();
+    QApplication::processEvents();
+
+    const QFont font = styledFont(TextStyle::caption, {.design = FontDesign::monospaced});
+    const QFontMetricsF metrics(font);
+    const int width = log.scrollArea()->viewport()->width();
+    QString joined;
+    for (const QString& row : log.shownRows()) {
+        EXPECT_LE(metrics.horizontalAdvance(row), width + 0.5) << row.toStdString();
+        joined += row + QLatin1Char('|');
+    }
+    joined.remove(QLatin1Char('|'));
+    EXPECT_TRUE(joined.contains(QString::fromStdString(path))) << joined.toStdString() << " width " << width;
+    EXPECT_GT(log.shownRows().size(), 2u) << "the line fits in one row at " << GetParam();
+    const QRectF last = log.lineRect(1);
+    EXPECT_NEAR(
+        last.height(),
+        static_cast<double>(log.shownRows().size() - 1) * (LogPanel::lineHeight() + LogPanel::lineSpacing) -
+            LogPanel::lineSpacing,
+        0.01);
+    EXPECT_EQ(lastLineGap(log), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, LogWrapTest, ::testing::Values(320, 600, 900, 1400));
+
+TEST(LogWrapRowsTest, AWordWiderThanTheRowIsBrokenInsideAndNothingIsLost) {
+    const QFont font = styledFont(TextStyle::caption, {.design = FontDesign::monospaced});
+    const QString path = QStringLiteral("/tmp/") + QString(80, QLatin1Char('x')) + QStringLiteral(".json");
+    const std::vector<QString> rows = wrappedRows(QStringLiteral("saved in ") + path, font, 120);
+    ASSERT_GT(rows.size(), 2u);
+    QString joined;
+    for (const QString& row : rows) {
+        EXPECT_LE(QFontMetricsF(font).horizontalAdvance(row), 120.5) << row.toStdString();
+        joined += row;
+    }
+    EXPECT_EQ(joined.remove(QLatin1Char(' ')), QStringLiteral("savedin") + path);
+    EXPECT_EQ(wrappedRows(QString(), font, 120), std::vector<QString>{QString()});
+    EXPECT_EQ(wrappedRows(QStringLiteral("short"), font, 120), std::vector<QString>{QStringLiteral("short")});
 }
 
 // With the last line at the bottom, the top visible line is whole, and as many lines show as

@@ -129,7 +129,7 @@ TEST(BenchmarkWindow, AShortVisualTourMeasuresFramesInItsWindow) {
     EXPECT_GT(controller.view()->sceneView()->coordinator().frames(), 0);
     EXPECT_GE(o.duration, 2.0);
     EXPECT_GT(o.score, 0);
-    EXPECT_EQ(o.detail, "Metal fly-through with " +
+    EXPECT_EQ(o.detail, "Vulkan fly-through with " +
                             std::to_string(controller.view()->sceneView()->coordinator().frames()) +
                             " visible frames and 6x workload per frame.");
     EXPECT_FALSE(reports.live.empty());
@@ -218,7 +218,7 @@ TEST(BenchmarkWindow, AHiddenVisualTourCountsNothingAndEndsOnTime) {
     ASSERT_EQ(o.status, OutcomeStatus::ok) << o.detail;
     EXPECT_EQ(scene->coordinator().frames(), hiddenAt);
     EXPECT_GE(o.duration, 2.5);
-    EXPECT_EQ(o.detail, "Metal fly-through with " + std::to_string(hiddenAt) +
+    EXPECT_EQ(o.detail, "Vulkan fly-through with " + std::to_string(hiddenAt) +
                             " visible frames and 6x workload per frame.");
 }
 

@@ -14,7 +14,7 @@ namespace tallyforge::BenchmarkRunner {
 namespace detail {
 namespace {
 
-constexpr const char* unavailable = "Metal is not available on this machine.";
+constexpr const char* unavailable = "No Vulkan device is available on this machine.";
 constexpr const char* failurePrefix = "Metal compute failed: ";
 constexpr const char* functionName = "tally_compute";
 constexpr const char* stoppedText = "Metal compute was stopped before a dispatch completed.";
@@ -31,13 +31,13 @@ Expected<MetalComputeSetup, BenchmarkOutcome> prepareMetalCompute(std::string_vi
                                                                   const char* loaderName) {
     auto kernel = gpu::prepareBenchmarkKernel(
         shaderText, functionName, {.storageBuffers = 1, .pushConstantBytes = sizeof(std::uint32_t)},
-        {unavailable, failurePrefix, "Metal compute kernel was not found."}, loaderName);
+        {unavailable, failurePrefix, "Vulkan compute kernel was not found."}, loaderName);
     if (!kernel) return unexpected(std::move(kernel.error()));
     auto& [device, pipeline] = *kernel;
 
     const std::uint64_t bytes = std::uint64_t{elementCount} * 4 * sizeof(float);
     auto values = device.makeBuffer(bytes, gpu::MemoryKind::shared);
-    if (!values) return unexpected(BenchmarkOutcome::failed("Metal could not allocate the buffer."));
+    if (!values) return unexpected(BenchmarkOutcome::failed("Vulkan could not allocate the buffer."));
 
     auto* floats = static_cast<float*>(values->contents());
     for (std::uint32_t i = 0; i < elementCount; ++i) {
@@ -99,7 +99,7 @@ BenchmarkOutcome runMetalComputeWith(std::stop_token stop, std::string_view shad
     outcome.primary = {"Compute", format(gflops, 2), "GFLOPS"};
     outcome.secondary = MeasurementLine{"Dispatches", std::to_string(dispatches), ""};
     outcome.duration = duration;
-    outcome.detail = "Sustained Metal kernel over " + std::to_string(elementCount) +
+    outcome.detail = "Sustained Vulkan compute kernel over " + std::to_string(elementCount) +
                      " float4 values, checksum " + format(checksum, 3) + ".";
     return outcome;
 }

@@ -16,10 +16,10 @@ namespace tallyforge::BenchmarkRunner {
 namespace detail {
 namespace {
 
-constexpr const char* unavailable = "Metal is not available on this machine.";
+constexpr const char* unavailable = "No Vulkan device is available on this machine.";
 constexpr const char* failurePrefix = "RAW Metal failed: ";
 constexpr const char* functionName = "raw_decode";
-constexpr const char* buffersRefused = "Metal could not allocate RAW buffers.";
+constexpr const char* buffersRefused = "Vulkan could not allocate RAW buffers.";
 constexpr const char* stoppedText = "RAW Metal decode was stopped before a frame completed.";
 
 }  // namespace
@@ -98,7 +98,7 @@ BenchmarkOutcome runRawMetalDecodeWith(std::stop_token stop, std::string_view sh
     outcome.primary = {"Decode", format(fps, 2), "FPS"};
     outcome.secondary = MeasurementLine{"Frame", "8K", "RAW"};
     outcome.duration = duration;
-    outcome.detail = "Synthetic RAW Metal decode: 8K 16-bit Bayer, demosaic, and GPU color transform.";
+    outcome.detail = "Synthetic RAW decode on Vulkan: 8K 16-bit Bayer, demosaic, and GPU color transform.";
     return outcome;
 }
 

@@ -138,7 +138,7 @@ BenchmarkOutcome sceneOutcome(std::int64_t frames, int passes, double pixels, do
     outcome.primary = {"Scene", BenchmarkRunner::format(average, 1), "FPS"};
     outcome.secondary = MeasurementLine{"Min/Max", formatted("%.1f / %.1f", minShown, maxShown), "FPS"};
     outcome.duration = duration;
-    outcome.detail = "Metal fly-through with " + std::to_string(frames) +
+    outcome.detail = "Vulkan fly-through with " + std::to_string(frames) +
                      (kind == SceneFrames::visible ? " visible frames and " : " off-screen frames and ") +
                      std::to_string(passes) + "x workload per frame.";
     return outcome;

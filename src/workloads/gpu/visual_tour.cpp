@@ -23,7 +23,7 @@ BenchmarkOutcome runVisualTourOffscreenWith(std::stop_token stop, double seconds
                                             const gpu::MetalBenchmarkSceneCoordinator::LiveUpdate& liveUpdate,
                                             const char* loaderName) {
     auto device = gpu::GpuDevice::openDefault(loaderName);
-    if (!device) return BenchmarkOutcome::skipped("Metal is not available on this machine.");
+    if (!device) return BenchmarkOutcome::skipped("No Vulkan device is available on this machine.");
     auto target = gpu::OffscreenSceneTarget::make(*device, extent);
     if (!target) {
         return BenchmarkOutcome::failed("The visual benchmark could not start: " + target.error().text() +

@@ -14,7 +14,7 @@ inline constexpr double visualTourSeconds = 20.0;
 inline constexpr int visualTourWorkload = 2;
 inline constexpr gpu::SceneExtent visualTourOffscreenExtent{960, 540};
 
-// Skipped "Metal is not available on this machine." without a device; failed at once, naming
+// Skipped "No Vulkan device is available on this machine." without a device; failed at once, naming
 // what could not be made, when the shader, pipeline or image cannot be built; failed when a
 // frame cannot be submitted or the run is stopped; otherwise the scene's outcome.
 BenchmarkOutcome runVisualTourOffscreen(std::stop_token stop);

@@ -3,12 +3,15 @@
 // selected runs compared with verdicts, and the plot exported as a PNG.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QColor>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <filesystem>
 
 #include "app/history_window.h"
@@ -22,11 +25,7 @@ using testing::SampleRun;
 
 class HistoryWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        auto identity = history::machineIdentity();
-        ASSERT_TRUE(identity) << identity.error();
-        machine = identity->id;
-    }
+    void SetUp() override { machine = history::machineIdentity().id; }
 
     // Keeps `run` in the history the window will read, as this machine's.
     void keep(SampleRun run, const std::string& source) {
@@ -107,13 +106,24 @@ TEST_F(HistoryWindowTest, TwoSelectedRunsAreComparedWithVerdicts) {
     struct Case {
         std::vector<int> rows;
         QString verdict;  // of the first benchmark
+        QString tooltip;  // its start
+        bool spread;      // whether the tooltip gives the spreads and p
         double change;
     };
     // Rows are newest first: row 2 is run 1, row 1 run 2, row 0 run 3.
+    const QString onePass = QStringLiteral("not comparable: one pass each; switch on Accuracy Mode");
     const Case cases[] = {
-        {{1, 2}, QStringLiteral("faster"), (2000.25 - 1000.25) / 1000.25 * 100},
-        {{2, 1}, QStringLiteral("faster"), (2000.25 - 1000.25) / 1000.25 * 100},  // order of clicks aside
-        {{0, 1}, QStringLiteral("one pass: no verdict"), (3000.25 - 2000.25) / 2000.25 * 100},
+        {{1, 2},
+         QStringLiteral("faster"),
+         QStringLiteral("faster\nspread "),
+         true,
+         (2000.25 - 1000.25) / 1000.25 * 100},
+        {{2, 1},
+         QStringLiteral("faster"),
+         QStringLiteral("faster\nspread "),
+         true,
+         (2000.25 - 1000.25) / 1000.25 * 100},  // order of clicks aside
+        {{0, 1}, QStringLiteral("not comparable"), onePass, false, (3000.25 - 2000.25) / 2000.25 * 100},
     };
     int shown = 0;
     for (const Case& c : cases) {
@@ -123,6 +133,10 @@ TEST_F(HistoryWindowTest, TwoSelectedRunsAreComparedWithVerdicts) {
         CompareTableView* table = view.compareTable();
         ASSERT_EQ(table->rowCount(), 2);
         EXPECT_EQ(table->cellText(0, 4), c.verdict);
+        const QString tip = table->cellToolTip(0, 4);
+        EXPECT_TRUE(tip.startsWith(c.tooltip)) << tip.toStdString();
+        EXPECT_EQ(tip.contains(QStringLiteral("spread")), c.spread) << tip.toStdString();
+        EXPECT_EQ(tip.contains(QStringLiteral(", p ")), c.spread) << tip.toStdString();
         EXPECT_EQ(table->cellText(0, 3), QString::asprintf("%+.1f%%", c.change));
     }
     EXPECT_TRUE(view.compareNotes()->text().contains(QStringLiteral("Run 2 (before) against run 3 (after)")))
@@ -131,6 +145,43 @@ TEST_F(HistoryWindowTest, TwoSelectedRunsAreComparedWithVerdicts) {
     view.runList()->selectRows({0});
     EXPECT_EQ(view.compareTable()->rowCount(), 0);
     EXPECT_EQ(view.compareNotes()->text(), QStringLiteral("Select two runs to compare them."));
+}
+
+// The usual keys close the window, from wherever the keyboard is in it; it opens with the
+// keyboard in the list of runs.
+TEST_F(HistoryWindowTest, EscapeAndCtrlWCloseTheWindowAndTheKeyboardStartsInTheRuns) {
+    keep({.number = 1}, "app");
+    HistoryView view;
+    view.setWindowFlags(Qt::Window);
+    QSignalSpy runs(&view, &HistoryView::runsLoaded);
+    view.reload();
+    ASSERT_TRUE(waitFor(runs));
+    struct Case {
+        const char* what = "";
+        QKeyCombination keys;
+        QWidget* from = nullptr;
+    };
+    const Case cases[] = {
+        {"Esc in the runs", QKeyCombination(Qt::Key_Escape), view.runList()},
+        {"Ctrl+W in the runs", QKeyCombination(Qt::ControlModifier, Qt::Key_W), view.runList()},
+        {"Esc in the comparison", QKeyCombination(Qt::Key_Escape), view.compareTable()},
+        {"Ctrl+W on the export button", QKeyCombination(Qt::ControlModifier, Qt::Key_W),
+         view.findChild<QPushButton*>()},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        view.show();
+        view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view)) << c.what;
+        if (first) {
+            EXPECT_EQ(QApplication::focusWidget(), view.runList());
+        }
+        first = false;
+        ASSERT_NE(c.from, nullptr) << c.what;
+        c.from->setFocus();
+        QTest::keyClick(c.from, c.keys.key(), c.keys.keyboardModifiers());
+        EXPECT_FALSE(view.isVisible()) << c.what;
+    }
 }
 
 TEST_F(HistoryWindowTest, ExportWritesThePlotAsAPNGOrSaysWhyNot) {

@@ -1,6 +1,7 @@
 // The History window as a real window on X: the menu's request shows one window, on screen and
-// in front; its plot is painted with the trend's points; hovering a point gives its values; a run
-// the app finishes while it is open shows up in it, the runs chosen there staying chosen.
+// in front, with the keyboard in its run list and Esc closing it; its plot is painted with the
+// trend's points; hovering a point gives its values; a run the app finishes while it is open
+// shows up in it, the runs chosen there staying chosen.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -25,8 +26,6 @@ namespace {
 class HistoryWindowOnScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto identity = history::machineIdentity();
-        ASSERT_TRUE(identity) << identity.error();
         const auto file = directory.path() / "tallyforge" / "history.sqlite3";
         std::filesystem::create_directories(file.parent_path());
         auto opened = history::RunHistory::open(history::locationFromText(file.string(), file));
@@ -34,7 +33,7 @@ protected:
         for (int number = 1; number <= 3; ++number) {
             testing::SampleRun run;
             run.number = number;
-            run.machineID = identity->id;
+            run.machineID = history::machineIdentity().id;
             run.accuracy = number != 3;
             run.epoch = std::chrono::seconds(1'700'000'000);  // in 2023: a run of today comes after them
             ASSERT_TRUE(opened->add(testing::sampleEntry(run, number == 3 ? "cli" : "app")));
@@ -86,7 +85,11 @@ TEST_F(HistoryWindowOnScreen, ShowsOneWindowWithItsTrendPaintedAndHoverValues) {
     EXPECT_TRUE(hover.startsWith(QStringLiteral("Run 3,"))) << hover.toStdString();
     EXPECT_TRUE(hover.contains(QString::fromStdString(scoreText(3000.25)) + QStringLiteral(" pts")))
         << hover.toStdString();
-    view->close();
+    // The keyboard starts in the run list, and Esc closes the window as a secondary window closes.
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    EXPECT_EQ(QApplication::focusWidget(), view->runList());
+    QTest::keyClick(view->runList(), Qt::Key_Escape);
     EXPECT_FALSE(view->isVisible());
 }
 

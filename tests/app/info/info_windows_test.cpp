@@ -100,6 +100,41 @@ TEST_F(InfoWindows, AboutShownTwiceIsOneWindowRecentredAtItsFixedSize) {
     EXPECT_LE((window->frameGeometry().center() - availableCentre(*window)).manhattanLength(), 2);
 }
 
+// The usual keys close a secondary window: Esc, and Ctrl+W.
+struct CloseKeyCase {
+    const char* name;
+    bool help;  // else About
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+class InfoWindowCloseKeys : public InfoWindows, public ::testing::WithParamInterface<CloseKeyCase> {};
+
+TEST_P(InfoWindowCloseKeys, CloseTheWindow) {
+    const CloseKeyCase& c = GetParam();
+    QWidget* window = nullptr;
+    if (c.help) {
+        TallyforgeHelpWindowController::shared().show();
+        window = TallyforgeHelpWindowController::shared().window();
+    } else {
+        TallyforgeAboutWindowController::shared().show();
+        window = TallyforgeAboutWindowController::shared().window();
+    }
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window;
+    QTest::keyClick(target, c.key, c.modifiers);
+    settle();
+    EXPECT_FALSE(window->isVisible()) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(, InfoWindowCloseKeys,
+                         ::testing::Values(CloseKeyCase{"HelpEscape", true, Qt::Key_Escape, Qt::NoModifier},
+                                           CloseKeyCase{"HelpCtrlW", true, Qt::Key_W, Qt::ControlModifier},
+                                           CloseKeyCase{"AboutEscape", false, Qt::Key_Escape, Qt::NoModifier},
+                                           CloseKeyCase{"AboutCtrlW", false, Qt::Key_W, Qt::ControlModifier}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(InfoWindows, AboutCannotBeResizedOrMinimised) {
     auto& about = TallyforgeAboutWindowController::shared();
     about.show();
@@ -201,7 +236,7 @@ TEST_F(InfoWindows, HelpSectionsComeInTheirOrder) {
     for (const HelpSection& section : helpSections()) titles << section.title;
     EXPECT_EQ(titles, QStringList({"What Tallyforge Does", "Running Tests", "Accuracy Mode", "Live Status",
                                    "Temperature Readouts", "Storage Results", "Final Summary", "Result Cards",
-                                   "Privacy and Safety", "Quit"}));
+                                   "History", "Comparing Runs", "Privacy and Safety", "Quit"}));
 }
 
 TEST_F(InfoWindows, DonationButtonsCallTheActionsSetLast) {

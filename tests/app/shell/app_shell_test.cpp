@@ -20,6 +20,7 @@
 #include "app/tallyforge_commands.h"
 #include "platform/manual_loop.h"
 #include "ui/sidebar_view.h"
+#include "windows/screen_fit.h"
 
 namespace tallyforge::app {
 namespace {
@@ -299,9 +300,12 @@ TEST(CentredOriginTest, CentresInTheAvailableArea) {
     EXPECT_EQ(centredOrigin(QSize(1180, 760), QRect(-1440, 0, 1440, 870)), QPoint(-1310, 55));
 }
 
-// The configurator on virtual time: its save timer goes through the scheduler.
+// The configurator on virtual time: its save timer goes through the scheduler. The offscreen
+// screen (800 x 800) is smaller than the main window's minimum, so every frame here is also made
+// to fit it, as on a small or scaled real screen.
 class ConfiguratorTest : public ::testing::Test {
 protected:
+    static QRect available(const QWidget& window) { return windows::availableArea(window); }
     void SetUp() override {
         ASSERT_TRUE(directory.isValid());
         settings = std::make_unique<QSettings>(directory.filePath("placement.ini"), QSettings::IniFormat);
@@ -321,8 +325,10 @@ TEST_F(ConfiguratorTest, FirstLaunchSetsTheMinimumAndWritesNothing) {
     {
         MainWindowConfigurator configurator(*settings, loop, true);
         configurator.attach(&window);
-        EXPECT_EQ(window.minimumSize(), QSize(840, 560));
-        EXPECT_EQ(window.size(), QSize(1180, 760));
+        ASSERT_FALSE(available(window).isEmpty());
+        EXPECT_EQ(window.minimumSize(), QSize(840, 560).boundedTo(available(window).size()));
+        EXPECT_EQ(window.size(), QSize(1180, 760).boundedTo(available(window).size()));
+        EXPECT_TRUE(available(window).contains(window.frameGeometry()));
         EXPECT_FALSE(savedText());
         window.show();
         loop.advanceSeconds(1);
@@ -337,7 +343,7 @@ TEST_F(ConfiguratorTest, RestoresAUsableSavedFrameAndAttachingAgainChangesNothin
     QWidget window;
     MainWindowConfigurator configurator(*settings, loop, true);
     configurator.attach(&window);
-    EXPECT_EQ(window.geometry(), QRect(100, 120, 1000, 700));
+    EXPECT_EQ(window.geometry(), windows::fittedFrame(QRect(100, 120, 1000, 700), available(window)));
     window.setGeometry(300, 300, 900, 600);
     configurator.attach(&window);
     EXPECT_EQ(window.geometry(), QRect(300, 300, 900, 600)) << "the same window is configured once";
@@ -350,7 +356,7 @@ TEST_F(ConfiguratorTest, WithoutPlacementOnlyTheSavedSizeIsApplied) {
     window.setGeometry(5, 6, 900, 600);
     MainWindowConfigurator configurator(*settings, loop, false);
     configurator.attach(&window);
-    EXPECT_EQ(window.geometry(), QRect(5, 6, 1000, 700));
+    EXPECT_EQ(window.geometry(), QRect(QPoint(5, 6), QSize(1000, 700).boundedTo(available(window).size())));
 }
 
 TEST_F(ConfiguratorTest, ABurstOfMovesSavesOnceHalfASecondAfterTheLastAndCloseSavesAtOnce) {

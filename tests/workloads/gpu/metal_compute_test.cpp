@@ -117,7 +117,7 @@ TEST(MetalComputeRun, OneDispatchGivesTheFullOutcome) {
     std::smatch match;
     ASSERT_TRUE(std::regex_match(
         outcome.detail, match,
-        std::regex(R"(Sustained Metal kernel over 3000 float4 values, checksum (-?\d+\.\d{3})\.)")))
+        std::regex(R"(Sustained Vulkan compute kernel over 3000 float4 values, checksum (-?\d+\.\d{3})\.)")))
         << outcome.detail;
     const auto x = referenceElement(0, 320)[0];
     const auto y = referenceElement(elements / 3, 320)[1];
@@ -164,13 +164,13 @@ TEST(MetalComputeRun, ACompileErrorFailsWithTheCompilersMessage) {
 TEST(MetalComputeRun, AShaderWithoutTheKernelFailsAsNotFound) {
     constexpr std::string_view other = "#version 450\nlayout(local_size_x_id = 0) in;\nvoid main() {}";
     EXPECT_EQ(detail::runMetalComputeWith(neverStopped(), other, 0.0, 64, 1),
-              BenchmarkOutcome::failed("Metal compute kernel was not found."));
+              BenchmarkOutcome::failed("Vulkan compute kernel was not found."));
 }
 
 TEST(MetalComputeRun, NoLoaderIsSkipped) {
     EXPECT_EQ(detail::runMetalComputeWith(neverStopped(), gpu::computeShaderText, 60.0, 64, 320,
                                           "libtallyforge-no-such-vulkan-loader.so.1"),
-              BenchmarkOutcome::skipped("Metal is not available on this machine."));
+              BenchmarkOutcome::skipped("No Vulkan device is available on this machine."));
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ int checkEverythingReadsAsNoDevice(const char* driverList) {
     check(!hasDefaultGPUDevice(), "hasDefaultGPUDevice");
     const auto opened = gpu::GpuDevice::openDefault();
     check(!opened && opened.error().kind == gpu::GpuErrorKind::noDevice, "openDefault");
-    const BenchmarkOutcome skipped = BenchmarkOutcome::skipped("Metal is not available on this machine.");
+    const BenchmarkOutcome skipped =
+        BenchmarkOutcome::skipped("No Vulkan device is available on this machine.");
     std::stop_source source;
     check(BenchmarkRunner::runMetalCompute(source.get_token()) == skipped, "runMetalCompute");
     check(BenchmarkRunner::runRawMetalDecode(source.get_token()) == skipped, "runRawMetalDecode");

@@ -161,7 +161,7 @@ TEST(RawMetalDecodeRun, OneFrameGivesTheFullOutcome) {
     EXPECT_EQ(outcome.primary, (MeasurementLine{"Decode", format(fps, 2), "FPS"}));
     EXPECT_EQ(outcome.secondary, (MeasurementLine{"Frame", "8K", "RAW"}));
     EXPECT_EQ(outcome.detail,
-              "Synthetic RAW Metal decode: 8K 16-bit Bayer, demosaic, and GPU color transform.");
+              "Synthetic RAW decode on Vulkan: 8K 16-bit Bayer, demosaic, and GPU color transform.");
 }
 
 TEST(RawMetalDecodeRun, RunsUntilTheTargetTimeAndAStopEndsItEarly) {
@@ -222,7 +222,7 @@ TEST(RawMetalDecodeRun, AShaderWithoutTheKernelFailsAsNotFound) {
 TEST(RawMetalDecodeRun, NoLoaderIsSkipped) {
     EXPECT_EQ(detail::runRawMetalDecodeWith(neverStopped(), gpu::rawDecodeShaderText, 60.0, 8, 8,
                                             "libtallyforge-no-such-vulkan-loader.so.1"),
-              BenchmarkOutcome::skipped("Metal is not available on this machine."));
+              BenchmarkOutcome::skipped("No Vulkan device is available on this machine."));
 }
 
 }  // namespace

@@ -75,9 +75,9 @@ TEST(SceneOutcome, TheWorkedExample) {
     EXPECT_EQ(o.primary, (MeasurementLine{"Scene", "60.0", "FPS"}));
     EXPECT_EQ(o.secondary, (MeasurementLine{"Min/Max", "55.0 / 70.0", "FPS"}));
     EXPECT_DOUBLE_EQ(o.duration, 10.0);
-    EXPECT_EQ(o.detail, "Metal fly-through with 600 visible frames and 3x workload per frame.");
+    EXPECT_EQ(o.detail, "Vulkan fly-through with 600 visible frames and 3x workload per frame.");
     EXPECT_EQ(sceneOutcome(600, 3, 1, 10.0, 60.0, 55.0, 70.0, SceneFrames::offScreen).detail,
-              "Metal fly-through with 600 off-screen frames and 3x workload per frame.");
+              "Vulkan fly-through with 600 off-screen frames and 3x workload per frame.");
 }
 
 TEST(SceneCoordinator, SixHundredFramesInTenSecondsCompleteOnTheFirstFramePastTheTarget) {
@@ -105,7 +105,7 @@ TEST(SceneCoordinator, SixHundredFramesInTenSecondsCompleteOnTheFirstFramePastTh
     EXPECT_EQ(o.primary.value, "60.0");
     // Slowest: frame 19, from 18p + 4 ms to 19p + 8 ms; fastest: frame 20, from there to 20p + 4 ms.
     EXPECT_EQ(o.secondary->value, "48.4 / 78.9");
-    EXPECT_EQ(o.detail, "Metal fly-through with 600 visible frames and 3x workload per frame.");
+    EXPECT_EQ(o.detail, "Vulkan fly-through with 600 visible frames and 3x workload per frame.");
 
     // Live reports: none before 0.25 s, then never closer than 0.25 s.
     ASSERT_FALSE(f.reports.empty());
@@ -251,7 +251,7 @@ TEST_P(SceneFigures, RatesBracketTheAverageAndPixelsAreWhatWasDrawn) {
     EXPECT_EQ(o.primary.value, BenchmarkRunner::format(average, 1));
     EXPECT_EQ(o.secondary->value, c.range);
     EXPECT_NEAR(o.score, average * 155.0 + c.pixels / c.duration / 1e6 * 8.0, 1e-6);
-    EXPECT_EQ(o.detail, "Metal fly-through with " + std::to_string(c.frames) +
+    EXPECT_EQ(o.detail, "Vulkan fly-through with " + std::to_string(c.frames) +
                             " visible frames and 3x workload per frame.");
     // Every live report too: min <= average <= max.
     for (const VisualBenchmarkLiveStats& r : f.reports) {

@@ -175,7 +175,7 @@ TEST(VisualTourOffscreen, AShortRunGivesTheScenesOutcome) {
     EXPECT_GT(o.score, 0);
     EXPECT_GE(o.duration, 0.6);
     EXPECT_EQ(o.primary.label, "Scene");
-    EXPECT_TRUE(o.detail.starts_with("Metal fly-through with ")) << o.detail;
+    EXPECT_TRUE(o.detail.starts_with("Vulkan fly-through with ")) << o.detail;
     // No window: the frames are not called visible.
     EXPECT_TRUE(o.detail.ends_with(" off-screen frames and 3x workload per frame.")) << o.detail;
     EXPECT_GE(reports, 1);
@@ -194,7 +194,7 @@ TEST(VisualTourOffscreen, WithoutADeviceItIsSkippedAndAStopEndsIt) {
     std::stop_source never;
     const BenchmarkOutcome missing = BenchmarkRunner::detail::runVisualTourOffscreenWith(
         never.get_token(), 1.0, 1, {64, 64}, 0, {}, "libvulkan-that-does-not-exist.so.1");
-    EXPECT_EQ(missing, BenchmarkOutcome::skipped("Metal is not available on this machine."));
+    EXPECT_EQ(missing, BenchmarkOutcome::skipped("No Vulkan device is available on this machine."));
 
     std::stop_source stopped;
     stopped.request_stop();

@@ -11,7 +11,8 @@
 namespace tallyforge::app {
 namespace {
 
-constexpr int askTimeoutMs = 3000;
+// Long enough for a first instance on a loaded machine; only a hung one makes a start wait this long.
+constexpr int askTimeoutMs = 10000;
 
 // Asks the instance listening at `socketPath` to come to the front; true once it says it did.
 bool askToRaise(const QString& socketPath) {

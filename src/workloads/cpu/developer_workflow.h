@@ -16,6 +16,7 @@
 namespace tallyforge::BenchmarkRunner {
 
 inline constexpr std::size_t workflowBlockBytes = 262'144;
+inline constexpr double workflowTargetSeconds = 15.0;
 // The kernel stamps the worker index into one byte, so a batch has at most this many workers.
 inline constexpr int maxWorkflowWorkers = 256;
 
@@ -31,7 +32,7 @@ std::vector<std::uint8_t> makeWorkflowBaseBlock();
 // also when stopped early. Each round's digest byte is checked against a reference hashed on one
 // thread before the span (`check` says which rounds: all timed ones, or one batch after the span);
 // a mismatch is a failed outcome naming the worker, with `id` as the benchmark.
-BenchmarkOutcome runCPUDeveloper(const std::stop_token& stop, BenchmarkID id, double targetSeconds = 15.0,
+BenchmarkOutcome runCPUDeveloper(const std::stop_token& stop, BenchmarkID id, double targetSeconds = workflowTargetSeconds,
                                  const WorkCheck& check = {});
 
 // Runs the worker kernel once on each of `workers` parallel workers (index 0 .. workers-1) with

@@ -10,6 +10,8 @@
 
 namespace tallyforge::BenchmarkRunner {
 
+inline constexpr double cpuProfileTargetSeconds = 15.0;
+
 // The CPU production mix shared by "CPU Single-Core" and "CPU Multi-Core": repeats batches of 26
 // kernel rounds per worker on `workers` parallel workers until `targetSeconds` have passed (or
 // `stop` is requested, looked at only between batches) and reports kernel rounds per second.
@@ -19,7 +21,7 @@ namespace tallyforge::BenchmarkRunner {
 // or one batch after the span); a mismatch is a failed outcome naming the worker. Otherwise status
 // ok, also when stopped early.
 BenchmarkOutcome runCPUWorkloadProfile(const std::stop_token& stop, int workers, BenchmarkID id,
-                                       std::string name, double targetSeconds = 15.0,
+                                       std::string name, double targetSeconds = cpuProfileTargetSeconds,
                                        const WorkCheck& check = {});
 
 // Runs the kernel once on each of `workers` parallel workers (worker index 0 .. workers-1) with

@@ -20,6 +20,9 @@ struct WorkCheck {
     // Units are numbered as the workload numbers them (the timed span's units when every unit is
     // checked, else those of the check after the span).
     std::optional<std::int64_t> faultUnit;
+    // For benches only: no reference and no check at all, the baseline that a standard run's
+    // check is measured against (bench/verification-overhead). CPU and Vulkan benchmarks.
+    bool skipForBench = false;
 
     bool corrupts(std::int64_t unit) const { return faultUnit && *faultUnit == unit; }
 };

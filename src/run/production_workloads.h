@@ -43,7 +43,7 @@ struct ProductionOptions {
     std::optional<int> loop = std::nullopt;
     ProductionCalls calls = productionCalls();
 
-    WorkCheck check() const { return {verifyEveryUnit, loop, std::nullopt}; }
+    WorkCheck check() const { return {verifyEveryUnit, loop, std::nullopt, false}; }
 };
 
 // The real workloads, each row returning the pass's freed memory to the system afterwards.

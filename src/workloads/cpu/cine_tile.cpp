@@ -254,7 +254,8 @@ BenchmarkOutcome runCineTile(const std::stop_token& stop, const CineTileSettings
         const CineRowHasher hasher(width, height);
         const WorkCheck& check = settings.check;
         // The known answer, rendered before anything is timed.
-        const CineTileReference reference = CineTileReference::compute(width, height, threads);
+        const CineTileReference reference = check.skipForBench ? CineTileReference::fromPixels(1, 1, {0})
+                                                               : CineTileReference::compute(width, height, threads);
         FirstMismatch mismatch;
         WorkerTeam team(threads);
         // Each team member renders a row into its own line.
@@ -291,7 +292,7 @@ BenchmarkOutcome runCineTile(const std::stop_token& stop, const CineTileSettings
         if (run.failure)
             return BenchmarkOutcome::failed("The tile render could not run: " + run.failure->text() + ".");
         // Outside the span: one row per team member, spread over the frame, against the reference.
-        if (!check.verifyEveryUnit) {
+        if (!check.verifyEveryUnit && !check.skipForBench) {
             const FreeRunningResult after = runFixedUnits(
                 team, threads, {}, [&](std::int64_t unit, int slot) -> Expected<std::uint64_t, Failure> {
                     const auto row = static_cast<int>(unit * height / threads);

@@ -208,7 +208,7 @@ BenchmarkOutcome runCPUDeveloper(const std::stop_token& stop, BenchmarkID id, do
     TimedSpan span;
     span.targetSeconds = targetSeconds;
     return detail::runCPUDeveloperOver(stop, detail::workflowWorkerCount(activeProcessorCount()), span, id,
-                                       check);
+                                       check.skipForBench ? std::nullopt : std::optional(check));
 }
 
 }  // namespace tallyforge::BenchmarkRunner

@@ -168,7 +168,7 @@ BenchmarkOutcome detail::runMemoryStreamWith(std::stop_token stop, double target
         });
         if (!timedAnswer) return mismatchOutcome(timedAnswer.error());
         // Outside the span: the last pass's output against its known answer.
-        if (passes > 0 && !check.verifyEveryUnit) {
+        if (passes > 0 && !check.verifyEveryUnit && !check.skipForBench) {
             if (fault) fault(arrays->lastWritten());
             if (auto answer = checkedPass(0, passes - 1); !answer) return mismatchOutcome(answer.error());
         }

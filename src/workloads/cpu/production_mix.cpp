@@ -157,7 +157,8 @@ BenchmarkOutcome runCPUWorkloadProfile(const std::stop_token& stop, int workers,
     TimedSpan span;
     span.targetSeconds = targetSeconds;
     return detail::runCPUWorkloadProfileWith(stop, workers, std::move(name), span,
-                                             detail::productionMixKernel, id, check);
+                                             detail::productionMixKernel, id,
+                                             check.skipForBench ? std::nullopt : std::optional(check));
 }
 
 }  // namespace tallyforge::BenchmarkRunner

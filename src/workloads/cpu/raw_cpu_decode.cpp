@@ -121,7 +121,8 @@ BenchmarkOutcome runRawCPUDecode(const std::stop_token& stop, const RawCPUDecode
         constexpr std::int64_t rowsPerFrame = kHeight - 2;  // the first and the last row stay 0
         const WorkCheck& check = settings.check;
         // The known answer, decoded on this thread before anything is timed.
-        const RawDecodeReference reference = RawDecodeReference::compute(samples, kWidth, kHeight);
+        const RawDecodeReference reference = check.skipForBench ? RawDecodeReference{}
+                                                                : RawDecodeReference::compute(samples, kWidth, kHeight);
         FirstMismatch mismatch;
         const auto checkedRow = [&](std::int64_t unit, std::int64_t frame, std::int64_t row, std::uint64_t word,
                                     int slot) {
@@ -152,7 +153,7 @@ BenchmarkOutcome runRawCPUDecode(const std::stop_token& stop, const RawCPUDecode
         if (run.failure)
             return BenchmarkOutcome::failed("The RAW decode could not run: " + run.failure->text() + ".");
         // Outside the span: one row per team member, spread over frame 0, against the reference.
-        if (!check.verifyEveryUnit) {
+        if (!check.verifyEveryUnit && !check.skipForBench) {
             const FreeRunningResult after = runFixedUnits(
                 team, threads, {}, [&](std::int64_t unit, int slot) -> Expected<std::uint64_t, Failure> {
                     const std::int64_t row = unit * rowsPerFrame / threads + 1;

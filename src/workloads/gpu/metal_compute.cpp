@@ -128,7 +128,7 @@ BenchmarkOutcome runMetalComputeWith(std::stop_token stop, std::string_view shad
     const double checksum = sum;
 
     // Outside the span: one more dispatch over the first elements against the processor's answer.
-    if (!check.verifyEveryUnit) {
+    if (!check.verifyEveryUnit && !check.skipForBench) {
         const std::uint32_t checked = std::min(elementCount, checkedElements);
         const std::span<float> sample = buffer.first(std::size_t{checked} * 4);
         before.assign(sample.begin(), sample.end());

@@ -131,7 +131,7 @@ BenchmarkOutcome runRawMetalDecodeWith(std::stop_token stop, std::string_view sh
     if (run.stopped && run.dispatches == 0) return BenchmarkOutcome::failed(stoppedText);
     if (run.failure) return BenchmarkOutcome::failed(failurePrefix + *run.failure);
     // Outside the span: the last frame decoded, still in the output buffer.
-    if (!check.verifyEveryUnit && !checkedFrame(0)) return checkOutcome();
+    if (!check.verifyEveryUnit && !check.skipForBench && !checkedFrame(0)) return checkOutcome();
     const std::int64_t frames = run.dispatches;
     const double duration = run.duration;
     const double fps = static_cast<double>(frames) / duration;

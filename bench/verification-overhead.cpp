@@ -14,12 +14,12 @@
 #include "model/answer_checking.h"
 #include "model/benchmark_id.h"
 #include "model/records.h"
+#include "platform/processors.h"
 #include "workloads/cpu/cine_tile.h"
 #include "workloads/cpu/developer_workflow.h"
 #include "workloads/cpu/memory_stream.h"
 #include "workloads/cpu/production_mix.h"
 #include "workloads/cpu/raw_cpu_decode.h"
-#include "platform/processors.h"
 
 namespace {
 
@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
          }},
         {"CPU Multi-Core",
          [workers](double s, const WorkCheck& c) {
-             return runCPUWorkloadProfile({}, std::max(workers, 1), BenchmarkID::cpuFloating, "Multi-Core", s, c);
+             return runCPUWorkloadProfile({}, std::max(workers, 1), BenchmarkID::cpuFloating, "Multi-Core", s,
+                                          c);
          }},
         {"CPU Workflow",
          [](double s, const WorkCheck& c) { return runCPUDeveloper({}, BenchmarkID::cpuCrypto, s, c); }},
@@ -111,8 +112,8 @@ int main(int argc, char** argv) {
         }
         const double ratio = median(with) / median(without);
         worst = std::min(worst, ratio);
-        std::printf("%-16s with %12.1f  without %12.1f  ratio %.4fx  check adds %7.1f ms per pass\n", row.name,
-                    median(with), median(without), ratio, median(addedWall) * 1e3);
+        std::printf("%-16s with %12.1f  without %12.1f  ratio %.4fx  check adds %7.1f ms per pass\n",
+                    row.name, median(with), median(without), ratio, median(addedWall) * 1e3);
     }
     std::printf("worst ratio: %.4fx (goal >= 0.995x)\n", worst);
     return 0;

@@ -51,11 +51,14 @@ ProductionCalls productionCalls() {
     return {
         [](std::stop_token stop, int workers, BenchmarkID id, std::string name,
            std::optional<double> targetSeconds, const WorkCheck& check) {
-            return BenchmarkRunner::runCPUWorkloadProfile(stop, workers, id, std::move(name),
-                                                          targetSeconds.value_or(BenchmarkRunner::cpuProfileTargetSeconds), check);
+            return BenchmarkRunner::runCPUWorkloadProfile(
+                stop, workers, id, std::move(name),
+                targetSeconds.value_or(BenchmarkRunner::cpuProfileTargetSeconds), check);
         },
         [](std::stop_token stop, std::int32_t count, std::int32_t iterations, double seconds,
-           const WorkCheck& check) { return runOpenCLCompute(std::move(stop), count, iterations, seconds, check); },
+           const WorkCheck& check) {
+            return runOpenCLCompute(std::move(stop), count, iterations, seconds, check);
+        },
         [] { return activeProcessorCount(); },
     };
 }
@@ -70,42 +73,47 @@ WorkloadTable productionWorkloads(const ProductionOptions& options) {
     const std::optional<double> seconds = options.targetSeconds;
     const WorkCheck check = options.check();
     WorkloadTable table;
-    table.set(BenchmarkID::cpuInteger, [run = calls.cpuWorkloadProfile, seconds, check](std::stop_token stop) {
-        return run(std::move(stop), 1, BenchmarkID::cpuInteger, "Single-Core", seconds, check);
-    });
-    table.set(BenchmarkID::cpuFloating, [run = calls.cpuWorkloadProfile,
-                                         activeProcessors = calls.activeProcessors, seconds,
-                                         check](std::stop_token stop) {
-        const int active = activeProcessors();
-        return run(std::move(stop), active < 2 ? 1 : active, BenchmarkID::cpuFloating, "Multi-Core", seconds,
-                   check);
-    });
+    table.set(BenchmarkID::cpuInteger,
+              [run = calls.cpuWorkloadProfile, seconds, check](std::stop_token stop) {
+                  return run(std::move(stop), 1, BenchmarkID::cpuInteger, "Single-Core", seconds, check);
+              });
+    table.set(BenchmarkID::cpuFloating,
+              [run = calls.cpuWorkloadProfile, activeProcessors = calls.activeProcessors, seconds,
+               check](std::stop_token stop) {
+                  const int active = activeProcessors();
+                  return run(std::move(stop), active < 2 ? 1 : active, BenchmarkID::cpuFloating, "Multi-Core",
+                             seconds, check);
+              });
     table.set(BenchmarkID::cpuCrypto,
-              timedRow(seconds, R::workflowTargetSeconds, check, [](const std::stop_token& stop, double target, const WorkCheck& c) {
-                  return R::runCPUDeveloper(stop, BenchmarkID::cpuCrypto, target, c);
-              }));
+              timedRow(seconds, R::workflowTargetSeconds, check,
+                       [](const std::stop_token& stop, double target, const WorkCheck& c) {
+                           return R::runCPUDeveloper(stop, BenchmarkID::cpuCrypto, target, c);
+                       }));
     table.set(BenchmarkID::memoryStream,
-              timedRow(seconds, R::memoryStreamTargetSeconds, check, [](const std::stop_token& stop, double target, const WorkCheck& c) {
-                  return R::runMemoryStream(stop, target, R::memoryStreamElements, c);
-              }));
+              timedRow(seconds, R::memoryStreamTargetSeconds, check,
+                       [](const std::stop_token& stop, double target, const WorkCheck& c) {
+                           return R::runMemoryStream(stop, target, R::memoryStreamElements, c);
+                       }));
     // Without a window presenter the tour renders off screen on the worker like any benchmark. It
     // computes no answer that could be checked: its frames are only looked at.
     table.set(BenchmarkID::metalVisual,
               [](std::stop_token stop) { return R::runVisualTourOffscreen(std::move(stop)); });
     table.set(BenchmarkID::cineTile,
-              timedRow(seconds, R::CineTileSettings{}.targetSeconds, check, [](const std::stop_token& stop, double target, const WorkCheck& c) {
-                  R::CineTileSettings settings;
-                  settings.targetSeconds = target;
-                  settings.check = c;
-                  return R::runCineTile(stop, settings);
-              }));
+              timedRow(seconds, R::CineTileSettings{}.targetSeconds, check,
+                       [](const std::stop_token& stop, double target, const WorkCheck& c) {
+                           R::CineTileSettings settings;
+                           settings.targetSeconds = target;
+                           settings.check = c;
+                           return R::runCineTile(stop, settings);
+                       }));
     table.set(BenchmarkID::rawCPUDecode,
-              timedRow(seconds, R::RawCPUDecodeSettings{}.targetSeconds, check, [](const std::stop_token& stop, double target, const WorkCheck& c) {
-                  R::RawCPUDecodeSettings settings;
-                  settings.targetSeconds = target;
-                  settings.check = c;
-                  return R::runRawCPUDecode(stop, settings);
-              }));
+              timedRow(seconds, R::RawCPUDecodeSettings{}.targetSeconds, check,
+                       [](const std::stop_token& stop, double target, const WorkCheck& c) {
+                           R::RawCPUDecodeSettings settings;
+                           settings.targetSeconds = target;
+                           settings.check = c;
+                           return R::runRawCPUDecode(stop, settings);
+                       }));
     table.set(BenchmarkID::metalCompute,
               timedRow(seconds, R::metalComputeTargetSeconds, check,
                        [](const std::stop_token& stop, double target, const WorkCheck& c) {

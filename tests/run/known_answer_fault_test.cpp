@@ -115,8 +115,8 @@ std::uint64_t blockTheRandomWritesMiss() {
 }
 
 std::string expectedText(const FaultCase& c, std::optional<int> loop) {
-    AnswerMismatch mismatch = c.offset ? AnswerMismatch::readBackAt(*c.offset, "")
-                                       : AnswerMismatch::computed("", c.processor);
+    AnswerMismatch mismatch =
+        c.offset ? AnswerMismatch::readBackAt(*c.offset, "") : AnswerMismatch::computed("", c.processor);
     return mismatchText(c.id, mismatch, loop);
 }
 
@@ -141,7 +141,9 @@ const FaultCase cases[] = {
                                                withFault(p.check, p.corrupt, 41));
      }},
     {"memoryStream", BenchmarkID::memoryStream, std::nullopt, true,
-     [](const Pass& p) { return R::runMemoryStream({}, kShortSpan, 50'000, withFault(p.check, p.corrupt, 0)); }},
+     [](const Pass& p) {
+         return R::runMemoryStream({}, kShortSpan, 50'000, withFault(p.check, p.corrupt, 0));
+     }},
     // One thread, so the member that rendered the row is known.
     {"cineTile", BenchmarkID::cineTile, 0, true,
      [](const Pass& p) {
@@ -162,13 +164,17 @@ const FaultCase cases[] = {
          return R::runRawCPUDecode({}, settings);
      }},
     {"metalCompute", BenchmarkID::metalCompute, std::nullopt, true,
-     [](const Pass& p) { return R::runMetalCompute({}, kShortSpan, 32'768, withFault(p.check, p.corrupt, 0)); }},
+     [](const Pass& p) {
+         return R::runMetalCompute({}, kShortSpan, 32'768, withFault(p.check, p.corrupt, 0));
+     }},
     {"rawMetalDecode", BenchmarkID::rawMetalDecode, std::nullopt, true,
      [](const Pass& p) {
          return R::runRawMetalDecode({}, kShortSpan, 320, 180, withFault(p.check, p.corrupt, 0));
      }},
     {"openCLCompute", BenchmarkID::openCLCompute, std::nullopt, true,
-     [](const Pass& p) { return runOpenCLCompute({}, 16'384, 256, kShortSpan, withFault(p.check, p.corrupt, 0)); }},
+     [](const Pass& p) {
+         return runOpenCLCompute({}, 16'384, 256, kShortSpan, withFault(p.check, p.corrupt, 0));
+     }},
     // The third 1 MiB request holds the changed byte.
     {"ssdSequential", BenchmarkID::ssdSequential, std::nullopt, false,
      [](const Pass& p) {
@@ -219,9 +225,9 @@ private:
     ScratchDirectory scratch_;
 };
 
-#define SKIP_WITHOUT_DEVICE()                         \
-    do {                                              \
-        if (skipped_) GTEST_SKIP() << *skipped_;      \
+#define SKIP_WITHOUT_DEVICE()                    \
+    do {                                         \
+        if (skipped_) GTEST_SKIP() << *skipped_; \
     } while (false)
 
 TEST_P(KnownAnswerFault, ACleanPassScores) {

@@ -33,7 +33,8 @@ ProductionCalls recorders(CallLog& log, int activeProcessors) {
             log.profileSeconds = targetSeconds;
             return BenchmarkOutcome::skipped("recorded");
         },
-        [&log](std::stop_token, std::int32_t count, std::int32_t iterations, double seconds, const WorkCheck&) {
+        [&log](std::stop_token, std::int32_t count, std::int32_t iterations, double seconds,
+               const WorkCheck&) {
             log.openCL = std::tuple{count, iterations, seconds};
             return openCLOutcome({1363.55, 11.36, 0.0, 15.2, 0});
         },

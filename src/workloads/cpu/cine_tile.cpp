@@ -254,8 +254,9 @@ BenchmarkOutcome runCineTile(const std::stop_token& stop, const CineTileSettings
         const CineRowHasher hasher(width, height);
         const WorkCheck& check = settings.check;
         // The known answer, rendered before anything is timed.
-        const CineTileReference reference = check.skipForBench ? CineTileReference::fromPixels(1, 1, {0})
-                                                               : CineTileReference::compute(width, height, threads);
+        const CineTileReference reference = check.skipForBench
+                                                ? CineTileReference::fromPixels(1, 1, {0})
+                                                : CineTileReference::compute(width, height, threads);
         FirstMismatch mismatch;
         WorkerTeam team(threads);
         // Each team member renders a row into its own line.
@@ -274,20 +275,22 @@ BenchmarkOutcome runCineTile(const std::stop_token& stop, const CineTileSettings
         };
         const auto mismatchFailure = [] { return unexpected(Failure("computation error")); };
         const auto mismatchOutcome = [&] {
-            return BenchmarkOutcome::failed(mismatchText(BenchmarkID::cineTile, *mismatch.first(), check.loop));
+            return BenchmarkOutcome::failed(
+                mismatchText(BenchmarkID::cineTile, *mismatch.first(), check.loop));
         };
         TimedSpan span;
         span.targetSeconds = settings.targetSeconds;
         if (settings.frames) span.unitLimit = *settings.frames * height;
         // A frame counts when its last row is done; frames incomplete at the end are dropped.
-        const FreeRunningResult run = runFreeRunningLoop(
-            team, stop, span, {height, UnitFold::wrappingSum},
-            [&](std::int64_t unit, int slot) -> Expected<std::uint64_t, Failure> {
-                const auto row = static_cast<int>(unit % height);
-                const std::span<std::uint32_t> line = renderRow(row, slot);
-                if (check.verifyEveryUnit && !checkedRow(unit, row, line, slot)) return mismatchFailure();
-                return hasher.term(row, line);
-            });
+        const FreeRunningResult run =
+            runFreeRunningLoop(team, stop, span, {height, UnitFold::wrappingSum},
+                               [&](std::int64_t unit, int slot) -> Expected<std::uint64_t, Failure> {
+                                   const auto row = static_cast<int>(unit % height);
+                                   const std::span<std::uint32_t> line = renderRow(row, slot);
+                                   if (check.verifyEveryUnit && !checkedRow(unit, row, line, slot))
+                                       return mismatchFailure();
+                                   return hasher.term(row, line);
+                               });
         if (mismatch.any()) return mismatchOutcome();
         if (run.failure)
             return BenchmarkOutcome::failed("The tile render could not run: " + run.failure->text() + ".");
@@ -301,7 +304,8 @@ BenchmarkOutcome runCineTile(const std::stop_token& stop, const CineTileSettings
                 });
             if (mismatch.any()) return mismatchOutcome();
             if (after.failure)
-                return BenchmarkOutcome::failed("The tile render could not run: " + after.failure->text() + ".");
+                return BenchmarkOutcome::failed("The tile render could not run: " + after.failure->text() +
+                                                ".");
         }
 
         const std::int64_t frames = run.items;

@@ -184,18 +184,18 @@ BenchmarkOutcome runCPUDeveloperOver(const std::stop_token& stop, int workers, c
         // A block and a digest context per team member. A member copies the base block afresh on
         // entering each batch, as a worker of that batch would.
         std::vector<HashingSlot> slots(static_cast<std::size_t>(workers));
-        return runCPUDeveloperWith(stop, workers, span,
-                                   [&](std::int64_t batch, std::uint8_t index, int round,
-                                       int slot) -> Expected<std::uint8_t, Failure> {
-                                       HashingSlot& mine = slots[static_cast<std::size_t>(slot)];
-                                       if (mine.copiedFor != batch) {
-                                           if (auto copied = copySeed(mine, base); !copied)
-                                               return unexpected(copied.error());
-                                           mine.copiedFor = batch;
-                                       }
-                                       return hashRound(algorithm, mine, index, round, base);
-                                   },
-                                   reference ? &*reference : nullptr, id, check);
+        return runCPUDeveloperWith(
+            stop, workers, span,
+            [&](std::int64_t batch, std::uint8_t index, int round,
+                int slot) -> Expected<std::uint8_t, Failure> {
+                HashingSlot& mine = slots[static_cast<std::size_t>(slot)];
+                if (mine.copiedFor != batch) {
+                    if (auto copied = copySeed(mine, base); !copied) return unexpected(copied.error());
+                    mine.copiedFor = batch;
+                }
+                return hashRound(algorithm, mine, index, round, base);
+            },
+            reference ? &*reference : nullptr, id, check);
     } catch (const std::exception& error) {
         return couldNotRun(Failure(error.what()));
     }

@@ -32,8 +32,8 @@ std::vector<std::uint8_t> makeWorkflowBaseBlock();
 // also when stopped early. Each round's digest byte is checked against a reference hashed on one
 // thread before the span (`check` says which rounds: all timed ones, or one batch after the span);
 // a mismatch is a failed outcome naming the worker, with `id` as the benchmark.
-BenchmarkOutcome runCPUDeveloper(const std::stop_token& stop, BenchmarkID id, double targetSeconds = workflowTargetSeconds,
-                                 const WorkCheck& check = {});
+BenchmarkOutcome runCPUDeveloper(const std::stop_token& stop, BenchmarkID id,
+                                 double targetSeconds = workflowTargetSeconds, const WorkCheck& check = {});
 
 // Runs the worker kernel once on each of `workers` parallel workers (index 0 .. workers-1) with
 // `roundsPerWorker` rounds over private copies of `seed` (at least 3 bytes; every byte is hashed)

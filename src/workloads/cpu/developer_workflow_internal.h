@@ -33,8 +33,7 @@ int workflowWorkerCount(int activeProcessors);
 // reference and `check`, round digest bytes are compared with it: every timed unit's, or those of
 // one batch after the span; a mismatch fails the run with its text.
 BenchmarkOutcome runCPUDeveloperWith(const std::stop_token& stop, int workers, const TimedSpan& span,
-                                     const WorkflowRound& round,
-                                     const WorkflowReference* reference = nullptr,
+                                     const WorkflowRound& round, const WorkflowReference* reference = nullptr,
                                      BenchmarkID id = BenchmarkID::cpuCrypto,
                                      const std::optional<WorkCheck>& check = std::nullopt);
 

@@ -107,9 +107,9 @@ BenchmarkOutcome runCPUWorkloadProfileWith(const std::stop_token& stop, int work
         const auto checkedUnit = [&](std::int64_t unit, int) -> Expected<std::uint64_t, Failure> {
             return checked(unit, kernel(unit % workers, timedRounds));
         };
-        const FreeRunningResult timed =
-            everyUnit ? runFreeRunningLoop(team, stop, span, {}, checkedUnit)
-                      : runFreeRunningLoop(team, stop, span, {}, batchOf(timedRounds));
+        const FreeRunningResult timed = everyUnit
+                                            ? runFreeRunningLoop(team, stop, span, {}, checkedUnit)
+                                            : runFreeRunningLoop(team, stop, span, {}, batchOf(timedRounds));
         if (mismatch.any()) return mismatchOutcome();
         if (timed.failure) return couldNotRun(*timed.failure);
         // Outside the span: one more batch, each worker's word against the reference.

@@ -121,11 +121,11 @@ BenchmarkOutcome runRawCPUDecode(const std::stop_token& stop, const RawCPUDecode
         constexpr std::int64_t rowsPerFrame = kHeight - 2;  // the first and the last row stay 0
         const WorkCheck& check = settings.check;
         // The known answer, decoded on this thread before anything is timed.
-        const RawDecodeReference reference = check.skipForBench ? RawDecodeReference{}
-                                                                : RawDecodeReference::compute(samples, kWidth, kHeight);
+        const RawDecodeReference reference =
+            check.skipForBench ? RawDecodeReference{} : RawDecodeReference::compute(samples, kWidth, kHeight);
         FirstMismatch mismatch;
-        const auto checkedRow = [&](std::int64_t unit, std::int64_t frame, std::int64_t row, std::uint64_t word,
-                                    int slot) {
+        const auto checkedRow = [&](std::int64_t unit, std::int64_t frame, std::int64_t row,
+                                    std::uint64_t word, int slot) {
             if (check.corrupts(unit)) word ^= 1ULL << (unit % 64);
             return !mismatch.differs(reference.checkRow(frame, row, word, slot));
         };
@@ -140,15 +140,16 @@ BenchmarkOutcome runRawCPUDecode(const std::stop_token& stop, const RawCPUDecode
         if (settings.frames) span.unitLimit = *settings.frames * rowsPerFrame;
         // Unit n decodes row n mod 2158 + 1 of frame n / 2158. A frame counts when its last row is
         // done; frames incomplete at the end are dropped.
-        const FreeRunningResult run = runFreeRunningLoop(
-            team, stop, span, {rowsPerFrame, UnitFold::exclusiveOr, rowsPerClaim},
-            [&](std::int64_t unit, int slot) -> Expected<std::uint64_t, Failure> {
-                const std::int64_t row = unit % rowsPerFrame + 1;
-                const std::int64_t frame = unit / rowsPerFrame;
-                const std::uint64_t word = decodeRow(samples, kWidth, row, frame);
-                if (check.verifyEveryUnit && !checkedRow(unit, frame, row, word, slot)) return mismatchFailure();
-                return word;
-            });
+        const FreeRunningResult run =
+            runFreeRunningLoop(team, stop, span, {rowsPerFrame, UnitFold::exclusiveOr, rowsPerClaim},
+                               [&](std::int64_t unit, int slot) -> Expected<std::uint64_t, Failure> {
+                                   const std::int64_t row = unit % rowsPerFrame + 1;
+                                   const std::int64_t frame = unit / rowsPerFrame;
+                                   const std::uint64_t word = decodeRow(samples, kWidth, row, frame);
+                                   if (check.verifyEveryUnit && !checkedRow(unit, frame, row, word, slot))
+                                       return mismatchFailure();
+                                   return word;
+                               });
         if (mismatch.any()) return mismatchOutcome();
         if (run.failure)
             return BenchmarkOutcome::failed("The RAW decode could not run: " + run.failure->text() + ".");
@@ -163,7 +164,8 @@ BenchmarkOutcome runRawCPUDecode(const std::stop_token& stop, const RawCPUDecode
                 });
             if (mismatch.any()) return mismatchOutcome();
             if (after.failure)
-                return BenchmarkOutcome::failed("The RAW decode could not run: " + after.failure->text() + ".");
+                return BenchmarkOutcome::failed("The RAW decode could not run: " + after.failure->text() +
+                                                ".");
         }
         const double fps = static_cast<double>(run.items) / run.elapsed;
 

@@ -1,12 +1,12 @@
 #include "workloads/gpu/metal_compute.h"
 
 #include <algorithm>
-#include <optional>
 #include <bit>
+#include <optional>
 #include <span>
 #include <string>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "model/text_rules.h"
 #include "workloads/gpu/benchmark_kernel.h"
@@ -81,7 +81,8 @@ BenchmarkOutcome runMetalComputeWith(std::stop_token stop, std::string_view shad
     auto setup = prepareMetalCompute(shaderText, elementCount, loaderName);
     if (!setup) return setup.error();
 
-    const std::span<float> buffer(static_cast<float*>(setup->values.contents()), std::size_t{elementCount} * 4);
+    const std::span<float> buffer(static_cast<float*>(setup->values.contents()),
+                                  std::size_t{elementCount} * 4);
     std::optional<AnswerMismatch> mismatch;
     const auto mismatchOutcome = [&] {
         return BenchmarkOutcome::failed(mismatchText(BenchmarkID::metalCompute, *mismatch, check.loop));
@@ -109,7 +110,8 @@ BenchmarkOutcome runMetalComputeWith(std::stop_token stop, std::string_view shad
                  encodeMetalComputeDispatch(encoder, *setup, iterations, first, threads);
              },
          .afterSlice = afterSlice,
-         .afterDispatch = check.verifyEveryUnit ? std::function<bool(std::int64_t)>(everyDispatch) : nullptr});
+         .afterDispatch =
+             check.verifyEveryUnit ? std::function<bool(std::int64_t)>(everyDispatch) : nullptr});
     if (mismatch) return mismatchOutcome();
     if (run.stopped && run.dispatches == 0) return BenchmarkOutcome::failed(stoppedText);
     if (run.failure) return BenchmarkOutcome::failed(failurePrefix + *run.failure);

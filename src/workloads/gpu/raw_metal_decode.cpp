@@ -123,10 +123,10 @@ BenchmarkOutcome runRawMetalDecodeWith(std::stop_token stop, std::string_view sh
          .encode = [&](gpu::ComputeEncoder& encoder, std::uint32_t first,
                        std::uint32_t threads) { encodeRawDecodeFrame(encoder, *setup, first, threads); },
          .afterSlice = afterSlice,
-         .afterDispatch = check.verifyEveryUnit
-                              ? std::function<bool(std::int64_t)>(
-                                    [&](std::int64_t frames) { return checkedFrame(frames - 1); })
-                              : nullptr});
+         .afterDispatch = check.verifyEveryUnit ? std::function<bool(std::int64_t)>([&](std::int64_t frames) {
+             return checkedFrame(frames - 1);
+         })
+                                                : nullptr});
     if (mismatch || checkFailure) return checkOutcome();
     if (run.stopped && run.dispatches == 0) return BenchmarkOutcome::failed(stoppedText);
     if (run.failure) return BenchmarkOutcome::failed(failurePrefix + *run.failure);

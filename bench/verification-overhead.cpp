@@ -2,7 +2,8 @@
 // known-answer check against the same runs without it, alternating the two in one process
 // (the order swapped every round), `rounds` rounds (argument 1, default 3) of `seconds` each
 // (argument 2, default 4). The check lies outside the timed span, so the score ratio (with /
-// without, medians) should sit at 1; the wall time each check adds to a pass is printed beside it.
+// without, the median of the rounds' paired ratios, with their range: the machine's noise) should
+// sit at 1; the wall time each check adds to a pass is printed beside it.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
 
     double worst = 1e9;
     for (const Row& row : rows) {
-        std::vector<double> with, without, addedWall;
+        std::vector<double> ratios, addedWall;
         for (int round = 0; round < rounds; ++round) {
             Sample checked, unchecked;
             if (round % 2 == 0) {

@@ -27,8 +27,8 @@ TallyforgeTemperatures TallyforgeReadTemperatures(void);
 
 /* status: 0 success; -1 no usable device; -2 host memory not available; -3 an OpenCL call
  * failed; -4 stopped through the stop flag (TallyforgeRunOpenCLStoppable only); -5 a run's
- * result differs from the processor's known answer (TallyforgeRunOpenCLChecked only). Every
- * other field is 0 unless status is 0. */
+ * result differs from the processor's known answer (every entry checks one run over the first
+ * elements after its timed loop, outside its time). Every other field is 0 unless status is 0. */
 typedef struct TallyforgeOpenCLResult {
     double score;   /* 120 x gflops */
     double gflops;  /* credited floating-point rate */

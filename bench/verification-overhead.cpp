@@ -107,14 +107,15 @@ int main(int argc, char** argv) {
                 unchecked = pass(row, seconds, false);
                 checked = pass(row, seconds, true);
             }
-            with.push_back(checked.score);
-            without.push_back(unchecked.score);
+            ratios.push_back(checked.score / unchecked.score);
             addedWall.push_back(checked.wall - unchecked.wall);
         }
-        const double ratio = median(with) / median(without);
+        const double ratio = median(ratios);
         worst = std::min(worst, ratio);
-        std::printf("%-16s with %12.1f  without %12.1f  ratio %.4fx  check adds %7.1f ms per pass\n",
-                    row.name, median(with), median(without), ratio, median(addedWall) * 1e3);
+        std::printf("%-16s ratio %.4fx (rounds %.4f .. %.4f)  check adds %7.1f ms per pass\n", row.name,
+                    ratio, *std::min_element(ratios.begin(), ratios.end()),
+                    *std::max_element(ratios.begin(), ratios.end()), median(addedWall) * 1e3);
+        std::fflush(stdout);
     }
     std::printf("worst ratio: %.4fx (goal >= 0.995x)\n", worst);
     return 0;

@@ -41,7 +41,7 @@ Workload returningFreeMemory(Workload workload) {
 // the known-answer check.
 template <typename Run>
 Workload timedRow(std::optional<double> targetSeconds, double ownSeconds, WorkCheck check, Run run) {
-    return [seconds = targetSeconds.value_or(ownSeconds), check = std::move(check),
+    return [seconds = targetSeconds.value_or(ownSeconds), check,
             run = std::move(run)](const std::stop_token& stop) { return run(stop, seconds, check); };
 }
 

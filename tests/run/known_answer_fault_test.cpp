@@ -213,7 +213,7 @@ class KnownAnswerFault : public ::testing::TestWithParam<FaultCase> {
 protected:
     // The pass's outcome; a benchmark this machine cannot run (no GPU or OpenCL device) skips.
     BenchmarkOutcome run(WorkCheck check, bool corrupt) {
-        Pass pass{std::move(check), corrupt, scratch_.path()};
+        Pass pass{check, corrupt, scratch_.path()};
         BenchmarkOutcome outcome = GetParam().run(pass);
         if (outcome.status == OutcomeStatus::skipped) skipped_ = outcome.detail;
         return outcome;

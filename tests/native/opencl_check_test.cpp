@@ -50,7 +50,7 @@ TEST(OpenCLCheck, ASampledComponentBeyondTheToleranceIsTheFirstMismatch) {
         {(kElements - 1) * 4 + 1, 0.5f, kElements - 1},                 // the last element
         {8198 * 4 + 2, std::numeric_limits<float>::quiet_NaN(), 8198},  // not a number
         {0, 0.009f, -1},                                                // within the tolerance
-        {17 * 4, 1.0f, -1},                                             // an element not sampled
+        {std::size_t{17} * 4, 1.0f, -1},                                // an element not sampled
     };
     for (const auto& c : cases) {
         Buffers b = computedBuffers();

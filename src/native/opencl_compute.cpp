@@ -5,7 +5,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <span>
+#include <vector>
+
+#include "native/opencl_check.h"
 
 // The record crosses the C boundary by value; its layout is part of the interface.
 static_assert(offsetof(TallyforgeOpenCLResult, gflops) == 8);
@@ -99,8 +104,10 @@ bool TFStopRequested(const volatile std::int32_t* stop) {
 
 TallyforgeOpenCLResult TFRunOpenCL(std::int32_t count, std::int32_t iterations, double seconds,
                                    const char* source, TFOpenCLTrace* trace,
-                                   const volatile std::int32_t* stop) {
+                                   const volatile std::int32_t* stop, const TallyforgeOpenCLCheck* check) {
     TallyforgeOpenCLResult result{};
+    const bool everyRun = check != nullptr && check->everyRun != 0;
+    const std::int64_t faultRun = check != nullptr ? check->faultRun : -1;
     cl_device_id device = nullptr;
     cl_platform_id platform = nullptr;
     if (TFFindOpenCLDevice(&device, &platform) != 0) {
@@ -184,6 +191,27 @@ TallyforgeOpenCLResult TFRunOpenCL(std::int32_t count, std::int32_t iterations, 
     // interrupted; so a run is a sequence of launches over consecutive slices of the range, each
     // sized to take a moment, and the stop flag is read before every one. A run is only counted
     // once its last slice has finished, so the credited work is the same as one launch per run.
+    // The known answer: the elements before a run, read back, through the processor's kernel.
+    // `before` holds them for the next checked run; `checkedFloats` of them are compared.
+    std::vector<cl_float> before;
+    std::vector<cl_float> after;
+    const auto readBack = [&](std::vector<cl_float>& into, std::size_t count) {
+        into.resize(count);
+        return clEnqueueReadBuffer(queue.get(), data, CL_TRUE, 0, count * sizeof(cl_float), into.data(), 0,
+                                   nullptr, nullptr) == CL_SUCCESS;
+    };
+    // Whether run `unit`, just done, left what the processor computes from `before`.
+    const auto runMatches = [&](std::int64_t unit, std::size_t checkedFloats) {
+        if (!readBack(after, checkedFloats)) return false;
+        if (unit == faultRun) {
+            cl_uint bits = 0;
+            std::memcpy(&bits, after.data(), sizeof bits);
+            bits ^= 1U << 30;  // the top exponent bit of element 0's x
+            std::memcpy(after.data(), &bits, sizeof bits);
+        }
+        return TFOpenCLFirstMismatch(std::span(before).first(checkedFloats), after, iterations) < 0;
+    };
+    if (everyRun && !readBack(before, floats)) return failed();
     std::size_t slice = std::min(global, kTFOpenCLFirstSlice);
     const double start = TFNow();
     do {
@@ -209,9 +237,34 @@ TallyforgeOpenCLResult TFRunOpenCL(std::int32_t count, std::int32_t iterations, 
             offset += items;
             if (trace != nullptr && trace->afterLaunch) trace->afterLaunch(launches);
         }
+        if (everyRun) {
+            if (!runMatches(runs, floats)) {
+                traced(0);
+                TFResult(&result, kTFOpenCLMismatch, 0, 0, 0, 0);
+                return result;
+            }
+            before.swap(after);
+        }
         ++runs;
     } while (seconds > TFNow() - start);
     const double elapsed = TFNow() - start;
+
+    // Outside the timed loop: one more run over the first elements against the processor.
+    if (!everyRun) {
+        const std::size_t checkedItems = std::min(global, kTFOpenCLCheckedItems);
+        const std::size_t checkedFloats = std::min(checkedItems, static_cast<std::size_t>(count)) * 4;
+        const std::size_t origin = 0;
+        if (!readBack(before, checkedFloats)) return failed();
+        if (clEnqueueNDRangeKernel(queue.get(), kernel.get(), 1, &origin, &checkedItems, &local, 0, nullptr,
+                                   nullptr) != CL_SUCCESS ||
+            clFinish(queue.get()) != CL_SUCCESS) {
+            return failed();
+        }
+        if (!runMatches(0, checkedFloats)) {
+            TFResult(&result, kTFOpenCLMismatch, 0, 0, 0, 0);
+            return result;
+        }
+    }
 
     cl_device_type type = 0;
     if (clGetDeviceInfo(device, CL_DEVICE_TYPE, sizeof type, &type, nullptr) != CL_SUCCESS) return failed();
@@ -234,4 +287,11 @@ extern "C" TallyforgeOpenCLResult TallyforgeRunOpenCLStoppable(int32_t count, in
                                                                double seconds, const volatile int32_t* stop) {
     using namespace tallyforge::native;
     return TFRunOpenCL(count, iterations, seconds, kTFOpenCLKernelSource, nullptr, stop);
+}
+
+extern "C" TallyforgeOpenCLResult TallyforgeRunOpenCLChecked(int32_t count, int32_t iterations,
+                                                             double seconds, const volatile int32_t* stop,
+                                                             const TallyforgeOpenCLCheck* check) {
+    using namespace tallyforge::native;
+    return TFRunOpenCL(count, iterations, seconds, kTFOpenCLKernelSource, nullptr, stop, check);
 }

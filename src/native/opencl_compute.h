@@ -20,7 +20,10 @@ inline constexpr double kTFOpenCLSliceSeconds = 0.05;
 // The first launch of a run covers this many work items (or the whole range if smaller); later
 // ones grow or shrink towards kTFOpenCLSliceSeconds, at most fourfold at a time.
 inline constexpr std::size_t kTFOpenCLFirstSlice = kTFOpenCLLocalSize * 64;
+// The work items of the run after the timed loop that the known-answer check compares.
+inline constexpr std::size_t kTFOpenCLCheckedItems = kTFOpenCLLocalSize * 128;
 inline constexpr std::int32_t kTFOpenCLStopped = -4;
+inline constexpr std::int32_t kTFOpenCLMismatch = -5;
 
 // The first GPU device of the platforms in order, else the first CPU device (at most 8
 // platforms and 8 devices of a type each). 0 when found; the platform call's error when it
@@ -58,10 +61,11 @@ struct TFOpenCLTrace {
     std::function<void(long long launches)> afterLaunch;
 };
 
-// TallyforgeRunOpenCLStoppable with the kernel text as a parameter (so a test can make the build
+// TallyforgeRunOpenCLChecked with the kernel text as a parameter (so a test can make the build
 // fail) and an optional trace. The trace is filled on every path that reached the kernel loop.
 TallyforgeOpenCLResult TFRunOpenCL(std::int32_t count, std::int32_t iterations, double seconds,
                                    const char* source, TFOpenCLTrace* trace,
-                                   const volatile std::int32_t* stop = nullptr);
+                                   const volatile std::int32_t* stop = nullptr,
+                                   const TallyforgeOpenCLCheck* check = nullptr);
 
 }  // namespace tallyforge::native

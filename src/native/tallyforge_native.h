@@ -26,8 +26,9 @@ typedef struct TallyforgeTemperatures {
 TallyforgeTemperatures TallyforgeReadTemperatures(void);
 
 /* status: 0 success; -1 no usable device; -2 host memory not available; -3 an OpenCL call
- * failed; -4 stopped through the stop flag (TallyforgeRunOpenCLStoppable only). Every other
- * field is 0 unless status is 0. */
+ * failed; -4 stopped through the stop flag (TallyforgeRunOpenCLStoppable only); -5 a run's
+ * result differs from the processor's known answer (every entry checks one run over the first
+ * elements after its timed loop, outside its time). Every other field is 0 unless status is 0. */
 typedef struct TallyforgeOpenCLResult {
     double score;   /* 120 x gflops */
     double gflops;  /* credited floating-point rate */
@@ -49,6 +50,20 @@ TallyforgeOpenCLResult TallyforgeRunOpenCL(int32_t count, int32_t iterations, do
  * second even on a slow device; each run still covers the whole range. */
 TallyforgeOpenCLResult TallyforgeRunOpenCLStoppable(int32_t count, int32_t iterations, double seconds,
                                                     const volatile int32_t* stop);
+
+/* Which runs are compared with the processor's evaluation of a sample of elements. */
+typedef struct TallyforgeOpenCLCheck {
+    int32_t everyRun; /* non-zero: every timed run; 0: one run over the first elements after the
+                       * timed loop, outside its time */
+    int64_t faultRun; /* tests only: the checked run (from 0) whose output gets one bit flipped
+                       * before its check; -1 for none */
+} TallyforgeOpenCLCheck;
+
+/* TallyforgeRunOpenCLStoppable with its work checked as `check` says (NULL: as 0 / -1). A result
+ * further than the stated tolerance from the processor's is status -5 with no figures. */
+TallyforgeOpenCLResult TallyforgeRunOpenCLChecked(int32_t count, int32_t iterations, double seconds,
+                                                  const volatile int32_t* stop,
+                                                  const TallyforgeOpenCLCheck* check);
 
 #ifdef __cplusplus
 }

@@ -2,11 +2,24 @@
 
 #include <atomic>
 
+#include "model/known_answer.h"
 #include "model/text_rules.h"
 
 namespace tallyforge {
 
-BenchmarkOutcome openCLOutcome(const TallyforgeOpenCLResult& result) {
+namespace {
+
+constexpr std::int32_t mismatchStatus = -5;
+
+}  // namespace
+
+BenchmarkOutcome openCLOutcome(const TallyforgeOpenCLResult& result, std::optional<int> loop) {
+    if (result.status == mismatchStatus) {
+        return BenchmarkOutcome::failed(mismatchText(
+            BenchmarkID::openCLCompute,
+            AnswerMismatch::computed("a sampled element differs from the processor's beyond the tolerance"),
+            loop));
+    }
     if (result.status != 0) {
         return BenchmarkOutcome::skipped("OpenCL is unavailable or no compatible device was found.");
     }
@@ -19,11 +32,12 @@ BenchmarkOutcome openCLOutcome(const TallyforgeOpenCLResult& result) {
 }
 
 BenchmarkOutcome runOpenCLCompute(std::stop_token stop, std::int32_t count, std::int32_t iterations,
-                                  double seconds) {
+                                  double seconds, const WorkCheck& check) {
     std::int32_t flag = 0;
     // Runs at once when the stop came first; otherwise on the thread that requests it.
     const std::stop_callback raise(stop, [&flag] { std::atomic_ref<std::int32_t>(flag).store(1); });
-    return openCLOutcome(TallyforgeRunOpenCLStoppable(count, iterations, seconds, &flag));
+    const TallyforgeOpenCLCheck checked{check.verifyEveryUnit ? 1 : 0, check.faultUnit.value_or(-1)};
+    return openCLOutcome(TallyforgeRunOpenCLChecked(count, iterations, seconds, &flag, &checked), check.loop);
 }
 
 }  // namespace tallyforge

@@ -1,20 +1,24 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stop_token>
 
+#include "model/answer_checking.h"
 #include "model/records.h"
 #include "native/tallyforge_native.h"
 
 namespace tallyforge {
 
-// The store's reading of the OpenCL entry's record: any non-zero status means there was no
-// usable device (or it broke), which this machine reports as skipped.
-BenchmarkOutcome openCLOutcome(const TallyforgeOpenCLResult& result);
+// The store's reading of the OpenCL entry's record: a result that differs from the known answer
+// is a failed outcome naming the computation error (in `loop`, when one is given); any other
+// non-zero status means there was no usable device (or it broke), reported as skipped.
+BenchmarkOutcome openCLOutcome(const TallyforgeOpenCLResult& result, std::optional<int> loop = std::nullopt);
 
 // One OpenCL pass through the stoppable entry, its stop flag raised when `stop` is requested, so
 // a stopped pass returns after the launch in flight (its outcome is for the store to drop).
+// Its work is checked as `check` says.
 BenchmarkOutcome runOpenCLCompute(std::stop_token stop, std::int32_t count, std::int32_t iterations,
-                                  double seconds);
+                                  double seconds, const WorkCheck& check = {});
 
 }  // namespace tallyforge

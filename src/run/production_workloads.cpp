@@ -37,12 +37,12 @@ Workload returningFreeMemory(Workload workload) {
 }
 
 // A row whose workload takes its target time right after the stop: the options' time when one is
-// given, the workload's own default otherwise. `run` takes the stop and zero or one seconds.
+// given, `ownSeconds` (the workload's default) otherwise; `run` takes the stop, the seconds and
+// the known-answer check.
 template <typename Run>
-Workload timedRow(std::optional<double> targetSeconds, Run run) {
-    return [targetSeconds, run = std::move(run)](const std::stop_token& stop) {
-        return targetSeconds ? run(stop, *targetSeconds) : run(stop);
-    };
+Workload timedRow(std::optional<double> targetSeconds, double ownSeconds, WorkCheck check, Run run) {
+    return [seconds = targetSeconds.value_or(ownSeconds), check,
+            run = std::move(run)](const std::stop_token& stop) { return run(stop, seconds, check); };
 }
 
 }  // namespace
@@ -50,13 +50,14 @@ Workload timedRow(std::optional<double> targetSeconds, Run run) {
 ProductionCalls productionCalls() {
     return {
         [](std::stop_token stop, int workers, BenchmarkID id, std::string name,
-           std::optional<double> targetSeconds) {
-            return targetSeconds ? BenchmarkRunner::runCPUWorkloadProfile(stop, workers, id, std::move(name),
-                                                                          *targetSeconds)
-                                 : BenchmarkRunner::runCPUWorkloadProfile(stop, workers, id, std::move(name));
+           std::optional<double> targetSeconds, const WorkCheck& check) {
+            return BenchmarkRunner::runCPUWorkloadProfile(
+                stop, workers, id, std::move(name),
+                targetSeconds.value_or(BenchmarkRunner::cpuProfileTargetSeconds), check);
         },
-        [](std::stop_token stop, std::int32_t count, std::int32_t iterations, double seconds) {
-            return runOpenCLCompute(std::move(stop), count, iterations, seconds);
+        [](std::stop_token stop, std::int32_t count, std::int32_t iterations, double seconds,
+           const WorkCheck& check) {
+            return runOpenCLCompute(std::move(stop), count, iterations, seconds, check);
         },
         [] { return activeProcessorCount(); },
     };
@@ -70,39 +71,62 @@ WorkloadTable productionWorkloads(const ProductionOptions& options) {
     namespace R = BenchmarkRunner;
     const ProductionCalls& calls = options.calls;
     const std::optional<double> seconds = options.targetSeconds;
+    const WorkCheck check = options.check();
     WorkloadTable table;
-    table.set(BenchmarkID::cpuInteger, [run = calls.cpuWorkloadProfile, seconds](std::stop_token stop) {
-        return run(std::move(stop), 1, BenchmarkID::cpuInteger, "Single-Core", seconds);
-    });
-    table.set(BenchmarkID::cpuFloating, [run = calls.cpuWorkloadProfile,
-                                         activeProcessors = calls.activeProcessors,
-                                         seconds](std::stop_token stop) {
-        const int active = activeProcessors();
-        return run(std::move(stop), active < 2 ? 1 : active, BenchmarkID::cpuFloating, "Multi-Core", seconds);
-    });
-    table.set(BenchmarkID::cpuCrypto, timedRow(seconds, [](const std::stop_token& stop, auto... target) {
-                  return R::runCPUDeveloper(stop, BenchmarkID::cpuCrypto, target...);
-              }));
-    table.set(BenchmarkID::memoryStream, timedRow(seconds, [](const std::stop_token& stop, auto... target) {
-                  return R::runMemoryStream(stop, target...);
-              }));
-    // Without a window presenter the tour renders off screen on the worker like any benchmark.
+    table.set(BenchmarkID::cpuInteger,
+              [run = calls.cpuWorkloadProfile, seconds, check](std::stop_token stop) {
+                  return run(std::move(stop), 1, BenchmarkID::cpuInteger, "Single-Core", seconds, check);
+              });
+    table.set(BenchmarkID::cpuFloating,
+              [run = calls.cpuWorkloadProfile, activeProcessors = calls.activeProcessors, seconds,
+               check](std::stop_token stop) {
+                  const int active = activeProcessors();
+                  return run(std::move(stop), active < 2 ? 1 : active, BenchmarkID::cpuFloating, "Multi-Core",
+                             seconds, check);
+              });
+    table.set(BenchmarkID::cpuCrypto,
+              timedRow(seconds, R::workflowTargetSeconds, check,
+                       [](const std::stop_token& stop, double target, const WorkCheck& c) {
+                           return R::runCPUDeveloper(stop, BenchmarkID::cpuCrypto, target, c);
+                       }));
+    table.set(BenchmarkID::memoryStream,
+              timedRow(seconds, R::memoryStreamTargetSeconds, check,
+                       [](const std::stop_token& stop, double target, const WorkCheck& c) {
+                           return R::runMemoryStream(stop, target, R::memoryStreamElements, c);
+                       }));
+    // Without a window presenter the tour renders off screen on the worker like any benchmark. It
+    // computes no answer that could be checked: its frames are only looked at.
     table.set(BenchmarkID::metalVisual,
               [](std::stop_token stop) { return R::runVisualTourOffscreen(std::move(stop)); });
-    table.set(BenchmarkID::cineTile, timedRow(seconds, [](const std::stop_token& stop, auto... target) {
-                  return R::runCineTile(stop, target...);
-              }));
-    table.set(BenchmarkID::rawCPUDecode, timedRow(seconds, [](const std::stop_token& stop, auto... target) {
-                  return R::runRawCPUDecode(stop, target...);
-              }));
-    table.set(BenchmarkID::metalCompute, timedRow(seconds, [](const std::stop_token& stop, auto... target) {
-                  return R::runMetalCompute(stop, target...);
-              }));
-    table.set(BenchmarkID::rawMetalDecode, timedRow(seconds, [](const std::stop_token& stop, auto... target) {
-                  return R::runRawMetalDecode(stop, target...);
-              }));
-    table.set(BenchmarkID::openCLCompute, [run = calls.openCL](std::stop_token stop) {
-        return run(std::move(stop), openCLElementCount, openCLIterations, openCLTargetSeconds);
+    table.set(BenchmarkID::cineTile,
+              timedRow(seconds, R::CineTileSettings{}.targetSeconds, check,
+                       [](const std::stop_token& stop, double target, const WorkCheck& c) {
+                           R::CineTileSettings settings;
+                           settings.targetSeconds = target;
+                           settings.check = c;
+                           return R::runCineTile(stop, settings);
+                       }));
+    table.set(BenchmarkID::rawCPUDecode,
+              timedRow(seconds, R::RawCPUDecodeSettings{}.targetSeconds, check,
+                       [](const std::stop_token& stop, double target, const WorkCheck& c) {
+                           R::RawCPUDecodeSettings settings;
+                           settings.targetSeconds = target;
+                           settings.check = c;
+                           return R::runRawCPUDecode(stop, settings);
+                       }));
+    table.set(BenchmarkID::metalCompute,
+              timedRow(seconds, R::metalComputeTargetSeconds, check,
+                       [](const std::stop_token& stop, double target, const WorkCheck& c) {
+                           return R::runMetalCompute(stop, target, R::metalComputeElementCount, c);
+                       }));
+    table.set(BenchmarkID::rawMetalDecode,
+              timedRow(seconds, R::rawMetalDecodeTargetSeconds, check,
+                       [](const std::stop_token& stop, double target, const WorkCheck& c) {
+                           return R::runRawMetalDecode(stop, target, R::rawMetalDecodeWidth,
+                                                       R::rawMetalDecodeHeight, c);
+                       }));
+    table.set(BenchmarkID::openCLCompute, [run = calls.openCL, check](std::stop_token stop) {
+        return run(std::move(stop), openCLElementCount, openCLIterations, openCLTargetSeconds, check);
     });
     // The storage tests tell the pass's conditions how much of their file the page cache holds.
     table.set(BenchmarkID::ssdSequential, [](std::stop_token stop) {

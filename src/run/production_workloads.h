@@ -6,6 +6,7 @@
 #include <stop_token>
 #include <string>
 
+#include "model/answer_checking.h"
 #include "model/benchmark_id.h"
 #include "model/records.h"
 #include "run/workload_table.h"
@@ -17,10 +18,10 @@ namespace tallyforge {
 // time that is absent leaves the workload its own.
 struct ProductionCalls {
     std::function<BenchmarkOutcome(std::stop_token stop, int workers, BenchmarkID id, std::string name,
-                                   std::optional<double> targetSeconds)>
+                                   std::optional<double> targetSeconds, const WorkCheck& check)>
         cpuWorkloadProfile;
     std::function<BenchmarkOutcome(std::stop_token stop, std::int32_t count, std::int32_t iterations,
-                                   double seconds)>
+                                   double seconds, const WorkCheck& check)>
         openCL;
     std::function<int()> activeProcessors;
 };
@@ -34,7 +35,15 @@ struct ProductionOptions {
     // own targets; the storage tests, the OpenCL entry and GPU Visual Tour keep theirs. For tests
     // and benches of a whole app; users always run the design's targets.
     std::optional<double> targetSeconds = std::nullopt;
+    // Every unit of the CPU and GPU benchmarks is checked against its known answer, inside the
+    // timed span (a stability test); otherwise only work done after the span is, at no cost to
+    // the score. The storage tests always read their whole file back.
+    bool verifyEveryUnit = false;
+    // The stability test's loop (from 1), named in a computation error's text.
+    std::optional<int> loop = std::nullopt;
     ProductionCalls calls = productionCalls();
+
+    WorkCheck check() const { return {verifyEveryUnit, loop, std::nullopt, false}; }
 };
 
 // The real workloads, each row returning the pass's freed memory to the system afterwards.

@@ -28,12 +28,13 @@ struct CallLog {
 ProductionCalls recorders(CallLog& log, int activeProcessors) {
     return {
         [&log](std::stop_token, int workers, BenchmarkID id, std::string name,
-               std::optional<double> targetSeconds) {
+               std::optional<double> targetSeconds, const WorkCheck&) {
             log.profile = CallLog::Profile{workers, id, std::move(name)};
             log.profileSeconds = targetSeconds;
             return BenchmarkOutcome::skipped("recorded");
         },
-        [&log](std::stop_token, std::int32_t count, std::int32_t iterations, double seconds) {
+        [&log](std::stop_token, std::int32_t count, std::int32_t iterations, double seconds,
+               const WorkCheck&) {
             log.openCL = std::tuple{count, iterations, seconds};
             return openCLOutcome({1363.55, 11.36, 0.0, 15.2, 0});
         },

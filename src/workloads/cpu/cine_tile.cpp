@@ -14,6 +14,7 @@
 #include "platform/parallel_for.h"
 #include "platform/processors.h"
 #include "platform/worker_team.h"
+#include "workloads/cpu/cine_tile_check.h"
 
 namespace tallyforge::BenchmarkRunner {
 namespace {
@@ -251,25 +252,61 @@ BenchmarkOutcome runCineTile(const std::stop_token& stop, const CineTileSettings
         std::vector<std::uint32_t> lines(static_cast<std::size_t>(threads) * static_cast<std::size_t>(width),
                                          0);
         const CineRowHasher hasher(width, height);
+        const WorkCheck& check = settings.check;
+        // The known answer, rendered before anything is timed.
+        const CineTileReference reference = check.skipForBench
+                                                ? CineTileReference::fromPixels(1, 1, {0})
+                                                : CineTileReference::compute(width, height, threads);
+        FirstMismatch mismatch;
         WorkerTeam team(threads);
+        // Each team member renders a row into its own line.
+        const auto renderRow = [&](int row, int slot) {
+            const std::span<std::uint32_t> line(
+                lines.data() + static_cast<std::size_t>(slot) * static_cast<std::size_t>(width),
+                static_cast<std::size_t>(width));
+            for (int column = 0; column < width; ++column) {
+                line[static_cast<std::size_t>(column)] = renderCinePixel(column, row, width, height);
+            }
+            return line;
+        };
+        const auto checkedRow = [&](std::int64_t unit, int row, std::span<std::uint32_t> line, int slot) {
+            if (check.corrupts(unit)) line[0] ^= 1U << (unit % 24);
+            return !mismatch.differs(reference.checkRow(row, line, slot));
+        };
+        const auto mismatchFailure = [] { return unexpected(Failure("computation error")); };
+        const auto mismatchOutcome = [&] {
+            return BenchmarkOutcome::failed(
+                mismatchText(BenchmarkID::cineTile, *mismatch.first(), check.loop));
+        };
         TimedSpan span;
         span.targetSeconds = settings.targetSeconds;
         if (settings.frames) span.unitLimit = *settings.frames * height;
         // A frame counts when its last row is done; frames incomplete at the end are dropped.
-        const FreeRunningResult run = runFreeRunningLoop(
-            team, stop, span, {height, UnitFold::wrappingSum},
-            [&](std::int64_t unit, int slot) -> Expected<std::uint64_t, Failure> {
-                const auto row = static_cast<int>(unit % height);
-                const std::span<std::uint32_t> line(
-                    lines.data() + static_cast<std::size_t>(slot) * static_cast<std::size_t>(width),
-                    static_cast<std::size_t>(width));
-                for (int column = 0; column < width; ++column) {
-                    line[static_cast<std::size_t>(column)] = renderCinePixel(column, row, width, height);
-                }
-                return hasher.term(row, line);
-            });
+        const FreeRunningResult run =
+            runFreeRunningLoop(team, stop, span, {height, UnitFold::wrappingSum},
+                               [&](std::int64_t unit, int slot) -> Expected<std::uint64_t, Failure> {
+                                   const auto row = static_cast<int>(unit % height);
+                                   const std::span<std::uint32_t> line = renderRow(row, slot);
+                                   if (check.verifyEveryUnit && !checkedRow(unit, row, line, slot))
+                                       return mismatchFailure();
+                                   return hasher.term(row, line);
+                               });
+        if (mismatch.any()) return mismatchOutcome();
         if (run.failure)
             return BenchmarkOutcome::failed("The tile render could not run: " + run.failure->text() + ".");
+        // Outside the span: one row per team member, spread over the frame, against the reference.
+        if (!check.verifyEveryUnit && !check.skipForBench) {
+            const FreeRunningResult after = runFixedUnits(
+                team, threads, {}, [&](std::int64_t unit, int slot) -> Expected<std::uint64_t, Failure> {
+                    const auto row = static_cast<int>(unit * height / threads);
+                    if (!checkedRow(unit, row, renderRow(row, slot), slot)) return mismatchFailure();
+                    return 0;
+                });
+            if (mismatch.any()) return mismatchOutcome();
+            if (after.failure)
+                return BenchmarkOutcome::failed("The tile render could not run: " + after.failure->text() +
+                                                ".");
+        }
 
         const std::int64_t frames = run.items;
         // The frame hash is 32 bits; the row terms were summed in 64.

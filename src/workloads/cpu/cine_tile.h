@@ -6,6 +6,7 @@
 #include <stop_token>
 #include <vector>
 
+#include "model/answer_checking.h"
 #include "model/records.h"
 #include "workloads/cpu/scene_distance.h"
 
@@ -38,13 +39,18 @@ struct CineTileSettings {
     std::optional<int> threads;  // absent: every active processor; else at least 1
     // Exactly this many frames (at least 1), whatever the time: for reference checksums.
     std::optional<std::int64_t> frames;
+    // Which rows are compared with the reference frame: every timed row, or one per team member
+    // after the span.
+    WorkCheck check;
 };
 
 // Renders frames until targetSeconds have passed or `stop` is requested. The team's threads take
 // rows one after another from frame to frame, never waiting for a frame to finish: a frame counts
 // once all its rows are done before the deadline, and frames still incomplete at the end are
 // dropped. A stop is looked at after every row; the first frame is always completed and counted.
-// Never fails for the work itself; only a refused thread or memory gives a failed outcome.
+// The frame is rendered once before the span as the known answer; a rendered row that differs
+// from it is a failed outcome naming the team member. Otherwise only a refused thread or memory
+// gives a failed outcome.
 BenchmarkOutcome runCineTile(const std::stop_token& stop, double targetSeconds = 20.0);
 BenchmarkOutcome runCineTile(const std::stop_token& stop, const CineTileSettings& settings);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "platform/parallel_for.h"
 #include "platform/processors.h"
 #include "platform/worker_team.h"
+#include "workloads/cpu/developer_workflow_check.h"
 #include "workloads/cpu/developer_workflow_internal.h"
 #include "workloads/cpu/workflow_hashing.h"
 
@@ -73,20 +75,31 @@ int workflowWorkerCount(int activeProcessors) {
 }
 
 BenchmarkOutcome runCPUDeveloperWith(const std::stop_token& stop, int workers, const TimedSpan& span,
-                                     const WorkflowRound& round) {
+                                     const WorkflowRound& round, const WorkflowReference* reference,
+                                     BenchmarkID id, const std::optional<WorkCheck>& check) {
     try {
         WorkerTeam team(workers);
+        const bool checking = reference != nullptr && check.has_value();
+        FirstMismatch mismatch;
+        const auto mismatchOutcome = [&] {
+            return BenchmarkOutcome::failed(mismatchText(id, *mismatch.first(), check->loop));
+        };
         // Unit n of a batch of `rounds` rounds per worker. Each worker's accumulator starts at its
         // index, so its round 0 carries the index: a whole batch folds to what runCryptoBatch gives.
-        const auto roundsOf = [&](int rounds, std::int64_t batchBase) {
+        const auto roundsOf = [&](int rounds, std::int64_t batchBase, bool checked = false) {
             const std::int64_t perBatch = static_cast<std::int64_t>(workers) * rounds;
-            return [&round, rounds, perBatch, batchBase](std::int64_t unit,
-                                                         int slot) -> Expected<std::uint64_t, Failure> {
+            return [&, rounds, perBatch, batchBase, checked](std::int64_t unit,
+                                                             int slot) -> Expected<std::uint64_t, Failure> {
                 const std::int64_t within = unit % perBatch;
                 const auto index = static_cast<std::uint8_t>(within / rounds);
                 const auto r = static_cast<int>(within % rounds);
                 auto byte = round(batchBase + unit / perBatch, index, r, slot);
                 if (!byte) return unexpected(byte.error());
+                if (checked) {
+                    if (check->corrupts(unit)) *byte ^= static_cast<std::uint8_t>(1U << (unit % 8));
+                    if (mismatch.differs(reference->check(index, r, *byte)))
+                        return unexpected(Failure("computation error"));
+                }
                 return static_cast<std::uint64_t>(r == 0 ? *byte ^ index : *byte);
             };
         };
@@ -95,8 +108,20 @@ BenchmarkOutcome runCPUDeveloperWith(const std::stop_token& stop, int workers, c
                                           roundsOf(warmUpRounds, -1));
         if (warmUp.failure) return couldNotRun(*warmUp.failure);
 
-        const FreeRunningResult timed = runFreeRunningLoop(team, stop, span, {}, roundsOf(timedRounds, 0));
+        const bool everyUnit = checking && check->verifyEveryUnit;
+        const FreeRunningResult timed =
+            runFreeRunningLoop(team, stop, span, {}, roundsOf(timedRounds, 0, everyUnit));
+        if (mismatch.any()) return mismatchOutcome();
         if (timed.failure) return couldNotRun(*timed.failure);
+        // Outside the span: one more batch, every round against the reference. Its batch number
+        // is one no timed batch reaches, so each member copies the base block afresh.
+        if (checking && !everyUnit) {
+            const auto after =
+                runFixedUnits(team, static_cast<std::int64_t>(workers) * timedRounds, {},
+                              roundsOf(timedRounds, std::numeric_limits<std::int64_t>::max() / 2, true));
+            if (mismatch.any()) return mismatchOutcome();
+            if (after.failure) return couldNotRun(*after.failure);
+        }
 
         const std::int64_t bytes = timed.items * static_cast<std::int64_t>(workflowBlockBytes);
         const auto digest = static_cast<std::uint8_t>(timed.checksum);
@@ -140,7 +165,8 @@ Expected<std::uint8_t, Failure> runCryptoBatch(int workers, int roundsPerWorker,
 
 namespace detail {
 
-BenchmarkOutcome runCPUDeveloperOver(const std::stop_token& stop, int workers, const TimedSpan& span) {
+BenchmarkOutcome runCPUDeveloperOver(const std::stop_token& stop, int workers, const TimedSpan& span,
+                                     BenchmarkID id, const std::optional<WorkCheck>& check) {
     try {
         const std::vector<std::uint8_t> base = makeWorkflowBaseBlock();
         if (std::optional<Failure> why = batchShapeError(workers, base.size())) return couldNotRun(*why);
@@ -148,20 +174,28 @@ BenchmarkOutcome runCPUDeveloperOver(const std::stop_token& stop, int workers, c
         if (!md) return couldNotRun(md.error());
         // One fetched algorithm for the whole run: a fetch per batch would be measured too.
         const EVP_MD* algorithm = md->get();
+        // The known answer: every round of a batch, hashed on this thread before the span.
+        std::optional<WorkflowReference> reference;
+        if (check) {
+            auto computed = WorkflowReference::compute(workers, timedRounds, base);
+            if (!computed) return couldNotRun(computed.error());
+            reference = std::move(*computed);
+        }
         // A block and a digest context per team member. A member copies the base block afresh on
         // entering each batch, as a worker of that batch would.
         std::vector<HashingSlot> slots(static_cast<std::size_t>(workers));
-        return runCPUDeveloperWith(stop, workers, span,
-                                   [&](std::int64_t batch, std::uint8_t index, int round,
-                                       int slot) -> Expected<std::uint8_t, Failure> {
-                                       HashingSlot& mine = slots[static_cast<std::size_t>(slot)];
-                                       if (mine.copiedFor != batch) {
-                                           if (auto copied = copySeed(mine, base); !copied)
-                                               return unexpected(copied.error());
-                                           mine.copiedFor = batch;
-                                       }
-                                       return hashRound(algorithm, mine, index, round, base);
-                                   });
+        return runCPUDeveloperWith(
+            stop, workers, span,
+            [&](std::int64_t batch, std::uint8_t index, int round,
+                int slot) -> Expected<std::uint8_t, Failure> {
+                HashingSlot& mine = slots[static_cast<std::size_t>(slot)];
+                if (mine.copiedFor != batch) {
+                    if (auto copied = copySeed(mine, base); !copied) return unexpected(copied.error());
+                    mine.copiedFor = batch;
+                }
+                return hashRound(algorithm, mine, index, round, base);
+            },
+            reference ? &*reference : nullptr, id, check);
     } catch (const std::exception& error) {
         return couldNotRun(Failure(error.what()));
     }
@@ -169,11 +203,12 @@ BenchmarkOutcome runCPUDeveloperOver(const std::stop_token& stop, int workers, c
 
 }  // namespace detail
 
-BenchmarkOutcome runCPUDeveloper(const std::stop_token& stop, BenchmarkID id, double targetSeconds) {
-    (void)id;  // the calling benchmark; the result does not depend on it
+BenchmarkOutcome runCPUDeveloper(const std::stop_token& stop, BenchmarkID id, double targetSeconds,
+                                 const WorkCheck& check) {
     TimedSpan span;
     span.targetSeconds = targetSeconds;
-    return detail::runCPUDeveloperOver(stop, detail::workflowWorkerCount(activeProcessorCount()), span);
+    return detail::runCPUDeveloperOver(stop, detail::workflowWorkerCount(activeProcessorCount()), span, id,
+                                       check.skipForBench ? std::nullopt : std::optional(check));
 }
 
 }  // namespace tallyforge::BenchmarkRunner

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/answer_checking.h"
 #include "model/benchmark_id.h"
 #include "model/records.h"
 #include "platform/expected.h"
@@ -15,6 +16,7 @@
 namespace tallyforge::BenchmarkRunner {
 
 inline constexpr std::size_t workflowBlockBytes = 262'144;
+inline constexpr double workflowTargetSeconds = 15.0;
 // The kernel stamps the worker index into one byte, so a batch has at most this many workers.
 inline constexpr int maxWorkflowWorkers = 256;
 
@@ -27,8 +29,11 @@ std::vector<std::uint8_t> makeWorkflowBaseBlock();
 // of its own: the team's threads take rounds one after another and never wait for a batch to
 // fill; the rounds done inside the span count. `id` does not affect the result. A failure of the
 // digest library or of memory gives a failed outcome carrying its message; otherwise status ok,
-// also when stopped early.
-BenchmarkOutcome runCPUDeveloper(const std::stop_token& stop, BenchmarkID id, double targetSeconds = 15.0);
+// also when stopped early. Each round's digest byte is checked against a reference hashed on one
+// thread before the span (`check` says which rounds: all timed ones, or one batch after the span);
+// a mismatch is a failed outcome naming the worker, with `id` as the benchmark.
+BenchmarkOutcome runCPUDeveloper(const std::stop_token& stop, BenchmarkID id,
+                                 double targetSeconds = workflowTargetSeconds, const WorkCheck& check = {});
 
 // Runs the worker kernel once on each of `workers` parallel workers (index 0 .. workers-1) with
 // `roundsPerWorker` rounds over private copies of `seed` (at least 3 bytes; every byte is hashed)

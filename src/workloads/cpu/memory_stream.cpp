@@ -1,6 +1,7 @@
 #include "workloads/cpu/memory_stream.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <exception>
 #include <limits>
@@ -131,12 +132,13 @@ void StreamArrays::runPass(std::int64_t pass) {
 
 }  // namespace detail
 
-BenchmarkOutcome runMemoryStream(std::stop_token stop, double targetSeconds, std::size_t elements) {
-    return detail::runMemoryStreamWith(std::move(stop), targetSeconds, elements, {});
+BenchmarkOutcome runMemoryStream(std::stop_token stop, double targetSeconds, std::size_t elements,
+                                 const WorkCheck& check) {
+    return detail::runMemoryStreamWith(std::move(stop), targetSeconds, elements, {}, check);
 }
 
 BenchmarkOutcome detail::runMemoryStreamWith(std::stop_token stop, double targetSeconds, std::size_t elements,
-                                             const StreamFault& fault) {
+                                             const StreamFault& fault, const WorkCheck& check) {
     const auto failed = [](const std::string& why) {
         return BenchmarkOutcome::failed("The memory stream could not run: " + why + ".");
     };
@@ -145,18 +147,30 @@ BenchmarkOutcome detail::runMemoryStreamWith(std::stop_token stop, double target
         auto arrays = detail::StreamArrays::create(elements);
         if (!arrays) return failed(arrays.error());
 
+        const auto mismatchOutcome = [&](const AnswerMismatch& mismatch) {
+            return BenchmarkOutcome::failed(mismatchText(BenchmarkID::memoryStream, mismatch, check.loop));
+        };
+        // Pass `pass`, just run, against its known answer; `unit` numbers it for the test seam.
+        const auto checkedPass = [&](std::int64_t unit, std::int64_t pass) {
+            if (check.corrupts(unit)) {
+                const std::span<float> written = arrays->lastWritten();
+                written[0] = std::bit_cast<float>(std::bit_cast<std::uint32_t>(written[0]) ^ 1U);
+            }
+            return checkTriadPass(*arrays, pass);
+        };
         std::int64_t passes = 0;
+        KnownAnswer timedAnswer;
         const double elapsed = runTimedLoop(stop, targetSeconds, [&] {
             arrays->runPass(passes);
+            if (check.verifyEveryUnit) timedAnswer = checkedPass(passes, passes);
             ++passes;
-            return true;
+            return timedAnswer.has_value();
         });
+        if (!timedAnswer) return mismatchOutcome(timedAnswer.error());
         // Outside the span: the last pass's output against its known answer.
-        if (passes > 0) {
+        if (passes > 0 && !check.verifyEveryUnit && !check.skipForBench) {
             if (fault) fault(arrays->lastWritten());
-            if (auto answer = checkTriadPass(*arrays, passes - 1); !answer) {
-                return BenchmarkOutcome::failed(mismatchText(BenchmarkID::memoryStream, answer.error()));
-            }
+            if (auto answer = checkedPass(0, passes - 1); !answer) return mismatchOutcome(answer.error());
         }
 
         const auto bytesPerPass = static_cast<std::uint64_t>(elements * countedBytesPerElement);

@@ -12,6 +12,7 @@
 #include <stop_token>
 #include <string>
 
+#include "model/answer_checking.h"
 #include "model/records.h"
 #include "platform/expected.h"
 
@@ -83,6 +84,6 @@ using StreamFault = std::function<void(std::span<float> lastWritten)>;
 
 // runMemoryStream with a fault injected after the timed loop, outside the span.
 BenchmarkOutcome runMemoryStreamWith(std::stop_token stop, double targetSeconds, std::size_t elements,
-                                     const StreamFault& fault);
+                                     const StreamFault& fault, const WorkCheck& check = {});
 
 }  // namespace tallyforge::BenchmarkRunner::detail

@@ -13,6 +13,7 @@
 #include "platform/free_running_loop.h"
 #include "platform/parallel_for.h"
 #include "platform/worker_team.h"
+#include "workloads/cpu/production_mix_check.h"
 #include "workloads/cpu/production_mix_internal.h"
 #include "workloads/cpu/sleef_functions.h"
 
@@ -72,9 +73,24 @@ std::uint64_t productionMixKernel(std::int64_t worker, std::int64_t rounds) {
 }
 
 BenchmarkOutcome runCPUWorkloadProfileWith(const std::stop_token& stop, int workers, std::string name,
-                                           const TimedSpan& span, const MixKernel& kernel) {
+                                           const TimedSpan& span, const MixKernel& kernel, BenchmarkID id,
+                                           const std::optional<WorkCheck>& check) {
     requireThat(workers >= 1, "runCPUWorkloadProfile", "workers must be at least 1");
     try {
+        // The reference comes from the same kernel on one thread, before anything is timed.
+        std::optional<MixReference> reference;
+        if (check) reference = MixReference::compute(workers, timedRounds, kernel);
+        FirstMismatch mismatch;
+        const auto checked = [&](std::int64_t unit, std::uint64_t word) -> Expected<std::uint64_t, Failure> {
+            if (check->corrupts(unit)) word ^= 1ULL << (unit % 64);
+            if (mismatch.differs(reference->check(unit % workers, word)))
+                return unexpected(Failure("computation error"));
+            return word;
+        };
+        const auto mismatchOutcome = [&] {
+            return BenchmarkOutcome::failed(mismatchText(id, *mismatch.first(), check->loop));
+        };
+        const bool everyUnit = check && check->verifyEveryUnit;
         // One team for the whole run, brought up (and the caches warmed) by the warm-up batch, so
         // no thread starts inside the timing. The warm-up is deliberately deaf to the stop flag.
         WorkerTeam team(workers);
@@ -88,8 +104,20 @@ BenchmarkOutcome runCPUWorkloadProfileWith(const std::stop_token& stop, int work
         }
         // Every kernel execution starts afresh from its worker index, so the units of a batch are
         // independent: each member takes the next one and nobody waits for a batch to fill.
-        const FreeRunningResult timed = runFreeRunningLoop(team, stop, span, {}, batchOf(timedRounds));
+        const auto checkedUnit = [&](std::int64_t unit, int) -> Expected<std::uint64_t, Failure> {
+            return checked(unit, kernel(unit % workers, timedRounds));
+        };
+        const FreeRunningResult timed = everyUnit
+                                            ? runFreeRunningLoop(team, stop, span, {}, checkedUnit)
+                                            : runFreeRunningLoop(team, stop, span, {}, batchOf(timedRounds));
+        if (mismatch.any()) return mismatchOutcome();
         if (timed.failure) return couldNotRun(*timed.failure);
+        // Outside the span: one more batch, each worker's word against the reference.
+        if (check && !everyUnit) {
+            const FreeRunningResult after = runFixedUnits(team, workers, {}, checkedUnit);
+            if (mismatch.any()) return mismatchOutcome();
+            if (after.failure) return couldNotRun(*after.failure);
+        }
 
         const double throughput = static_cast<double>(timed.items * timedRounds) / timed.elapsed;
         const double multiplier = workers == 1 ? 980.0 : 720.0;
@@ -124,13 +152,13 @@ std::uint64_t runCPUMixedBatch(int workers, int roundsPerWorker) {
 }
 
 BenchmarkOutcome runCPUWorkloadProfile(const std::stop_token& stop, int workers, BenchmarkID id,
-                                       std::string name, double targetSeconds) {
-    (void)id;  // the calling benchmark; the result does not depend on it
+                                       std::string name, double targetSeconds, const WorkCheck& check) {
     if (const std::optional<Failure>& why = detail::kernelUnavailable()) return detail::couldNotRun(*why);
     TimedSpan span;
     span.targetSeconds = targetSeconds;
     return detail::runCPUWorkloadProfileWith(stop, workers, std::move(name), span,
-                                             detail::productionMixKernel);
+                                             detail::productionMixKernel, id,
+                                             check.skipForBench ? std::nullopt : std::optional(check));
 }
 
 }  // namespace tallyforge::BenchmarkRunner

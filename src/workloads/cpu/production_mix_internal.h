@@ -8,9 +8,12 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stop_token>
 #include <string>
 
+#include "model/answer_checking.h"
+#include "model/benchmark_id.h"
 #include "model/records.h"
 #include "platform/free_running_loop.h"
 
@@ -111,8 +114,12 @@ std::uint64_t productionMixKernel(std::int64_t worker, std::int64_t rounds);
 using MixKernel = std::function<std::uint64_t(std::int64_t worker, std::int64_t rounds)>;
 
 // runCPUWorkloadProfile over `span` with the kernel replaced, so tests can count and steer units.
-// Unit n is worker n mod workers with 26 rounds; `workers` units make one batch.
+// Unit n is worker n mod workers with 26 rounds; `workers` units make one batch. With `check`, the
+// kernel's words are compared with a reference the kernel computes on one thread before the span:
+// every timed unit's, or those of one batch after the span; a mismatch fails the run with its text.
 BenchmarkOutcome runCPUWorkloadProfileWith(const std::stop_token& stop, int workers, std::string name,
-                                           const TimedSpan& span, const MixKernel& kernel);
+                                           const TimedSpan& span, const MixKernel& kernel,
+                                           BenchmarkID id = BenchmarkID::cpuFloating,
+                                           const std::optional<WorkCheck>& check = std::nullopt);
 
 }  // namespace tallyforge::BenchmarkRunner::detail

@@ -14,6 +14,7 @@
 #include "platform/parallel_for.h"
 #include "platform/processors.h"
 #include "platform/worker_team.h"
+#include "workloads/cpu/raw_cpu_decode_check.h"
 
 namespace tallyforge::BenchmarkRunner {
 namespace {
@@ -118,19 +119,54 @@ BenchmarkOutcome runRawCPUDecode(const std::stop_token& stop, const RawCPUDecode
         const MappedVector<std::uint16_t> raw = makeSyntheticRawFrame(kWidth, kHeight);
         const std::span<const std::uint16_t> samples(raw.data(), raw.size());
         constexpr std::int64_t rowsPerFrame = kHeight - 2;  // the first and the last row stay 0
+        const WorkCheck& check = settings.check;
+        // The known answer, decoded on this thread before anything is timed.
+        const RawDecodeReference reference =
+            check.skipForBench ? RawDecodeReference{} : RawDecodeReference::compute(samples, kWidth, kHeight);
+        FirstMismatch mismatch;
+        const auto checkedRow = [&](std::int64_t unit, std::int64_t frame, std::int64_t row,
+                                    std::uint64_t word, int slot) {
+            if (check.corrupts(unit)) word ^= 1ULL << (unit % 64);
+            return !mismatch.differs(reference.checkRow(frame, row, word, slot));
+        };
+        const auto mismatchFailure = [] { return unexpected(Failure("computation error")); };
+        const auto mismatchOutcome = [&] {
+            return BenchmarkOutcome::failed(
+                mismatchText(BenchmarkID::rawCPUDecode, *mismatch.first(), check.loop));
+        };
         WorkerTeam team(threads);
         TimedSpan span;
         span.targetSeconds = settings.targetSeconds;
         if (settings.frames) span.unitLimit = *settings.frames * rowsPerFrame;
         // Unit n decodes row n mod 2158 + 1 of frame n / 2158. A frame counts when its last row is
         // done; frames incomplete at the end are dropped.
-        const FreeRunningResult run = runFreeRunningLoop(
-            team, stop, span, {rowsPerFrame, UnitFold::exclusiveOr, rowsPerClaim},
-            [&](std::int64_t unit, int) -> Expected<std::uint64_t, Failure> {
-                return decodeRow(samples, kWidth, unit % rowsPerFrame + 1, unit / rowsPerFrame);
-            });
+        const FreeRunningResult run =
+            runFreeRunningLoop(team, stop, span, {rowsPerFrame, UnitFold::exclusiveOr, rowsPerClaim},
+                               [&](std::int64_t unit, int slot) -> Expected<std::uint64_t, Failure> {
+                                   const std::int64_t row = unit % rowsPerFrame + 1;
+                                   const std::int64_t frame = unit / rowsPerFrame;
+                                   const std::uint64_t word = decodeRow(samples, kWidth, row, frame);
+                                   if (check.verifyEveryUnit && !checkedRow(unit, frame, row, word, slot))
+                                       return mismatchFailure();
+                                   return word;
+                               });
+        if (mismatch.any()) return mismatchOutcome();
         if (run.failure)
             return BenchmarkOutcome::failed("The RAW decode could not run: " + run.failure->text() + ".");
+        // Outside the span: one row per team member, spread over frame 0, against the reference.
+        if (!check.verifyEveryUnit && !check.skipForBench) {
+            const FreeRunningResult after = runFixedUnits(
+                team, threads, {}, [&](std::int64_t unit, int slot) -> Expected<std::uint64_t, Failure> {
+                    const std::int64_t row = unit * rowsPerFrame / threads + 1;
+                    const std::uint64_t word = decodeRow(samples, kWidth, row, 0);
+                    if (!checkedRow(unit, 0, row, word, slot)) return mismatchFailure();
+                    return word;
+                });
+            if (mismatch.any()) return mismatchOutcome();
+            if (after.failure)
+                return BenchmarkOutcome::failed("The RAW decode could not run: " + after.failure->text() +
+                                                ".");
+        }
         const double fps = static_cast<double>(run.items) / run.elapsed;
 
         BenchmarkOutcome outcome;

@@ -6,6 +6,7 @@
 #include <stop_token>
 #include <vector>
 
+#include "model/answer_checking.h"
 #include "model/records.h"
 #include "platform/mapped_allocator.h"
 
@@ -37,13 +38,17 @@ struct RawCPUDecodeSettings {
     std::optional<int> threads;  // absent: every active processor; else at least 1
     // Exactly this many frames (at least 1), whatever the time: for reference checksums.
     std::optional<std::int64_t> frames;
+    // Which row words are compared with the known answer: every timed row's, or one per team
+    // member after the span.
+    WorkCheck check;
 };
 
 // Builds the 4K frame once, then decodes frames 0, 1, 2 ... until targetSeconds have passed or
 // `stop` is requested. The team's threads take rows one after another from frame to frame, never
 // waiting for a frame to finish: a frame counts once all its rows are done before the deadline,
-// frames still incomplete at the end are dropped, and at least one frame always counts. Never
-// fails for the work itself; only a refused thread gives a failed outcome.
+// frames still incomplete at the end are dropped, and at least one frame always counts. Frame 0,
+// decoded on one thread before the span, is the known answer; a row word that differs from it is
+// a failed outcome naming the team member. Otherwise only a refused thread fails.
 BenchmarkOutcome runRawCPUDecode(const std::stop_token& stop, double targetSeconds = 18.0);
 BenchmarkOutcome runRawCPUDecode(const std::stop_token& stop, const RawCPUDecodeSettings& settings);
 

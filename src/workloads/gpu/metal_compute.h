@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <stop_token>
 
+#include "model/answer_checking.h"
 #include "model/records.h"
 
 namespace tallyforge::BenchmarkRunner {
@@ -16,8 +17,11 @@ inline constexpr std::uint32_t metalComputeElementCount = 2'097'152;
 // every slice, so it is answered promptly also on a slow device; a dispatch cut short is not
 // counted, and a run stopped before any dispatch completed is failed ("Metal compute was stopped
 // before a dispatch completed."). Otherwise at least one dispatch runs. Skipped without a GPU
-// device; never throws.
+// device; never throws. The processor's evaluation of a sample of elements is the known answer:
+// after the span one more dispatch over the first elements is compared with it, or every timed
+// dispatch when `check` asks; a difference beyond the tolerance is a failed outcome.
 BenchmarkOutcome runMetalCompute(std::stop_token stop, double targetSeconds = metalComputeTargetSeconds,
-                                 std::uint32_t elementCount = metalComputeElementCount);
+                                 std::uint32_t elementCount = metalComputeElementCount,
+                                 const WorkCheck& check = {});
 
 }  // namespace tallyforge::BenchmarkRunner

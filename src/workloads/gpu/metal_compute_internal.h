@@ -8,6 +8,7 @@
 #include <stop_token>
 #include <string_view>
 
+#include "model/answer_checking.h"
 #include "model/records.h"
 #include "platform/expected.h"
 #include "workloads/gpu/device.h"
@@ -47,6 +48,7 @@ void encodeMetalComputeDispatch(gpu::ComputeEncoder& encoder, MetalComputeSetup&
 BenchmarkOutcome runMetalComputeWith(std::stop_token stop, std::string_view shaderText, double targetSeconds,
                                      std::uint32_t elementCount, std::uint32_t iterations,
                                      const char* loaderName = gpu::systemVulkanLoader,
-                                     const std::function<void(std::int64_t slices)>& afterSlice = {});
+                                     const std::function<void(std::int64_t slices)>& afterSlice = {},
+                                     const WorkCheck& check = {});
 
 }  // namespace tallyforge::BenchmarkRunner::detail

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
 #include "model/text_rules.h"
 #include "workloads/gpu/benchmark_kernel.h"
+#include "workloads/gpu/raw_metal_decode_check.h"
 #include "workloads/gpu/raw_metal_decode_internal.h"
 #include "workloads/gpu/shader_texts.h"
 #include "workloads/gpu/sliced_dispatch.h"
@@ -72,9 +75,43 @@ void encodeRawDecodeFrame(gpu::ComputeEncoder& encoder, RawDecodeSetup& setup, s
 BenchmarkOutcome runRawMetalDecodeWith(std::stop_token stop, std::string_view shaderText,
                                        double targetSeconds, std::uint32_t width, std::uint32_t height,
                                        const char* loaderName,
-                                       const std::function<void(std::int64_t slices)>& afterSlice) {
+                                       const std::function<void(std::int64_t slices)>& afterSlice,
+                                       const WorkCheck& check) {
     auto setup = prepareRawDecode(shaderText, width, height, loaderName);
     if (!setup) return setup.error();
+
+    // The decoded frame lives in GPU-private memory: the check copies it into a shared buffer.
+    const std::uint64_t pixels = std::uint64_t{setup->width} * setup->height;
+    auto readback = setup->device.makeBuffer(pixels * sizeof(std::uint32_t), gpu::MemoryKind::shared);
+    if (!readback) return BenchmarkOutcome::failed(buffersRefused);
+    std::optional<AnswerMismatch> mismatch;
+    std::optional<std::string> checkFailure;
+    // The last decoded frame, copied back, against the processor's sample; `unit` numbers it for
+    // the test seam. False when it differs or could not be copied.
+    const auto checkedFrame = [&](std::int64_t unit) {
+        auto commands = setup->device.makeCommandBuffer();
+        if (!commands) {
+            checkFailure = commands.error().text();
+            return false;
+        }
+        commands->computeEncoder().copyBuffer(setup->output, *readback, pixels * sizeof(std::uint32_t));
+        if (auto done = commands->commitAndWait(); !done) {
+            checkFailure = done.error().text();
+            return false;
+        }
+        const std::span<std::uint32_t> frame(static_cast<std::uint32_t*>(readback->contents()), pixels);
+        if (check.corrupts(unit)) frame[0] ^= 1U << 7;  // the top bit of pixel 0's blue channel
+        if (auto answer = checkRawMetalDecodeSample(frame, setup->width, setup->height); !answer) {
+            mismatch = answer.error();
+            return false;
+        }
+        return true;
+    };
+    const auto checkOutcome = [&] {
+        if (mismatch)
+            return BenchmarkOutcome::failed(mismatchText(BenchmarkID::rawMetalDecode, *mismatch, check.loop));
+        return BenchmarkOutcome::failed(failurePrefix + checkFailure.value_or("the check failed"));
+    };
 
     // A frame is decoded in slices of pixels, the stop looked at before each; a frame counts once
     // its last slice is done.
@@ -85,9 +122,16 @@ BenchmarkOutcome runRawMetalDecodeWith(std::stop_token stop, std::string_view sh
          .groupWidth = setup->pipeline.threadgroupWidth(),
          .encode = [&](gpu::ComputeEncoder& encoder, std::uint32_t first,
                        std::uint32_t threads) { encodeRawDecodeFrame(encoder, *setup, first, threads); },
-         .afterSlice = afterSlice});
+         .afterSlice = afterSlice,
+         .afterDispatch = check.verifyEveryUnit ? std::function<bool(std::int64_t)>([&](std::int64_t frames) {
+             return checkedFrame(frames - 1);
+         })
+                                                : nullptr});
+    if (mismatch || checkFailure) return checkOutcome();
     if (run.stopped && run.dispatches == 0) return BenchmarkOutcome::failed(stoppedText);
     if (run.failure) return BenchmarkOutcome::failed(failurePrefix + *run.failure);
+    // Outside the span: the last frame decoded, still in the output buffer.
+    if (!check.verifyEveryUnit && !check.skipForBench && !checkedFrame(0)) return checkOutcome();
     const std::int64_t frames = run.dispatches;
     const double duration = run.duration;
     const double fps = static_cast<double>(frames) / duration;
@@ -105,9 +149,9 @@ BenchmarkOutcome runRawMetalDecodeWith(std::stop_token stop, std::string_view sh
 }  // namespace detail
 
 BenchmarkOutcome runRawMetalDecode(std::stop_token stop, double targetSeconds, std::uint32_t width,
-                                   std::uint32_t height) {
+                                   std::uint32_t height, const WorkCheck& check) {
     return detail::runRawMetalDecodeWith(std::move(stop), gpu::rawDecodeShaderText, targetSeconds, width,
-                                         height);
+                                         height, gpu::systemVulkanLoader, {}, check);
 }
 
 }  // namespace tallyforge::BenchmarkRunner

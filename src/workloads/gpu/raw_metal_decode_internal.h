@@ -7,6 +7,7 @@
 #include <stop_token>
 #include <string_view>
 
+#include "model/answer_checking.h"
 #include "model/records.h"
 #include "platform/expected.h"
 #include "workloads/gpu/device.h"
@@ -45,6 +46,7 @@ void encodeRawDecodeFrame(gpu::ComputeEncoder& encoder, RawDecodeSetup& setup, s
 BenchmarkOutcome runRawMetalDecodeWith(std::stop_token stop, std::string_view shaderText,
                                        double targetSeconds, std::uint32_t width, std::uint32_t height,
                                        const char* loaderName = gpu::systemVulkanLoader,
-                                       const std::function<void(std::int64_t slices)>& afterSlice = {});
+                                       const std::function<void(std::int64_t slices)>& afterSlice = {},
+                                       const WorkCheck& check = {});
 
 }  // namespace tallyforge::BenchmarkRunner::detail

@@ -39,7 +39,7 @@ SlicedRun runSlicedDispatches(std::stop_token stop, double targetSeconds, const 
             if (dispatch.afterSlice) dispatch.afterSlice(slices);
         }
         ++run.dispatches;
-        return true;
+        return !dispatch.afterDispatch || dispatch.afterDispatch(run.dispatches);
     });
     return run;
 }

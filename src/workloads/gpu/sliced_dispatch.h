@@ -21,6 +21,9 @@ struct SlicedDispatch {
     // When given, hears the slices submitted so far after each one, before the stop is looked at
     // again (a test's hook).
     std::function<void(std::int64_t slices)> afterSlice = {};
+    // When given, hears every whole dispatch with the dispatches done so far (this one counted);
+    // false ends the run there, as a known-answer check does on a mismatch.
+    std::function<bool(std::int64_t dispatches)> afterDispatch = {};
 };
 
 // How a sliced run ended.

@@ -7,6 +7,7 @@
 #include "platform/processors.h"
 #include "run/opencl_outcome.h"
 #include "run/pass_observations.h"
+#include "run/stability_pass_scope.h"
 #include "run/workload_table.h"
 #include "workloads/cpu/cine_tile.h"
 #include "workloads/cpu/developer_workflow.h"
@@ -36,13 +37,23 @@ Workload returningFreeMemory(Workload workload) {
     };
 }
 
+// The row's check for the pass starting on this thread: inside a stability loop every unit is
+// checked and a mismatch names the loop.
+WorkCheck forThisPass(WorkCheck check) {
+    if (const std::optional<int> loop = currentStabilityLoop()) {
+        check.verifyEveryUnit = true;
+        check.loop = *loop;
+    }
+    return check;
+}
+
 // A row whose workload takes its target time right after the stop: the options' time when one is
 // given, `ownSeconds` (the workload's default) otherwise; `run` takes the stop, the seconds and
 // the known-answer check.
 template <typename Run>
 Workload timedRow(std::optional<double> targetSeconds, double ownSeconds, WorkCheck check, Run run) {
-    return [seconds = targetSeconds.value_or(ownSeconds), check,
-            run = std::move(run)](const std::stop_token& stop) { return run(stop, seconds, check); };
+    return [seconds = targetSeconds.value_or(ownSeconds), check, run = std::move(run)](
+               const std::stop_token& stop) { return run(stop, seconds, forThisPass(check)); };
 }
 
 }  // namespace
@@ -73,16 +84,16 @@ WorkloadTable productionWorkloads(const ProductionOptions& options) {
     const std::optional<double> seconds = options.targetSeconds;
     const WorkCheck check = options.check();
     WorkloadTable table;
-    table.set(BenchmarkID::cpuInteger,
-              [run = calls.cpuWorkloadProfile, seconds, check](std::stop_token stop) {
-                  return run(std::move(stop), 1, BenchmarkID::cpuInteger, "Single-Core", seconds, check);
-              });
+    table.set(BenchmarkID::cpuInteger, [run = calls.cpuWorkloadProfile, seconds,
+                                        check](std::stop_token stop) {
+        return run(std::move(stop), 1, BenchmarkID::cpuInteger, "Single-Core", seconds, forThisPass(check));
+    });
     table.set(BenchmarkID::cpuFloating,
               [run = calls.cpuWorkloadProfile, activeProcessors = calls.activeProcessors, seconds,
                check](std::stop_token stop) {
                   const int active = activeProcessors();
                   return run(std::move(stop), active < 2 ? 1 : active, BenchmarkID::cpuFloating, "Multi-Core",
-                             seconds, check);
+                             seconds, forThisPass(check));
               });
     table.set(BenchmarkID::cpuCrypto,
               timedRow(seconds, R::workflowTargetSeconds, check,
@@ -126,7 +137,8 @@ WorkloadTable productionWorkloads(const ProductionOptions& options) {
                                                        R::rawMetalDecodeHeight, c);
                        }));
     table.set(BenchmarkID::openCLCompute, [run = calls.openCL, check](std::stop_token stop) {
-        return run(std::move(stop), openCLElementCount, openCLIterations, openCLTargetSeconds, check);
+        return run(std::move(stop), openCLElementCount, openCLIterations, openCLTargetSeconds,
+                   forThisPass(check));
     });
     // The storage tests tell the pass's conditions how much of their file the page cache holds.
     table.set(BenchmarkID::ssdSequential, [](std::stop_token stop) {

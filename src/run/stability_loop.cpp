@@ -1,5 +1,7 @@
 #include "run/stability_loop.h"
 
+#include "run/stability_pass_scope.h"
+
 #include <algorithm>
 #include <string_view>
 #include <utility>
@@ -29,9 +31,10 @@ bool isComputationError(const BenchmarkOutcome& outcome) {
 }
 
 Workload stabilityLoopWorkload(const WorkloadTable& table, BenchmarkID id, int loop) {
-    // verifyEveryUnit = true and loop = `loop` go here when the workloads take them.
-    static_cast<void>(loop);
-    return table[id];
+    return [workload = table[id], loop](std::stop_token stop) {
+        const StabilityPassScope scope(loop);
+        return workload(std::move(stop));
+    };
 }
 
 StabilityProgress::StabilityProgress(StabilityPlan plan, std::vector<BenchmarkID> ids)

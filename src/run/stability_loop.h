@@ -43,9 +43,8 @@ StabilityPlan stabilityPlanForLoops(int loops);
 // full disk.
 bool isComputationError(const BenchmarkOutcome& outcome);
 
-// The workload a stability loop runs for `id`. The one place where the workloads' options for a
-// stability test are set (every unit verified, the loop number for their failure texts) once the
-// workload table takes options; until then the table's own workload runs.
+// The workload a stability loop runs for `id`: the table's, run inside a StabilityPassScope of
+// `loop`, so the production rows check every unit and name the loop in a mismatch.
 Workload stabilityLoopWorkload(const WorkloadTable& table, BenchmarkID id, int loop);
 
 // One benchmark's record in a stability test.

@@ -1,5 +1,7 @@
 #include "run/stability_loop.h"
 
+#include "run/production_workloads.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -302,6 +304,40 @@ TEST_F(StabilityStoreTest, StopEndsTheTestAndKeepsTheLoopsThatRan) {
     s.runBenchmarks({B::cpuInteger});
     waitForRunEnd();
     EXPECT_FALSE(s.stability());
+}
+
+}  // namespace
+}  // namespace tallyforge
+
+namespace tallyforge {
+namespace {
+
+// A loop's pass checks every unit and names its loop; the same table's plain pass checks only
+// after its timed span. Told by the checks the production rows hand their workloads.
+TEST(StabilityLoopWorkloadTest, ALoopsPassChecksEveryUnitAndNamesTheLoop) {
+    std::vector<std::pair<bool, std::optional<int>>> seen;
+    ProductionOptions options{.targetSeconds = 0.01};
+    options.calls.cpuWorkloadProfile = [&seen](std::stop_token, int, BenchmarkID, std::string,
+                                               std::optional<double>, const WorkCheck& check) {
+        seen.emplace_back(check.verifyEveryUnit, check.loop);
+        return BenchmarkOutcome{};
+    };
+    options.calls.openCL = [&seen](std::stop_token, std::int32_t, std::int32_t, double,
+                                   const WorkCheck& check) {
+        seen.emplace_back(check.verifyEveryUnit, check.loop);
+        return BenchmarkOutcome{};
+    };
+    options.calls.activeProcessors = [] { return 4; };
+    const WorkloadTable table = productionWorkloads(options);
+    for (BenchmarkID id : {BenchmarkID::cpuInteger, BenchmarkID::cpuFloating, BenchmarkID::openCLCompute}) {
+        seen.clear();
+        table[id]({});
+        stabilityLoopWorkload(table, id, 3)({});
+        table[id]({});
+        const std::vector<std::pair<bool, std::optional<int>>> expected{
+            {false, std::nullopt}, {true, 3}, {false, std::nullopt}};
+        EXPECT_EQ(seen, expected) << rawValue(id);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 
 namespace tallyforge::BenchmarkRunner {
 
+// Kernel rounds in one timed batch: each counted item of the timed loop is this many units.
+inline constexpr int productionMixTimedRounds = 26;
+
 // The CPU production mix shared by "CPU Single-Core" and "CPU Multi-Core": repeats batches of 26
 // kernel rounds per worker on `workers` parallel workers until `targetSeconds` have passed (or
 // `stop` is requested, looked at only between batches) and reports kernel rounds per second.

@@ -16,6 +16,7 @@
 #include "history/run_history.h"
 #include "model/text_rules.h"
 #include "run/accuracy.h"
+#include "run/timeline_json.h"
 
 namespace tallyforge::cli {
 namespace {
@@ -214,6 +215,7 @@ std::string runText(std::int64_t runID, const json& document) {
     std::vector<BenchmarkID> ids;
     bool offscreen = false;
     PassScores passes;
+    HeldPaces paces;
     std::string notes;
     for (const auto& result : document.value("results", json::array())) {
         const auto id = benchmarkIDFromRawValue(result.value("id", ""));
@@ -247,6 +249,9 @@ std::string runText(std::int64_t runID, const json& document) {
                 passes[*id].push_back(pass["score"].get<double>());
         }
         if (*id == BenchmarkID::metalVisual) offscreen = result.value("offscreen", false);
+        if (const auto kept = result.find("timeline"); kept != result.end() && kept->is_object()) {
+            if (auto timeline = timelineFromJSON(*kept)) addHeldPace(paces, *id, *timeline);
+        }
         for (const auto& note : result.value("notes", json::array())) {
             if (note.is_string())
                 notes += std::string(title(*id)) + ": " + printable(note.get<std::string>()) + "\n";
@@ -280,7 +285,7 @@ std::string runText(std::int64_t runID, const json& document) {
         machineLines +=
             "  " + printable(row.value("label", "")) + ": " + printable(row.value("value", "")) + "\n";
     }
-    return printable(header) + "\n\n" + outcomeTable(rows, ids, offscreen, passes) +
+    return printable(header) + "\n\n" + outcomeTable(rows, ids, offscreen, passes, paces) +
            (notes.empty() ? "" : "Notes:\n" + notes) + "\n" +
            summaryText(summary, document.value("totalScore", 0.0)) +
            (machineLines.empty() ? "" : "Machine:\n" + machineLines);

@@ -8,6 +8,7 @@
 #include "run/run_conditions.h"
 #include "run/timeline_units.h"
 #include "store_fixture.h"
+#include "workloads/storage/ssd_random.h"
 
 namespace tallyforge::testing {
 namespace {
@@ -66,6 +67,35 @@ INSTANTIATE_TEST_SUITE_P(Counted, ProductionTimelineTest,
                          ::testing::Values(B::cpuInteger, B::cpuFloating, B::cpuCrypto, B::memoryStream,
                                            B::rawCPUDecode),
                          [](const auto& info) { return std::string(rawValue(info.param)); });
+
+// SSD Random counts every access: its timeline reads in IOPS of reads and writes together, so
+// its rate lies between the slower and the faster of the two figures.
+TEST(PassTimeline, SSDRandomCountsEveryAccess) {
+    RunConditionsRecorder recorder(ConditionsProbe("/"), "/tmp");
+    recorder.setTimelineTiming([] { return realTimelineTiming(std::chrono::milliseconds(50)); });
+    recorder.runStarted();
+    recorder.benchmarkStarted(B::ssdRandom);
+    PassObservations* observations = recorder.beginPass();
+    BenchmarkRunner::SSDRandomOptions options;
+    options.fileSize = 16LL << 20;
+    options.targetSeconds = 0.6;
+    BenchmarkOutcome outcome;
+    {
+        const PassObservationScope scope(observations);
+        outcome = BenchmarkRunner::runSSDRandom({}, options);
+    }
+    recorder.passFinished(outcome);
+    recorder.benchmarkFinished(B::ssdRandom);
+    ASSERT_EQ(outcome.status, OutcomeStatus::ok) << outcome.detail;
+    const ResultRecord* record = recorder.result(B::ssdRandom);
+    ASSERT_TRUE(record && record->timeline);
+    EXPECT_EQ(record->timeline->unit, "IOPS");
+    const double reads = std::strtod(outcome.primary.value.c_str(), nullptr);
+    const double writes = std::strtod(outcome.secondary->value.c_str(), nullptr);
+    const double rate = overallRate(*record->timeline);
+    EXPECT_GT(rate, std::min(reads, writes) * 0.8);
+    EXPECT_LT(rate, std::max(reads, writes) * 1.2);
+}
 
 }  // namespace
 }  // namespace tallyforge::testing

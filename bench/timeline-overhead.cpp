@@ -1,5 +1,5 @@
 // Driver of bench/timeline-overhead and bench/timeline-stress.
-//   timeline-overhead overhead [seconds] [rounds]
+//   timeline-overhead overhead [seconds] [rounds] [benchmark id]
 // CPU Multi-Core, CPU Single-Core and SSD Random, each run as the store runs a pass (under a
 // conditions recorder's observations, the counters board written either way), with the
 // timeline's sampler on and off in turn: on first in odd rounds, off first in even ones, so the
@@ -60,7 +60,9 @@ Pass runPass(BenchmarkID id, const Workload& workload, bool timeline,
         observations->timeline.reset();
     }
     std::jthread beside;
-    if (during) beside = std::jthread([&, board = observations->counters](const std::stop_token& stop) { during(*board, stop); });
+    if (during)
+        beside = std::jthread(
+            [&, board = observations->counters](const std::stop_token& stop) { during(*board, stop); });
     Pass pass;
     {
         const PassObservationScope scope(observations);
@@ -87,7 +89,9 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-int overhead(double seconds, int rounds) {
+int overheadOf(const std::vector<std::pair<BenchmarkID, Workload>>& benchmarks, double seconds, int rounds);
+
+int overhead(double seconds, int rounds, const std::string& only) {
     const WorkloadTable table = productionWorkloads(ProductionOptions{.targetSeconds = seconds});
     BenchmarkRunner::SSDRandomOptions ssd;
     ssd.targetSeconds = seconds;
@@ -95,8 +99,20 @@ int overhead(double seconds, int rounds) {
     const std::vector<std::pair<BenchmarkID, Workload>> benchmarks{
         {BenchmarkID::cpuFloating, table[BenchmarkID::cpuFloating]},
         {BenchmarkID::cpuInteger, table[BenchmarkID::cpuInteger]},
-        {BenchmarkID::ssdRandom, [ssd](std::stop_token stop) { return BenchmarkRunner::runSSDRandom(stop, ssd); }},
+        {BenchmarkID::ssdRandom,
+         [ssd](std::stop_token stop) { return BenchmarkRunner::runSSDRandom(stop, ssd); }},
     };
+    std::vector<std::pair<BenchmarkID, Workload>> chosen;
+    for (const auto& benchmark : benchmarks)
+        if (only.empty() || rawValue(benchmark.first) == only) chosen.push_back(benchmark);
+    if (chosen.empty()) {
+        std::fprintf(stderr, "timeline-overhead: no benchmark %s here\n", only.c_str());
+        return 2;
+    }
+    return overheadOf(chosen, seconds, rounds);
+}
+
+int overheadOf(const std::vector<std::pair<BenchmarkID, Workload>>& benchmarks, double seconds, int rounds) {
     std::printf("timeline-overhead: %.1f s per pass, %d rounds\n", seconds, rounds);
     std::vector<std::vector<double>> ratios(benchmarks.size());
     for (int round = 1; round <= rounds; ++round) {
@@ -112,8 +128,9 @@ int overhead(double seconds, int rounds) {
                 on = runPass(id, workload, true);
             }
             if (on.outcome.status != OutcomeStatus::ok || off.outcome.status != OutcomeStatus::ok) {
-                std::fprintf(stderr, "timeline-overhead: %s failed: %s\n", std::string(title(id)).c_str(),
-                             (on.outcome.status != OutcomeStatus::ok ? on.outcome : off.outcome).detail.c_str());
+                std::fprintf(
+                    stderr, "timeline-overhead: %s failed: %s\n", std::string(title(id)).c_str(),
+                    (on.outcome.status != OutcomeStatus::ok ? on.outcome : off.outcome).detail.c_str());
                 return 1;
             }
             const double ratio = on.outcome.score / off.outcome.score;
@@ -177,14 +194,15 @@ int stress(double seconds, double at) {
                 "steal %");
     for (const auto& s : timeline.samples) {
         std::printf("%7.2f %12s %10s %8s %8s %8s\n", s.seconds, cell(s.rate, 1).c_str(),
-                    cell(s.clockMeanMHz, 0).c_str(), cell(s.cpuCelsius, 1).c_str(), cell(s.busyPercent, 1).c_str(),
-                    cell(s.stealPercent, 1).c_str());
+                    cell(s.clockMeanMHz, 0).c_str(), cell(s.cpuCelsius, 1).c_str(),
+                    cell(s.busyPercent, 1).c_str(), cell(s.stealPercent, 1).c_str());
     }
     const auto pace = heldPace("CPU Multi-Core", timeline);
     if (pace) {
         std::printf("held pace %.3f; the rate fell at %s s (stress at %.2f s: %s)\n", pace->ratio,
                     cell(pace->fallSeconds, 2).c_str(), at,
-                    pace->fallSeconds && std::abs(*pace->fallSeconds - at) <= 0.5 ? "within 0.5 s" : "NOT within 0.5 s");
+                    pace->fallSeconds && std::abs(*pace->fallSeconds - at) <= 0.5 ? "within 0.5 s"
+                                                                                  : "NOT within 0.5 s");
     }
     for (const auto& note : pass.notes) std::printf("note: %s\n", note.c_str());
     return 0;
@@ -201,7 +219,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "usage: timeline-overhead overhead [seconds > 0] [rounds >= 1]\n");
             return 2;
         }
-        return overhead(seconds, rounds);
+        return overhead(seconds, rounds, argc > 4 ? argv[4] : "");
     }
     if (mode == "stress") {
         const double seconds = argc > 2 ? std::atof(argv[2]) : 15.0;

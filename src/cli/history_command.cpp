@@ -373,7 +373,8 @@ int show(const HistoryArguments& arguments, std::ostream& out, std::ostream& err
         err << "tallyforge-cli: " << printable(run.error().message) << "\n";
         return exitCodeFor(run.error());
     }
-    if (arguments.timeline || arguments.csv) return showTimelines(arguments, run->first, run->second, out, err);
+    if (arguments.timeline || arguments.csv)
+        return showTimelines(arguments, run->first, run->second, out, err);
     if (arguments.json) {
         out << run->second;
         if (run->second.empty() || run->second.back() != '\n') out << "\n";

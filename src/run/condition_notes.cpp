@@ -97,7 +97,8 @@ std::vector<std::string> conditionNotes(BenchmarkID id, const ResultRecord& reco
                         "): memory results may be lower");
     }
     if (record.timeline) {
-        if (const auto pace = heldPace(title(id), *record.timeline); pace && pace->note) notes.push_back(*pace->note);
+        if (const auto pace = heldPace(title(id), *record.timeline); pace && pace->note)
+            notes.push_back(*pace->note);
     }
     return notes;
 }

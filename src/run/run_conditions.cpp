@@ -37,7 +37,8 @@ TimelineSources timelineSources(BenchmarkID id, const std::shared_ptr<CountersBo
     auto clock = std::make_shared<const CPUClock>(probe.sysRoot(), affinityProcessors());
     sources.clock = [clock] { return clock->read(); };
     if (temperatures) {
-        auto shared = std::make_shared<SharedTemperature>(SharedTemperature{std::move(temperatures), {}, false});
+        auto shared =
+            std::make_shared<SharedTemperature>(SharedTemperature{std::move(temperatures), {}, false});
         sources.cpuCelsius = [shared] {
             const TemperatureReading reading = shared->reader();
             shared->gpu = reading.gpuCelsius;

@@ -17,15 +17,15 @@ namespace R = BenchmarkRunner;
 // Each workload's counted item and how its figure is made from it: a batch of kernel rounds, a
 // hashed block in MiB, a triad pass in decimal GB, a frame of traced samples in millions, a
 // decoded frame, a 4 KiB access.
-constexpr double cineFrameMegasamples =
-    static_cast<double>(R::CineTileSettings{}.width) * R::CineTileSettings{}.height * R::cineSamplesPerPixel / 1e6;
+constexpr double cineFrameMegasamples = static_cast<double>(R::CineTileSettings{}.width) *
+                                        R::CineTileSettings{}.height * R::cineSamplesPerPixel / 1e6;
 
 const std::array<std::pair<BenchmarkID, TimelineUnit>, 7> kUnits{{
     {BenchmarkID::cpuInteger, {"units/s", R::productionMixTimedRounds}},
     {BenchmarkID::cpuFloating, {"units/s", R::productionMixTimedRounds}},
     {BenchmarkID::cpuCrypto, {"MB/s", static_cast<double>(R::workflowBlockBytes) / 1'048'576.0}},
     {BenchmarkID::memoryStream,
-     {"GB/s", static_cast<double>(R::memoryStreamElements * R::memoryStreamBytesPerElement) / 1e9}},
+     {"GB/s", static_cast<double>(R::memoryStreamElements* R::memoryStreamBytesPerElement) / 1e9}},
     {BenchmarkID::cineTile, {"MPix/s", cineFrameMegasamples}},
     {BenchmarkID::rawCPUDecode, {"FPS", 1.0}},
     // Reads and writes alike: the rate is every access per second of the timed loop.
@@ -35,7 +35,8 @@ const std::array<std::pair<BenchmarkID, TimelineUnit>, 7> kUnits{{
 }  // namespace
 
 std::optional<TimelineUnit> timelineUnit(BenchmarkID id) {
-    const auto found = std::find_if(kUnits.begin(), kUnits.end(), [id](const auto& row) { return row.first == id; });
+    const auto found =
+        std::find_if(kUnits.begin(), kUnits.end(), [id](const auto& row) { return row.first == id; });
     if (found == kUnits.end()) return std::nullopt;
     return found->second;
 }

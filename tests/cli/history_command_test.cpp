@@ -357,7 +357,8 @@ TEST_F(HistoryCommandTest, ShowTimelinePrintsAndWritesTheKeptTimelines) {
     EXPECT_EQ(runner({"history", "show", "1", "--timeline=nothing"}).exitCode, 2);
     EXPECT_EQ(runner({"history", "show", "1", "--timeline", "--json"}).exitCode, 2);
     EXPECT_EQ(runner({"history", "show", "1", "--csv"}).exitCode, 2);
-    EXPECT_EQ(runner({"history", "show", "1", "--csv", (directory / "missing" / "x.csv").string()}).exitCode, 1);
+    EXPECT_EQ(runner({"history", "show", "1", "--csv", (directory / "missing" / "x.csv").string()}).exitCode,
+              1);
 }
 
 // A lab's shared server: two machines' runners adding runs at the same moment both land, and

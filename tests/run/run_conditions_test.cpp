@@ -181,7 +181,6 @@ TEST_F(StoreConditionsTest, WithoutARecorderNothingIsObserved) {
     EXPECT_EQ(s.conditions(), nullptr);
 }
 
-
 // CPU Multi-Core on the timeline's virtual clock: 1000 items/s until other processes start
 // taking 40 % of the machine at 7 s, 600 items/s from then on. The sampler's wake-ups move the
 // counters board and /proc/stat of the fixture tree to where they stand at that moment.
@@ -197,8 +196,8 @@ protected:
         const double own = 0.5 * total;
         const double others = t < kFall ? 0 : 0.4 * 800 * (t - kFall);
         const auto ticks = [](double value) { return std::to_string(static_cast<long long>(value)); };
-        tree.write("proc/stat", "cpu  " + ticks(1e6 + own + others) + " 0 0 " + ticks(1e6 + total - own - others) +
-                                    " 0 0 0 0 0 0\n");
+        tree.write("proc/stat", "cpu  " + ticks(1e6 + own + others) + " 0 0 " +
+                                    ticks(1e6 + total - own - others) + " 0 0 0 0 0 0\n");
         tree.write("proc/self/stat",
                    "4242 (tallyforge) S 1 4242 4242 0 -1 0 0 0 0 0 " + ticks(own) + " 0 0 0 20 0\n");
     }

@@ -170,6 +170,7 @@ int stress(double seconds, double at) {
         const std::string timeout = std::to_string(static_cast<int>(std::ceil(seconds - at)) + 2) + "s";
         std::vector<std::string> words{"stress-ng", "--cpu", "8", "--timeout", timeout, "--quiet"};
         std::vector<char*> argv;
+        argv.reserve(words.size() + 1);
         for (auto& word : words) argv.push_back(word.data());
         argv.push_back(nullptr);
         if (posix_spawnp(&child, "stress-ng", nullptr, nullptr, argv.data(), environ) != 0) child = -1;

@@ -116,6 +116,11 @@ BenchmarkOutcome runSSDRandom(std::stop_token stop, const SSDRandomOptions& opti
     // Ends the board's span on every way out of the timed loop.
     struct SpanEnd {
         CountersBoard* board;
+        explicit SpanEnd(CountersBoard* ended) : board(ended) {}
+        SpanEnd(const SpanEnd&) = delete;
+        SpanEnd& operator=(const SpanEnd&) = delete;
+        SpanEnd(SpanEnd&&) = delete;
+        SpanEnd& operator=(SpanEnd&&) = delete;
         ~SpanEnd() {
             if (board != nullptr) board->spanEnded(seconds(monotonicNanoseconds()));
         }

@@ -6,6 +6,7 @@
 #include "cli/printable.h"
 #include "model/text_rules.h"
 #include "run/accuracy.h"
+#include "run/held_pace.h"
 
 namespace tallyforge::cli {
 namespace {
@@ -72,8 +73,22 @@ PassScores passScoresOf(const RunConditionsRecorder& recorder, const std::vector
     return scores;
 }
 
+void addHeldPace(HeldPaces& paces, BenchmarkID id, const Timeline& timeline) {
+    const auto pace = heldPace(title(id), timeline);
+    if (pace && pace->ratio < kHeldPaceLimits.ratio) paces[id] = pace->ratio;
+}
+
+HeldPaces heldPacesOf(const RunConditionsRecorder& recorder, const std::vector<BenchmarkID>& ids) {
+    HeldPaces paces;
+    for (BenchmarkID id : ids) {
+        const ResultRecord* record = recorder.result(id);
+        if (record && record->timeline) addHeldPace(paces, id, *record->timeline);
+    }
+    return paces;
+}
+
 std::string outcomeTable(const BenchmarkRows& rows, const std::vector<BenchmarkID>& ids, bool sceneOffscreen,
-                         const PassScores& passes) {
+                         const PassScores& passes, const HeldPaces& paces) {
     const auto passesOf = [&](BenchmarkID id) -> std::span<const double> {
         const auto found = passes.find(id);
         return found == passes.end() ? std::span<const double>() : found->second;
@@ -84,6 +99,7 @@ std::string outcomeTable(const BenchmarkRows& rows, const std::vector<BenchmarkI
     std::vector<std::vector<std::string>> table{
         {"Benchmark", "Status", "Score", "Result", "Also", "Duration"}};
     if (spreads) table.front().insert(table.front().end(), {"Spread", "Confidence"});
+    if (!paces.empty()) table.front().emplace_back("Held pace");
     for (BenchmarkID id : ids) {
         const auto found = rows.find(id);
         const BenchmarkRowState row = found == rows.end() ? BenchmarkRowState{} : found->second;
@@ -104,6 +120,11 @@ std::string outcomeTable(const BenchmarkRows& rows, const std::vector<BenchmarkI
             const auto spread = ok ? passSpreadPercent(passesOf(id), row.outcome->score) : std::nullopt;
             cells.push_back(spread ? BenchmarkRunner::format(*spread, 1) + "%" : "-");
             cells.push_back(spread ? std::string(confidenceWord(*spread)) : "");
+        }
+        if (!paces.empty()) {
+            const auto pace = paces.find(id);
+            const bool ok = row.outcome && row.outcome->status == OutcomeStatus::ok;
+            cells.push_back(ok && pace != paces.end() ? BenchmarkRunner::format(pace->second, 2) + "x" : "");
         }
         table.push_back(std::move(cells));
     }

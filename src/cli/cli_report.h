@@ -19,11 +19,19 @@ std::string listText();
 using PassScores = std::map<BenchmarkID, std::vector<double>>;
 PassScores passScoresOf(const RunConditionsRecorder& recorder, const std::vector<BenchmarkID>& ids);
 
+// The held-pace ratio of each benchmark that did not hold its pace (below the limit).
+using HeldPaces = std::map<BenchmarkID, double>;
+HeldPaces heldPacesOf(const RunConditionsRecorder& recorder, const std::vector<BenchmarkID>& ids);
+// The same of one kept timeline, into `paces`.
+void addHeldPace(HeldPaces& paces, BenchmarkID id, const Timeline& timeline);
+
 // The run's outcomes as an aligned text table, in run order. `sceneOffscreen`: GPU Visual Tour
 // was rendered off screen (its title says so). When a benchmark ran more than one pass
-// (Accuracy Mode), the table gains its spread and confidence word ("2.0%", "High").
+// (Accuracy Mode), the table gains its spread and confidence word ("2.0%", "High"); when one
+// did not hold its pace, its held-pace ratio ("0.72x").
 std::string outcomeTable(const BenchmarkRows& rows, const std::vector<BenchmarkID>& ids,
-                         bool sceneOffscreen = false, const PassScores& passes = {});
+                         bool sceneOffscreen = false, const PassScores& passes = {},
+                         const HeldPaces& paces = {});
 
 // "Temperatures: CPU 54.0 °C, GPU Unavailable"
 std::string temperatureText(const TemperatureSnapshot& snapshot);

@@ -12,10 +12,14 @@
 #include "cli/exit_codes.h"
 #include "cli/history_option.h"
 #include "cli/kept_runs.h"
+#include "cli/output_paths.h"
 #include "cli/printable.h"
+#include "cli/timeline_text.h"
 #include "history/run_history.h"
 #include "model/text_rules.h"
 #include "run/accuracy.h"
+#include "run/timeline_csv.h"
+#include "run/timeline_json.h"
 
 namespace tallyforge::cli {
 namespace {
@@ -30,6 +34,10 @@ struct HistoryArguments {
     bool json = false;
     std::optional<std::string> history;
     std::vector<std::string> operands;  // the run of show, the files of import
+    // show: print the timelines (of one benchmark when named), write them as CSV ("-": out).
+    bool timeline = false;
+    std::optional<BenchmarkID> timelineOf;
+    std::optional<std::string> csv;
 };
 
 Expected<HistoryArguments, std::string> parse(const std::vector<std::string>& arguments) {
@@ -58,6 +66,7 @@ Expected<HistoryArguments, std::string> parse(const std::vector<std::string>& ar
     for (; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         const bool list = parsed.verb == HistoryArguments::Verb::list;
+        const bool show = parsed.verb == HistoryArguments::Verb::show;
         if (argument == "--json" && parsed.verb != HistoryArguments::Verb::import) {
             parsed.json = true;
         } else if (isHistoryOption(argument)) {
@@ -76,6 +85,26 @@ Expected<HistoryArguments, std::string> parse(const std::vector<std::string>& ar
                                   printable(given ? *given : "") + "'");
             }
             parsed.benchmark = id;
+        } else if (show && is(argument, "--timeline")) {
+            parsed.timeline = true;
+            // The benchmark is optional: a following word that names one is it, else the run.
+            std::optional<std::string> named;
+            if (argument != "--timeline") {
+                named = argument.substr(std::string("--timeline=").size());
+            } else if (i + 1 < arguments.size() && benchmarkIDFromRawValue(arguments[i + 1])) {
+                named = arguments[++i];
+            }
+            if (named) {
+                parsed.timelineOf = benchmarkIDFromRawValue(*named);
+                if (!parsed.timelineOf) {
+                    return unexpected("--timeline takes a benchmark id (" + validIDsText() + "), not '" +
+                                      printable(*named) + "'");
+                }
+            }
+        } else if (show && is(argument, "--csv")) {
+            auto given = value("--csv", i);
+            if (!given) return unexpected(std::string("--csv needs a file name (or -)"));
+            parsed.csv = *given;
         } else if (argument.size() > 1 && argument[0] == '-') {
             return unexpected("unknown option '" + printable(argument) + "' for history");
         } else if (list) {
@@ -86,6 +115,9 @@ Expected<HistoryArguments, std::string> parse(const std::vector<std::string>& ar
     }
     if (parsed.verb == HistoryArguments::Verb::show && parsed.operands.size() != 1) {
         return unexpected(std::string("history show needs one run: a number, last or previous"));
+    }
+    if (parsed.json && (parsed.timeline || parsed.csv)) {
+        return unexpected(std::string("history show takes --json or --timeline/--csv, not both"));
     }
     if (parsed.verb == HistoryArguments::Verb::import && parsed.operands.empty()) {
         return unexpected(std::string("history import needs at least one run JSON file or result card"));
@@ -214,6 +246,7 @@ std::string runText(std::int64_t runID, const json& document) {
     std::vector<BenchmarkID> ids;
     bool offscreen = false;
     PassScores passes;
+    HeldPaces paces;
     std::string notes;
     for (const auto& result : document.value("results", json::array())) {
         const auto id = benchmarkIDFromRawValue(result.value("id", ""));
@@ -247,6 +280,9 @@ std::string runText(std::int64_t runID, const json& document) {
                 passes[*id].push_back(pass["score"].get<double>());
         }
         if (*id == BenchmarkID::metalVisual) offscreen = result.value("offscreen", false);
+        if (const auto kept = result.find("timeline"); kept != result.end() && kept->is_object()) {
+            if (auto timeline = timelineFromJSON(*kept)) addHeldPace(paces, *id, *timeline);
+        }
         for (const auto& note : result.value("notes", json::array())) {
             if (note.is_string())
                 notes += std::string(title(*id)) + ": " + printable(note.get<std::string>()) + "\n";
@@ -280,10 +316,48 @@ std::string runText(std::int64_t runID, const json& document) {
         machineLines +=
             "  " + printable(row.value("label", "")) + ": " + printable(row.value("value", "")) + "\n";
     }
-    return printable(header) + "\n\n" + outcomeTable(rows, ids, offscreen, passes) +
+    return printable(header) + "\n\n" + outcomeTable(rows, ids, offscreen, passes, paces) +
            (notes.empty() ? "" : "Notes:\n" + notes) + "\n" +
            summaryText(summary, document.value("totalScore", 0.0)) +
            (machineLines.empty() ? "" : "Machine:\n" + machineLines);
+}
+
+// The kept run's timelines as tables and/or CSV.
+int showTimelines(const HistoryArguments& arguments, std::int64_t runID, const std::string& text,
+                  std::ostream& out, std::ostream& err) {
+    const std::string run = "run " + std::to_string(runID);
+    auto read = runTimelines(text);
+    if (!read) {
+        err << "tallyforge-cli: " << run << " in the history " << printable(read.error()) << "\n";
+        return kFailed;
+    }
+    std::vector<ResultTimeline> chosen;
+    for (auto& result : *read) {
+        if (result.timeline && (!arguments.timelineOf || result.id == *arguments.timelineOf))
+            chosen.push_back(std::move(result));
+    }
+    if (chosen.empty()) {
+        err << "tallyforge-cli: " << run << " keeps no timeline"
+            << (arguments.timelineOf ? " of " + std::string(rawValue(*arguments.timelineOf)) : std::string())
+            << "\n";
+        return kBadInput;
+    }
+    if (arguments.csv) {
+        std::vector<NamedTimeline> named;
+        named.reserve(chosen.size());
+        for (const auto& result : chosen) named.push_back({title(result.id), &*result.timeline});
+        const std::string csv = timelinesCSV(named);
+        if (*arguments.csv == "-") {
+            out << csv;
+        } else if (auto problem = writeFileAtomically(*arguments.csv, csv)) {
+            err << "tallyforge-cli: cannot write " << printable(*arguments.csv) << ": " << printable(*problem)
+                << "\n";
+            return kFailed;
+        }
+    }
+    if (arguments.timeline) out << printable(timelinesText(chosen), LineBreaks::kept);
+    out.flush();
+    return kSucceeded;
 }
 
 int show(const HistoryArguments& arguments, std::ostream& out, std::ostream& err) {
@@ -299,6 +373,8 @@ int show(const HistoryArguments& arguments, std::ostream& out, std::ostream& err
         err << "tallyforge-cli: " << printable(run.error().message) << "\n";
         return exitCodeFor(run.error());
     }
+    if (arguments.timeline || arguments.csv)
+        return showTimelines(arguments, run->first, run->second, out, err);
     if (arguments.json) {
         out << run->second;
         if (run->second.empty() || run->second.back() != '\n') out << "\n";

@@ -175,7 +175,8 @@ int runBenchmarks(const RunCommand& command) {
     loop.run();
 
     out << "\n"
-        << outcomeTable(store->rows(), ids, sceneOffscreen, passScoresOf(*store->conditions(), ids))
+        << outcomeTable(store->rows(), ids, sceneOffscreen, passScoresOf(*store->conditions(), ids),
+                        heldPacesOf(*store->conditions(), ids))
         << printable(notesText(*store->conditions(), store->rows(), ids), LineBreaks::kept) << "\n"
         << temperatureText(store->temperatureSnapshot()) << "\n"
         << summaryText(store->runSummary(), store->totalScore()) << std::flush;

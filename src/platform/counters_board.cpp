@@ -37,10 +37,12 @@ MemberCounters* CountersBoard::member(int slot) noexcept {
 void CountersBoard::spanBegan(double seconds) noexcept {
     spanEnd_.store(std::numeric_limits<double>::quiet_NaN(), std::memory_order_relaxed);
     spanStart_.store(seconds, std::memory_order_relaxed);
+    if (spanListener_) spanListener_(true);
 }
 
 void CountersBoard::spanEnded(double seconds) noexcept {
     spanEnd_.store(seconds, std::memory_order_relaxed);
+    if (spanListener_) spanListener_(false);
 }
 
 CountersTotals CountersBoard::totals() const noexcept {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -54,6 +55,10 @@ public:
     // member. A new span clears the end of the one before.
     void spanBegan(double seconds) noexcept;
     void spanEnded(double seconds) noexcept;
+    // Told on the loop caller's thread right after a span's start (true) or end (false) is
+    // stored, so a pass's timeline starts and stops with its timed span. Set before the pass
+    // runs, never while it does; the listener must not throw.
+    void setSpanListener(std::function<void(bool began)> listener) { spanListener_ = std::move(listener); }
 
     // The sum over every slot, read with relaxed loads; from any thread.
     CountersTotals totals() const noexcept;
@@ -62,6 +67,7 @@ private:
     int slots_;
     std::unique_ptr<MemberCounters[]> members_;
     std::atomic<bool> incomplete_{false};
+    std::function<void(bool)> spanListener_;
     std::atomic<double> spanStart_{std::numeric_limits<double>::quiet_NaN()};
     std::atomic<double> spanEnd_{std::numeric_limits<double>::quiet_NaN()};
 };

@@ -84,6 +84,8 @@ public:
 
     // The scaling_cur_freq files of every CPU, listed once so a sampler only reads them.
     std::vector<std::filesystem::path> frequencyFiles() const;
+    // Where <root>/sys is, for readers of their own (probes/cpu_clock.h).
+    const std::filesystem::path& sysRoot() const { return sys_; }
 
 private:
     std::filesystem::path proc_;

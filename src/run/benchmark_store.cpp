@@ -347,7 +347,7 @@ void BenchmarkStore::runBenchmarkPass(BenchmarkID id) {
     Workload workload = task_ && task_->stability
                             ? stabilityLoopWorkload(workloads_, id, stability_->loopNumber())
                             : workloads_[id];
-    PassObservations* observations = conditions_ ? conditions_->beginPass() : nullptr;
+    PassObservations* observations = conditions_ ? conditions_->beginPass(temperatureReader_) : nullptr;
     // The worker holds nothing of the store but the weak token: its outcome comes back as a step.
     passes_.start([alive, scheduler, observations, workload = std::move(workload)](std::stop_token stop,
                                                                                    std::uint64_t number) {
@@ -355,6 +355,8 @@ void BenchmarkStore::runBenchmarkPass(BenchmarkID id) {
         {
             const PassObservationScope scope(observations);
             outcome = invokeWorkload(workload, std::move(stop));
+            // A span the workload left open (it threw, or stopped early) ends here.
+            if (observations != nullptr && observations->timeline) observations->timeline->finish();
         }
         scheduler->post([alive, number, outcome = std::move(outcome)]() mutable {
             if (const auto store = alive.lock()) (*store)->passReturned(number, std::move(outcome));

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "model/text_rules.h"
+#include "run/held_pace.h"
 
 namespace tallyforge {
 namespace {
@@ -102,6 +103,10 @@ std::vector<std::string> conditionNotes(BenchmarkID id, const ResultRecord& reco
         *run.machine.swapUsedBytes > limits.swapUsedBytes) {
         notes.push_back("swap was in use at the start (" + gibibytesText(*run.machine.swapUsedBytes) +
                         "): memory results may be lower");
+    }
+    if (record.timeline) {
+        if (const auto pace = heldPace(title(id), *record.timeline); pace && pace->note)
+            notes.push_back(*pace->note);
     }
     return notes;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "run/condition_notes.h"
+#include "run/timeline_json.h"
 
 namespace tallyforge {
 namespace {
@@ -153,6 +154,7 @@ void addConditions(ojson& report, const RunConditionsRecorder& recorder,
             for (auto& note : conditionNotes(ids[i], *record, recorder.run())) notes.push_back(note);
         }
         result["notes"] = notes;
+        result["timeline"] = record && record->timeline ? timelineJSON(*record->timeline) : ojson(nullptr);
     }
 }
 

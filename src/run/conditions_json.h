@@ -16,9 +16,9 @@ nlohmann::ordered_json runConditionsJSON(const RunConditions& run);
 nlohmann::ordered_json resultConditionsJSON(const ResultConditions& result);
 nlohmann::ordered_json passesJSON(const std::vector<PassRecord>& passes);
 
-// Adds "conditions" to the report of resultsJSON, and "conditions", "passes" and "notes" to
-// each of its results (null, [] and [] for a benchmark without a record). Keys already there
-// stay as they are.
+// Adds "conditions" to the report of resultsJSON, and "conditions", "passes", "notes" and
+// "timeline" to each of its results (null, [], [] and null for a benchmark without a record).
+// Keys already there stay as they are.
 void addConditions(nlohmann::ordered_json& report, const RunConditionsRecorder& recorder,
                    const std::vector<BenchmarkID>& ids);
 

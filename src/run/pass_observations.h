@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/counters_board.h"
+#include "run/pass_timeline.h"
 
 namespace tallyforge {
 
@@ -17,6 +18,8 @@ struct PassObservations {
     // The work done so far by the pass's timed loops, readable from any thread while the pass
     // runs (a sampler holds its own reference, so the board outlives the pass if need be).
     std::shared_ptr<CountersBoard> counters = std::make_shared<CountersBoard>();
+    // Sampled over the pass's first timed span where someone wants it; null otherwise.
+    std::unique_ptr<PassTimeline> timeline;
 };
 
 // The observations of the pass running on this thread, or null when nobody records them.

@@ -5,6 +5,7 @@
 #include "platform/runtime_directory.h"
 #include "platform/temp_directory.h"
 #include "probes/frequency_sampler.h"
+#include "run/timeline_units.h"
 
 namespace tallyforge {
 namespace {
@@ -13,6 +14,52 @@ std::optional<std::uint64_t> counterDelta(const std::optional<std::uint64_t>& be
                                           const std::optional<std::uint64_t>& after) {
     if (!before || !after || *after < *before) return std::nullopt;
     return *after - *before;
+}
+
+// One temperature reading per sample for both channels: the CPU channel reads, the GPU channel
+// that the recorder asks right after takes the same reading (both on the sampler's thread).
+struct SharedTemperature {
+    TemperatureReader reader;
+    std::optional<double> gpu;
+    bool fresh = false;
+};
+
+TimelineSources timelineSources(BenchmarkID id, const std::shared_ptr<CountersBoard>& board,
+                                const ConditionsProbe& probe, TemperatureReader temperatures) {
+    TimelineSources sources;
+    if (const auto unit = timelineUnit(id)) {
+        sources.unit = unit->unit;
+        sources.unitsPerCount = unit->unitsPerCount;
+        sources.runningTotal = [board]() -> std::optional<double> {
+            const CountersTotals totals = board->totals();
+            if (totals.incomplete) return std::nullopt;
+            return static_cast<double>(totals.items);
+        };
+    }
+    auto clock = std::make_shared<const CPUClock>(probe.sysRoot(), affinityProcessors());
+    sources.clock = [clock] { return clock->read(); };
+    if (temperatures) {
+        auto shared =
+            std::make_shared<SharedTemperature>(SharedTemperature{std::move(temperatures), {}, false});
+        sources.cpuCelsius = [shared] {
+            const TemperatureReading reading = shared->reader();
+            shared->gpu = reading.gpuCelsius;
+            shared->fresh = true;
+            return reading.cpuCelsius;
+        };
+        sources.gpuCelsius = [shared] {
+            if (!shared->fresh) return shared->reader().gpuCelsius;  // the CPU channel has ended
+            shared->fresh = false;
+            return shared->gpu;
+        };
+    }
+    sources.cpuTimes = [probe]() -> std::optional<CPUTimesReading> {
+        const auto machine = probe.machineCPUTimes();
+        const auto own = probe.processCPUTicks();
+        if (!machine || !own) return std::nullopt;
+        return CPUTimesReading{*machine, *own};
+    };
+    return sources;
 }
 
 }  // namespace
@@ -58,9 +105,10 @@ void RunConditionsRecorder::runStarted() {
     run_ = RunConditions{probe_.machine(), sample(), std::nullopt, probe_.storage(scratchDirectory_)};
 }
 
-void RunConditionsRecorder::benchmarkStarted(BenchmarkID) {
+void RunConditionsRecorder::benchmarkStarted(BenchmarkID id) {
     frequency_.reset();
     Current current;
+    current.id = id;
     current.record.conditions.start = sample();
     current.throttles = probe_.throttleCounts();
     current.processTicks = probe_.processCPUTicks();
@@ -73,8 +121,19 @@ void RunConditionsRecorder::benchmarkStarted(BenchmarkID) {
     frequency_ = std::make_unique<FrequencySampler>(frequencyFiles_, frequencyPeriod_);
 }
 
-PassObservations* RunConditionsRecorder::beginPass() {
+PassObservations* RunConditionsRecorder::beginPass(TemperatureReader temperatures) {
     pass_ = PassObservations{};
+    if (current_) {
+        pass_.timeline = std::make_unique<PassTimeline>(
+            timelineSources(current_->id, pass_.counters, probe_, std::move(temperatures)), timelineTiming_);
+        pass_.counters->setSpanListener([timeline = pass_.timeline.get()](bool began) {
+            if (began) {
+                timeline->spanBegan();
+            } else {
+                timeline->spanEnded();
+            }
+        });
+    }
     return &pass_;
 }
 
@@ -87,6 +146,10 @@ void RunConditionsRecorder::passFinished(const BenchmarkOutcome& outcome) {
     auto& conditions = current_->record.conditions;
     if (cached)
         conditions.testFileCachedPercent = std::max(conditions.testFileCachedPercent.value_or(0), *cached);
+    if (pass_.timeline && outcome.status == OutcomeStatus::ok) {
+        pass_.timeline->finish();  // the pass's thread is gone: nobody else touches it now
+        if (pass_.timeline->timeline()) current_->record.timeline = pass_.timeline->timeline();
+    }
     pass_ = PassObservations{};
 }
 

@@ -18,7 +18,11 @@
 #include "model/records.h"
 #include "platform/run_registration.h"
 #include "probes/conditions_probe.h"
+#include "probes/cpu_clock.h"
 #include "run/pass_observations.h"
+#include "run/temperature_reader.h"
+#include "run/timeline.h"
+#include "run/timeline_sampler.h"
 
 namespace tallyforge {
 
@@ -60,6 +64,8 @@ struct PassRecord {
 struct ResultRecord {
     ResultConditions conditions;
     std::vector<PassRecord> passes;
+    // The latest ok pass's readings over time; absent where no pass ran a timed loop.
+    std::optional<Timeline> timeline;
     friend bool operator==(const ResultRecord&, const ResultRecord&) = default;
 };
 
@@ -93,8 +99,11 @@ public:
     void runStarted();
     void benchmarkStarted(BenchmarkID id);
     // Clears and returns the slot the next pass's thread writes into; it stays valid for the
-    // recorder's life.
-    PassObservations* beginPass();
+    // recorder's life. The pass's timeline reads its temperatures from `temperatures` (none:
+    // no temperature channels).
+    PassObservations* beginPass(TemperatureReader temperatures = {});
+    // How the pass timelines keep time (tests hand in a fake clock); the real clock by default.
+    void setTimelineTiming(std::function<TimelineTiming()> timing) { timelineTiming_ = std::move(timing); }
     // After the pass's thread has been joined.
     void passFinished(const BenchmarkOutcome& outcome);
     // The benchmark's outcome arrived (not after a stop): its record replaces any earlier one.
@@ -120,6 +129,7 @@ private:
 
     // The benchmark in flight.
     struct Current {
+        BenchmarkID id = BenchmarkID::cpuInteger;
         ResultRecord record;
         std::optional<MachineCPUTimes> machineTimes;
         std::optional<std::uint64_t> processTicks;
@@ -128,6 +138,7 @@ private:
     std::optional<Current> current_;
     std::unique_ptr<FrequencySampler> frequency_;
     PassObservations pass_;
+    std::function<TimelineTiming()> timelineTiming_;
 
     std::filesystem::path registry_;
     std::string who_;

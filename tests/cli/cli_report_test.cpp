@@ -115,6 +115,39 @@ TEST(ReportTextTest, SeveralPassesAddSpreadAndConfidence) {
     EXPECT_EQ(outcomeTable(rows, {B::cpuFloating, B::cineTile}).find("Spread"), std::string::npos);
 }
 
+// A benchmark that did not hold its pace shows its ratio; one that held it, or failed, shows none,
+// and a run where every benchmark held its pace keeps the table without the column.
+TEST(ReportTextTest, HeldPaceBelowTheLimitGetsAColumn) {
+    const auto timeline = [](double first, double last) {
+        Timeline t{"units/s", {}};
+        for (int i = 0; i <= 12; ++i) {
+            TimelineSample sample;
+            sample.seconds = i;
+            if (i > 0) sample.rate = i <= 6 ? first : last;
+            t.samples.push_back(sample);
+        }
+        return t;
+    };
+    HeldPaces paces;
+    addHeldPace(paces, B::cpuFloating, timeline(1000, 720));
+    addHeldPace(paces, B::cineTile, timeline(1000, 950));
+    addHeldPace(paces, B::ssdRandom, timeline(1000, 100));
+    ASSERT_EQ(paces.size(), 2U);
+    EXPECT_NEAR(paces.at(B::cpuFloating), 0.72, 1e-9);
+
+    BenchmarkRows rows;
+    rows[B::cpuFloating] = okRow(1000, "1.00");
+    rows[B::cineTile] = okRow(500, "2.00");
+    rows[B::ssdRandom] = {TestRunState::failed, BenchmarkOutcome::failed("Stopped.")};
+    const std::vector<BenchmarkID> ids{B::cpuFloating, B::cineTile, B::ssdRandom};
+    EXPECT_EQ(outcomeTable(rows, ids, false, {}, paces),
+              "Benchmark        Status  Score       Result     Also  Duration  Held pace\n"
+              "CPU Multi-Core   done    1000.0 pts  1.00 MB/s        45.0 s    0.72x\n"
+              "CPU Tile Render  done    500.00 pts  2.00 MB/s        45.0 s\n"
+              "SSD Random       failed  -           Stopped.         0.0 s\n");
+    EXPECT_EQ(outcomeTable(rows, ids, false, {}, {}).find("Held pace"), std::string::npos);
+}
+
 // The runner takes the spreads from the run's pass records: ok passes, in pass order.
 TEST(ReportTextTest, PassScoresComeFromTheRecords) {
     RunConditionsRecorder recorder(ConditionsProbe("/nonexistent"), "/nonexistent",

@@ -16,6 +16,7 @@
 #include "platform/png_text_chunk.h"
 #include "run/run_report.h"
 #include "run/run_summary.h"
+#include "run/timeline_json.h"
 #include "scratch_name.h"
 #include "subprocess.h"
 
@@ -304,6 +305,59 @@ TEST_F(HistoryCommandTest, ShowGivesEachSpreadOfAnAccuracyRun) {
     const auto plain = runner({"history", "show", "2"});
     ASSERT_EQ(plain.exitCode, 0) << plain.err;
     EXPECT_EQ(plain.out.find("Spread"), std::string::npos) << plain.out;
+}
+
+// A kept run's timelines: printed as a table, written as CSV, and the held pace in the run table;
+// a run kept before timelines says it has none.
+TEST_F(HistoryCommandTest, ShowTimelinePrintsAndWritesTheKeptTimelines) {
+    const auto file = runFile("timed", 1, thisMachine, {{120}, {50}});
+    auto report = json::parse(text(file));
+    Timeline timeline{"units/s", {}};
+    for (int i = 0; i <= 12; ++i) {
+        TimelineSample sample;
+        sample.seconds = i;
+        if (i > 0) sample.rate = i <= 6 ? 1000 : 700;
+        sample.cpuCelsius = 60 + i;
+        timeline.samples.push_back(sample);
+    }
+    report["results"][0]["timeline"] = timelineJSON(timeline);
+    std::ofstream(file) << report.dump();
+    const auto older = runFile("untimed", 2, thisMachine, {{120}, {50}});
+    ASSERT_EQ(runner({"history", "import", file.string(), older.string()}).exitCode, 0);
+
+    const auto shown = runner({"history", "show", "--timeline", "cpuInteger", "1"});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_EQ(shown.out.substr(0, shown.out.find('\n', shown.out.find("1.00") + 1) + 1),
+              "CPU Single-Core\n"
+              "s      units/s  CPU °C\n"
+              "0.00   -        60.0\n"
+              "1.00   1000.0   61.0\n")
+        << shown.out;
+    EXPECT_NE(shown.out.find("12.00  700.0    72.0\n"), std::string::npos) << shown.out;
+    EXPECT_EQ(runner({"history", "show", "1", "--timeline"}).out, shown.out);  // the only timeline
+
+    const auto csv = directory / "timeline.csv";
+    const auto written = runner({"history", "show", "1", "--csv", csv.string()});
+    ASSERT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_TRUE(written.out.empty()) << written.out;
+    const std::string rows = text(csv);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 14) << rows;  // the header and 13 samples
+    EXPECT_NE(rows.find("CPU Single-Core"), std::string::npos) << rows;
+
+    const auto table = runner({"history", "show", "1"});
+    EXPECT_NE(table.out.find("Held pace\n"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("  0.70x\n"), std::string::npos) << table.out;
+
+    const auto none = runner({"history", "show", "2", "--timeline"});
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_EQ(none.err, "tallyforge-cli: run 2 keeps no timeline\n");
+    EXPECT_EQ(runner({"history", "show", "1", "--timeline", "memoryStream"}).err,
+              "tallyforge-cli: run 1 keeps no timeline of memoryStream\n");
+    EXPECT_EQ(runner({"history", "show", "1", "--timeline=nothing"}).exitCode, 2);
+    EXPECT_EQ(runner({"history", "show", "1", "--timeline", "--json"}).exitCode, 2);
+    EXPECT_EQ(runner({"history", "show", "1", "--csv"}).exitCode, 2);
+    EXPECT_EQ(runner({"history", "show", "1", "--csv", (directory / "missing" / "x.csv").string()}).exitCode,
+              1);
 }
 
 // A lab's shared server: two machines' runners adding runs at the same moment both land, and

@@ -7,9 +7,14 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "fake_timeline_time.h"
+#include "platform/counters_board.h"
 #include "platform/temp_directory.h"
+#include "run/condition_notes.h"
 #include "run/conditions_json.h"
+#include "run/held_pace.h"
 #include "run/run_conditions.h"
+#include "run/run_timelines.h"
 #include "store_fixture.h"
 
 namespace tallyforge::testing {
@@ -220,6 +225,120 @@ TEST_F(StoreConditionsTest, WithoutARecorderNothingIsObserved) {
     waitForRunEnd();
     EXPECT_FALSE(sawSlot);
     EXPECT_EQ(s.conditions(), nullptr);
+}
+
+// CPU Multi-Core on the timeline's virtual clock: 1000 items/s until other processes start
+// taking 40 % of the machine at 7 s, 600 items/s from then on. The sampler's wake-ups move the
+// counters board and /proc/stat of the fixture tree to where they stand at that moment.
+class StoreTimelineTest : public StoreConditionsTest {
+protected:
+    static constexpr double kEnd = 12.0;
+    static constexpr double kFall = 7.0;
+
+    static double itemsAt(double t) { return t < kFall ? 1000 * t : 1000 * kFall + 600 * (t - kFall); }
+
+    void writeTicksAt(double t) const {
+        const double total = 800 * t;  // 8 processors at 100 ticks/s
+        const double own = 0.5 * total;
+        const double others = t < kFall ? 0 : 0.4 * 800 * (t - kFall);
+        const auto ticks = [](double value) { return std::to_string(static_cast<long long>(value)); };
+        tree.write("proc/stat", "cpu  " + ticks(1e6 + own + others) + " 0 0 " +
+                                    ticks(1e6 + total - own - others) + " 0 0 0 0 0 0\n");
+        tree.write("proc/self/stat",
+                   "4242 (tallyforge) S 1 4242 4242 0 -1 0 0 0 0 0 " + ticks(own) + " 0 0 0 20 0\n");
+    }
+
+    FakeTimelineTime time{kEnd - 0.25};
+};
+
+TEST_F(StoreTimelineTest, ARunThatOtherProcessesSlowKeepsItsTimelineAndSaysWhy) {
+    MemberCounters* slot = nullptr;
+    time.lateBy = [&](double wake) {
+        slot->items.store(static_cast<std::int64_t>(itemsAt(wake)));
+        writeTicksAt(wake);
+        return 0.0;
+    };
+    workloads.set(B::cpuFloating, [&](std::stop_token) {
+        CountersBoard* board = currentCountersBoard();
+        if (board == nullptr) return BenchmarkOutcome::failed("no board");
+        board->openFor(1);
+        slot = board->member(0);
+        writeTicksAt(0);
+        board->spanBegan(0);  // the sampler starts here and runs on to its park
+        time.waitForPark();
+        time.set(kEnd);
+        slot->items.store(static_cast<std::int64_t>(itemsAt(kEnd)));
+        writeTicksAt(kEnd);
+        board->spanEnded(kEnd);
+        return okOutcome(100, "123.4", "units/s");
+    });
+    auto& s = makeStore();
+    auto recorder = std::make_unique<RunConditionsRecorder>(tree.probe(), "/var/tmp", kFast);
+    recorder->setTimelineTiming([this] { return time.timing(); });
+    s.setConditionsRecorder(std::move(recorder));
+    s.setSelectedID(B::cpuFloating);
+    s.runSelected();
+    waitForRunEnd();
+
+    const ResultRecord* record = s.conditions()->result(B::cpuFloating);
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(record->timeline);
+    const Timeline& timeline = *record->timeline;
+    EXPECT_EQ(timeline.unit, "units/s");
+    ASSERT_EQ(timeline.samples.size(), 49U);  // 0, 0.25, ... 12
+    EXPECT_EQ(timeline.samples.front().seconds, 0);
+    EXPECT_EQ(timeline.samples.back().seconds, kEnd);
+    EXPECT_FALSE(timeline.samples.front().rate);
+    for (const auto& sample : timeline.samples) {
+        if (sample.seconds == 0) continue;
+        ASSERT_TRUE(sample.rate && sample.busyPercent) << sample.seconds;
+        // In items per second times the 26 rounds of a batch, the figure's own units/s.
+        EXPECT_NEAR(*sample.rate, (sample.seconds <= kFall ? 1000 : 600) * 26.0, 1) << sample.seconds;
+        EXPECT_NEAR(*sample.busyPercent, sample.seconds <= kFall ? 0 : 40, 0.5) << sample.seconds;
+        EXPECT_FALSE(sample.watts);
+    }
+
+    const auto pace = heldPace(title(B::cpuFloating), timeline);
+    ASSERT_TRUE(pace && pace->fallSeconds && pace->note);
+    EXPECT_NEAR(*pace->fallSeconds, kFall, 0.5);
+    const auto notes = conditionNotes(B::cpuFloating, *record, s.conditions()->run());
+    EXPECT_NE(std::find(notes.begin(), notes.end(), *pace->note), notes.end());
+    EXPECT_NE(pace->note->find("while other processes took 40 % of the processors"), std::string::npos)
+        << *pace->note;
+
+    // The run JSON carries it beside the result and reads back as it was kept.
+    nlohmann::ordered_json report = {{"results", {{{"id", "cpuFloating"}, {"outcome", nullptr}}}}};
+    addConditions(report, *s.conditions(), {B::cpuFloating});
+    ASSERT_TRUE(report["results"][0]["timeline"].is_object());
+    const auto read = runTimelines(report.dump());
+    ASSERT_TRUE(read) << read.error();
+    ASSERT_EQ(read->size(), 1U);
+    ASSERT_TRUE(read->front().timeline);
+    EXPECT_EQ(read->front().timeline->samples.size(), timeline.samples.size());
+    EXPECT_NEAR(*read->front().timeline->samples.back().rate, 600 * 26.0, 1);
+}
+
+TEST_F(StoreConditionsTest, APassWithoutATimedLoopHasNoTimeline) {
+    auto& s = makeRecordingStore();
+    s.setSelectedID(B::ssdRandom);
+    s.runSelected();
+    waitForRunEnd();
+    const ResultRecord* record = s.conditions()->result(B::ssdRandom);
+    ASSERT_NE(record, nullptr);
+    EXPECT_FALSE(record->timeline);
+    nlohmann::ordered_json report = {{"results", {{{"id", "ssdRandom"}, {"outcome", nullptr}}}}};
+    addConditions(report, *s.conditions(), {B::ssdRandom});
+    EXPECT_TRUE(report["results"][0]["timeline"].is_null());
+}
+
+TEST(RunTimelines, ARunWithoutTimelinesReadsAsResultsWithoutOne) {
+    const auto read = runTimelines(R"({"results":[{"id":"cpuInteger","outcome":null},)"
+                                   R"({"id":"ssdRandom","outcome":null,"timeline":{"t":"broken"}}]})");
+    ASSERT_TRUE(read) << read.error();
+    ASSERT_EQ(read->size(), 2U);
+    EXPECT_FALSE((*read)[0].timeline);
+    EXPECT_FALSE((*read)[1].timeline);
+    EXPECT_FALSE(runTimelines("{\"results\": 3}"));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 namespace tallyforge::BenchmarkRunner {
 namespace {
 
-constexpr int kSamplesPerPixel = 4;
+constexpr int kSamplesPerPixel = cineSamplesPerPixel;
 constexpr double kHorizontalScale = 1.4;
 constexpr Vec3 kCameraOrigin{0.0, 0.35, 3.1};
 constexpr double kPlaneDistanceSquared = 3.61;  // 1.9^2

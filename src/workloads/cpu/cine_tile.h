@@ -30,6 +30,9 @@ struct MarchResult {
     SceneMaterial material = SceneMaterial::ground;
 };
 
+// Samples traced per pixel; the rate counts every one.
+inline constexpr int cineSamplesPerPixel = 4;
+
 // Frame size and parallelism of one render run. The defaults are the benchmark's; tests shrink the
 // frame, and the scaling bench pins the thread count.
 struct CineTileSettings {

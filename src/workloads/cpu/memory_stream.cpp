@@ -22,7 +22,7 @@ namespace {
 
 constexpr double bytesPerGigabyte = 1e9;
 constexpr double scoreMultiplier = 470.0;
-constexpr std::size_t countedBytesPerElement = 12;  // two arrays read, one written
+constexpr std::size_t countedBytesPerElement = memoryStreamBytesPerElement;
 constexpr std::size_t cacheLine = 64;
 
 }  // namespace

@@ -9,6 +9,8 @@
 namespace tallyforge::BenchmarkRunner {
 
 inline constexpr double memoryStreamTargetSeconds = 12.0;
+// Bytes counted per element and pass (two arrays read, one written), and the standard array size.
+inline constexpr std::size_t memoryStreamBytesPerElement = 12;
 inline constexpr std::size_t memoryStreamElements = 16'000'000;
 
 // "Memory Stream": a single-threaded stream triad C = A + B * s over three arrays of `elements`

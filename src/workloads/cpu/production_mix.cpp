@@ -22,7 +22,7 @@ namespace detail {
 namespace {
 
 constexpr int warmUpRounds = 3;
-constexpr int timedRounds = 26;
+constexpr int timedRounds = productionMixTimedRounds;
 
 #if defined(__x86_64__) || defined(__i386__)
 // Set once, before any kernel runs, by kernelUnavailable().

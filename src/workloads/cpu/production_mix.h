@@ -11,6 +11,8 @@
 namespace tallyforge::BenchmarkRunner {
 
 inline constexpr double cpuProfileTargetSeconds = 15.0;
+// Kernel rounds in one timed batch: each counted item of the timed loop is this many units.
+inline constexpr int productionMixTimedRounds = 26;
 
 // The CPU production mix shared by "CPU Single-Core" and "CPU Multi-Core": repeats batches of 26
 // kernel rounds per worker on `workers` parallel workers until `targetSeconds` have passed (or

@@ -7,6 +7,7 @@
 #include "model/text_rules.h"
 #include "platform/aligned_buffer.h"
 #include "platform/clock.h"
+#include "platform/counters_board.h"
 #include "platform/file_handle.h"
 #include "workloads/storage/read_back_check.h"
 #include "workloads/storage/stoppable_sync.h"
@@ -60,24 +61,26 @@ Expected<void, PosixError> prefill(const std::stop_token& stop, const std::files
 // The timed phases share the offset generator; each opens and closes its own handle, and a
 // failure to close is not an error (nothing written is lost by it after the synchronization).
 Expected<void, PosixError> readPhase(const std::filesystem::path& file, RandomOffsets& offsets,
-                                     std::span<std::byte> scratch) {
+                                     std::span<std::byte> scratch, CounterPen& pen) {
     auto handle = FileHandle::openForReading(file);
     if (!handle) return unexpected(std::move(handle.error()));
     for (std::int64_t i = 0; i < kRandomReadsPerPhase; ++i) {
         if (auto moved = handle->seek(offsets.next()); !moved) return moved;
         if (auto got = handle->readUpTo(scratch); !got) return unexpected(std::move(got.error()));
+        pen.itemCounted();
     }
     (void)handle->close();
     return {};
 }
 
 Expected<void, PosixError> writePhase(const std::filesystem::path& file, RandomOffsets& offsets,
-                                      std::span<const std::byte> block) {
+                                      std::span<const std::byte> block, CounterPen& pen) {
     auto handle = FileHandle::openForWriting(file);
     if (!handle) return unexpected(std::move(handle.error()));
     for (std::int64_t i = 0; i < kRandomWritesPerPhase; ++i) {
         if (auto moved = handle->seek(offsets.next()); !moved) return moved;
         if (auto done = handle->writeAll(block); !done) return done;
+        pen.itemCounted();
     }
     if (auto synced = handle->synchronize(); !synced) return synced;
     (void)handle->close();
@@ -105,7 +108,24 @@ BenchmarkOutcome runSSDRandom(std::stop_token stop, const SSDRandomOptions& opti
     if (stopped) return BenchmarkOutcome::failed(std::string(kCancelled));
     if (options.testFileWritten) options.testFileWritten(file);
 
+    // Every access counts on the pass's board, so a timeline shows the accesses per second.
+    CountersBoard* board = currentCountersBoard();
+    if (board != nullptr) board->openFor(1);
+    CounterPen pen(board != nullptr ? board->member(0) : nullptr);
     const std::uint64_t start = monotonicNanoseconds();
+    if (board != nullptr) board->spanBegan(seconds(start));
+    // Ends the board's span on every way out of the timed loop.
+    struct SpanEnd {
+        CountersBoard* board;
+        explicit SpanEnd(CountersBoard* ended) : board(ended) {}
+        SpanEnd(const SpanEnd&) = delete;
+        SpanEnd& operator=(const SpanEnd&) = delete;
+        SpanEnd(SpanEnd&&) = delete;
+        SpanEnd& operator=(SpanEnd&&) = delete;
+        ~SpanEnd() {
+            if (board != nullptr) board->spanEnded(seconds(monotonicNanoseconds()));
+        }
+    } spanEnd{board};
     RandomOffsets offsets(options.fileSize);
     std::int64_t reads = 0;
     std::int64_t writes = 0;
@@ -113,7 +133,7 @@ BenchmarkOutcome runSSDRandom(std::stop_token stop, const SSDRandomOptions& opti
     double writeSeconds = 0;
     while (true) {
         std::uint64_t t0 = monotonicNanoseconds();
-        if (auto done = readPhase(file, offsets, readBlock); !done) {
+        if (auto done = readPhase(file, offsets, readBlock, pen); !done) {
             return storageFailure(kFailurePrefix, done.error().description);
         }
         std::uint64_t t1 = monotonicNanoseconds();
@@ -122,7 +142,7 @@ BenchmarkOutcome runSSDRandom(std::stop_token stop, const SSDRandomOptions& opti
         notify(options.probe, StorageCheckpoint::readPhaseEnded, reads);
 
         t0 = monotonicNanoseconds();
-        if (auto done = writePhase(file, offsets, writeBlock); !done) {
+        if (auto done = writePhase(file, offsets, writeBlock, pen); !done) {
             return storageFailure(kFailurePrefix, done.error().description);
         }
         t1 = monotonicNanoseconds();

@@ -1,0 +1,236 @@
+// Driver of bench/timeline-overhead and bench/timeline-stress.
+//   timeline-overhead overhead [seconds] [rounds] [benchmark id]
+// CPU Multi-Core, CPU Single-Core and SSD Random, each run as the store runs a pass (under a
+// conditions recorder's observations, the counters board written either way), with the
+// timeline's sampler on and off in turn: on first in odd rounds, off first in even ones, so the
+// drift of a shared host falls on both alike. Prints each round's scores and the median of the
+// rounds' on/off ratios per benchmark (goal >= 0.995).
+//   timeline-overhead stress [seconds] [at]
+// CPU Multi-Core with its timeline, `stress-ng --cpu 8` started `at` seconds into its timed span
+// (the span's start as its counters board tells it), then the timeline as a table, where the
+// rate fell, and the notes the result gets.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/benchmark_id.h"
+#include "platform/clock.h"
+#include "run/condition_notes.h"
+#include "run/held_pace.h"
+#include "run/production_workloads.h"
+#include "run/run_conditions.h"
+#include "run/temperature_reader.h"
+#include "run/workload_table.h"
+#include "workloads/storage/ssd_random.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace tallyforge;
+
+struct Pass {
+    BenchmarkOutcome outcome;
+    std::optional<Timeline> timeline;
+    std::vector<std::string> notes;
+};
+
+// One pass of `id` under a recorder's observations; `timeline` off takes the sampler away
+// before the pass starts, so the two sides differ in the timeline alone. `during` runs on a
+// thread of its own beside the pass, with the pass's board.
+Pass runPass(BenchmarkID id, const Workload& workload, bool timeline,
+             const std::function<void(const CountersBoard&, const std::stop_token&)>& during = {}) {
+    RunConditionsRecorder recorder(ConditionsProbe("/"), "/tmp");
+    recorder.runStarted();
+    recorder.benchmarkStarted(id);
+    PassObservations* observations = recorder.beginPass(systemTemperatureReader());
+    if (!timeline) {
+        observations->counters->setSpanListener({});
+        observations->timeline.reset();
+    }
+    std::jthread beside;
+    if (during)
+        beside = std::jthread(
+            [&, board = observations->counters](const std::stop_token& stop) { during(*board, stop); });
+    Pass pass;
+    {
+        const PassObservationScope scope(observations);
+        pass.outcome = workload({});
+        if (observations->timeline) observations->timeline->finish();
+    }
+    if (beside.joinable()) {
+        beside.request_stop();
+        beside.join();
+    }
+    recorder.passFinished(pass.outcome);
+    recorder.benchmarkFinished(id);
+    recorder.runFinished(false);
+    if (const ResultRecord* record = recorder.result(id)) {
+        pass.timeline = record->timeline;
+        pass.notes = conditionNotes(id, *record, recorder.run());
+    }
+    return pass;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+int overheadOf(const std::vector<std::pair<BenchmarkID, Workload>>& benchmarks, double seconds, int rounds);
+
+int overhead(double seconds, int rounds, const std::string& only) {
+    const WorkloadTable table = productionWorkloads(ProductionOptions{.targetSeconds = seconds});
+    BenchmarkRunner::SSDRandomOptions ssd;
+    ssd.targetSeconds = seconds;
+    ssd.fileSize = 256LL << 20;
+    const std::vector<std::pair<BenchmarkID, Workload>> benchmarks{
+        {BenchmarkID::cpuFloating, table[BenchmarkID::cpuFloating]},
+        {BenchmarkID::cpuInteger, table[BenchmarkID::cpuInteger]},
+        {BenchmarkID::ssdRandom,
+         [ssd](std::stop_token stop) { return BenchmarkRunner::runSSDRandom(stop, ssd); }},
+    };
+    std::vector<std::pair<BenchmarkID, Workload>> chosen;
+    for (const auto& benchmark : benchmarks)
+        if (only.empty() || rawValue(benchmark.first) == only) chosen.push_back(benchmark);
+    if (chosen.empty()) {
+        std::fprintf(stderr, "timeline-overhead: no benchmark %s here\n", only.c_str());
+        return 2;
+    }
+    return overheadOf(chosen, seconds, rounds);
+}
+
+int overheadOf(const std::vector<std::pair<BenchmarkID, Workload>>& benchmarks, double seconds, int rounds) {
+    std::printf("timeline-overhead: %.1f s per pass, %d rounds\n", seconds, rounds);
+    std::vector<std::vector<double>> ratios(benchmarks.size());
+    for (int round = 1; round <= rounds; ++round) {
+        for (std::size_t b = 0; b < benchmarks.size(); ++b) {
+            const auto& [id, workload] = benchmarks[b];
+            Pass on;
+            Pass off;
+            if (round % 2) {
+                on = runPass(id, workload, true);
+                off = runPass(id, workload, false);
+            } else {
+                off = runPass(id, workload, false);
+                on = runPass(id, workload, true);
+            }
+            if (on.outcome.status != OutcomeStatus::ok || off.outcome.status != OutcomeStatus::ok) {
+                std::fprintf(
+                    stderr, "timeline-overhead: %s failed: %s\n", std::string(title(id)).c_str(),
+                    (on.outcome.status != OutcomeStatus::ok ? on.outcome : off.outcome).detail.c_str());
+                return 1;
+            }
+            const double ratio = on.outcome.score / off.outcome.score;
+            ratios[b].push_back(ratio);
+            std::printf("round %d  %-16s on %10.2f  off %10.2f  ratio %.4f  (%zu samples)\n", round,
+                        std::string(title(id)).c_str(), on.outcome.score, off.outcome.score, ratio,
+                        on.timeline ? on.timeline->samples.size() : 0);
+            std::fflush(stdout);
+        }
+    }
+    for (std::size_t b = 0; b < benchmarks.size(); ++b) {
+        const double m = median(ratios[b]);
+        std::printf("%-16s median on/off %.4fx  (goal >= 0.995x: %s)\n",
+                    std::string(title(benchmarks[b].first)).c_str(), m, m >= 0.995 ? "met" : "NOT met");
+    }
+    return 0;
+}
+
+std::string cell(const std::optional<double>& value, int decimals) {
+    if (!value) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, *value);
+    return text;
+}
+
+int stress(double seconds, double at) {
+    const WorkloadTable table = productionWorkloads(ProductionOptions{.targetSeconds = seconds});
+    pid_t child = -1;
+    // Starts the stressors `at` seconds after the timed span began, from a fixed argument list.
+    const auto starter = [&](const CountersBoard& board, const std::stop_token& stop) {
+        while (!stop.stop_requested() && std::isnan(board.totals().spanStart))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const double start = board.totals().spanStart;
+        while (!stop.stop_requested() && monotonicSeconds() < start + at)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (stop.stop_requested()) return;
+        const std::string timeout = std::to_string(static_cast<int>(std::ceil(seconds - at)) + 2) + "s";
+        std::vector<std::string> words{"stress-ng", "--cpu", "8", "--timeout", timeout, "--quiet"};
+        std::vector<char*> argv;
+        argv.reserve(words.size() + 1);
+        for (auto& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&child, "stress-ng", nullptr, nullptr, argv.data(), environ) != 0) child = -1;
+        std::printf("stress-ng --cpu 8 started %.2f s into the span\n", monotonicSeconds() - start);
+    };
+    Pass pass = runPass(BenchmarkID::cpuFloating, table[BenchmarkID::cpuFloating], true, starter);
+    if (child > 0) {
+        ::kill(child, SIGTERM);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    } else {
+        std::fprintf(stderr, "timeline-stress: stress-ng did not start\n");
+    }
+    if (pass.outcome.status != OutcomeStatus::ok || !pass.timeline) {
+        std::fprintf(stderr, "timeline-stress: no timeline: %s\n", pass.outcome.detail.c_str());
+        return 1;
+    }
+    const Timeline& timeline = *pass.timeline;
+    std::printf("CPU Multi-Core: %s %s, %zu samples\n", pass.outcome.primary.value.c_str(),
+                pass.outcome.primary.unit.c_str(), timeline.samples.size());
+    std::printf("%7s %12s %10s %8s %8s %8s\n", "s", timeline.unit.c_str(), "clock MHz", "CPU C", "busy %",
+                "steal %");
+    for (const auto& s : timeline.samples) {
+        std::printf("%7.2f %12s %10s %8s %8s %8s\n", s.seconds, cell(s.rate, 1).c_str(),
+                    cell(s.clockMeanMHz, 0).c_str(), cell(s.cpuCelsius, 1).c_str(),
+                    cell(s.busyPercent, 1).c_str(), cell(s.stealPercent, 1).c_str());
+    }
+    const auto pace = heldPace("CPU Multi-Core", timeline);
+    if (pace) {
+        std::printf("held pace %.3f; the rate fell at %s s (stress at %.2f s: %s)\n", pace->ratio,
+                    cell(pace->fallSeconds, 2).c_str(), at,
+                    pace->fallSeconds && std::abs(*pace->fallSeconds - at) <= 0.5 ? "within 0.5 s"
+                                                                                  : "NOT within 0.5 s");
+    }
+    for (const auto& note : pass.notes) std::printf("note: %s\n", note.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "overhead";
+    if (mode == "overhead") {
+        const double seconds = argc > 2 ? std::atof(argv[2]) : 15.0;
+        const int rounds = argc > 3 ? std::atoi(argv[3]) : 4;
+        if (!(seconds > 0) || rounds < 1) {
+            std::fprintf(stderr, "usage: timeline-overhead overhead [seconds > 0] [rounds >= 1]\n");
+            return 2;
+        }
+        return overhead(seconds, rounds, argc > 4 ? argv[4] : "");
+    }
+    if (mode == "stress") {
+        const double seconds = argc > 2 ? std::atof(argv[2]) : 15.0;
+        const double at = argc > 3 ? std::atof(argv[3]) : 7.0;
+        if (!(seconds > 0) || !(at > 0) || at >= seconds) {
+            std::fprintf(stderr, "usage: timeline-overhead stress [seconds > 0] [at, below seconds]\n");
+            return 2;
+        }
+        return stress(seconds, at);
+    }
+    std::fprintf(stderr, "usage: timeline-overhead overhead|stress ...\n");
+    return 2;
+}

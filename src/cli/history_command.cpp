@@ -278,8 +278,8 @@ std::string runText(std::int64_t runID, const WrittenRun& document) {
         const std::string host = machine.hostname.value_or("");
         const std::string id = machine.id.value_or("");
         header += " on " + (host.empty() ? id : host + " (" + id + ")") + ", " +
-                  shortTime(run.startedAt.value_or("")) + " to " + shortTime(run.endedAt.value_or("")) + ", " +
-                  run.mode.value_or("") + " mode, Tallyforge " + run.version.value_or("");
+                  shortTime(run.startedAt.value_or("")) + " to " + shortTime(run.endedAt.value_or("")) +
+                  ", " + run.mode.value_or("") + " mode, Tallyforge " + run.version.value_or("");
     }
     std::string machineLines;
     for (const auto& row : document.machine.value_or(std::vector<WrittenMachineRow>{})) {
@@ -287,7 +287,8 @@ std::string runText(std::int64_t runID, const WrittenRun& document) {
             "  " + printable(row.label.value_or("")) + ": " + printable(row.value.value_or("")) + "\n";
     }
     return printable(header) + "\n\n" + outcomeTable(rows, ids, offscreen, passes) +
-           (notes.empty() ? "" : "Notes:\n" + notes) + "\n" + summaryText(summary, document.totalScore.value_or(0.0)) +
+           (notes.empty() ? "" : "Notes:\n" + notes) + "\n" +
+           summaryText(summary, document.totalScore.value_or(0.0)) +
            (machineLines.empty() ? "" : "Machine:\n" + machineLines);
 }
 

@@ -156,7 +156,8 @@ Expected<RunEntry, std::string> runEntry(std::string_view text, std::string_view
         }
         entry.startedAt = isoMilliseconds(*started);
         entry.endedAt = isoMilliseconds(*ended);
-        entry.machine = {*run.machine->id, run.machine->hostname.value_or(""), run.machine->cpuModel.value_or("")};
+        entry.machine = {*run.machine->id, run.machine->hostname.value_or(""),
+                         run.machine->cpuModel.value_or("")};
         if (const auto version = run.version.value_or(""); !version.empty()) entry.version = version;
         return entry;
     }

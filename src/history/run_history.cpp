@@ -337,7 +337,8 @@ Expected<Added, Error> RunHistory::write(const RunEntry& entry) {
     std::vector<Value> machineValues;
     std::int64_t position = 0;
     for (const auto& row : document.machine.value_or(std::vector<WrittenMachineRow>{})) {
-        machineValues.insert(machineValues.end(), {runID, position++, textOr(row.label, ""), textOr(row.value, "")});
+        machineValues.insert(machineValues.end(),
+                             {runID, position++, textOr(row.label, ""), textOr(row.value, "")});
     }
     std::vector<Value> resultValues;
     std::vector<Value> passValues;
@@ -358,10 +359,9 @@ Expected<Added, Error> RunHistory::write(const RunEntry& entry) {
              jsonText(result.conditions)});
         std::int64_t passNumber = 0;
         for (const auto& pass : result.passes.value_or(std::vector<WrittenPass>{})) {
-            passValues.insert(passValues.end(),
-                              {runID, benchmark, ++passNumber, textOr(pass.status, "ok"), number(pass.score),
-                               text(pass.primaryValue), text(pass.primaryUnit),
-                               number(pass.testFileCachedPercent)});
+            passValues.insert(passValues.end(), {runID, benchmark, ++passNumber, textOr(pass.status, "ok"),
+                                                 number(pass.score), text(pass.primaryValue),
+                                                 text(pass.primaryUnit), number(pass.testFileCachedPercent)});
         }
         std::int64_t noteNumber = 0;
         for (const auto& note : result.notes)

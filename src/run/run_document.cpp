@@ -94,7 +94,7 @@ std::optional<WrittenLine> lineOf(const json& object, const char* key) {
 }
 
 WrittenOutcome outcomeOf(const json& outcome) {
-    return {textOf(outcome, "status"),      numberOf(outcome, "score"),    lineOf(outcome, "primary"),
+    return {textOf(outcome, "status"),    numberOf(outcome, "score"),    lineOf(outcome, "primary"),
             lineOf(outcome, "secondary"), numberOf(outcome, "duration"), textOf(outcome, "detail")};
 }
 
@@ -142,10 +142,10 @@ WrittenSummary summaryOf(const json& summary) {
 
 WrittenRunFacts runFactsOf(const json& run) {
     WrittenRunFacts facts{textOf(run, "id"),   textOf(run, "startedAt"), textOf(run, "endedAt"),
-                         textOf(run, "mode"), textOf(run, "version"),   std::nullopt};
+                          textOf(run, "mode"), textOf(run, "version"),   std::nullopt};
     if (const json* machine = member(run, "machine"); machine && machine->is_object()) {
-        facts.machine =
-            WrittenRunMachine{textOf(*machine, "id"), textOf(*machine, "hostname"), textOf(*machine, "cpuModel")};
+        facts.machine = WrittenRunMachine{textOf(*machine, "id"), textOf(*machine, "hostname"),
+                                          textOf(*machine, "cpuModel")};
     }
     return facts;
 }
@@ -167,7 +167,8 @@ WrittenRun readWrittenRun(const json& root) {
     record.totalScore = numberOf(root, "totalScore");
     if (const json* machine = member(root, "machine"); machine && machine->is_array()) {
         record.machine.emplace();
-        for (const auto& row : *machine) record.machine->push_back({textOf(row, "label"), textOf(row, "value")});
+        for (const auto& row : *machine)
+            record.machine->push_back({textOf(row, "label"), textOf(row, "value")});
     }
     record.conditions = writtenOf(root, "conditions");
     if (const json* run = member(root, "run"); run && run->is_object()) record.run = runFactsOf(*run);

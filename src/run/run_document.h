@@ -48,12 +48,12 @@ struct WrittenResult {
     std::optional<BenchmarkID> id;  // idText when it names a known benchmark
     std::optional<std::string> title;
     std::optional<std::string> state;
-    bool outcomeGiven = false;  // present and not null
-    std::optional<WrittenOutcome> outcome;  // when it is an object
-    bool passesGiven = false;  // present and not null
+    bool outcomeGiven = false;                       // present and not null
+    std::optional<WrittenOutcome> outcome;           // when it is an object
+    bool passesGiven = false;                        // present and not null
     std::optional<std::vector<WrittenPass>> passes;  // when it is a list
     std::optional<bool> offscreen;
-    std::vector<std::string> notes;  // its texts; anything else in the list is left out
+    std::vector<std::string> notes;            // its texts; anything else in the list is left out
     std::optional<nlohmann::json> conditions;  // as written, when present and not null
 };
 
@@ -93,11 +93,11 @@ struct WrittenRunFacts {
 
 struct WrittenRun {
     std::optional<std::vector<WrittenResult>> results;  // when "results" is a list, every entry
-    std::optional<WrittenSummary> summary;  // when it is an object
+    std::optional<WrittenSummary> summary;              // when it is an object
     std::optional<double> totalScore;
     std::optional<std::vector<WrittenMachineRow>> machine;  // when it is a list, every entry
-    std::optional<nlohmann::json> conditions;  // as written, when present and not null
-    std::optional<WrittenRunFacts> run;  // when it is an object
+    std::optional<nlohmann::json> conditions;               // as written, when present and not null
+    std::optional<WrittenRunFacts> run;                     // when it is an object
 };
 
 // What `root` says, without judging it.

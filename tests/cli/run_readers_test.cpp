@@ -102,8 +102,8 @@ TEST_F(RunReadersTest, HistoryShowAndCompareReadOneFileAlike) {
     EXPECT_EQ(runs[0]["benchmark"]["status"], "ok");
     EXPECT_EQ(runs[0]["benchmark"]["score"], cpu.score);
     EXPECT_EQ(runs[0]["benchmark"]["passes"].get<std::vector<double>>(), cpu.passScores);
-    const auto skipped = json::parse(
-        runner({"history", "--machine", "all", "--benchmark", "memoryStream", "--json"}).out);
+    const auto skipped =
+        json::parse(runner({"history", "--machine", "all", "--benchmark", "memoryStream", "--json"}).out);
     ASSERT_EQ(skipped.size(), 1u);
     EXPECT_EQ(skipped[0]["benchmark"]["status"], "skipped");
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -18,8 +19,9 @@
 #include "history/run_history.h"
 #include "model/text_rules.h"
 #include "run/accuracy.h"
+#include "run/run_document.h"
+#include "run/run_timelines.h"
 #include "run/timeline_csv.h"
-#include "run/timeline_json.h"
 
 namespace tallyforge::cli {
 namespace {
@@ -240,85 +242,90 @@ int list(const HistoryArguments& arguments, std::ostream& out, std::ostream& err
     return kSucceeded;
 }
 
+// A count as the summary wrote it; a stored run's counts were checked when it was kept.
+int countValue(const std::optional<json>& written) {
+    if (!written) return 0;
+    const double value = written->get<double>();
+    return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()
+               ? static_cast<int>(value)
+               : 0;
+}
+
+MeasurementLine lineOf(const WrittenLine& line) {
+    return {line.label.value_or(""), line.value.value_or(""), line.unit.value_or("")};
+}
+
 // The run as the runner printed it at its end: the outcome table, the notes and the summary.
-std::string runText(std::int64_t runID, const json& document) {
+std::string runText(std::int64_t runID, const WrittenRun& document,
+                    const std::vector<ResultTimeline>& timelines) {
     BenchmarkRows rows;
     std::vector<BenchmarkID> ids;
     bool offscreen = false;
     PassScores passes;
     HeldPaces paces;
     std::string notes;
-    for (const auto& result : document.value("results", json::array())) {
-        const auto id = benchmarkIDFromRawValue(result.value("id", ""));
-        if (!id) continue;
-        ids.push_back(*id);
+    for (const auto& result : document.results.value_or(std::vector<WrittenResult>{})) {
+        if (!result.id) continue;
+        const BenchmarkID id = *result.id;
+        ids.push_back(id);
         BenchmarkRowState row;
-        const json outcome = result.value("outcome", json());
-        if (outcome.is_object()) {
+        if (result.outcome) {
+            const WrittenOutcome& written = *result.outcome;
             BenchmarkOutcome o;
-            const std::string status = outcome.value("status", "failed");
+            const std::string status = written.status.value_or("failed");
             o.status = status == "ok"
                            ? OutcomeStatus::ok
                            : (status == "skipped" ? OutcomeStatus::skipped : OutcomeStatus::failed);
-            o.score = outcome.value("score", 0.0);
-            const auto line = [](const json& value) {
-                return MeasurementLine{value.value("label", ""), value.value("value", ""),
-                                       value.value("unit", "")};
-            };
-            if (outcome.contains("primary") && outcome["primary"].is_object())
-                o.primary = line(outcome["primary"]);
-            if (outcome.contains("secondary") && outcome["secondary"].is_object())
-                o.secondary = line(outcome["secondary"]);
-            o.duration = outcome.value("duration", 0.0);
-            o.detail = outcome.value("detail", "");
+            o.score = written.score.value_or(0.0);
+            if (written.primary) o.primary = lineOf(*written.primary);
+            if (written.secondary) o.secondary = lineOf(*written.secondary);
+            o.duration = written.duration.value_or(0.0);
+            o.detail = written.detail.value_or("");
             row = BenchmarkRowState{stateAfter(o.status), o};
         }
-        rows[*id] = row;
-        for (const auto& pass : result.value("passes", json::array())) {
-            if (!pass.is_object() || !pass.contains("score") || !pass["score"].is_number()) continue;
-            if (pass.contains("status") && pass["status"] == "ok")
-                passes[*id].push_back(pass["score"].get<double>());
+        rows[id] = row;
+        for (const auto& pass : result.passes.value_or(std::vector<WrittenPass>{})) {
+            if (pass.score && pass.status == "ok") passes[id].push_back(*pass.score);
         }
-        if (*id == BenchmarkID::metalVisual) offscreen = result.value("offscreen", false);
-        if (const auto kept = result.find("timeline"); kept != result.end() && kept->is_object()) {
-            if (auto timeline = timelineFromJSON(*kept)) addHeldPace(paces, *id, *timeline);
+        if (id == BenchmarkID::metalVisual) offscreen = result.offscreen.value_or(false);
+        for (const ResultTimeline& kept : timelines) {
+            if (kept.id == id && kept.timeline) addHeldPace(paces, id, *kept.timeline);
         }
-        for (const auto& note : result.value("notes", json::array())) {
-            if (note.is_string())
-                notes += std::string(title(*id)) + ": " + printable(note.get<std::string>()) + "\n";
-        }
+        for (const auto& note : result.notes) notes += std::string(title(id)) + ": " + printable(note) + "\n";
     }
     std::optional<RunSummary> summary;
-    if (const json s = document.value("summary", json()); s.is_object()) {
+    if (document.summary) {
+        const WrittenSummary& s = *document.summary;
         RunSummary r;
-        r.title = s.value("title", "");
-        r.completed = s.value("completed", 0);
-        r.skipped = s.value("skipped", 0);
-        r.failed = s.value("failed", 0);
-        r.total = s.value("total", 0);
-        r.score = s.value("score", 0.0);
-        r.duration = s.value("duration", 0.0);
-        if (s.contains("peakCPU") && s["peakCPU"].is_number()) r.peakCPU = s["peakCPU"].get<double>();
-        if (s.contains("peakGPU") && s["peakGPU"].is_number()) r.peakGPU = s["peakGPU"].get<double>();
+        r.title = s.title.value_or("");
+        r.completed = countValue(s.completed);
+        r.skipped = countValue(s.skipped);
+        r.failed = countValue(s.failed);
+        r.total = countValue(s.total);
+        r.score = s.score.value_or(0.0);
+        r.duration = s.duration.value_or(0.0);
+        r.peakCPU = s.peakCPU;
+        r.peakGPU = s.peakGPU;
         summary = r;
     }
     std::string header = "Run " + std::to_string(runID);
-    if (const json run = document.value("run", json()); run.is_object()) {
-        const json machine = run.value("machine", json::object());
-        const std::string host = machine.value("hostname", "");
-        header +=
-            " on " + (host.empty() ? machine.value("id", "") : host + " (" + machine.value("id", "") + ")") +
-            ", " + shortTime(run.value("startedAt", "")) + " to " + shortTime(run.value("endedAt", "")) +
-            ", " + run.value("mode", "") + " mode, Tallyforge " + run.value("version", "");
+    if (document.run) {
+        const WrittenRunFacts& run = *document.run;
+        const WrittenRunMachine machine = run.machine.value_or(WrittenRunMachine{});
+        const std::string host = machine.hostname.value_or("");
+        const std::string id = machine.id.value_or("");
+        header += " on " + (host.empty() ? id : host + " (" + id + ")") + ", " +
+                  shortTime(run.startedAt.value_or("")) + " to " + shortTime(run.endedAt.value_or("")) +
+                  ", " + run.mode.value_or("") + " mode, Tallyforge " + run.version.value_or("");
     }
     std::string machineLines;
-    for (const auto& row : document.value("machine", json::array())) {
+    for (const auto& row : document.machine.value_or(std::vector<WrittenMachineRow>{})) {
         machineLines +=
-            "  " + printable(row.value("label", "")) + ": " + printable(row.value("value", "")) + "\n";
+            "  " + printable(row.label.value_or("")) + ": " + printable(row.value.value_or("")) + "\n";
     }
     return printable(header) + "\n\n" + outcomeTable(rows, ids, offscreen, passes, paces) +
            (notes.empty() ? "" : "Notes:\n" + notes) + "\n" +
-           summaryText(summary, document.value("totalScore", 0.0)) +
+           summaryText(summary, document.totalScore.value_or(0.0)) +
            (machineLines.empty() ? "" : "Machine:\n" + machineLines);
 }
 
@@ -386,7 +393,8 @@ int show(const HistoryArguments& arguments, std::ostream& out, std::ostream& err
             err << "tallyforge-cli: run " << run->first << " in the history is not valid JSON\n";
             return kFailed;
         }
-        out << runText(run->first, document);
+        out << runText(run->first, readWrittenRun(document),
+                       runTimelines(run->second).value_or(std::vector<ResultTimeline>{}));
     }
     out.flush();
     return kSucceeded;

@@ -7,46 +7,36 @@
 
 #include "history/sha256.h"
 #include "model/benchmark_id.h"
+#include "run/run_document.h"
 
 namespace tallyforge::history {
 namespace {
 
 using json = nlohmann::json;
 
-const json* member(const json& object, const char* key) {
-    if (!object.is_object()) return nullptr;
-    const auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
-}
-
-std::string textAt(const json& object, const char* key) {
-    const json* value = member(object, key);
-    return value && value->is_string() ? value->get<std::string>() : std::string();
-}
-
-bool isFinite(const json* value) {
-    return value && value->is_number() && std::isfinite(value->get<double>());
-}
-
 Expected<RunEntry, std::string> refuse(std::string why) {
     return unexpected(std::move(why));
 }
 
-std::string rowsText(const json& machine) {
+std::string rowsText(const std::vector<WrittenMachineRow>& machine) {
     std::string text;
-    if (!machine.is_array()) return text;
-    for (const auto& row : machine) {
-        text += textAt(row, "label") + "\t" + textAt(row, "value") + "\n";
-    }
+    for (const auto& row : machine) text += row.label.value_or("") + "\t" + row.value.value_or("") + "\n";
     return text;
 }
 
-std::string cpuRow(const json& machine) {
-    if (!machine.is_array()) return {};
+std::string cpuRow(const std::vector<WrittenMachineRow>& machine) {
     for (const auto& row : machine) {
-        if (textAt(row, "label") == "CPU") return textAt(row, "value");
+        if (row.label == "CPU") return row.value.value_or("");
     }
     return {};
+}
+
+bool isFinite(const std::optional<double>& value) {
+    return value && std::isfinite(*value);
+}
+
+bool isFinite(const std::optional<json>& value) {
+    return value && std::isfinite(value->get<double>());
 }
 
 }  // namespace
@@ -119,68 +109,71 @@ Expected<RunEntry, std::string> runEntry(std::string_view text, std::string_view
         return refuse("is not valid JSON");
     }
     const json& root = entry.document;
-    const json* results = member(root, "results");
-    if (!results || !results->is_array()) return refuse("is not a Tallyforge run (no \"results\" list)");
+    const WrittenRun record = readWrittenRun(root);
+    if (!record.results) return refuse("is not a Tallyforge run (no \"results\" list)");
+    const auto& results = *record.results;
     std::set<std::string> seen;
-    for (const auto& result : *results) {
-        const std::string id = textAt(result, "id");
-        if (!benchmarkIDFromRawValue(id))
-            return refuse("is not a Tallyforge run (a result names no known benchmark)");
-        if (!seen.insert(id).second) return refuse("is not a Tallyforge run (it lists " + id + " twice)");
+    for (const auto& result : results) {
+        if (!result.id) return refuse("is not a Tallyforge run (a result names no known benchmark)");
+        if (!seen.insert(*result.idText).second)
+            return refuse("is not a Tallyforge run (it lists " + *result.idText + " twice)");
     }
-    const json* summary = member(root, "summary");
-    if (!summary || !summary->is_object()) {
+    if (!record.summary) {
         // A benchmark's card holds one result that has its outcome; a run stopped during its
         // only benchmark holds one without.
-        const bool card = results->size() == 1 && member(results->front(), "outcome") &&
-                          member(results->front(), "outcome")->is_object();
+        const bool card = results.size() == 1 && results.front().outcome;
         return refuse(card ? "holds one benchmark's result without its run (import the run's JSON or its "
                              "global card)"
                            : "is a stopped run (it has no summary), and stopped runs are not kept");
     }
-    for (const char* key : {"completed", "skipped", "failed", "total", "score", "duration"}) {
-        if (!isFinite(member(*summary, key)))
-            return refuse(std::string("has a summary without its \"") + key + "\"");
+    const WrittenSummary& summary = *record.summary;
+    const std::pair<const char*, const std::optional<json>*> counts[] = {{"completed", &summary.completed},
+                                                                         {"skipped", &summary.skipped},
+                                                                         {"failed", &summary.failed},
+                                                                         {"total", &summary.total}};
+    for (const auto& [key, value] : counts) {
+        if (!isFinite(*value)) return refuse(std::string("has a summary without its \"") + key + "\"");
     }
-    for (const char* key : {"completed", "skipped", "failed", "total"}) {
-        const double value = member(*summary, key)->get<double>();
-        if (value < 0 || value > std::numeric_limits<int>::max() || std::floor(value) != value) {
-            return refuse(std::string("has a summary whose \"") + key + "\" (" +
-                          member(*summary, key)->dump() + ") is not a count of benchmarks");
+    if (!isFinite(summary.score)) return refuse("has a summary without its \"score\"");
+    if (!isFinite(summary.duration)) return refuse("has a summary without its \"duration\"");
+    for (const auto& [key, value] : counts) {
+        const double number = (*value)->get<double>();
+        if (number < 0 || number > std::numeric_limits<int>::max() || std::floor(number) != number) {
+            return refuse(std::string("has a summary whose \"") + key + "\" (" + (*value)->dump() +
+                          ") is not a count of benchmarks");
         }
     }
     entry.source = std::string(source);
     entry.documentText = std::string(text);
 
-    if (const json* run = member(root, "run"); run && run->is_object()) {
-        const auto started = parseISOTime(textAt(*run, "startedAt"));
-        const auto ended = parseISOTime(textAt(*run, "endedAt"));
-        const json* machine = member(*run, "machine");
-        entry.key = textAt(*run, "id");
-        entry.mode = textAt(*run, "mode");
-        if (!started || !ended || entry.key.empty() || !machine || textAt(*machine, "id").empty() ||
+    if (record.run) {
+        const WrittenRunFacts& run = *record.run;
+        const auto started = parseISOTime(run.startedAt.value_or(""));
+        const auto ended = parseISOTime(run.endedAt.value_or(""));
+        entry.key = run.id.value_or("");
+        entry.mode = run.mode.value_or("");
+        if (!started || !ended || entry.key.empty() || !run.machine || run.machine->id.value_or("").empty() ||
             (entry.mode != "standard" && entry.mode != "accuracy" && entry.mode != "stability")) {
             return refuse("is not a Tallyforge run (its \"run\" facts are incomplete)");
         }
         entry.startedAt = isoMilliseconds(*started);
         entry.endedAt = isoMilliseconds(*ended);
-        entry.machine = {textAt(*machine, "id"), textAt(*machine, "hostname"), textAt(*machine, "cpuModel")};
-        if (const auto version = textAt(*run, "version"); !version.empty()) entry.version = version;
+        entry.machine = {*run.machine->id, run.machine->hostname.value_or(""),
+                         run.machine->cpuModel.value_or("")};
+        if (const auto version = run.version.value_or(""); !version.empty()) entry.version = version;
         return entry;
     }
 
     // Written before runs were kept: what the summary and the machine rows say.
-    const auto ended = parseISOTime(textAt(*summary, "finishedAt"));
+    const auto ended = parseISOTime(summary.finishedAt.value_or(""));
     if (!ended) return refuse("has a summary without the time it finished");
-    const double duration = member(*summary, "duration")->get<double>();
+    const double duration = *summary.duration;
     const auto started = *ended - std::chrono::milliseconds(
                                       static_cast<long long>(std::llround(std::max(0.0, duration) * 1000)));
     entry.startedAt = isoMilliseconds(started);
     entry.endedAt = isoMilliseconds(*ended);
-    entry.mode = textAt(*summary, "title").find("Accuracy") != std::string::npos ? "accuracy" : "standard";
-    const json noRows = json::array();
-    const json* machine = member(root, "machine");
-    const json& rows = machine ? *machine : noRows;
+    entry.mode = summary.title.value_or("").find("Accuracy") != std::string::npos ? "accuracy" : "standard";
+    const auto rows = record.machine.value_or(std::vector<WrittenMachineRow>{});
     entry.machine = {"rows-" + sha256Hex(rowsText(rows)).substr(0, 11), "", cpuRow(rows)};
     entry.key = "sha256:" + sha256Hex(root.dump());  // the same run, however it was laid out
     return entry;

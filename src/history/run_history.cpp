@@ -11,38 +11,30 @@
 #include "history/sql_dialect.h"
 #include "history/sqlite_connection.h"
 #include "probes/system_snapshot.h"
+#include "run/run_document.h"
 
 namespace tallyforge::history {
 namespace {
 
 using json = nlohmann::json;
 
-const json& memberOrNull(const json& object, const char* key) {
-    static const json null;
-    if (!object.is_object()) return null;
-    const auto found = object.find(key);
-    return found == object.end() ? null : *found;
+Value text(const std::optional<std::string>& value) {
+    return value ? Value(*value) : Value();
 }
 
-Value text(const json& object, const char* key) {
-    const json& value = memberOrNull(object, key);
-    return value.is_string() ? Value(value.get<std::string>()) : Value();
+Value textOr(const std::optional<std::string>& value, const char* fallback) {
+    return Value(value.value_or(fallback));
 }
 
-Value textOr(const json& object, const char* key, const char* fallback) {
-    const Value value = text(object, key);
-    return isNull(value) ? Value(std::string(fallback)) : value;
-}
-
-Value number(const json& object, const char* key) {
-    const json& value = memberOrNull(object, key);
-    return value.is_number() && std::isfinite(value.get<double>()) ? Value(value.get<double>()) : Value();
+// A number that is not finite is no measurement: NULL.
+Value number(const std::optional<double>& value) {
+    return value && std::isfinite(*value) ? Value(*value) : Value();
 }
 
 // A count of the summary: a whole number a column of the listing holds (an int), else refused.
-Expected<Value, Error> count(const json& object, const char* key) {
-    const json& value = memberOrNull(object, key);
-    if (!value.is_number()) return Value();
+Expected<Value, Error> count(const std::optional<json>& written, const char* key) {
+    if (!written) return Value();
+    const json& value = *written;
     constexpr auto kMost = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
     if (value.is_number_unsigned()) {
         if (value.get<std::uint64_t>() <= kMost)
@@ -60,9 +52,8 @@ Expected<Value, Error> count(const json& object, const char* key) {
                                                     value.dump() + ") is not a count of benchmarks"});
 }
 
-Value jsonText(const json& object, const char* key) {
-    const json& value = memberOrNull(object, key);
-    return value.is_null() ? Value() : Value(value.dump());
+Value jsonText(const std::optional<json>& value) {
+    return value ? Value(value->dump()) : Value();
 }
 
 Value optionalText(const std::optional<std::string>& value) {
@@ -254,12 +245,15 @@ Expected<Added, Error> RunHistory::add(const RunEntry& entry) {
 Expected<Added, Error> RunHistory::write(const RunEntry& entry) {
     Connection& db = *connection_;
     const SqlDialect& dialect = db.dialect();
-    const json& document = entry.document;
-    const json& summary = memberOrNull(document, "summary");
+    const WrittenRun document = readWrittenRun(entry.document);
+    const WrittenSummary summary = document.summary.value_or(WrittenSummary{});
     Value counts[4];
-    const char* countKeys[] = {"completed", "skipped", "failed", "total"};
+    const std::pair<const char*, const std::optional<json>*> countKeys[] = {{"completed", &summary.completed},
+                                                                            {"skipped", &summary.skipped},
+                                                                            {"failed", &summary.failed},
+                                                                            {"total", &summary.total}};
     for (std::size_t i = 0; i < std::size(counts); ++i) {
-        auto counted = count(summary, countKeys[i]);
+        auto counted = count(*countKeys[i].second, countKeys[i].first);
         if (!counted) return unexpected(counted.error());
         counts[i] = std::move(*counted);
     }
@@ -287,19 +281,19 @@ Expected<Added, Error> RunHistory::write(const RunEntry& entry) {
                          started,
                          dialect.timeValue(entry.endedAt),
                          entry.mode,
-                         textOr(summary, "title", ""),
+                         textOr(summary.title, ""),
                          counts[0],
                          counts[1],
                          counts[2],
                          counts[3],
-                         number(summary, "score"),
-                         number(document, "totalScore"),
-                         number(summary, "duration"),
-                         number(summary, "peakCPU"),
-                         number(summary, "peakGPU"),
+                         number(summary.score),
+                         number(document.totalScore),
+                         number(summary.duration),
+                         number(summary.peakCPU),
+                         number(summary.peakGPU),
                          optionalText(entry.version),
                          entry.source,
-                         jsonText(document, "conditions"),
+                         jsonText(document.conditions),
                          dialect.timeValue(isoMilliseconds(std::chrono::system_clock::now()))};
     auto inserted = db.query(
         "INSERT INTO runs (run_key, machine_id, started_at, ended_at, mode, title, completed, skipped, "
@@ -341,46 +335,37 @@ Expected<Added, Error> RunHistory::write(const RunEntry& entry) {
         return unexpected(done.error());
     }
     std::vector<Value> machineValues;
-    const json& machineRows = memberOrNull(document, "machine");
     std::int64_t position = 0;
-    for (const auto& row : machineRows.is_array() ? machineRows : json::array()) {
+    for (const auto& row : document.machine.value_or(std::vector<WrittenMachineRow>{})) {
         machineValues.insert(machineValues.end(),
-                             {runID, position++, textOr(row, "label", ""), textOr(row, "value", "")});
+                             {runID, position++, textOr(row.label, ""), textOr(row.value, "")});
     }
     std::vector<Value> resultValues;
     std::vector<Value> passValues;
     std::vector<Value> noteValues;
     position = 0;
-    for (const auto& result : memberOrNull(document, "results")) {
-        const json& outcome = memberOrNull(result, "outcome");
-        const json& primary = memberOrNull(outcome, "primary");
-        const json& secondary = memberOrNull(outcome, "secondary");
-        const json& offscreen = memberOrNull(result, "offscreen");
-        const Value benchmark = text(result, "id");
+    for (const auto& result : document.results.value_or(std::vector<WrittenResult>{})) {
+        const WrittenOutcome outcome = result.outcome.value_or(WrittenOutcome{});
+        const WrittenLine primary = outcome.primary.value_or(WrittenLine{});
+        const WrittenLine secondary = outcome.secondary.value_or(WrittenLine{});
+        const Value benchmark = text(result.idText);
         resultValues.insert(
             resultValues.end(),
-            {runID, benchmark, position++, textOr(result, "title", ""), textOr(result, "state", ""),
-             text(outcome, "status"), number(outcome, "score"), text(primary, "label"),
-             text(primary, "value"), text(primary, "unit"), text(secondary, "label"),
-             text(secondary, "value"), text(secondary, "unit"), number(outcome, "duration"),
-             text(outcome, "detail"),
-             offscreen.is_boolean() ? Value(std::int64_t{offscreen.get<bool>() ? 1 : 0}) : Value(),
-             jsonText(result, "conditions")});
-        const json& passes = memberOrNull(result, "passes");
+            {runID, benchmark, position++, textOr(result.title, ""), textOr(result.state, ""),
+             text(outcome.status), number(outcome.score), text(primary.label), text(primary.value),
+             text(primary.unit), text(secondary.label), text(secondary.value), text(secondary.unit),
+             number(outcome.duration), text(outcome.detail),
+             result.offscreen ? Value(std::int64_t{*result.offscreen ? 1 : 0}) : Value(),
+             jsonText(result.conditions)});
         std::int64_t passNumber = 0;
-        for (const auto& pass : passes.is_array() ? passes : json::array()) {
-            passValues.insert(passValues.end(),
-                              {runID, benchmark, ++passNumber, textOr(pass, "status", "ok"),
-                               number(pass, "score"), text(pass, "primaryValue"), text(pass, "primaryUnit"),
-                               number(pass, "testFileCachedPercent")});
+        for (const auto& pass : result.passes.value_or(std::vector<WrittenPass>{})) {
+            passValues.insert(passValues.end(), {runID, benchmark, ++passNumber, textOr(pass.status, "ok"),
+                                                 number(pass.score), text(pass.primaryValue),
+                                                 text(pass.primaryUnit), number(pass.testFileCachedPercent)});
         }
-        const json& notes = memberOrNull(result, "notes");
         std::int64_t noteNumber = 0;
-        for (const auto& note : notes.is_array() ? notes : json::array()) {
-            if (note.is_string())
-                noteValues.insert(noteValues.end(),
-                                  {runID, benchmark, ++noteNumber, note.get<std::string>()});
-        }
+        for (const auto& note : result.notes)
+            noteValues.insert(noteValues.end(), {runID, benchmark, ++noteNumber, note});
     }
     const std::pair<const char*, const std::vector<Value>*> tables[] = {
         {"run_machine_rows (run_id, position, label, value)", &machineValues},

@@ -23,8 +23,8 @@ std::optional<OutcomeStatus> statusFromText(const std::string& text) {
     return std::nullopt;
 }
 
-bool isScore(const json& value) {
-    return value.is_number() && std::isfinite(value.get<double>()) && value.get<double>() >= 0;
+bool isScore(const std::optional<double>& value) {
+    return value && std::isfinite(*value) && *value >= 0;
 }
 
 // A run nests a handful of levels deep. The parser takes seconds over a megabyte of "[[[[",
@@ -53,12 +53,101 @@ bool nestsTooDeeply(std::string_view text) {
     return false;
 }
 
-// Runs saved before the machine rows were named for this platform called the GPU and OS rows
-// "Metal GPU" and "macOS"; read under today's labels, they compare with today's runs.
-std::string currentMachineLabel(std::string label) {
-    if (label == "Metal GPU") return std::string(SystemSnapshot::Labels::gpu);
-    if (label == "macOS") return std::string(SystemSnapshot::Labels::os);
-    return label;
+const json* member(const json& object, const char* key) {
+    if (!object.is_object()) return nullptr;
+    const auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
+bool given(const json& object, const char* key) {
+    const json* value = member(object, key);
+    return value && !value->is_null();
+}
+
+std::optional<std::string> textOf(const json& object, const char* key) {
+    const json* value = member(object, key);
+    if (!value || !value->is_string()) return std::nullopt;
+    return value->get<std::string>();
+}
+
+std::optional<double> numberOf(const json& object, const char* key) {
+    const json* value = member(object, key);
+    if (!value || !value->is_number()) return std::nullopt;
+    return value->get<double>();
+}
+
+std::optional<json> countOf(const json& object, const char* key) {
+    const json* value = member(object, key);
+    if (!value || !value->is_number()) return std::nullopt;
+    return *value;
+}
+
+std::optional<json> writtenOf(const json& object, const char* key) {
+    if (!given(object, key)) return std::nullopt;
+    return *member(object, key);
+}
+
+std::optional<WrittenLine> lineOf(const json& object, const char* key) {
+    const json* value = member(object, key);
+    if (!value || !value->is_object()) return std::nullopt;
+    return WrittenLine{textOf(*value, "label"), textOf(*value, "value"), textOf(*value, "unit")};
+}
+
+WrittenOutcome outcomeOf(const json& outcome) {
+    return {textOf(outcome, "status"),    numberOf(outcome, "score"),    lineOf(outcome, "primary"),
+            lineOf(outcome, "secondary"), numberOf(outcome, "duration"), textOf(outcome, "detail")};
+}
+
+WrittenPass passOf(const json& pass) {
+    return {pass.is_object(),
+            member(pass, "status") != nullptr,
+            textOf(pass, "status"),
+            numberOf(pass, "score"),
+            textOf(pass, "primaryValue"),
+            textOf(pass, "primaryUnit"),
+            numberOf(pass, "testFileCachedPercent")};
+}
+
+WrittenResult resultOf(const json& entry) {
+    WrittenResult result;
+    result.idText = textOf(entry, "id");
+    if (result.idText) result.id = benchmarkIDFromRawValue(*result.idText);
+    result.title = textOf(entry, "title");
+    result.state = textOf(entry, "state");
+    result.outcomeGiven = given(entry, "outcome");
+    if (const json* outcome = member(entry, "outcome"); outcome && outcome->is_object())
+        result.outcome = outcomeOf(*outcome);
+    result.passesGiven = given(entry, "passes");
+    if (const json* passes = member(entry, "passes"); passes && passes->is_array()) {
+        result.passes.emplace();
+        for (const auto& pass : *passes) result.passes->push_back(passOf(pass));
+    }
+    if (const json* offscreen = member(entry, "offscreen"); offscreen && offscreen->is_boolean())
+        result.offscreen = offscreen->get<bool>();
+    if (const json* notes = member(entry, "notes"); notes && notes->is_array()) {
+        for (const auto& note : *notes) {
+            if (note.is_string()) result.notes.push_back(note.get<std::string>());
+        }
+    }
+    result.conditions = writtenOf(entry, "conditions");
+    return result;
+}
+
+WrittenSummary summaryOf(const json& summary) {
+    return {textOf(summary, "title"),      countOf(summary, "completed"), countOf(summary, "skipped"),
+            countOf(summary, "failed"),    countOf(summary, "total"),     numberOf(summary, "score"),
+            numberOf(summary, "duration"), numberOf(summary, "peakCPU"),  numberOf(summary, "peakGPU"),
+            textOf(summary, "finishedAt")};
+}
+
+WrittenRunFacts runFactsOf(const json& run) {
+    WrittenRunFacts facts{textOf(run, "id"),   textOf(run, "startedAt"), textOf(run, "endedAt"),
+                          textOf(run, "mode"), textOf(run, "version"),   std::nullopt};
+    if (const json* machine = member(run, "machine"); machine && machine->is_object()) {
+        facts.machine = WrittenRunMachine{textOf(*machine, "id"), textOf(*machine, "hostname"),
+                                          textOf(*machine, "cpuModel")};
+    }
+    return facts;
 }
 
 std::string at(std::size_t index) {
@@ -66,6 +155,86 @@ std::string at(std::size_t index) {
 }
 
 }  // namespace
+
+WrittenRun readWrittenRun(const json& root) {
+    WrittenRun record;
+    if (const json* results = member(root, "results"); results && results->is_array()) {
+        record.results.emplace();
+        for (const auto& entry : *results) record.results->push_back(resultOf(entry));
+    }
+    if (const json* summary = member(root, "summary"); summary && summary->is_object())
+        record.summary = summaryOf(*summary);
+    record.totalScore = numberOf(root, "totalScore");
+    if (const json* machine = member(root, "machine"); machine && machine->is_array()) {
+        record.machine.emplace();
+        for (const auto& row : *machine)
+            record.machine->push_back({textOf(row, "label"), textOf(row, "value")});
+    }
+    record.conditions = writtenOf(root, "conditions");
+    if (const json* run = member(root, "run"); run && run->is_object()) record.run = runFactsOf(*run);
+    return record;
+}
+
+std::string currentMachineLabel(std::string label) {
+    if (label == "Metal GPU") return std::string(SystemSnapshot::Labels::gpu);
+    if (label == "macOS") return std::string(SystemSnapshot::Labels::os);
+    return label;
+}
+
+Expected<RunDocument, std::string> checkedRunDocument(const WrittenRun& record) {
+    if (!record.results) return fail("is JSON but not a Tallyforge run (no \"results\" list)");
+    RunDocument document;
+    std::set<BenchmarkID> seen;
+    const auto& results = *record.results;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const WrittenResult& entry = results[i];
+        if (!entry.idText) return fail("is not a Tallyforge run (" + at(i) + " has no benchmark id)");
+        if (!entry.id) return fail("is not a Tallyforge run (" + at(i) + " names no known benchmark)");
+        if (!seen.insert(*entry.id).second)
+            return fail("is not a Tallyforge run (it lists " + *entry.idText + " twice)");
+
+        DocumentResult result;
+        result.id = *entry.id;
+        if (entry.outcomeGiven) {
+            if (!entry.outcome || !entry.outcome->status) {
+                return fail("is not a Tallyforge run (" + at(i) + ".outcome has no status)");
+            }
+            result.status = statusFromText(*entry.outcome->status);
+            if (!result.status)
+                return fail("is not a Tallyforge run (" + at(i) + ".outcome has an unknown status)");
+            if (!isScore(entry.outcome->score)) {
+                return fail("is not a Tallyforge run (" + at(i) + ".outcome.score is not a finite score)");
+            }
+            result.score = *entry.outcome->score;
+        }
+
+        if (entry.passesGiven) {
+            if (!entry.passes) return fail("is not a Tallyforge run (" + at(i) + ".passes is not a list)");
+            for (std::size_t p = 0; p < entry.passes->size(); ++p) {
+                const WrittenPass& pass = (*entry.passes)[p];
+                const std::string where = at(i) + ".passes[" + std::to_string(p) + "]";
+                if (!pass.isObject || !isScore(pass.score)) {
+                    return fail("is not a Tallyforge run (" + where + ".score is not a finite score)");
+                }
+                const bool ok = !pass.statusGiven || pass.status == "ok";
+                if (ok) result.passScores.push_back(*pass.score);
+            }
+        }
+        if (result.passScores.empty() && result.status == OutcomeStatus::ok)
+            result.passScores = {result.score};
+        if (entry.conditions && entry.conditions->is_object()) {
+            result.conditions = resultConditionsFromJSON(*entry.conditions);
+        }
+        document.results.push_back(std::move(result));
+    }
+    if (record.conditions && record.conditions->is_object()) {
+        document.conditions = runConditionsFromJSON(*record.conditions);
+    }
+    for (const auto& row : record.machine.value_or(std::vector<WrittenMachineRow>{})) {
+        if (row.label && row.value) document.machine.push_back({currentMachineLabel(*row.label), *row.value});
+    }
+    return document;
+}
 
 Expected<RunDocument, std::string> parseRunDocument(std::string_view text) {
     if (text.empty()) return fail("is empty");
@@ -79,74 +248,7 @@ Expected<RunDocument, std::string> parseRunDocument(std::string_view text) {
         }
         return fail("is not valid JSON");
     }
-    if (!root.is_object() || !root.contains("results") || !root["results"].is_array()) {
-        return fail("is JSON but not a Tallyforge run (no \"results\" list)");
-    }
-
-    RunDocument document;
-    std::set<BenchmarkID> seen;
-    const json& results = root["results"];
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        const json& entry = results[i];
-        if (!entry.is_object() || !entry.contains("id") || !entry["id"].is_string()) {
-            return fail("is not a Tallyforge run (" + at(i) + " has no benchmark id)");
-        }
-        const std::string name = entry["id"].get<std::string>();
-        const auto id = benchmarkIDFromRawValue(name);
-        if (!id) return fail("is not a Tallyforge run (" + at(i) + " names no known benchmark)");
-        if (!seen.insert(*id).second) return fail("is not a Tallyforge run (it lists " + name + " twice)");
-
-        DocumentResult result;
-        result.id = *id;
-        const json outcome = entry.contains("outcome") ? entry["outcome"] : json(nullptr);
-        if (!outcome.is_null()) {
-            if (!outcome.is_object() || !outcome.contains("status") || !outcome["status"].is_string()) {
-                return fail("is not a Tallyforge run (" + at(i) + ".outcome has no status)");
-            }
-            result.status = statusFromText(outcome["status"].get<std::string>());
-            if (!result.status)
-                return fail("is not a Tallyforge run (" + at(i) + ".outcome has an unknown status)");
-            if (!outcome.contains("score") || !isScore(outcome["score"])) {
-                return fail("is not a Tallyforge run (" + at(i) + ".outcome.score is not a finite score)");
-            }
-            result.score = outcome["score"].get<double>();
-        }
-
-        if (entry.contains("passes") && !entry["passes"].is_null()) {
-            const json& passes = entry["passes"];
-            if (!passes.is_array())
-                return fail("is not a Tallyforge run (" + at(i) + ".passes is not a list)");
-            for (std::size_t p = 0; p < passes.size(); ++p) {
-                const json& pass = passes[p];
-                const std::string where = at(i) + ".passes[" + std::to_string(p) + "]";
-                if (!pass.is_object() || !pass.contains("score") || !isScore(pass["score"])) {
-                    return fail("is not a Tallyforge run (" + where + ".score is not a finite score)");
-                }
-                const bool ok = !pass.contains("status") ||
-                                (pass["status"].is_string() && pass["status"].get<std::string>() == "ok");
-                if (ok) result.passScores.push_back(pass["score"].get<double>());
-            }
-        }
-        if (result.passScores.empty() && result.status == OutcomeStatus::ok)
-            result.passScores = {result.score};
-        if (entry.contains("conditions") && entry["conditions"].is_object()) {
-            result.conditions = resultConditionsFromJSON(entry["conditions"]);
-        }
-        document.results.push_back(std::move(result));
-    }
-    if (root.contains("conditions") && root["conditions"].is_object()) {
-        document.conditions = runConditionsFromJSON(root["conditions"]);
-    }
-    if (root.contains("machine") && root["machine"].is_array()) {
-        for (const auto& row : root["machine"]) {
-            if (row.is_object() && row.contains("label") && row["label"].is_string() &&
-                row.contains("value") && row["value"].is_string()) {
-                document.machine.push_back(
-                    {currentMachineLabel(row["label"].get<std::string>()), row["value"].get<std::string>()});
-            }
-        }
-    }
-    return document;
+    return checkedRunDocument(readWrittenRun(root));
 }
 
 }  // namespace tallyforge

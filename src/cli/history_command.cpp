@@ -19,6 +19,7 @@
 #include "history/run_history.h"
 #include "model/text_rules.h"
 #include "run/accuracy.h"
+#include "run/condition_notes.h"
 #include "run/run_document.h"
 #include "run/run_timelines.h"
 #include "run/timeline_csv.h"
@@ -291,7 +292,7 @@ std::string runText(std::int64_t runID, const WrittenRun& document,
         for (const ResultTimeline& kept : timelines) {
             if (kept.id == id && kept.timeline) addHeldPace(paces, id, *kept.timeline);
         }
-        for (const auto& note : result.notes) notes += std::string(title(id)) + ": " + printable(note) + "\n";
+        for (const auto& note : result.notes) notes += printable(noteLine(id, note)) + "\n";
     }
     std::optional<RunSummary> summary;
     if (document.summary) {

@@ -111,4 +111,10 @@ std::vector<std::string> conditionNotes(BenchmarkID id, const ResultRecord& reco
     return notes;
 }
 
+std::string noteLine(BenchmarkID id, std::string_view note) {
+    const std::string named = std::string(title(id)) + " ";
+    if (note.starts_with(named)) return std::string(note);
+    return std::string(title(id)) + ": " + std::string(note);
+}
+
 }  // namespace tallyforge

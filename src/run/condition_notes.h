@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/benchmark_id.h"
@@ -21,5 +22,9 @@ bool isSlowGovernor(const std::string& governor);
 
 // "1.5 GiB"
 std::string gibibytesText(std::int64_t bytes);
+
+// One note as a line of the runner's notes: "CPU Multi-Core: the machine was busy ...", or the
+// note alone where it names its benchmark first ("CPU Multi-Core slowed 14 % ...").
+std::string noteLine(BenchmarkID id, std::string_view note);
 
 }  // namespace tallyforge

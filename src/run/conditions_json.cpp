@@ -166,7 +166,7 @@ std::string notesText(const RunConditionsRecorder& recorder, const BenchmarkRows
         const ResultRecord* record = recorder.result(id);
         if (!record || row == rows.end() || !row->second.outcome) continue;
         for (const auto& note : conditionNotes(id, *record, recorder.run())) {
-            text += std::string(title(id)) + ": " + note + "\n";
+            text += noteLine(id, note) + "\n";
         }
     }
     return text.empty() ? text : "Notes:\n" + text;

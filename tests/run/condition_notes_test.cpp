@@ -209,3 +209,20 @@ INSTANTIATE_TEST_SUITE_P(Table, ConditionNotesTest, ::testing::ValuesIn(cases())
 
 }  // namespace
 }  // namespace tallyforge
+
+namespace tallyforge {
+namespace {
+
+// The runner's note lines name the benchmark once, whether or not the note does.
+TEST(NoteLineTest, NamesTheBenchmarkOnce) {
+    EXPECT_EQ(noteLine(BenchmarkID::cpuFloating, "the machine was busy"),
+              "CPU Multi-Core: the machine was busy");
+    EXPECT_EQ(
+        noteLine(BenchmarkID::cpuFloating, "CPU Multi-Core slowed 14 % from its first to its last third"),
+        "CPU Multi-Core slowed 14 % from its first to its last third");
+    EXPECT_EQ(noteLine(BenchmarkID::cpuInteger, "CPU Multi-Core slowed 14 %"),
+              "CPU Single-Core: CPU Multi-Core slowed 14 %");
+}
+
+}  // namespace
+}  // namespace tallyforge

@@ -317,7 +317,7 @@ namespace {
 TEST(StabilityLoopWorkloadTest, ALoopsPassChecksEveryUnitAndNamesTheLoop) {
     std::vector<std::pair<bool, std::optional<int>>> seen;
     ProductionOptions options{.targetSeconds = 0.01};
-    options.calls.cpuWorkloadProfile = [&seen](std::stop_token, int, BenchmarkID, std::string,
+    options.calls.cpuWorkloadProfile = [&seen](std::stop_token, int, BenchmarkID, const std::string&,
                                                std::optional<double>, const WorkCheck& check) {
         seen.emplace_back(check.verifyEveryUnit, check.loop);
         return BenchmarkOutcome{};

@@ -78,8 +78,10 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const QString& settingsFil
     const std::filesystem::path folder = sharedRuntimeDirectory();
     const QString key = keyFor(settingsFile);
     const std::string lockName = (key + QStringLiteral(".lock")).toStdString();
+    // A socket's path holds at most 107 bytes, and the runtime folder can be deep (a temporary
+    // directory outside a desktop session): the name stays short.
     const QString socketPath =
-        QString::fromStdString((folder / (key + QStringLiteral(".socket")).toStdString()).string());
+        QString::fromStdString((folder / (key + QStringLiteral(".s")).toStdString()).string());
     auto taken = InstanceLock::take(folder, lockName);
     if (!taken) {
         message = QStringLiteral("Tallyforge cannot tell whether it is already running (") +

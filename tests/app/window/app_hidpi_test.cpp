@@ -67,7 +67,13 @@ TEST(AppHiDPITest, EveryWindowOpensInsideTheScreenAtTwiceTheScale) {
         [&](const std::string& out, const std::string&) -> ProcessStep {
             switch (step) {
                 case Step::waitForPaint:
-                    if (!has(out, "probe: widget sidebarSelected")) return {};
+                    // Every control looked at below has its whole line (the output comes in pieces).
+                    for (const char* control :
+                         {"headerRun", "sidebarSelected", "sidebarAll", "sidebarStop"}) {
+                        const QRegularExpression line(
+                            QStringLiteral(R"(probe: widget %1 -?\d+ -?\d+\n)").arg(control));
+                        if (!line.match(QString::fromStdString(out)).hasMatch()) return {};
+                    }
                     positions = out;
                     step = Step::waitForInfoWindows;
                     return {0,

@@ -34,10 +34,13 @@ MemberCounters* CountersBoard::member(int slot) noexcept {
     return &members_[static_cast<std::size_t>(slot)];
 }
 
+void CountersBoard::spanBeginning() noexcept {
+    if (spanListener_) spanListener_(true);
+}
+
 void CountersBoard::spanBegan(double seconds) noexcept {
     spanEnd_.store(std::numeric_limits<double>::quiet_NaN(), std::memory_order_relaxed);
     spanStart_.store(seconds, std::memory_order_relaxed);
-    if (spanListener_) spanListener_(true);
 }
 
 void CountersBoard::spanEnded(double seconds) noexcept {

@@ -51,13 +51,16 @@ public:
     void openFor(int members) noexcept;
     // Member `slot`'s counters, or null past the last slot.
     MemberCounters* member(int slot) noexcept;
+    // A loop is about to read its span's start time: the listener hears it now, so whatever it
+    // starts (a pass's timeline sampler and its thread) costs the timed span nothing.
+    void spanBeginning() noexcept;
     // A loop's timed span began or ended at `seconds`; written by the loop's caller, never by a
     // member. A new span clears the end of the one before.
     void spanBegan(double seconds) noexcept;
     void spanEnded(double seconds) noexcept;
-    // Told on the loop caller's thread right after a span's start (true) or end (false) is
-    // stored, so a pass's timeline starts and stops with its timed span. Set before the pass
-    // runs, never while it does; the listener must not throw.
+    // Told on the loop caller's thread just before a span's start is read (true) and right after
+    // its end is stored (false), so a pass's timeline starts and stops with its timed span. Set
+    // before the pass runs, never while it does; the listener must not throw.
     void setSpanListener(std::function<void(bool began)> listener) { spanListener_ = std::move(listener); }
 
     // The sum over every slot, read with relaxed loads; from any thread.

@@ -232,7 +232,10 @@ FreeRunningResult runLoop(WorkerTeam& team, const std::stop_token& stop, const T
     TimedSpan resolved = span;
     if (!resolved.clock) resolved.clock = monotonicSeconds;
     Loop loop(stop, resolved, grouping, unit, board);
-    if (board != nullptr) board->openFor(team.size());
+    if (board != nullptr) {
+        board->openFor(team.size());
+        board->spanBeginning();
+    }
     const double start = resolved.clock();
     if (board != nullptr) board->spanBegan(start);
     loop.start(start);

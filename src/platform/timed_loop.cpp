@@ -11,6 +11,7 @@ double runTimedLoop(const std::stop_token& stop, double targetSeconds, const std
     CountersBoard* board = currentCountersBoard();
     if (board != nullptr) board->openFor(1);
     CounterPen pen(board != nullptr ? board->member(0) : nullptr);
+    if (board != nullptr) board->spanBeginning();
     const double start = monotonicSeconds();
     if (board != nullptr) board->spanBegan(start);
     while (unit()) {

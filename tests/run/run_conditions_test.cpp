@@ -264,7 +264,8 @@ TEST_F(StoreTimelineTest, ARunThatOtherProcessesSlowKeepsItsTimelineAndSaysWhy) 
         board->openFor(1);
         slot = board->member(0);
         writeTicksAt(0);
-        board->spanBegan(0);  // the sampler starts here and runs on to its park
+        board->spanBeginning();  // the sampler starts here and runs on to its park
+        board->spanBegan(0);
         time.waitForPark();
         time.set(kEnd);
         slot->items.store(static_cast<std::int64_t>(itemsAt(kEnd)));

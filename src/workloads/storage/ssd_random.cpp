@@ -112,6 +112,7 @@ BenchmarkOutcome runSSDRandom(std::stop_token stop, const SSDRandomOptions& opti
     CountersBoard* board = currentCountersBoard();
     if (board != nullptr) board->openFor(1);
     CounterPen pen(board != nullptr ? board->member(0) : nullptr);
+    if (board != nullptr) board->spanBeginning();
     const std::uint64_t start = monotonicNanoseconds();
     if (board != nullptr) board->spanBegan(seconds(start));
     // Ends the board's span on every way out of the timed loop.

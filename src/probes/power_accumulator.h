@@ -27,6 +27,7 @@ struct PassEnergy {
     std::optional<double> joules;     // measured only
     std::optional<double> meanWatts;  // measured or partial
     double seconds = 0;               // the span the figures cover
+    friend bool operator==(const PassEnergy&, const PassEnergy&) = default;
 };
 
 // "measured", "partial", "counter reset", ...: a status as one short phrase.

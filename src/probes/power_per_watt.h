@@ -20,6 +20,7 @@ struct ScorePerWatt {
     double pointsPerWatt = 0;
     double watts = 0;  // the mean power divided by
     PowerBasis basis = PowerBasis::cpuPackageAndGPU;
+    friend bool operator==(const ScorePerWatt&, const ScorePerWatt&) = default;
 };
 
 // The score over the mean power of the CPU packages plus the GPUs; where neither has a mean

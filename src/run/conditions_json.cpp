@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "run/condition_notes.h"
+#include "run/result_percentiles.h"
 #include "run/timeline_json.h"
 
 namespace tallyforge {
@@ -155,6 +156,7 @@ void addConditions(ojson& report, const RunConditionsRecorder& recorder,
         }
         result["notes"] = notes;
         result["timeline"] = record && record->timeline ? timelineJSON(*record->timeline) : ojson(nullptr);
+        if (record && !record->percentiles.empty()) result["percentiles"] = percentilesJSON(record->percentiles);
     }
 }
 

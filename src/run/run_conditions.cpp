@@ -142,7 +142,7 @@ void RunConditionsRecorder::passFinished(const BenchmarkOutcome& outcome) {
     std::optional<double> cached;
     if (pass_.testFileResidency) cached = *pass_.testFileResidency * 100.0;
     current_->record.passes.push_back(
-        {outcome.status, outcome.score, outcome.primary.value, outcome.primary.unit, cached});
+        {outcome.status, outcome.score, outcome.primary.value, outcome.primary.unit, cached, {}});
     auto& conditions = current_->record.conditions;
     if (cached)
         conditions.testFileCachedPercent = std::max(conditions.testFileCachedPercent.value_or(0), *cached);

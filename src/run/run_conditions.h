@@ -19,7 +19,11 @@
 #include "platform/run_registration.h"
 #include "probes/conditions_probe.h"
 #include "probes/cpu_clock.h"
+#include "probes/power_accumulator.h"
+#include "probes/power_meter.h"
+#include "probes/power_per_watt.h"
 #include "run/pass_observations.h"
+#include "run/result_percentiles.h"
 #include "run/temperature_reader.h"
 #include "run/timeline.h"
 #include "run/timeline_sampler.h"
@@ -58,6 +62,9 @@ struct PassRecord {
     std::string primaryValue;
     std::string primaryUnit;
     std::optional<double> testFileCachedPercent;
+    // Every power source's figures over the pass, in the order the machine's sources were found;
+    // empty on a machine without sources.
+    std::vector<PassEnergy> energy;
     friend bool operator==(const PassRecord&, const PassRecord&) = default;
 };
 
@@ -66,6 +73,12 @@ struct ResultRecord {
     std::vector<PassRecord> passes;
     // The latest ok pass's readings over time; absent where no pass ran a timed loop.
     std::optional<Timeline> timeline;
+    // The latest ok pass's percentiles of its short units of work; empty where it has none.
+    std::vector<PercentileSeries> percentiles;
+    // The score over the mean power of the latest ok pass; absent without a usable source.
+    std::optional<ScorePerWatt> perWatt;
+    // Whether the machine's power could be read during the benchmark.
+    PowerState power = PowerState::absent;
     friend bool operator==(const ResultRecord&, const ResultRecord&) = default;
 };
 

@@ -105,7 +105,8 @@ WrittenPass passOf(const json& pass) {
             numberOf(pass, "score"),
             textOf(pass, "primaryValue"),
             textOf(pass, "primaryUnit"),
-            numberOf(pass, "testFileCachedPercent")};
+            numberOf(pass, "testFileCachedPercent"),
+            writtenOf(pass, "energy")};
 }
 
 WrittenResult resultOf(const json& entry) {
@@ -130,6 +131,10 @@ WrittenResult resultOf(const json& entry) {
         }
     }
     result.conditions = writtenOf(entry, "conditions");
+    result.timeline = writtenOf(entry, "timeline");
+    result.percentiles = writtenOf(entry, "percentiles");
+    result.perWatt = writtenOf(entry, "perWatt");
+    result.power = writtenOf(entry, "power");
     return result;
 }
 

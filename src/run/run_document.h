@@ -41,6 +41,7 @@ struct WrittenPass {
     std::optional<std::string> primaryValue;
     std::optional<std::string> primaryUnit;
     std::optional<double> testFileCachedPercent;
+    std::optional<nlohmann::json> energy;  // as written, when present and not null
 };
 
 struct WrittenResult {
@@ -55,6 +56,12 @@ struct WrittenResult {
     std::optional<bool> offscreen;
     std::vector<std::string> notes;            // its texts; anything else in the list is left out
     std::optional<nlohmann::json> conditions;  // as written, when present and not null
+    // As written, when present and not null; each has its own reader (timelineFromJSON,
+    // percentilesFromJSON, ...), so a later writer's members do not break this one.
+    std::optional<nlohmann::json> timeline;
+    std::optional<nlohmann::json> percentiles;
+    std::optional<nlohmann::json> perWatt;
+    std::optional<nlohmann::json> power;
 };
 
 struct WrittenSummary {

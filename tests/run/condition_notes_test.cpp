@@ -195,7 +195,7 @@ class ConditionNotesTest : public ::testing::TestWithParam<NotesCase> {};
 
 TEST_P(ConditionNotesTest, GivesTheNotesOfItsConditions) {
     const auto& c = GetParam();
-    ResultRecord record{c.result, {}, {}};
+    ResultRecord record{c.result, {}, {}, {}, {}};
     for (OutcomeStatus status : c.passes) {
         PassRecord pass;
         pass.status = status;

@@ -73,7 +73,7 @@ TEST(RunConditionsRecorder, MeasuresContentionThrottlingAndFrequencyOfOneBenchma
     EXPECT_EQ(c.start.cpu.policies.at(0).governor, std::optional<std::string>("powersave"));
     EXPECT_EQ(c.end.power, (PowerSource{false, true}));
     EXPECT_EQ(record->passes,
-              (std::vector<PassRecord>{{OutcomeStatus::ok, 250, "12.50", "units/s", std::nullopt}}));
+              (std::vector<PassRecord>{{OutcomeStatus::ok, 250, "12.50", "units/s", std::nullopt, {}}}));
 
     EXPECT_EQ(recorder.run().storage.blockDevice, std::optional<std::string>("nvme0n1"));
     EXPECT_EQ(recorder.run().machine.kernelRelease, std::optional<std::string>("6.1.0-13-amd64"));
@@ -188,9 +188,9 @@ TEST_F(StoreConditionsTest, AccuracyModeRecordsEveryPassWithItsObservations) {
     ASSERT_NE(s.conditions(), nullptr);
     const ResultRecord* record = s.conditions()->result(B::ssdRandom);
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->passes, (std::vector<PassRecord>{{OutcomeStatus::ok, 300, "0", "IOPS", 25.0},
-                                                       {OutcomeStatus::ok, 310, "1", "IOPS", 50.0},
-                                                       {OutcomeStatus::ok, 290, "2", "IOPS", 75.0}}));
+    EXPECT_EQ(record->passes, (std::vector<PassRecord>{{OutcomeStatus::ok, 300, "0", "IOPS", 25.0, {}},
+                                                       {OutcomeStatus::ok, 310, "1", "IOPS", 50.0, {}},
+                                                       {OutcomeStatus::ok, 290, "2", "IOPS", 75.0, {}}}));
     EXPECT_EQ(record->conditions.testFileCachedPercent, std::optional<double>(75.0));
     EXPECT_EQ(s.conditions()->run().machine.hypervisor, std::optional<std::string>("QEMU"));
     EXPECT_EQ(s.conditions()->run().storage.filesystemType, std::optional<std::string>("ext4"));

@@ -7,9 +7,11 @@
 #include <thread>
 
 #include "history/postgres_connection.h"
+#include "history/run_figures.h"
 #include "history/schema.h"
 #include "history/sql_dialect.h"
 #include "history/sqlite_connection.h"
+#include "history/table_rows.h"
 #include "probes/system_snapshot.h"
 #include "run/run_document.h"
 
@@ -63,41 +65,6 @@ Value optionalText(const std::optional<std::string>& value) {
 std::optional<std::string> optionalOf(const Value& value) {
     if (isNull(value)) return std::nullopt;
     return asText(value);
-}
-
-std::size_t columnCount(std::string_view table) {
-    const auto open = table.find('(');
-    return static_cast<std::size_t>(
-               std::count(table.begin() + static_cast<std::ptrdiff_t>(open), table.end(), ',')) +
-           1;
-}
-
-// "INSERT INTO <table> VALUES ($1, ...), (...)" for `rows` rows of the table's column list. The
-// text is made of this program's own words and numbers only.
-std::string insertRows(std::string_view table, std::size_t rows) {
-    const std::size_t columns = columnCount(table);
-    std::string sql = "INSERT INTO " + std::string(table) + " VALUES ";
-    for (std::size_t i = 0; i < rows * columns; ++i) {
-        sql.append(i == 0 ? "(" : (i % columns == 0 ? "), (" : ", "));
-        sql += '$';
-        sql += std::to_string(i + 1);
-    }
-    sql += ')';
-    return sql;
-}
-
-// Every row of a table in as few statements as the back end's bound on parameters allows: a run
-// is a handful of round trips to a server, not one per pass, however many passes it has.
-Expected<void, Error> insertAll(Connection& db, std::string_view table, const std::vector<Value>& values) {
-    const std::size_t columns = columnCount(table);
-    const std::size_t perStatement = std::max<std::size_t>(1, db.dialect().parameterLimit() / columns);
-    const std::size_t rows = values.size() / columns;
-    for (std::size_t first = 0; first < rows; first += perStatement) {
-        const std::size_t count = std::min(perStatement, rows - first);
-        const std::span<const Value> chunk(values.data() + first * columns, count * columns);
-        if (auto done = db.execute(insertRows(table, count), chunk); !done) return done;
-    }
-    return {};
 }
 
 // The columns a query reads: its SELECT list, each column added once and read back through the
@@ -161,7 +128,7 @@ bool isRunReference(std::string_view text) {
 
 Expected<RunHistory, Error> RunHistory::open(const Location& location, const Options& options) {
     const auto fail = [&](Error error) {
-        return RunHistory(location, options, nullptr).described(std::move(error));
+        return RunHistory(location, options, nullptr, 0).described(std::move(error));
     };
     Expected<std::unique_ptr<Connection>, Error> connection =
         location.kind == Location::Kind::sqlite ? openSQLite(location.target, options.create, options.timeout)
@@ -186,7 +153,7 @@ Expected<RunHistory, Error> RunHistory::open(const Location& location, const Opt
             if (prepared && *prepared == 0)
                 prepared = unexpected(Error{ErrorKind::missing, "there is no history yet"});
         }
-        if (prepared) return RunHistory(location, options, std::move(*connection));
+        if (prepared) return RunHistory(location, options, std::move(*connection), *prepared);
         if (prepared.error().kind != ErrorKind::locked || std::chrono::steady_clock::now() >= deadline) {
             return unexpected(fail(prepared.error()));
         }
@@ -276,6 +243,8 @@ Expected<Added, Error> RunHistory::write(const RunEntry& entry) {
         !done) {
         return unexpected(done.error());
     }
+    const RunFigures figures = runFigures(document);
+    const std::vector<Value> runEnergy = runEnergyColumns(figures);
     const Value run[] = {entry.key,
                          entry.machine.id,
                          started,
@@ -294,13 +263,15 @@ Expected<Added, Error> RunHistory::write(const RunEntry& entry) {
                          optionalText(entry.version),
                          entry.source,
                          jsonText(document.conditions),
-                         dialect.timeValue(isoMilliseconds(std::chrono::system_clock::now()))};
+                         dialect.timeValue(isoMilliseconds(std::chrono::system_clock::now())),
+                         runEnergy[0],
+                         runEnergy[1]};
     auto inserted = db.query(
         "INSERT INTO runs (run_key, machine_id, started_at, ended_at, mode, title, completed, skipped, "
         "failed, "
         "total, score, total_score, duration, peak_cpu, peak_gpu, program_version, source, conditions, "
-        "recorded_at) "
-        "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19) "
+        "recorded_at, energy_joules, energy_basis) "
+        "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, $20, $21) "
         "ON CONFLICT (run_key) DO NOTHING RETURNING run_id",
         run);
     if (!inserted) return unexpected(inserted.error());
@@ -345,6 +316,7 @@ Expected<Added, Error> RunHistory::write(const RunEntry& entry) {
     std::vector<Value> noteValues;
     position = 0;
     for (const auto& result : document.results.value_or(std::vector<WrittenResult>{})) {
+        const std::vector<Value> resultFigures = resultFigureColumns(figures.results.at(static_cast<std::size_t>(position)));
         const WrittenOutcome outcome = result.outcome.value_or(WrittenOutcome{});
         const WrittenLine primary = outcome.primary.value_or(WrittenLine{});
         const WrittenLine secondary = outcome.secondary.value_or(WrittenLine{});
@@ -357,6 +329,7 @@ Expected<Added, Error> RunHistory::write(const RunEntry& entry) {
              number(outcome.duration), text(outcome.detail),
              result.offscreen ? Value(std::int64_t{*result.offscreen ? 1 : 0}) : Value(),
              jsonText(result.conditions)});
+        resultValues.insert(resultValues.end(), resultFigures.begin(), resultFigures.end());
         std::int64_t passNumber = 0;
         for (const auto& pass : result.passes.value_or(std::vector<WrittenPass>{})) {
             passValues.insert(passValues.end(), {runID, benchmark, ++passNumber, textOr(pass.status, "ok"),
@@ -367,17 +340,21 @@ Expected<Added, Error> RunHistory::write(const RunEntry& entry) {
         for (const auto& note : result.notes)
             noteValues.insert(noteValues.end(), {runID, benchmark, ++noteNumber, note});
     }
+    const std::vector<Value> percentileValues = percentileRows(runID, figures);
+    const std::vector<Value> passEnergyValues = passEnergyRows(runID, figures);
     const std::pair<const char*, const std::vector<Value>*> tables[] = {
         {"run_machine_rows (run_id, position, label, value)", &machineValues},
         {"results (run_id, benchmark_id, position, title, state, status, score, primary_label, "
          "primary_value, "
          "primary_unit, secondary_label, secondary_value, secondary_unit, duration, detail, offscreen, "
-         "conditions)",
+         "conditions, held_pace, power, points_per_watt, watts, power_basis)",
          &resultValues},
         {"passes (run_id, benchmark_id, pass_number, status, score, primary_value, primary_unit, "
          "test_file_cached_percent)",
          &passValues},
         {"notes (run_id, benchmark_id, note_number, note)", &noteValues},
+        {kPercentileTable, &percentileValues},
+        {kPassEnergyTable, &passEnergyValues},
     };
     for (const auto& [table, values] : tables) {
         if (auto done = insertAll(db, table, *values); !done) return unexpected(done.error());

@@ -16,6 +16,7 @@
 #include "history/history_error.h"
 #include "history/history_location.h"
 #include "history/run_entry.h"
+#include "history/run_figures.h"
 #include "history/sql_connection.h"
 #include "model/benchmark_id.h"
 #include "platform/expected.h"
@@ -105,6 +106,10 @@ public:
     // The run's JSON as the runner writes it (kept without its layout); none when there is no
     // such run.
     Expected<std::optional<std::string>, Error> document(std::int64_t runID);
+    // The run's held pace, power, points per watt, percentiles and energy (run_figures.h); none
+    // when there is no such run. A history of an older version, read as it is, gives them out of
+    // the run's JSON, as its migration will.
+    Expected<std::optional<RunFigures>, Error> figures(std::int64_t runID);
     // A run named by its number, or "last" / "previous" (the newest run of `machine` and the one
     // before it; every machine's when none). None when there is no such run.
     Expected<std::optional<std::int64_t>, Error> resolve(std::string_view reference,
@@ -117,8 +122,11 @@ public:
     const Location& location() const { return location_; }
 
 private:
-    RunHistory(Location location, Options options, std::unique_ptr<Connection> connection)
-        : location_(std::move(location)), options_(std::move(options)), connection_(std::move(connection)) {}
+    RunHistory(Location location, Options options, std::unique_ptr<Connection> connection, int version)
+        : location_(std::move(location)),
+          options_(std::move(options)),
+          connection_(std::move(connection)),
+          version_(version) {}
     Error described(Error error) const;
     Expected<Added, Error> write(const RunEntry& entry);
     // The machine ids `machine` names (an id or a host name); none: every machine.
@@ -128,6 +136,7 @@ private:
     Location location_;
     Options options_;
     std::unique_ptr<Connection> connection_;
+    int version_ = 0;  // of the tables as opened: a reader takes an older one as it is
 };
 
 // Whether `text` is a run reference resolve() takes: "last", "previous" or a run number.

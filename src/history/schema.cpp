@@ -5,14 +5,16 @@
 #include <utility>
 #include <vector>
 
+#include "history/figure_backfill.h"
 #include "history/sql_dialect.h"
 
 namespace tallyforge::history {
 namespace {
 
-// The tables this program owns; any of them without tallyforge_meta means someone else's.
-constexpr std::array<std::string_view, 8> kTables = {
-    "tallyforge_meta", "machines", "runs", "run_documents", "run_machine_rows", "results", "passes", "notes"};
+// The tables (and the view) this program owns; any of them without tallyforge_meta means someone else's.
+constexpr std::array<std::string_view, 11> kTables = {
+    "tallyforge_meta", "machines", "runs",   "run_documents", "run_machine_rows", "results", "passes", "notes",
+    "percentiles",     "pass_energy", "timeline_samples"};
 
 Expected<std::vector<std::string>, Error> tableNames(Connection& connection) {
     auto rows = connection.query(connection.dialect().tableNamesQuery(), {});
@@ -124,6 +126,10 @@ Expected<void, Error> prepareSchema(Connection& connection) {
         if (version >= kSchemaVersion) return change.commit();
         for (const std::string& statement : dialect.migration(version)) {
             if (auto done = connection.execute(statement); !done) return unexpected(done.error());
+        }
+        // Version 3's figures come out of each kept run's JSON through the program's own readers.
+        if (version == 2) {
+            if (auto filled = backfillRunFigures(connection); !filled) return unexpected(filled.error());
         }
         ++version;
         const Value meta[] = {std::string(kApplicationName), std::to_string(version)};

@@ -11,7 +11,7 @@
 namespace tallyforge::history {
 
 // The version of the tables this program writes; a history above it is refused untouched.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 // tallyforge_meta's "application", and SQLite's application_id ("TFHI"), say whose file it is.
 inline constexpr std::string_view kApplicationName = "tallyforge-history";
 inline constexpr int kSQLiteApplicationID = 0x54464849;

@@ -92,10 +92,52 @@ constexpr std::array kVersion1 = {
     " FOREIGN KEY (run_id, benchmark_id) REFERENCES results (run_id, benchmark_id) ON DELETE CASCADE)",
 };
 
+// Version 3: the figures beside a result's score that SQL may ask for. Held pace, power and
+// points per watt are a result's columns, the run's energy the run's; percentiles and each
+// pass's energy per source are rows of their own. The timelines stay in the run's JSON, which
+// carries them already, and the dialect's timeline_samples view lays them out as rows.
+constexpr std::array kVersion3 = {
+    "ALTER TABLE results ADD COLUMN held_pace {REAL}",
+    "ALTER TABLE results ADD COLUMN power TEXT",
+    "ALTER TABLE results ADD COLUMN points_per_watt {REAL}",
+    "ALTER TABLE results ADD COLUMN watts {REAL}",
+    "ALTER TABLE results ADD COLUMN power_basis TEXT",
+    "ALTER TABLE runs ADD COLUMN energy_joules {REAL}",
+    "ALTER TABLE runs ADD COLUMN energy_basis TEXT",
+    "CREATE TABLE percentiles ("
+    " run_id {ID} NOT NULL,"
+    " benchmark_id TEXT NOT NULL,"
+    " name TEXT NOT NULL,"
+    " count {COUNT} NOT NULL,"
+    " p50_ms {REAL},"
+    " p99_ms {REAL},"
+    " p999_ms {REAL},"
+    " longest_ms {REAL},"
+    " one_percent_low_fps {REAL},"
+    " PRIMARY KEY (run_id, benchmark_id, name),"
+    " FOREIGN KEY (run_id, benchmark_id) REFERENCES results (run_id, benchmark_id) ON DELETE CASCADE)",
+    "CREATE INDEX percentiles_by_benchmark ON percentiles (benchmark_id, name, run_id)",
+    "CREATE TABLE pass_energy ("
+    " run_id {ID} NOT NULL,"
+    " benchmark_id TEXT NOT NULL,"
+    " pass_number INTEGER NOT NULL,"
+    " source_id TEXT NOT NULL,"
+    " name TEXT NOT NULL,"
+    " role TEXT NOT NULL,"
+    " interface TEXT NOT NULL,"
+    " status TEXT NOT NULL,"
+    " joules {REAL},"
+    " mean_watts {REAL},"
+    " seconds {REAL},"
+    " PRIMARY KEY (run_id, benchmark_id, pass_number, source_id),"
+    " FOREIGN KEY (run_id, benchmark_id, pass_number) REFERENCES passes (run_id, benchmark_id, pass_number)"
+    " ON DELETE CASCADE)",
+};
+
 }  // namespace
 
 std::string inDialect(std::string text, const SqlDialect& dialect) {
-    for (const std::string_view word : {"{ID_KEY}", "{ID}", "{REAL}", "{TIME}"}) {
+    for (const std::string_view word : {"{ID_KEY}", "{ID}", "{REAL}", "{TIME}", "{COUNT}"}) {
         const std::string_view replacement = dialect.word(word);
         for (auto at = text.find(word); at != std::string::npos;
              at = text.find(word, at + replacement.size())) {
@@ -109,6 +151,13 @@ std::vector<std::string> versionOneTables(const SqlDialect& dialect) {
     std::vector<std::string> statements;
     statements.reserve(kVersion1.size());
     for (const char* statement : kVersion1) statements.push_back(inDialect(statement, dialect));
+    return statements;
+}
+
+std::vector<std::string> versionThreeChanges(const SqlDialect& dialect) {
+    std::vector<std::string> statements;
+    for (const char* statement : kVersion3) statements.push_back(inDialect(statement, dialect));
+    statements.push_back(dialect.timelineView());
     return statements;
 }
 

@@ -5,6 +5,7 @@
 // JSON member, how many parameters one statement may bind, and what a change of the tables needs
 // around its one transaction. The history's own code never asks which back end it talks to.
 
+#include <array>
 #include <cstddef>
 #include <initializer_list>
 #include <string>
@@ -15,11 +16,30 @@
 
 namespace tallyforge::history {
 
+// A channel of a stored timeline ("clockMean" in run/timeline_json.h) and its column in the
+// view timeline_samples, in the view's order.
+struct TimelineColumn {
+    std::string_view key;
+    std::string_view column;
+};
+inline constexpr std::array<TimelineColumn, 9> kTimelineColumns{{
+    {"rate", "rate"},
+    {"clockMean", "clock_mean_mhz"},
+    {"clockMin", "clock_min_mhz"},
+    {"clockMax", "clock_max_mhz"},
+    {"cpuC", "cpu_c"},
+    {"gpuC", "gpu_c"},
+    {"watts", "watts"},
+    {"busy", "busy_percent"},
+    {"steal", "steal_percent"},
+}};
+
 class SqlDialect {
 public:
     virtual ~SqlDialect() = default;
 
-    // The replacement for a word in braces of the shared table texts: {ID_KEY}, {ID}, {REAL}, {TIME}.
+    // The replacement for a word in braces of the shared table texts: {ID_KEY}, {ID}, {REAL},
+    // {TIME}, {COUNT} (a 64-bit whole number).
     virtual std::string_view word(std::string_view placeholder) const = 0;
     // One column of table names: the tables of the history's schema (or file).
     virtual std::string_view tableNamesQuery() const = 0;
@@ -50,6 +70,9 @@ public:
     virtual void endSchemaChange(Connection& connection) const = 0;
     // The statements that bring the tables of version `from` to `from + 1` (0: none yet).
     virtual std::vector<std::string> migration(int from) const = 0;
+    // The view timeline_samples: one row per sample of every result's stored timeline, read out
+    // of the run's JSON by the database itself (docs/history.md names its columns).
+    virtual std::string timelineView() const = 0;
     // Marks the file with the version it now holds, inside the transaction.
     virtual Expected<void, Error> stampVersion(Connection& connection, int version) const = 0;
 };
@@ -59,6 +82,9 @@ std::string inDialect(std::string text, const SqlDialect& dialect);
 
 // The tables of version 1, the same text for both back ends.
 std::vector<std::string> versionOneTables(const SqlDialect& dialect);
+
+// The changes of version 3, the same text for both back ends but for the timeline view.
+std::vector<std::string> versionThreeChanges(const SqlDialect& dialect);
 
 // A time column's value as "2026-12-19T05:55:00.123Z": SQLite keeps milliseconds since 1970
 // (text in a version-1 history), PostgreSQL gives the text timeText() makes.

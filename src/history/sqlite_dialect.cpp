@@ -91,6 +91,7 @@ public:
         if (placeholder == "{ID_KEY}") return "INTEGER PRIMARY KEY";
         if (placeholder == "{ID}") return "INTEGER";
         if (placeholder == "{REAL}") return "REAL";
+        if (placeholder == "{COUNT}") return "INTEGER";
         return "TEXT";  // {TIME}: version 1 kept times as text
     }
     std::string_view tableNamesQuery() const override {
@@ -153,7 +154,25 @@ public:
     std::vector<std::string> migration(int from) const override {
         if (from == 0) return versionOneTables(*this);
         if (from == 1) return {std::begin(kVersion2), std::end(kVersion2)};
+        if (from == 2) return versionThreeChanges(*this);
         return {};
+    }
+    std::string timelineView() const override {
+        // json_each walks the results and each one's times; a channel is read at the time's
+        // index, and anything there but a number (an imported file's own idea) is NULL.
+        std::string view =
+            "CREATE VIEW timeline_samples AS SELECT d.run_id AS run_id,"
+            " json_extract(r.value, '$.id') AS benchmark_id, t.key AS sample, t.value AS seconds,"
+            " CASE WHEN json_type(r.value, '$.timeline.unit') = 'text'"
+            " THEN json_extract(r.value, '$.timeline.unit') END AS unit";
+        for (const TimelineColumn& channel : kTimelineColumns) {
+            const std::string at = "'$.timeline." + std::string(channel.key) + "[' || t.key || ']'";
+            view += ", CASE WHEN json_type(r.value, " + at + ") IN ('integer', 'real') THEN json_extract(r.value, " +
+                    at + ") END AS " + std::string(channel.column);
+        }
+        return view +
+               " FROM run_documents d, json_each(d.document, '$.results') r, json_each(r.value, '$.timeline.t') t"
+               " WHERE json_type(r.value, '$.timeline.t') = 'array' AND t.type IN ('integer', 'real')";
     }
     Expected<void, Error> stampVersion(Connection& connection, int version) const override {
         // Constants of this program, not outside text: PRAGMA takes no parameters.

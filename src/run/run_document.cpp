@@ -177,6 +177,7 @@ WrittenRun readWrittenRun(const json& root) {
     }
     record.conditions = writtenOf(root, "conditions");
     if (const json* run = member(root, "run"); run && run->is_object()) record.run = runFactsOf(*run);
+    record.energy = writtenOf(root, "energy");
     return record;
 }
 

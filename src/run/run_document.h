@@ -105,6 +105,7 @@ struct WrittenRun {
     std::optional<std::vector<WrittenMachineRow>> machine;  // when it is a list, every entry
     std::optional<nlohmann::json> conditions;               // as written, when present and not null
     std::optional<WrittenRunFacts> run;                     // when it is an object
+    std::optional<nlohmann::json> energy;                   // as written, when present and not null
 };
 
 // What `root` says, without judging it.

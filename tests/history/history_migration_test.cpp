@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
+#include "history/history_fixtures.h"
 #include "history/history_test_support.h"
 #include "history/schema.h"
 #include "history/sql_connection.h"
@@ -14,9 +13,6 @@ namespace tallyforge::testing {
 namespace {
 
 using history::RunHistory;
-
-// Histories written by earlier versions, which each migration is tested from.
-const std::filesystem::path kFixtures = std::filesystem::path(TALLYFORGE_TEST_DATA_DIR) / "fixtures";
 
 class HistoryMigrationTest : public ::testing::TestWithParam<std::string> {
 protected:
@@ -29,27 +25,8 @@ protected:
     }
     bool sqlite() const { return GetParam() == "sqlite"; }
 
-    // The history version 1 wrote: its SQLite file, or its dump restored into the empty database.
-    void restoreVersionOne() {
-        if (sqlite()) {
-            const std::filesystem::path file = backend->location().target;
-            std::filesystem::create_directories(file.parent_path());
-            std::filesystem::copy_file(kFixtures / "history-v1.sqlite3", file);
-            return;
-        }
-        auto session = backend->connect();
-        std::ifstream dump(kFixtures / "history-v1.postgresql.sql");
-        std::string statement;
-        for (std::string line; std::getline(dump, line);) {
-            // psql's own commands and comments are not SQL.
-            if (statement.empty() && (line.empty() || line.rfind("--", 0) == 0 || line[0] == '\\')) continue;
-            statement += line + "\n";
-            if (line.back() != ';') continue;
-            auto done = session->execute(statement);
-            ASSERT_TRUE(done) << done.error().message << "\n" << statement;
-            statement.clear();
-        }
-    }
+    // The history version 1 wrote.
+    void restoreVersionOne() { restoreFixture(*backend, "history-v1"); }
 
     RunHistory open(bool write) {
         history::Options options;

@@ -133,7 +133,8 @@ TEST_F(HistoryReadingTest, ALogThatCannotBeReadThereIsNamedForWhatItIs) {
     EXPECT_EQ(said.find("No such file"), std::string::npos) << said;
 }
 
-// The listing, last and previous, the trend and its settings, for one machine and every one.
+// The listing, last and previous, the trend and its settings, for one machine and every one,
+// and a run's figures.
 TEST_F(HistoryReadingTest, EveryListingComesInTheOrderOfAnIndex) {
     keepRuns(file, 3);
     {
@@ -162,6 +163,11 @@ TEST_F(HistoryReadingTest, EveryListingComesInTheOrderOfAnIndex) {
         ASSERT_TRUE(history->resolve("previous", machine));
         ASSERT_TRUE(history->settings(machine));
     }
+    // A run's figures: each table read along its key.
+    for (const std::int64_t run : {1, 4}) {
+        auto figures = history->figures(run);
+        ASSERT_TRUE(figures && *figures) << run;
+    }
     auto session = history::openSQLite(file, false, std::chrono::milliseconds(1000));
     ASSERT_TRUE(session);
     int ordered = 0;
@@ -174,7 +180,7 @@ TEST_F(HistoryReadingTest, EveryListingComesInTheOrderOfAnIndex) {
         for (const auto& row : *plan) steps += history::asText(row.back()) + "\n";
         EXPECT_EQ(steps.find("TEMP B-TREE"), std::string::npos) << statement.sql << "\n" << steps;
     }
-    EXPECT_GE(ordered, 10);
+    EXPECT_GE(ordered, 10 + 2 * 4);
 }
 
 // A version no Tallyforge writes is named as such, on both back ends, and left as it is.

@@ -47,7 +47,8 @@ Expected<void, Error> fillRun(Connection& db, std::int64_t runID, const std::str
     const std::vector<Value> energy = runEnergyColumns(figures);
     if (anyGiven(energy)) {
         const Value run[] = {runID, energy[0], energy[1]};
-        if (auto done = db.execute("UPDATE runs SET energy_joules = $2, energy_basis = $3 WHERE run_id = $1", run);
+        if (auto done =
+                db.execute("UPDATE runs SET energy_joules = $2, energy_basis = $3 WHERE run_id = $1", run);
             !done) {
             return done;
         }
@@ -55,10 +56,12 @@ Expected<void, Error> fillRun(Connection& db, std::int64_t runID, const std::str
     for (const ResultFigures& result : figures.results) {
         const std::vector<Value> columns = resultFigureColumns(result);
         if (!anyGiven(columns)) continue;
-        const Value row[] = {runID, result.benchmark, columns[0], columns[1], columns[2], columns[3], columns[4]};
-        if (auto done = db.execute("UPDATE results SET held_pace = $3, power = $4, points_per_watt = $5, watts = $6, "
-                                   "power_basis = $7 WHERE run_id = $1 AND benchmark_id = $2",
-                                   row);
+        const Value row[] = {runID,      result.benchmark, columns[0], columns[1],
+                             columns[2], columns[3],       columns[4]};
+        if (auto done =
+                db.execute("UPDATE results SET held_pace = $3, power = $4, points_per_watt = $5, watts = $6, "
+                           "power_basis = $7 WHERE run_id = $1 AND benchmark_id = $2",
+                           row);
             !done) {
             return done;
         }
@@ -72,12 +75,16 @@ Expected<void, Error> fillRun(Connection& db, std::int64_t runID, const std::str
     auto results = db.query("SELECT benchmark_id FROM results WHERE run_id = $1", id);
     if (!results) return unexpected(results.error());
     std::set<std::vector<std::string>> passKeys;
-    for (const auto& row : *passes) passKeys.insert({asText(row.at(0)), std::to_string(asInteger(row.at(1)))});
+    for (const auto& row : *passes)
+        passKeys.insert({asText(row.at(0)), std::to_string(asInteger(row.at(1)))});
     std::set<std::vector<std::string>> resultKeys;
     for (const auto& row : *results) resultKeys.insert({asText(row.at(0))});
-    if (auto done = insertAll(db, kPercentileTable, rowsOf(std::move(percentiles), columnCount(kPercentileTable), 2, resultKeys)); !done)
+    if (auto done = insertAll(db, kPercentileTable,
+                              rowsOf(std::move(percentiles), columnCount(kPercentileTable), 2, resultKeys));
+        !done)
         return done;
-    return insertAll(db, kPassEnergyTable, rowsOf(std::move(energies), columnCount(kPassEnergyTable), 3, passKeys));
+    return insertAll(db, kPassEnergyTable,
+                     rowsOf(std::move(energies), columnCount(kPassEnergyTable), 3, passKeys));
 }
 
 }  // namespace

@@ -94,7 +94,8 @@ Expected<std::optional<RunFigures>, Error> RunHistory::figures(std::int64_t runI
         list.resize(std::max(list.size(), static_cast<std::size_t>(number)));
     }
     auto energy = db.query(
-        "SELECT benchmark_id, pass_number, source_id, name, role, interface, status, joules, mean_watts, seconds "
+        "SELECT benchmark_id, pass_number, source_id, name, role, interface, status, joules, mean_watts, "
+        "seconds "
         "FROM pass_energy WHERE run_id = $1 ORDER BY run_id, benchmark_id, pass_number, source_id",
         id);
     if (!energy) return unexpected(described(energy.error()));

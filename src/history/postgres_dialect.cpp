@@ -79,20 +79,23 @@ public:
         std::string view =
             "CREATE VIEW timeline_samples AS SELECT d.run_id AS run_id, r.value ->> 'id' AS benchmark_id, " +
             index +
-            " AS sample, CASE WHEN jsonb_typeof(t.value) = 'number' THEN t.value::double precision END AS seconds,"
+            " AS sample, CASE WHEN jsonb_typeof(t.value) = 'number' THEN t.value::double precision END AS "
+            "seconds,"
             " CASE WHEN jsonb_typeof(r.value -> 'timeline' -> 'unit') = 'string'"
             " THEN r.value -> 'timeline' ->> 'unit' END AS unit";
         for (const TimelineColumn& channel : kTimelineColumns) {
-            const std::string at = "(r.value -> 'timeline' -> '" + std::string(channel.key) + "' -> " + index + ")";
-            view += ", CASE WHEN jsonb_typeof(" + at + ") = 'number' THEN " + at + "::double precision END AS " +
-                    std::string(channel.column);
+            const std::string at =
+                "(r.value -> 'timeline' -> '" + std::string(channel.key) + "' -> " + index + ")";
+            view += ", CASE WHEN jsonb_typeof(" + at + ") = 'number' THEN " + at +
+                    "::double precision END AS " + std::string(channel.column);
         }
         return view +
                " FROM run_documents d"
                " CROSS JOIN LATERAL (SELECT d.document::jsonb -> 'results' AS results) doc"
                " CROSS JOIN LATERAL jsonb_array_elements(CASE WHEN jsonb_typeof(doc.results) = 'array'"
                " THEN doc.results END) AS r(value)"
-               " CROSS JOIN LATERAL jsonb_array_elements(CASE WHEN jsonb_typeof(r.value -> 'timeline' -> 't') ="
+               " CROSS JOIN LATERAL jsonb_array_elements(CASE WHEN jsonb_typeof(r.value -> 'timeline' -> "
+               "'t') ="
                " 'array' THEN r.value -> 'timeline' -> 't' END) WITH ORDINALITY AS t(value, ordinality)"
                " WHERE jsonb_typeof(t.value) = 'number'";
     }

@@ -60,7 +60,8 @@ std::vector<PassEnergy> energyOf(const WrittenPass& pass) {
 RunFigures runFigures(const WrittenRun& run) {
     RunFigures figures;
     if (run.energy) {
-        if (auto energy = runEnergyFromJSON(*run.energy); energy && *energy && std::isfinite((*energy)->joules))
+        if (auto energy = runEnergyFromJSON(*run.energy);
+            energy && *energy && std::isfinite((*energy)->joules))
             figures.energy = **energy;
     }
     std::int64_t position = 0;
@@ -104,12 +105,12 @@ std::vector<Value> passEnergyRows(std::int64_t runID, const RunFigures& figures)
         for (const auto& pass : result.passEnergy) {
             ++passNumber;
             for (const PassEnergy& source : pass) {
-                rows.insert(rows.end(), {runID, result.benchmark, passNumber, source.meter.id, source.meter.name,
-                                         std::string(powerRoleName(source.meter.role)),
-                                         std::string(powerInterfaceName(source.meter.interface)),
-                                         std::string(passEnergyStatusName(source.status)),
-                                         number(source.joules), number(source.meanWatts),
-                                         number(source.seconds)});
+                rows.insert(rows.end(),
+                            {runID, result.benchmark, passNumber, source.meter.id, source.meter.name,
+                             std::string(powerRoleName(source.meter.role)),
+                             std::string(powerInterfaceName(source.meter.interface)),
+                             std::string(passEnergyStatusName(source.status)), number(source.joules),
+                             number(source.meanWatts), number(source.seconds)});
             }
         }
     }

@@ -271,7 +271,8 @@ Expected<Added, Error> RunHistory::write(const RunEntry& entry) {
         "failed, "
         "total, score, total_score, duration, peak_cpu, peak_gpu, program_version, source, conditions, "
         "recorded_at, energy_joules, energy_basis) "
-        "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, $20, $21) "
+        "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, $20, "
+        "$21) "
         "ON CONFLICT (run_key) DO NOTHING RETURNING run_id",
         run);
     if (!inserted) return unexpected(inserted.error());
@@ -316,7 +317,8 @@ Expected<Added, Error> RunHistory::write(const RunEntry& entry) {
     std::vector<Value> noteValues;
     position = 0;
     for (const auto& result : document.results.value_or(std::vector<WrittenResult>{})) {
-        const std::vector<Value> resultFigures = resultFigureColumns(figures.results.at(static_cast<std::size_t>(position)));
+        const std::vector<Value> resultFigures =
+            resultFigureColumns(figures.results.at(static_cast<std::size_t>(position)));
         const WrittenOutcome outcome = result.outcome.value_or(WrittenOutcome{});
         const WrittenLine primary = outcome.primary.value_or(WrittenLine{});
         const WrittenLine secondary = outcome.secondary.value_or(WrittenLine{});

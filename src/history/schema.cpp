@@ -13,8 +13,8 @@ namespace {
 
 // The tables (and the view) this program owns; any of them without tallyforge_meta means someone else's.
 constexpr std::array<std::string_view, 11> kTables = {
-    "tallyforge_meta", "machines", "runs",   "run_documents", "run_machine_rows", "results", "passes", "notes",
-    "percentiles",     "pass_energy", "timeline_samples"};
+    "tallyforge_meta", "machines", "runs",        "run_documents", "run_machine_rows", "results",
+    "passes",          "notes",    "percentiles", "pass_energy",   "timeline_samples"};
 
 Expected<std::vector<std::string>, Error> tableNames(Connection& connection) {
     auto rows = connection.query(connection.dialect().tableNamesQuery(), {});

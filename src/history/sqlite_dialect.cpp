@@ -167,11 +167,13 @@ public:
             " THEN json_extract(r.value, '$.timeline.unit') END AS unit";
         for (const TimelineColumn& channel : kTimelineColumns) {
             const std::string at = "'$.timeline." + std::string(channel.key) + "[' || t.key || ']'";
-            view += ", CASE WHEN json_type(r.value, " + at + ") IN ('integer', 'real') THEN json_extract(r.value, " +
-                    at + ") END AS " + std::string(channel.column);
+            view += ", CASE WHEN json_type(r.value, " + at +
+                    ") IN ('integer', 'real') THEN json_extract(r.value, " + at + ") END AS " +
+                    std::string(channel.column);
         }
         return view +
-               " FROM run_documents d, json_each(d.document, '$.results') r, json_each(r.value, '$.timeline.t') t"
+               " FROM run_documents d, json_each(d.document, '$.results') r, json_each(r.value, "
+               "'$.timeline.t') t"
                " WHERE json_type(r.value, '$.timeline.t') = 'array' AND t.type IN ('integer', 'real')";
     }
     Expected<void, Error> stampVersion(Connection& connection, int version) const override {

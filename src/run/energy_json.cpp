@@ -30,8 +30,8 @@ constexpr std::array kBases{PowerBasis::cpuPackageAndGPU, PowerBasis::cpuPackage
 constexpr std::array kRoles{PowerRole::cpuPackage, PowerRole::gpu, PowerRole::platform, PowerRole::battery,
                             PowerRole::component};
 constexpr std::array kInterfaces{PowerInterface::powercap, PowerInterface::hwmon, PowerInterface::battery};
-constexpr std::array kStatuses{PassEnergyStatus::measured,       PassEnergyStatus::partial,
-                               PassEnergyStatus::counterReset,   PassEnergyStatus::tooFewReadings,
+constexpr std::array kStatuses{PassEnergyStatus::measured,        PassEnergyStatus::partial,
+                               PassEnergyStatus::counterReset,    PassEnergyStatus::tooFewReadings,
                                PassEnergyStatus::needsPermission, PassEnergyStatus::unavailable};
 
 // Reads the members of one object, keeping the first problem with the place it was found.
@@ -105,7 +105,8 @@ std::optional<PassEnergyStatus> passEnergyStatusFromName(std::string_view text) 
 Expected<PowerState, std::string> powerStateFromJSON(const json& value) {
     if (!value.is_string()) return unexpected(std::string("\"power\" is not a text"));
     const auto state = fromWord(kStates, powerStateText, value.get<std::string>());
-    if (!state) return unexpected("\"power\" is not a power state (" + inQuotes(value.get<std::string>()) + ")");
+    if (!state)
+        return unexpected("\"power\" is not a power state (" + inQuotes(value.get<std::string>()) + ")");
     return *state;
 }
 

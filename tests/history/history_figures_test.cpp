@@ -104,7 +104,8 @@ protected:
             for (const auto& value : row) {
                 std::string text = history::isNull(value) ? "-" : history::asText(value);
                 // Both back ends' numbers alike: "61.500000" (SQLite's double) and "61.5" (text).
-                if (text.find('.') != std::string::npos && text.find_first_not_of("0123456789.-") == std::string::npos) {
+                if (text.find('.') != std::string::npos &&
+                    text.find_first_not_of("0123456789.-") == std::string::npos) {
                     text.erase(text.find_last_not_of('0') + 1);
                     if (text.back() == '.') text.pop_back();
                 }
@@ -140,11 +141,12 @@ TEST_P(HistoryFiguresTest, ANewRunKeepsItsFiguresInTheirColumns) {
     EXPECT_TRUE(history::isNull(paces[1]));
     EXPECT_EQ(rows("SELECT energy_joules, energy_basis FROM runs WHERE run_id = $1", runID),
               std::vector<std::string>{"1234.5 CPU package + GPU"});
-    EXPECT_EQ(rows("SELECT benchmark_id, name, count, p50_ms, p99_ms, p999_ms, longest_ms, one_percent_low_fps "
-                   "FROM percentiles WHERE run_id = $1 ORDER BY name",
-                   runID),
-              (std::vector<std::string>{"cpuInteger frame 900 16.7 24.1 - 41 38.2",
-                                        "cpuInteger write 401234 0.12 0.61 2.4 20 -"}));
+    EXPECT_EQ(
+        rows("SELECT benchmark_id, name, count, p50_ms, p99_ms, p999_ms, longest_ms, one_percent_low_fps "
+             "FROM percentiles WHERE run_id = $1 ORDER BY name",
+             runID),
+        (std::vector<std::string>{"cpuInteger frame 900 16.7 24.1 - 41 38.2",
+                                  "cpuInteger write 401234 0.12 0.61 2.4 20 -"}));
     const auto energy = rows(
         "SELECT pass_number, source_id, name, role, interface, status, joules, mean_watts, seconds "
         "FROM pass_energy WHERE run_id = $1 ORDER BY pass_number, source_id",
@@ -172,7 +174,8 @@ TEST_P(HistoryFiguresTest, TheViewLaysOutEachStoredTimelineAsRows) {
     const std::int64_t runID = keep(runWithFigures(1));
     keep(sampleRunText({.number = 2}));  // no timelines: no rows
     const auto samples = rows(
-        "SELECT run_id, benchmark_id, sample, seconds, unit, rate, clock_mean_mhz, clock_min_mhz, clock_max_mhz, "
+        "SELECT run_id, benchmark_id, sample, seconds, unit, rate, clock_mean_mhz, clock_min_mhz, "
+        "clock_max_mhz, "
         "cpu_c, gpu_c, watts, busy_percent, steal_percent FROM timeline_samples WHERE run_id >= $1 "
         "ORDER BY run_id, sample",
         0);
@@ -204,8 +207,9 @@ TEST_P(HistoryFiguresTest, MembersThatDoNotReadAreKeptAsWrittenWithoutTheirFigur
         {"timeline of the wrong shapes", R"({"t":5})", R"("many")", R"({"id":"x"})", R"([1])", R"("On")",
          R"("lots")", ""},
         {"values of other types", R"({"t":[0,"late",0.5],"rate":["fast",2,true],"unit":7})",
-         R"([{"name":"read","count":"many"}])", R"([{"id":"a","name":"n","role":"fan","interface":"hwmon",)"
-                                               R"("status":"measured","seconds":1}])",
+         R"([{"name":"read","count":"many"}])",
+         R"([{"id":"a","name":"n","role":"fan","interface":"hwmon",)"
+         R"("status":"measured","seconds":1}])",
          R"({"pointsPerWatt":1,"watts":2,"basis":"wall socket"})", "3", R"({"basis":"GPU"})",
          "0 0 -|2 0.5 -"},
     };
@@ -236,7 +240,8 @@ TEST_P(HistoryFiguresTest, MembersThatDoNotReadAreKeptAsWrittenWithoutTheirFigur
 
         std::string samples;
         for (const auto& row :
-             rows("SELECT sample, seconds, rate FROM timeline_samples WHERE run_id = $1 ORDER BY sample", runID))
+             rows("SELECT sample, seconds, rate FROM timeline_samples WHERE run_id = $1 ORDER BY sample",
+                  runID))
             samples += (samples.empty() ? "" : "|") + row;
         EXPECT_EQ(samples, odd.samples);
     }

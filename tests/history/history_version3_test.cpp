@@ -46,7 +46,8 @@ protected:
     }
 
     int storedVersion() {
-        auto rows = backend->connect()->query("SELECT value FROM tallyforge_meta WHERE key = 'schema_version'", {});
+        auto rows =
+            backend->connect()->query("SELECT value FROM tallyforge_meta WHERE key = 'schema_version'", {});
         if (!rows || rows->empty()) throw std::runtime_error("no schema_version");
         return std::stoi(history::asText(rows->front().at(0)));
     }
@@ -61,9 +62,10 @@ protected:
     bool resultsHave(const std::string& column) {
         const history::Value name[] = {column};
         auto rows = backend->connect()->query(
-            sqlite() ? "SELECT COUNT(*) FROM pragma_table_info('results') WHERE name = $1"
-                     : "SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = current_schema() "
-                       "AND table_name = 'results' AND column_name = $1",
+            sqlite()
+                ? "SELECT COUNT(*) FROM pragma_table_info('results') WHERE name = $1"
+                : "SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = current_schema() "
+                  "AND table_name = 'results' AND column_name = $1",
             name);
         if (!rows) throw std::runtime_error(rows.error().message);
         return history::asInteger(rows->front().at(0)) > 0;
@@ -77,8 +79,8 @@ protected:
         if (!runs) return said;
         for (const auto& listed : *runs) {
             const auto& r = listed.run;
-            said.push_back(std::to_string(r.runID) + " " + r.hostname + " " + r.startedAt + " " + r.title + " " +
-                           std::to_string(r.score) + " " + r.source);
+            said.push_back(std::to_string(r.runID) + " " + r.hostname + " " + r.startedAt + " " + r.title +
+                           " " + std::to_string(r.score) + " " + r.source);
             auto document = history.document(r.runID);
             EXPECT_TRUE(document && *document);
             if (document && *document) said.push_back(json::parse(**document).dump());
@@ -159,8 +161,8 @@ TEST_P(HistoryVersion3Test, TheFirstWriterMigratesFillingEveryRunsFiguresFromIts
         SCOPED_TRACE(run);
         const auto expected = heldPaces(history, run);
         const history::Value id[] = {run};
-        auto stored =
-            backend->connect()->query("SELECT held_pace FROM results WHERE run_id = $1 ORDER BY position", id);
+        auto stored = backend->connect()->query(
+            "SELECT held_pace FROM results WHERE run_id = $1 ORDER BY position", id);
         ASSERT_TRUE(stored);
         ASSERT_EQ(stored->size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -173,11 +175,13 @@ TEST_P(HistoryVersion3Test, TheFirstWriterMigratesFillingEveryRunsFiguresFromIts
     EXPECT_EQ(count("SELECT COUNT(*) FROM results WHERE held_pace < 0.9 AND run_id = 1"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM results WHERE held_pace IS NOT NULL AND run_id = 2"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM percentiles"), 3);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM percentiles WHERE run_id = 3 AND name = 'read' AND count = 812345"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM percentiles WHERE run_id = 3 AND name = 'read' AND count = 812345"),
+              1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM pass_energy WHERE run_id = 3"), 6);
     EXPECT_EQ(count("SELECT COUNT(*) FROM pass_energy WHERE status = 'counter reset' AND joules IS NULL"), 2);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM results WHERE power = 'Present' AND power_basis = 'CPU package + GPU'"),
-              2);
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM results WHERE power = 'Present' AND power_basis = 'CPU package + GPU'"),
+        2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM runs WHERE energy_joules = 1234.5"), 1);
     // The timelines of runs 1 and 3 (two results each), none of run 2.
     EXPECT_EQ(count("SELECT COUNT(DISTINCT run_id) FROM timeline_samples"), 2);
@@ -206,14 +210,16 @@ TEST_P(HistoryVersion3Test, AMigrationThatFailsAtItsLastStepLeavesVersionTwoWhol
         // Something in the way of filling the figures, after every table of version 3 was made.
         auto session = backend->connect();
         if (sqlite()) {
-            ASSERT_TRUE(session->execute(
-                "CREATE TRIGGER in_the_way BEFORE UPDATE ON results BEGIN SELECT RAISE(ABORT, 'in the way'); END"));
+            ASSERT_TRUE(
+                session->execute("CREATE TRIGGER in_the_way BEFORE UPDATE ON results BEGIN SELECT "
+                                 "RAISE(ABORT, 'in the way'); END"));
         } else {
-            ASSERT_TRUE(session->execute(
-                "CREATE FUNCTION in_the_way() RETURNS trigger LANGUAGE plpgsql AS "
-                "$$ BEGIN RAISE EXCEPTION 'in the way'; END $$"));
-            ASSERT_TRUE(session->execute(
-                "CREATE TRIGGER in_the_way BEFORE UPDATE ON results FOR EACH ROW EXECUTE FUNCTION in_the_way()"));
+            ASSERT_TRUE(
+                session->execute("CREATE FUNCTION in_the_way() RETURNS trigger LANGUAGE plpgsql AS "
+                                 "$$ BEGIN RAISE EXCEPTION 'in the way'; END $$"));
+            ASSERT_TRUE(
+                session->execute("CREATE TRIGGER in_the_way BEFORE UPDATE ON results FOR EACH ROW EXECUTE "
+                                 "FUNCTION in_the_way()"));
         }
     }
     auto failed = RunHistory::open(backend->location());
@@ -222,12 +228,13 @@ TEST_P(HistoryVersion3Test, AMigrationThatFailsAtItsLastStepLeavesVersionTwoWhol
     EXPECT_NE(failed.error().message.find("in the way"), std::string::npos) << failed.error().message;
     EXPECT_EQ(storedVersion(), 2);
     EXPECT_FALSE(resultsHave("held_pace"));
-    EXPECT_EQ(count(sqlite() ? "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('percentiles', 'pass_energy', "
-                               "'timeline_samples')"
-                             : "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = "
-                               "current_schema() AND table_name IN ('percentiles', 'pass_energy', "
-                               "'timeline_samples')"),
-              0);
+    EXPECT_EQ(
+        count(sqlite() ? "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('percentiles', 'pass_energy', "
+                         "'timeline_samples')"
+                       : "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = "
+                         "current_schema() AND table_name IN ('percentiles', 'pass_energy', "
+                         "'timeline_samples')"),
+        0);
     auto history = open(false);
     EXPECT_EQ(everything(history), before);
 }

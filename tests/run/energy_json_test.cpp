@@ -44,8 +44,8 @@ TEST(EnergyJSONTest, ReadsAPassOfEverySortOfSource) {
                PassEnergyStatus::measured, 612.5, 40.8, 15.01),
         source("intel-rapl:0:2", "dram", PowerRole::component, PowerInterface::powercap,
                PassEnergyStatus::counterReset, std::nullopt, std::nullopt, 15.01),
-        source("hwmon3/power1", "amdgpu PPT", PowerRole::gpu, PowerInterface::hwmon, PassEnergyStatus::partial,
-               std::nullopt, 12.5, 9.5),
+        source("hwmon3/power1", "amdgpu PPT", PowerRole::gpu, PowerInterface::hwmon,
+               PassEnergyStatus::partial, std::nullopt, 12.5, 9.5),
         source("BAT0", "BAT0", PowerRole::battery, PowerInterface::battery, PassEnergyStatus::needsPermission,
                std::nullopt, std::nullopt, 0),
         source("intel-rapl-mmio:1", "psys", PowerRole::platform, PowerInterface::powercap,
@@ -126,9 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"PassNotAList", BadCase::Reader::pass, R"({"id":"x"})", "\"energy\" is not a list"},
         BadCase{"SourceNotAnObject", BadCase::Reader::pass, "[7]", "energy[0] is not an object"},
-        BadCase{"UnknownRole", BadCase::Reader::pass,
-                R"([{"id":"a","name":"fan","role":"fan","interface":"hwmon","status":"measured","seconds":1}])",
-                "energy[0] has an unknown \"role\" (\"fan\")"},
+        BadCase{
+            "UnknownRole", BadCase::Reader::pass,
+            R"([{"id":"a","name":"fan","role":"fan","interface":"hwmon","status":"measured","seconds":1}])",
+            "energy[0] has an unknown \"role\" (\"fan\")"},
         BadCase{"UnknownStatus", BadCase::Reader::pass,
                 R"([{"id":"a","name":"package-0","role":"cpuPackage","interface":"powercap",)"
                 R"("status":"measured","joules":1,"meanWatts":1,"seconds":1},)"

@@ -86,8 +86,8 @@ public:
         for (const TimelineColumn& channel : kTimelineColumns) {
             const std::string at =
                 "(r.value -> 'timeline' -> '" + std::string(channel.key) + "' -> " + index + ")";
-            view += ", CASE WHEN jsonb_typeof(" + at + ") = 'number' THEN " + at +
-                    "::double precision END AS " + std::string(channel.column);
+            view.append(", CASE WHEN jsonb_typeof(").append(at).append(") = 'number' THEN ").append(at);
+            view.append("::double precision END AS ").append(channel.column);
         }
         return view +
                " FROM run_documents d"

@@ -156,6 +156,7 @@ std::vector<std::string> versionOneTables(const SqlDialect& dialect) {
 
 std::vector<std::string> versionThreeChanges(const SqlDialect& dialect) {
     std::vector<std::string> statements;
+    statements.reserve(kVersion3.size() + 1);
     for (const char* statement : kVersion3) statements.push_back(inDialect(statement, dialect));
     statements.push_back(dialect.timelineView());
     return statements;

@@ -167,9 +167,9 @@ public:
             " THEN json_extract(r.value, '$.timeline.unit') END AS unit";
         for (const TimelineColumn& channel : kTimelineColumns) {
             const std::string at = "'$.timeline." + std::string(channel.key) + "[' || t.key || ']'";
-            view += ", CASE WHEN json_type(r.value, " + at +
-                    ") IN ('integer', 'real') THEN json_extract(r.value, " + at + ") END AS " +
-                    std::string(channel.column);
+            view.append(", CASE WHEN json_type(r.value, ").append(at);
+            view.append(") IN ('integer', 'real') THEN json_extract(r.value, ").append(at);
+            view.append(") END AS ").append(channel.column);
         }
         return view +
                " FROM run_documents d, json_each(d.document, '$.results') r, json_each(r.value, "

@@ -263,6 +263,20 @@ TEST_P(HistoryFiguresTest, OnlyTheFirstOfARepeatedSeriesOrSourceIsKept) {
               (std::vector<std::string>{"intel-rapl:0 package-0", "intel-rapl:1 package-1"}));
 }
 
+// A run taken out by hand takes its figures with it, as it takes its results and passes.
+TEST_P(HistoryFiguresTest, DeletingARunDeletesItsFigures) {
+    const std::int64_t gone = keep(runWithFigures(1));
+    const std::int64_t kept = keep(runWithFigures(2));
+    const history::Value id[] = {gone};
+    ASSERT_TRUE(backend->connect()->execute("DELETE FROM runs WHERE run_id = $1", id));
+    for (const char* table : {"percentiles", "pass_energy", "timeline_samples"}) {
+        SCOPED_TRACE(table);
+        const std::string count = std::string("SELECT COUNT(*) FROM ") + table + " WHERE run_id = $1";
+        EXPECT_EQ(rows(count, gone), std::vector<std::string>{"0"});
+        EXPECT_NE(rows(count, kept), std::vector<std::string>{"0"});
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, HistoryFiguresTest, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
 

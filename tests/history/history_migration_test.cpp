@@ -112,6 +112,13 @@ TEST_P(HistoryMigrationTest, TheFirstWriterMigratesKeepingEveryRun) {
     auto added = history.add(sampleEntry({.number = 9}));
     ASSERT_TRUE(added) << added.error().message;
     EXPECT_EQ(added->runID, 5);
+    // Every later version's step ran too: the runs read their (empty) figures from the columns.
+    for (std::int64_t run = 1; run <= 5; ++run) {
+        auto figures = history.figures(run);
+        ASSERT_TRUE(figures && *figures) << run;
+        EXPECT_FALSE((*figures)->energy);
+        for (const auto& result : (*figures)->results) EXPECT_FALSE(result.heldPace) << run;
+    }
     auto session = backend->connect();
     if (sqlite()) {
         // Times became milliseconds since 1970, to the millisecond.

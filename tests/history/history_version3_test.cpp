@@ -239,6 +239,19 @@ TEST_P(HistoryVersion3Test, AMigrationThatFailsAtItsLastStepLeavesVersionTwoWhol
     EXPECT_EQ(everything(history), before);
 }
 
+// A pass taken out of the tables by hand, its run's JSON still naming it: the migration fills
+// everything else rather than failing on the reference, which would stop every later run.
+TEST_P(HistoryVersion3Test, APassTakenOutByHandDoesNotStopTheMigration) {
+    ASSERT_TRUE(
+        backend->connect()->execute("DELETE FROM passes WHERE run_id = 3 AND benchmark_id = 'cpuInteger'"));
+    auto history = open(true);
+    EXPECT_EQ(storedVersion(), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM pass_energy WHERE run_id = 3 AND benchmark_id = 'cpuInteger'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM pass_energy WHERE run_id = 3 AND benchmark_id = 'memoryStream'"),
+              3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM percentiles WHERE run_id = 3"), 3);
+}
+
 // The blocks of docs/history.md marked "<!-- checked: BACKEND -->" just above them.
 std::vector<std::string> documentedQueries(const std::string& backend) {
     std::ifstream in(std::filesystem::path(TALLYFORGE_TEST_DATA_DIR) / ".." / ".." / "docs" / "history.md");

@@ -72,22 +72,24 @@ public:
     }
     std::string timelineView() const override {
         // The document is text (kept in the order it was written, which jsonb would not keep),
-        // read as jsonb once per run; a time's channels are read at its ordinality. A member of
+        // read as jsonb once per run; a time's channels are read at its ordinality, each number
+        // through its text (jsonb's own cast to a double is newer than jsonb). A member of
         // another type than the writer's (an imported file's own idea) is NULL or no row, never
         // an error that would stop every query over the view.
         const std::string index = "(t.ordinality - 1)::integer";
         std::string view =
             "CREATE VIEW timeline_samples AS SELECT d.run_id AS run_id, r.value ->> 'id' AS benchmark_id, " +
             index +
-            " AS sample, CASE WHEN jsonb_typeof(t.value) = 'number' THEN t.value::double precision END AS "
+            " AS sample, CASE WHEN jsonb_typeof(t.value) = 'number' THEN (t.value #>> '{}')::double "
+            "precision END AS "
             "seconds,"
             " CASE WHEN jsonb_typeof(r.value -> 'timeline' -> 'unit') = 'string'"
             " THEN r.value -> 'timeline' ->> 'unit' END AS unit";
         for (const TimelineColumn& channel : kTimelineColumns) {
             const std::string at =
                 "(r.value -> 'timeline' -> '" + std::string(channel.key) + "' -> " + index + ")";
-            view.append(", CASE WHEN jsonb_typeof(").append(at).append(") = 'number' THEN ").append(at);
-            view.append("::double precision END AS ").append(channel.column);
+            view.append(", CASE WHEN jsonb_typeof(").append(at).append(") = 'number' THEN (").append(at);
+            view.append(" #>> '{}')::double precision END AS ").append(channel.column);
         }
         return view +
                " FROM run_documents d"

@@ -35,6 +35,7 @@
 #include "platform/temp_directory.h"
 #include "probes/conditions_probe.h"
 #include "run/benchmark_store.h"
+#include "run/live_power.h"
 #include "run/production_workloads.h"
 #include "run/run_conditions.h"
 #include "run/system_snapshot_rows.h"
@@ -306,6 +307,8 @@ int runTallyforgeApp(int argc, char** argv) {
     auto window =
         std::make_unique<MainWindow>(std::move(store), ui::makeResultCardActions(std::move(cardOptions)));
     mainWindow = window.get();
+    window->content()->setLivePower(
+        std::make_unique<LivePowerMonitor>(scheduler, std::make_unique<LivePowerGauge>("/")));
 
     const auto quit = [] {
         QApplication::closeAllWindows();

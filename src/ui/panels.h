@@ -126,6 +126,7 @@ public:
     explicit SystemPanel(std::vector<SystemSnapshot::Row> rows, QWidget* parent = nullptr);
 
     void setState(const SystemPanelState& state);
+    const SystemPanelState& state() const { return state_; }
     const std::vector<SystemSnapshot::Row>& rows() const { return rows_; }
     static SystemPanelLayout layout(const std::vector<SystemSnapshot::Row>& rows,
                                     const SystemPanelState& state, double width);

@@ -43,8 +43,8 @@ constexpr double kPillGap = 5;
 QSizeF pillSize(const QString& label, const QString& shown, bool compact) {
     const double padX = compact ? 8 : 10;
     const double padY = compact ? 6 : 7;
-    const double content =
-        kPillDot + kPillGap + textWidth(pillLabelFont(), label) + kPillGap + textWidth(pillValueFont(), shown);
+    const double content = kPillDot + kPillGap + textWidth(pillLabelFont(), label) + kPillGap +
+                           textWidth(pillValueFont(), shown);
     return {content + 2 * padX, lineHeight(pillValueFont()) + 2 * padY};
 }
 

@@ -132,10 +132,11 @@ void DashboardView::setLivePower(LivePowerMonitor* monitor) {
     if (livePower_ != nullptr) livePower_->removeObserver(livePowerToken_);
     livePower_ = monitor;
     // A new reading may widen a pill: the machine panel's height can change with it.
-    if (livePower_ != nullptr) livePowerToken_ = livePower_->addObserver([this] {
-        updateFromState();
-        relayout();
-    });
+    if (livePower_ != nullptr)
+        livePowerToken_ = livePower_->addObserver([this] {
+            updateFromState();
+            relayout();
+        });
     updateFromState();
     relayout();
 }
@@ -163,13 +164,14 @@ void DashboardView::updateFromState() {
     const TemperatureSnapshot& temperature = store_.temperatureSnapshot();
     const std::optional<LivePower> power = livePower_ != nullptr ? livePower_->current() : LivePower{};
 
-    stage_->setState(
-        {selected, running.has_value() && *running == selected, elapsed, target, progress, temperature, power});
+    stage_->setState({selected, running.has_value() && *running == selected, elapsed, target, progress,
+                      temperature, power});
     std::optional<ResultEnergy> energy;
     if (row.outcome) {
         if (const ResultRecord* record = recordOf(selected)) energy = resultEnergy(*record);
     }
-    result_->setState({selected, row, elapsed, target, progress, store_.visualLiveStats(), temperature, energy});
+    result_->setState(
+        {selected, row, elapsed, target, progress, store_.visualLiveStats(), temperature, energy});
     machine_->setState({temperature, power});
     if (const auto& summary = store_.runSummary()) {
         std::optional<RunEnergy> runEnergyFigures;

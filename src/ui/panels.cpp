@@ -173,7 +173,8 @@ std::vector<SummaryMetric> ResultPanel::energyMetrics(const ResultEnergy& energy
         watts = wattsText(energy.perWatt->watts);
         perWatt = perWattText(energy.perWatt->pointsPerWatt);
     }
-    return {energyCard("Energy", joules), energyCard("Mean Power", watts), energyCard("Points per Watt", perWatt)};
+    return {energyCard("Energy", joules), energyCard("Mean Power", watts),
+            energyCard("Points per Watt", perWatt)};
 }
 
 ResultPanelLayout ResultPanel::layout(const ResultPanelState& state, double width) {
@@ -211,7 +212,8 @@ ResultPanelLayout ResultPanel::layout(const ResultPanelState& state, double widt
         if (const auto& energy = state.energy; measured && energy && energy->state == PowerState::present) {
             const FitArrangement arrangement = metricsArrangement(energyMetrics(*energy), inner);
             layout.energyCardsSideBySide = arrangement.sideBySide;
-            for (const auto& frame : arrangement.frames) layout.energyCards.push_back(frame.translated(left, y));
+            for (const auto& frame : arrangement.frames)
+                layout.energyCards.push_back(frame.translated(left, y));
             y += arrangement.height + 14;
             if (energy->perWatt) {
                 // The basis belongs to the cards: closer to them than to what follows.
@@ -245,8 +247,9 @@ void ResultPanel::resizeEvent(QResizeEvent*) {
 
 bool ResultPanel::event(QEvent* event) {
     if (state_.energy && event->type() == QEvent::ToolTip) {
-        return answerTooltip(this, event, layout(state_, width()).powerState,
-                             qtext(state_.energy->state == PowerState::needsPermission ? state_.energy->hint : ""));
+        return answerTooltip(
+            this, event, layout(state_, width()).powerState,
+            qtext(state_.energy->state == PowerState::needsPermission ? state_.energy->hint : ""));
     }
     return QWidget::event(event);
 }
@@ -344,9 +347,9 @@ SystemPanelLayout SystemPanel::layout(const std::vector<SystemSnapshot::Row>& ro
     const QSizeF pill = PowerPill{state.power, false}.size();
     layout.strip = QRectF(QPointF(left, y), strip);
     if (strip.width() + temperatures.spacing() + pill.width() <= inner) {
-        layout.power = QRectF(QPointF(layout.strip.right() + temperatures.spacing(),
-                                      y + (strip.height() - pill.height()) / 2),
-                              pill);
+        layout.power = QRectF(
+            QPointF(layout.strip.right() + temperatures.spacing(), y + (strip.height() - pill.height()) / 2),
+            pill);
         y += std::max(strip.height(), pill.height()) + 12;
     } else {
         y += strip.height() + temperatures.spacing();
@@ -439,7 +442,8 @@ std::vector<SummaryMetric> RunSummaryPanel::metrics(const RunSummary& summary) {
 SummaryMetric RunSummaryPanel::energyMetric(const RunEnergy& energy) {
     if (energy.joules) return energyCard("Energy", energyText(*energy.joules));
     SummaryMetric metric = energyCard("Energy", std::nullopt);
-    metric.value = qtext(powerStateText(energy.state == PowerState::present ? PowerState::absent : energy.state));
+    metric.value =
+        qtext(powerStateText(energy.state == PowerState::present ? PowerState::absent : energy.state));
     return metric;
 }
 
@@ -478,7 +482,8 @@ RunSummaryPanelLayout RunSummaryPanel::layout(const RunSummaryPanelState& state,
                 layout.energyBasis = QRectF(left, y + card.height() + 6, inner, basisHeight);
             }
         }
-        y = std::max(layout.energyCard->bottom(), layout.energyBasis ? layout.energyBasis->bottom() : 0.0) + 12;
+        y = std::max(layout.energyCard->bottom(), layout.energyBasis ? layout.energyBasis->bottom() : 0.0) +
+            12;
     }
     layout.button = QRectF(QPointF(left, y), QSizeF(SaveResultCardButton::faceSize()));
     y += layout.button.height();
@@ -496,8 +501,9 @@ void RunSummaryPanel::resizeEvent(QResizeEvent*) {
 
 bool RunSummaryPanel::event(QEvent* event) {
     if (state_.energy && event->type() == QEvent::ToolTip) {
-        return answerTooltip(this, event, layout(state_, width()).energyCard,
-                             qtext(state_.energy->state == PowerState::needsPermission ? state_.energy->hint : ""));
+        return answerTooltip(
+            this, event, layout(state_, width()).energyCard,
+            qtext(state_.energy->state == PowerState::needsPermission ? state_.energy->hint : ""));
     }
     return QWidget::event(event);
 }
@@ -522,8 +528,9 @@ void RunSummaryPanel::paintEvent(QPaintEvent*) {
     if (state_.energy && l.energyCard) {
         energyMetric(*state_.energy).paint(painter, *l.energyCard);
         if (l.energyBasis && state_.energy->basis) {
-            paint::drawLine(painter, l.energyBasis->topLeft(), l.energyBasis->width(), captionDigits(QFont::Normal),
-                            TextColor::secondary(), qtext(basisText(*state_.energy->basis)));
+            paint::drawLine(painter, l.energyBasis->topLeft(), l.energyBasis->width(),
+                            captionDigits(QFont::Normal), TextColor::secondary(),
+                            qtext(basisText(*state_.energy->basis)));
         }
     }
 }

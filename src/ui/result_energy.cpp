@@ -90,7 +90,8 @@ ResultEnergy resultEnergy(const ResultRecord& record) {
     energy.state = record.power;
     energy.perWatt = record.perWatt;
     if (record.perWatt) {
-        if (const PassRecord* pass = latestOkPass(record)) energy.joules = basisJoules(pass->energy, *record.perWatt);
+        if (const PassRecord* pass = latestOkPass(record))
+            energy.joules = basisJoules(pass->energy, *record.perWatt);
     }
     if (energy.state == PowerState::needsPermission) energy.hint = permissionHintOf(record);
     return energy;

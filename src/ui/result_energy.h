@@ -33,8 +33,8 @@ struct RunEnergy {
     // Present when any result's sources were read, else "needs permission" when any result's
     // needed it.
     PowerState state = PowerState::absent;
-    std::optional<double> joules;       // the results' energies added up; absent when none has one
-    std::optional<PowerBasis> basis;    // when every result with an energy shares it
+    std::optional<double> joules;     // the results' energies added up; absent when none has one
+    std::optional<PowerBasis> basis;  // when every result with an energy shares it
     std::string hint;
     bool operator==(const RunEnergy&) const = default;
 };

@@ -302,7 +302,8 @@ void VisualStage::setState(const VisualStageState& state) {
 }
 
 bool VisualStage::event(QEvent* event) {
-    if (answerTooltip(this, event, overlay(state_, QSizeF(size())).power, PowerPill{state_.power, true}.tooltip()))
+    if (answerTooltip(this, event, overlay(state_, QSizeF(size())).power,
+                      PowerPill{state_.power, true}.tooltip()))
         return true;
     return QWidget::event(event);
 }
@@ -340,7 +341,8 @@ VisualStage::Overlay VisualStage::overlay(const VisualStageState& state, QSizeF 
         o.spinner = QRectF(o.badgeLabel.right() + 10, middle - kSpinner / 2, kSpinner, kSpinner);
     o.strip = QRectF(QPointF(size.width() - 14 - strip.width(), 14 + (row - strip.height()) / 2), strip);
     const QSizeF power = PowerPill{state.power, true}.size();
-    const QRectF powerFrame(QPointF(o.strip.left() - 6 - power.width(), 14 + (row - power.height()) / 2), power);
+    const QRectF powerFrame(QPointF(o.strip.left() - 6 - power.width(), 14 + (row - power.height()) / 2),
+                            power);
     if (powerFrame.left() >= o.badge.right() + 14) o.power = powerFrame;
     return o;
 }

@@ -79,12 +79,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {12, {{kZone0, "100000000"}}, "Present 45.000 W CPU package"},
                    {14, {{kZone0, "160000000"}}, "Present 30.000 W CPU package"}}},
         // Two packages add up; their core and dram subzones do not.
-        GaugeCase{"intelTwoPackages",
-                  "intel-two-packages",
-                  {{0, {{kZone0, "1000000000"}, {kZone00, "500000000"}, {kZone01, "0"}, {kZone1, "0"}}, "Present --"},
-                   {2,
-                    {{kZone0, "1080000000"}, {kZone00, "560000000"}, {kZone01, "10000000"}, {kZone1, "50000000"}},
-                    "Present 65.000 W CPU package"}}},
+        GaugeCase{
+            "intelTwoPackages",
+            "intel-two-packages",
+            {{0,
+              {{kZone0, "1000000000"}, {kZone00, "500000000"}, {kZone01, "0"}, {kZone1, "0"}},
+              "Present --"},
+             {2,
+              {{kZone0, "1080000000"}, {kZone00, "560000000"}, {kZone01, "10000000"}, {kZone1, "50000000"}},
+              "Present 65.000 W CPU package"}}},
         // 40 J a second across the top of the counter's range.
         GaugeCase{"raplWrap",
                   "rapl-wrap",
@@ -108,17 +111,20 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, {{kAMDGPU, "100000000"}}, "Present --"},
                    {1, {{kAMDGPU, "120000000"}}, "Present 110.000 W GPU"}}},
         // A battery counts while it discharges and is looked for again once none reads.
-        GaugeCase{"batteryPluggedAndUnplugged",
-                  "battery-power-now",
-                  {{0, {{kBattery + "power_now", "12000000"}}, "Present --"},
-                   {2, {{kBattery + "power_now", "14000000"}}, "Present 13.000 W battery"},
-                   {4, {{kBattery + "status", "Charging"}}, "Unavailable"},
-                   {6, {{kBattery + "status", "Discharging"}, {kBattery + "power_now", "10000000"}}, "Present --"},
-                   {8, {{kBattery + "power_now", "8000000"}}, "Present 9.000 W battery"}}},
+        GaugeCase{
+            "batteryPluggedAndUnplugged",
+            "battery-power-now",
+            {{0, {{kBattery + "power_now", "12000000"}}, "Present --"},
+             {2, {{kBattery + "power_now", "14000000"}}, "Present 13.000 W battery"},
+             {4, {{kBattery + "status", "Charging"}}, "Unavailable"},
+             {6, {{kBattery + "status", "Discharging"}, {kBattery + "power_now", "10000000"}}, "Present --"},
+             {8, {{kBattery + "power_now", "8000000"}}, "Present 9.000 W battery"}}},
         // Current times voltage where the battery gives no power_now.
         GaugeCase{"batteryCurrentAndVoltage",
                   "battery-current-voltage",
-                  {{0, {{kBattery + "current_now", "-1500000"}, {kBattery + "voltage_now", "11400000"}}, "Present --"},
+                  {{0,
+                    {{kBattery + "current_now", "-1500000"}, {kBattery + "voltage_now", "11400000"}},
+                    "Present --"},
                    {1,
                     {{kBattery + "current_now", "-1000000"}, {kBattery + "voltage_now", "11200000"}},
                     "Present 14.150 W battery"}}}),
@@ -159,10 +165,10 @@ PowerMeterInfo meterInfo(std::string id, PowerRole role, PowerInterface interfac
 
 struct StateCase {
     const char* name;
-    PowerReading package;    // a RAPL package
-    PowerReading dram;       // its dram subzone
-    PowerReading gpu;        // an amdgpu power reading
-    const char* expected;    // after two readings
+    PowerReading package;  // a RAPL package
+    PowerReading dram;     // its dram subzone
+    PowerReading gpu;      // an amdgpu power reading
+    const char* expected;  // after two readings
     bool hintFromPackage;
 };
 
@@ -180,7 +186,8 @@ TEST_P(LivePowerStates, NeedsPermissionOnlyWhenNothingThatCountsReads) {
         meterInfo("intel-rapl:0", PowerRole::cpuPackage, PowerInterface::powercap, PowerQuantity::energy);
     meters.push_back(std::make_unique<ScriptedMeter>(packageInfo, package));
     meters.push_back(std::make_unique<ScriptedMeter>(
-        meterInfo("intel-rapl:0:0", PowerRole::component, PowerInterface::powercap, PowerQuantity::energy), dram));
+        meterInfo("intel-rapl:0:0", PowerRole::component, PowerInterface::powercap, PowerQuantity::energy),
+        dram));
     meters.push_back(std::make_unique<ScriptedMeter>(
         meterInfo("hwmon1/power1", PowerRole::gpu, PowerInterface::hwmon, PowerQuantity::power), gpu));
     LivePowerGauge gauge(std::move(meters));
@@ -237,8 +244,8 @@ protected:
         meters.push_back(std::make_unique<SteadyPackage>(watts, reads));
         LivePowerMonitor::Options options;
         options.settle = settle;
-        auto monitor =
-            std::make_unique<LivePowerMonitor>(loop, std::make_unique<LivePowerGauge>(std::move(meters)), options);
+        auto monitor = std::make_unique<LivePowerMonitor>(
+            loop, std::make_unique<LivePowerGauge>(std::move(meters)), options);
         monitor->addObserver([this] { ++changes; });
         return monitor;
     }

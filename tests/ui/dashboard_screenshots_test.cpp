@@ -134,13 +134,21 @@ TEST_F(DashboardScreenshots, FullRunWithEnergy) {
     std::map<BenchmarkID, ResultRecord> records;
     for (BenchmarkID id : allBenchmarkIDs) {
         const BenchmarkOutcome outcome = workloads[id](std::stop_token{});
-        PassEnergy package{{"intel-rapl:0", "package-0", PowerInterface::powercap, PowerRole::cpuPackage,
-                            PowerQuantity::energy, std::nullopt, "/sys/class/powercap/intel-rapl:0/energy_uj"},
-                           PassEnergyStatus::measured, 42.6 * outcome.duration, 42.6, outcome.duration};
+        PassEnergy package{
+            {"intel-rapl:0", "package-0", PowerInterface::powercap, PowerRole::cpuPackage,
+             PowerQuantity::energy, std::nullopt, "/sys/class/powercap/intel-rapl:0/energy_uj"},
+            PassEnergyStatus::measured,
+            42.6 * outcome.duration,
+            42.6,
+            outcome.duration};
         ResultRecord record;
         record.power = PowerState::present;
-        record.passes.push_back({outcome.status, outcome.score, outcome.primary.value, outcome.primary.unit,
-                                 std::nullopt, {package}});
+        record.passes.push_back({outcome.status,
+                                 outcome.score,
+                                 outcome.primary.value,
+                                 outcome.primary.unit,
+                                 std::nullopt,
+                                 {package}});
         if (outcome.status == OutcomeStatus::ok) record.perWatt = scorePerWatt(outcome.score, {package});
         records.emplace(id, record);
     }

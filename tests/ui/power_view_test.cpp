@@ -33,7 +33,7 @@ using testing::DashboardTest;
 TEST(PowerTextsTest, LivePowerReadsAFigureADashOrTheStatesWord) {
     const struct {
         std::optional<LivePower> power;
-        const char* expected;
+        const char* expected = nullptr;
     } cases[] = {
         {std::nullopt, "--"},  // not read yet
         {LivePower{PowerState::present, std::nullopt, std::nullopt, ""}, "--"},
@@ -47,14 +47,10 @@ TEST(PowerTextsTest, LivePowerReadsAFigureADashOrTheStatesWord) {
 
 TEST(PowerTextsTest, EnergyTurnsToKilojoulesAtAThousand) {
     const struct {
-        double joules;
+        double joules = 0;
         ValueAndUnit expected;
-    } cases[] = {{0, {"0.0", "J"}},
-                 {639.04, {"639.0", "J"}},
-                 {999.94, {"999.9", "J"}},
-                 {1000, {"1.00", "kJ"}},
-                 {7242.6, {"7.24", "kJ"}},
-                 {123456, {"123.46", "kJ"}}};
+    } cases[] = {{0, {"0.0", "J"}},      {639.04, {"639.0", "J"}}, {999.94, {"999.9", "J"}},
+                 {1000, {"1.00", "kJ"}}, {7242.6, {"7.24", "kJ"}}, {123456, {"123.46", "kJ"}}};
     for (const auto& c : cases) EXPECT_EQ(energyText(c.joules), c.expected) << c.joules;
     EXPECT_EQ(wattsText(42.56), (ValueAndUnit{"42.6", "W"}));
     EXPECT_EQ(perWattText(278.706), (ValueAndUnit{"278.71", "pts/W"}));
@@ -113,8 +109,8 @@ std::string printed(const ResultEnergy& energy) {
     };
     text += energy.joules ? " " + number(*energy.joules) + " J" : " no J";
     if (energy.perWatt) {
-        text += " " + number(energy.perWatt->watts) + " W " + number(energy.perWatt->pointsPerWatt) + " pts/W over " +
-                std::string(powerBasisText(energy.perWatt->basis));
+        text += " " + number(energy.perWatt->watts) + " W " + number(energy.perWatt->pointsPerWatt) +
+                " pts/W over " + std::string(powerBasisText(energy.perWatt->basis));
     }
     if (!energy.hint.empty()) text += " hint";
     return text;
@@ -144,9 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "Present 600.000 J 60.000 W 20.000 pts/W over CPU package + GPU"},
         // RAPL's package reset during the pass: the packages come from hwmon, and so does the energy.
         EnergyCase{"hwmonWhereRaplReset",
-                   record(PowerState::present,
-                          {pass(OutcomeStatus::ok, 660,
-                                {withStatus(kRapl0, PassEnergyStatus::counterReset), measured(kZenpower, 33)})}),
+                   record(PowerState::present, {pass(OutcomeStatus::ok, 660,
+                                                     {withStatus(kRapl0, PassEnergyStatus::counterReset),
+                                                      measured(kZenpower, 33)})}),
                    "Present 330.000 J 33.000 W 20.000 pts/W over CPU package"},
         // A basis source read over part of the pass: its mean power, but no energy for the pass.
         EnergyCase{"gpuVanishedMidPass",
@@ -155,36 +151,42 @@ INSTANTIATE_TEST_SUITE_P(
                    "Present no J 55.000 W 40.000 pts/W over CPU package + GPU"},
         // The latest ok pass counts, not a later failed one nor an earlier ok one.
         EnergyCase{"latestOkPass",
-                   record(PowerState::present,
-                          {pass(OutcomeStatus::ok, 900, {measured(kRapl0, 45)}),
-                           pass(OutcomeStatus::ok, 1000, {measured(kRapl0, 50)}),
-                           pass(OutcomeStatus::failed, 0, {measured(kRapl0, 70)})}),
+                   record(PowerState::present, {pass(OutcomeStatus::ok, 900, {measured(kRapl0, 45)}),
+                                                pass(OutcomeStatus::ok, 1000, {measured(kRapl0, 50)}),
+                                                pass(OutcomeStatus::failed, 0, {measured(kRapl0, 70)})}),
                    "Present 500.000 J 50.000 W 20.000 pts/W over CPU package"},
         EnergyCase{"platformOnly",
                    record(PowerState::present, {pass(OutcomeStatus::ok, 500, {measured(kPsys, 25, 4)})}),
                    "Present 100.000 J 25.000 W 20.000 pts/W over platform"},
-        EnergyCase{"needsPermission",
-                   record(PowerState::needsPermission,
-                          {pass(OutcomeStatus::ok, 500, {withStatus(kRapl0, PassEnergyStatus::needsPermission)})}),
-                   "Needs permission no J hint"},
-        EnergyCase{"noSources", record(PowerState::absent, {pass(OutcomeStatus::ok, 500, {})}), "Unavailable no J"}),
+        EnergyCase{
+            "needsPermission",
+            record(PowerState::needsPermission,
+                   {pass(OutcomeStatus::ok, 500, {withStatus(kRapl0, PassEnergyStatus::needsPermission)})}),
+            "Needs permission no J hint"},
+        EnergyCase{"noSources", record(PowerState::absent, {pass(OutcomeStatus::ok, 500, {})}),
+                   "Unavailable no J"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ResultEnergyTest, ThePermissionHintNamesTheFileThatCouldNotBeRead) {
-    const ResultEnergy energy = resultEnergy(record(
-        PowerState::needsPermission, {pass(OutcomeStatus::ok, 500, {withStatus(kRapl0, PassEnergyStatus::needsPermission)})}));
+    const ResultEnergy energy = resultEnergy(
+        record(PowerState::needsPermission,
+               {pass(OutcomeStatus::ok, 500, {withStatus(kRapl0, PassEnergyStatus::needsPermission)})}));
     EXPECT_EQ(energy.hint, permissionHint(kRapl0));
     EXPECT_NE(energy.hint.find("/sys/intel-rapl:0"), std::string::npos);
 }
 
 TEST(RunEnergyTest, AddsTheResultsEnergiesAndSaysTheBasisOnlyWhenTheyShareIt) {
-    const ResultRecord package = record(PowerState::present, {pass(OutcomeStatus::ok, 100, {measured(kRapl0, 40)})});
-    const ResultRecord package2 = record(PowerState::present, {pass(OutcomeStatus::ok, 100, {measured(kRapl0, 20)})});
-    const ResultRecord both = record(PowerState::present,
-                                     {pass(OutcomeStatus::ok, 100, {measured(kRapl0, 40), measured(kAmdgpu, 60)})});
-    const ResultRecord failed = record(PowerState::present, {pass(OutcomeStatus::failed, 0, {measured(kRapl0, 40)})});
-    const ResultRecord locked = record(PowerState::needsPermission,
-                                       {pass(OutcomeStatus::ok, 100, {withStatus(kRapl0, PassEnergyStatus::needsPermission)})});
+    const ResultRecord package =
+        record(PowerState::present, {pass(OutcomeStatus::ok, 100, {measured(kRapl0, 40)})});
+    const ResultRecord package2 =
+        record(PowerState::present, {pass(OutcomeStatus::ok, 100, {measured(kRapl0, 20)})});
+    const ResultRecord both = record(
+        PowerState::present, {pass(OutcomeStatus::ok, 100, {measured(kRapl0, 40), measured(kAmdgpu, 60)})});
+    const ResultRecord failed =
+        record(PowerState::present, {pass(OutcomeStatus::failed, 0, {measured(kRapl0, 40)})});
+    const ResultRecord locked =
+        record(PowerState::needsPermission,
+               {pass(OutcomeStatus::ok, 100, {withStatus(kRapl0, PassEnergyStatus::needsPermission)})});
     const ResultRecord none = record(PowerState::absent, {pass(OutcomeStatus::ok, 100, {})});
 
     RunEnergy run = runEnergy({&package, nullptr, &package2, &failed});
@@ -243,9 +245,11 @@ TEST(ResultPanelEnergyTest, ShowsTheFiguresOfAFilledRecordInCardsWithTheBasisUnd
     EXPECT_GT(wide.duration.top(), wide.energyBasis->bottom());
     EXPECT_FALSE(wide.powerState);
     // The figures make the panel taller by what they take, and stack in a narrow one.
-    const ResultPanelLayout without = ResultPanel::layout(finishedState(OutcomeStatus::ok, std::nullopt), 640);
+    const ResultPanelLayout without =
+        ResultPanel::layout(finishedState(OutcomeStatus::ok, std::nullopt), 640);
     EXPECT_TRUE(without.energyCards.empty());
-    EXPECT_DOUBLE_EQ(wide.duration.top() - without.duration.top(), wide.energyBasis->bottom() + 14 - wide.energyCards.front().top());
+    EXPECT_DOUBLE_EQ(wide.duration.top() - without.duration.top(),
+                     wide.energyBasis->bottom() + 14 - wide.energyCards.front().top());
     const ResultPanelLayout narrow = ResultPanel::layout(state, 260);
     ASSERT_EQ(narrow.energyCards.size(), 3u);
     EXPECT_FALSE(narrow.energyCardsSideBySide);
@@ -254,8 +258,9 @@ TEST(ResultPanelEnergyTest, ShowsTheFiguresOfAFilledRecordInCardsWithTheBasisUnd
 
 TEST(ResultPanelEnergyTest, AMissingFigureReadsUnavailableAndAStateWithoutFiguresIsOnePill) {
     // Read, but the package reset: no figure at all, the cards say so.
-    const ResultEnergy reset = resultEnergy(record(
-        PowerState::present, {pass(OutcomeStatus::ok, 500, {withStatus(kRapl0, PassEnergyStatus::counterReset)})}));
+    const ResultEnergy reset = resultEnergy(
+        record(PowerState::present,
+               {pass(OutcomeStatus::ok, 500, {withStatus(kRapl0, PassEnergyStatus::counterReset)})}));
     for (const auto& card : ResultPanel::energyMetrics(reset)) {
         EXPECT_EQ(card.value, "Unavailable");
         EXPECT_TRUE(card.unit.isEmpty());
@@ -272,7 +277,8 @@ TEST(ResultPanelEnergyTest, AMissingFigureReadsUnavailableAndAStateWithoutFigure
     // A failed pass measured nothing: no energy, whatever the machine has.
     const ResultEnergy present{PowerState::present, 10.0, ScorePerWatt{1, 10, PowerBasis::cpuPackage}, ""};
     for (const auto& energy : {present, ResultEnergy{}}) {
-        const ResultPanelLayout layout = ResultPanel::layout(finishedState(OutcomeStatus::failed, energy), 640);
+        const ResultPanelLayout layout =
+            ResultPanel::layout(finishedState(OutcomeStatus::failed, energy), 640);
         EXPECT_TRUE(layout.energyCards.empty());
         EXPECT_FALSE(layout.powerState);
     }
@@ -341,7 +347,8 @@ TEST_F(PowerDashboardTest, AMachineWithoutSourcesShowsUnavailableOnTheStageAndIn
 
     auto empty = createScratchDirectory(userTemporaryDirectory(), "tallyforge-dashboard-power");
     ASSERT_TRUE(empty) << empty.error().description;
-    monitor = std::make_unique<LivePowerMonitor>(loop, std::make_unique<LivePowerGauge>(empty->path().string()));
+    monitor =
+        std::make_unique<LivePowerMonitor>(loop, std::make_unique<LivePowerGauge>(empty->path().string()));
     view.setLivePower(monitor.get());
     EXPECT_EQ(pillText(view.stage()->state().power), "--");  // not read yet
     waitForPower();
@@ -359,13 +366,15 @@ TEST_F(PowerDashboardTest, AFixtureCounterAdvancingAtAKnownRateShowsItsFigure) {
     std::atomic<bool> writing{true};
     std::thread writer([&] {
         while (writing) {
-            tree.replace(counter, std::to_string(static_cast<std::uint64_t>((monotonicSeconds() - start) * watts * 1e6)));
+            tree.replace(counter, std::to_string(static_cast<std::uint64_t>((monotonicSeconds() - start) *
+                                                                            watts * 1e6)));
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
     LivePowerMonitor::Options options;
     options.settle = std::chrono::milliseconds(500);
-    monitor = std::make_unique<LivePowerMonitor>(loop, std::make_unique<LivePowerGauge>(tree.root()), options);
+    monitor =
+        std::make_unique<LivePowerMonitor>(loop, std::make_unique<LivePowerGauge>(tree.root()), options);
     DashboardView& view = makeDashboard({1000, 900});
     view.setLivePower(monitor.get());
     waitForPower();
@@ -448,7 +457,8 @@ TEST_F(PowerDashboardTest, DetailsAndSummaryShowTheRecordsOfTheRunsOwnBenchmarks
 // The content view speeds the poll up while a run goes on and slows it after.
 class CountedPackage final : public PowerMeter {
 public:
-    explicit CountedPackage(std::shared_ptr<std::atomic<int>> reads) : PowerMeter(kRapl0), reads_(std::move(reads)) {}
+    explicit CountedPackage(std::shared_ptr<std::atomic<int>> reads)
+        : PowerMeter(kRapl0), reads_(std::move(reads)) {}
     PowerReading read() const override {
         ++*reads_;
         return static_cast<std::uint64_t>(monotonicSeconds() * 1e7);
@@ -462,16 +472,17 @@ TEST_F(PowerDashboardTest, TheContentViewPollsEveryTwoSecondsDuringARun) {
     tallyforge::testing::Gate gate;
     workloads.set(BenchmarkID::cpuInteger, gate.workload(okOutcome(100)));
     // A store of its own: the fixture's observes itself through the fixture's pointer.
-    ContentView content(std::make_unique<BenchmarkStore>(loop, loop, workloads, [] { return TemperatureReading{}; }),
-                        ResultCardActions{});
+    ContentView content(
+        std::make_unique<BenchmarkStore>(loop, loop, workloads, [] { return TemperatureReading{}; }),
+        ResultCardActions{});
     BenchmarkStore& running = content.store();
     const auto reads = std::make_shared<std::atomic<int>>(0);
     PowerMeters meters;
     meters.push_back(std::make_unique<CountedPackage>(reads));
     LivePowerMonitor::Options options;
     options.settle = std::chrono::milliseconds(0);
-    content.setLivePower(
-        std::make_unique<LivePowerMonitor>(loop, std::make_unique<LivePowerGauge>(std::move(meters)), options));
+    content.setLivePower(std::make_unique<LivePowerMonitor>(
+        loop, std::make_unique<LivePowerGauge>(std::move(meters)), options));
     const auto idle = [&] { return !content.livePower()->isReading(); };
     ASSERT_TRUE(loop.runUntil(idle));
     const int before = reads->load();

@@ -100,8 +100,8 @@ bool waitUntil(const std::function<bool()>& done, int milliseconds = 10000) {
 class StandInPackage final : public PowerMeter {
 public:
     explicit StandInPackage(bool readable)
-        : PowerMeter(PowerMeterInfo{"intel-rapl:0", "package-0", PowerInterface::powercap, PowerRole::cpuPackage,
-                                    PowerQuantity::energy, std::nullopt,
+        : PowerMeter(PowerMeterInfo{"intel-rapl:0", "package-0", PowerInterface::powercap,
+                                    PowerRole::cpuPackage, PowerQuantity::energy, std::nullopt,
                                     "/sys/class/powercap/intel-rapl:0/energy_uj"}),
           readable_(readable) {}
     PowerReading read() const override {
@@ -142,7 +142,8 @@ const ResultRecord* standInRecord(BenchmarkID id) {
             energy.joules = 42.6 * outcome.duration;
             pass.energy.push_back(energy);
             record.passes.push_back(pass);
-            if (outcome.status == OutcomeStatus::ok) record.perWatt = scorePerWatt(outcome.score, pass.energy);
+            if (outcome.status == OutcomeStatus::ok)
+                record.perWatt = scorePerWatt(outcome.score, pass.energy);
             all.emplace(benchmark, std::move(record));
         }
         return all;
@@ -156,8 +157,8 @@ struct Shot {
     QSize size;
     std::function<WorkloadTable()> workloads;
     std::function<bool(BenchmarkStore&)> drive;  // brings the store into the state; false on failure
-    Power power = Power::none;                  // none: a machine without power sources
-    bool records = false;                       // energy figures beside the outcomes
+    Power power = Power::none;                   // none: a machine without power sources
+    bool records = false;                        // energy figures beside the outcomes
 };
 
 const std::vector<Shot>& shots() {
@@ -194,7 +195,8 @@ const std::vector<Shot>& shots() {
         {"main-narrow-power", QSize(1000, 1000), finishedWorkloads,
          [](BenchmarkStore& store) {
              store.runAll();
-             if (!waitUntil([&] { return !store.isRunActive() && store.runSummary().has_value(); })) return false;
+             if (!waitUntil([&] { return !store.isRunActive() && store.runSummary().has_value(); }))
+                 return false;
              store.setSelectedID(BenchmarkID::cpuFloating);
              return true;
          },

@@ -42,6 +42,7 @@
 #include "run/temperature_reader.h"
 #include "ui/content_view.h"
 #include "ui/control_button.h"
+#include "ui/power_texts.h"
 #include "ui/qt_scheduler.h"
 #include "ui/result_card_saving.h"
 #include "ui/sidebar_view.h"
@@ -94,8 +95,17 @@ public:
             if (change == StoreChange::log)
                 probeLine("log " + QString::fromStdString(window_.content()->store().logLines().back()));
         });
+        // "probe: power Unavailable", "probe: power 41.2 W": each change of the dashboard's power.
+        if (LivePowerMonitor* power = window_.content()->livePower()) {
+            powerToken_ = power->addObserver([power] {
+                probeLine("power " + QString::fromStdString(ui::livePowerText(power->current())));
+            });
+        }
     }
-    ~TestProbe() override { window_.content()->store().removeObserver(token_); }
+    ~TestProbe() override {
+        window_.content()->store().removeObserver(token_);
+        if (LivePowerMonitor* power = window_.content()->livePower()) power->removeObserver(powerToken_);
+    }
     TestProbe(const TestProbe&) = delete;
     TestProbe& operator=(const TestProbe&) = delete;
 
@@ -216,6 +226,7 @@ private:
     MainWindow& window_;
     const QElapsedTimer& sinceExec_;
     int token_ = 0;
+    int powerToken_ = 0;
     bool painted_ = false;
     std::map<BenchmarkID, QString> reported_;
     QSocketNotifier input_;

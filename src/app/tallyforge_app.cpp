@@ -35,12 +35,14 @@
 #include "platform/temp_directory.h"
 #include "probes/conditions_probe.h"
 #include "run/benchmark_store.h"
+#include "run/live_power.h"
 #include "run/production_workloads.h"
 #include "run/run_conditions.h"
 #include "run/system_snapshot_rows.h"
 #include "run/temperature_reader.h"
 #include "ui/content_view.h"
 #include "ui/control_button.h"
+#include "ui/power_texts.h"
 #include "ui/qt_scheduler.h"
 #include "ui/result_card_saving.h"
 #include "ui/sidebar_view.h"
@@ -93,8 +95,17 @@ public:
             if (change == StoreChange::log)
                 probeLine("log " + QString::fromStdString(window_.content()->store().logLines().back()));
         });
+        // "probe: power Unavailable", "probe: power 41.2 W": each change of the dashboard's power.
+        if (LivePowerMonitor* power = window_.content()->livePower()) {
+            powerToken_ = power->addObserver([power] {
+                probeLine("power " + QString::fromStdString(ui::livePowerText(power->current())));
+            });
+        }
     }
-    ~TestProbe() override { window_.content()->store().removeObserver(token_); }
+    ~TestProbe() override {
+        window_.content()->store().removeObserver(token_);
+        if (LivePowerMonitor* power = window_.content()->livePower()) power->removeObserver(powerToken_);
+    }
     TestProbe(const TestProbe&) = delete;
     TestProbe& operator=(const TestProbe&) = delete;
 
@@ -215,6 +226,7 @@ private:
     MainWindow& window_;
     const QElapsedTimer& sinceExec_;
     int token_ = 0;
+    int powerToken_ = 0;
     bool painted_ = false;
     std::map<BenchmarkID, QString> reported_;
     QSocketNotifier input_;
@@ -306,6 +318,8 @@ int runTallyforgeApp(int argc, char** argv) {
     auto window =
         std::make_unique<MainWindow>(std::move(store), ui::makeResultCardActions(std::move(cardOptions)));
     mainWindow = window.get();
+    window->content()->setLivePower(
+        std::make_unique<LivePowerMonitor>(scheduler, std::make_unique<LivePowerGauge>("/")));
 
     const auto quit = [] {
         QApplication::closeAllWindows();

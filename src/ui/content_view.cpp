@@ -75,6 +75,18 @@ ContentView::~ContentView() {
     delete splitter_;
 }
 
+void ContentView::setLivePower(std::unique_ptr<LivePowerMonitor> monitor) {
+    auto* dashboard = static_cast<DashboardView*>(dashboard_);
+    dashboard->setLivePower(monitor.get());
+    runWatch_.reset();
+    livePower_ = std::move(monitor);
+    if (!livePower_) return;
+    livePower_->setRunning(store_->isRunActive());
+    runWatch_ = std::make_unique<StoreObserver>(*store_, [this](StoreChange change) {
+        if (change == StoreChange::runActive) livePower_->setRunning(store_->isRunActive());
+    });
+}
+
 void ContentView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (placed_) return;

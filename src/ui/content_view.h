@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "run/benchmark_store.h"
+#include "run/live_power.h"
 #include "ui/result_card_actions.h"
+#include "ui/store_observer.h"
 
 class QSplitter;
 
@@ -41,6 +43,10 @@ public:
     QWidget* dashboard() const { return dashboard_; }
     QSplitter* splitter() const { return splitter_; }
 
+    // The machine's power now, shown on the dashboard; polled the faster while a run goes on.
+    void setLivePower(std::unique_ptr<LivePowerMonitor> monitor);
+    LivePowerMonitor* livePower() const { return livePower_.get(); }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -49,6 +55,9 @@ protected:
 private:
     // Declared first, so it outlives the views (they are deleted explicitly in the destructor).
     std::unique_ptr<BenchmarkStore> store_;
+    // After the store, before the views: it outlives the dashboard that observes it.
+    std::unique_ptr<LivePowerMonitor> livePower_;
+    std::unique_ptr<StoreObserver> runWatch_;
     QSplitter* splitter_;
     SidebarView* sidebar_;
     HeaderView* header_;

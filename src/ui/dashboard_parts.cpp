@@ -40,28 +40,36 @@ constexpr double kPillGap = 5;
 
 // --- temperature pills ---------------------------------------------------------------------
 
-QSizeF TemperaturePill::size() const {
+QSizeF pillSize(const QString& label, const QString& shown, bool compact) {
     const double padX = compact ? 8 : 10;
     const double padY = compact ? 6 : 7;
     const double content = kPillDot + kPillGap + textWidth(pillLabelFont(), label) + kPillGap +
-                           textWidth(pillValueFont(), shownValue());
+                           textWidth(pillValueFont(), shown);
     return {content + 2 * padX, lineHeight(pillValueFont()) + 2 * padY};
 }
 
-void TemperaturePill::paint(QPainter& painter, QPointF topLeft) const {
-    const QSizeF extent = size();
-    const QRectF rect(topLeft, extent);
+void paintPill(QPainter& painter, QPointF topLeft, const QString& label, const QString& shown,
+               const QColor& color, bool compact, bool pale) {
+    const QRectF rect(topLeft, pillSize(label, shown, compact));
     const double padX = compact ? 8 : 10;
     paint::box(painter, rect, withOpacity(Qt::black, compact ? 0.38 : 0.18), withOpacity(color, 0.2));
     double x = rect.left() + padX;
     const double middle = rect.center().y();
     painter.fillRect(QRectF(x, std::round(middle - kPillDot / 2), kPillDot, kPillDot),
-                     withOpacity(color, unavailable() ? 0.28 : 0.8));
+                     withOpacity(color, pale ? 0.28 : 0.8));
     x += kPillDot + kPillGap;
     const double top = middle - lineHeight(pillValueFont()) / 2;
     paint::drawLine(painter, {x, top}, 1e6, pillLabelFont(), TextColor::secondary(), label);
     x += textWidth(pillLabelFont(), label) + kPillGap;
-    paint::drawLine(painter, {x, top}, 1e6, pillValueFont(), TextColor::primary(), shownValue());
+    paint::drawLine(painter, {x, top}, 1e6, pillValueFont(), TextColor::primary(), shown);
+}
+
+QSizeF TemperaturePill::size() const {
+    return pillSize(label, shownValue(), compact);
+}
+
+void TemperaturePill::paint(QPainter& painter, QPointF topLeft) const {
+    paintPill(painter, topLeft, label, shownValue(), color, compact, unavailable());
 }
 
 std::array<TemperaturePill, 2> TemperatureStrip::pills() const {

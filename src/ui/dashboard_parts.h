@@ -18,6 +18,12 @@ class QPainter;
 
 namespace tallyforge::ui {
 
+// The pill face the temperatures and the power share: a square dot (pale when the reading is
+// missing), the label and the value shown, on one line.
+QSizeF pillSize(const QString& label, const QString& shown, bool compact);
+void paintPill(QPainter& painter, QPointF topLeft, const QString& label, const QString& shown,
+               const QColor& color, bool compact, bool pale);
+
 struct TemperaturePill {
     QString label;
     QString value;  // a temperature text; "Unavailable" shows a pale dot and "--"

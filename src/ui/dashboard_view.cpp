@@ -111,6 +111,10 @@ DashboardView::DashboardView(BenchmarkStore& store, QWidget* header, ResultCardA
     }
 
     observerToken_ = store_.addObserver([this](StoreChange change) {
+        if (change == StoreChange::runActive && store_.isRunActive()) runIDs_.clear();
+        if (change == StoreChange::runningID && store_.runningID() &&
+            std::find(runIDs_.begin(), runIDs_.end(), *store_.runningID()) == runIDs_.end())
+            runIDs_.push_back(*store_.runningID());
         updateFromState();
         // A clock tick moves numbers only; no panel changes its height.
         if (change != StoreChange::clock) relayout();
@@ -121,6 +125,32 @@ DashboardView::DashboardView(BenchmarkStore& store, QWidget* header, ResultCardA
 
 DashboardView::~DashboardView() {
     store_.removeObserver(observerToken_);
+    if (livePower_ != nullptr) livePower_->removeObserver(livePowerToken_);
+}
+
+void DashboardView::setLivePower(LivePowerMonitor* monitor) {
+    if (livePower_ != nullptr) livePower_->removeObserver(livePowerToken_);
+    livePower_ = monitor;
+    // A new reading may widen a pill: the machine panel's height can change with it.
+    if (livePower_ != nullptr)
+        livePowerToken_ = livePower_->addObserver([this] {
+            updateFromState();
+            relayout();
+        });
+    updateFromState();
+    relayout();
+}
+
+void DashboardView::setResultRecords(ResultRecords records) {
+    records_ = std::move(records);
+    updateFromState();
+    relayout();
+}
+
+const ResultRecord* DashboardView::recordOf(BenchmarkID id) const {
+    if (records_) return records_(id);
+    const RunConditionsRecorder* recorder = store_.conditions();
+    return recorder != nullptr ? recorder->result(id) : nullptr;
 }
 
 void DashboardView::updateFromState() {
@@ -132,13 +162,24 @@ void DashboardView::updateFromState() {
     const double target = store_.currentRunTargetSeconds();
     const double progress = store_.currentRunProgress();
     const TemperatureSnapshot& temperature = store_.temperatureSnapshot();
+    const std::optional<LivePower> power = livePower_ != nullptr ? livePower_->current() : LivePower{};
 
-    stage_->setState(
-        {selected, running.has_value() && *running == selected, elapsed, target, progress, temperature});
-    result_->setState({selected, row, elapsed, target, progress, store_.visualLiveStats(), temperature});
-    machine_->setState({temperature});
+    stage_->setState({selected, running.has_value() && *running == selected, elapsed, target, progress,
+                      temperature, power});
+    std::optional<ResultEnergy> energy;
+    if (row.outcome) {
+        if (const ResultRecord* record = recordOf(selected)) energy = resultEnergy(*record);
+    }
+    result_->setState(
+        {selected, row, elapsed, target, progress, store_.visualLiveStats(), temperature, energy});
+    machine_->setState({temperature, power});
     if (const auto& summary = store_.runSummary()) {
-        summary_->setState({*summary, store_.rows(), store_.totalScore()});
+        std::optional<RunEnergy> runEnergyFigures;
+        std::vector<const ResultRecord*> records;
+        for (const BenchmarkID id : runIDs_) records.push_back(recordOf(id));
+        if (std::any_of(records.begin(), records.end(), [](const ResultRecord* r) { return r != nullptr; }))
+            runEnergyFigures = runEnergy(records);
+        summary_->setState({*summary, store_.rows(), store_.totalScore(), runEnergyFigures});
     }
     const bool showSummary = store_.runSummary().has_value();
     if (summary_->isVisibleTo(content_) != showSummary) summary_->setVisible(showSummary);

@@ -11,6 +11,7 @@
 
 #include "probes/system_snapshot.h"
 #include "run/benchmark_store.h"
+#include "run/live_power.h"
 #include "ui/result_card_actions.h"
 
 class QScrollArea;
@@ -61,6 +62,14 @@ public:
 
     // Reads the store's published state into every view; the store's observer calls it.
     void updateFromState();
+
+    // The machine's power now, beside the temperatures; without one the power reads
+    // "Unavailable". The monitor must outlive the view (or be replaced first).
+    void setLivePower(LivePowerMonitor* monitor);
+    // Where a benchmark's record (its energy figures) comes from: the store's recorder unless
+    // set (tests and screenshots hand in their own). Null: nothing recorded.
+    using ResultRecords = std::function<const ResultRecord*(BenchmarkID)>;
+    void setResultRecords(ResultRecords records);
     // Places the items for the current size and the panels' heights.
     void relayout();
 
@@ -78,9 +87,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    const ResultRecord* recordOf(BenchmarkID id) const;
+
     BenchmarkStore& store_;
     ResultCardActions actions_;
     int observerToken_ = 0;
+    LivePowerMonitor* livePower_ = nullptr;
+    int livePowerToken_ = 0;
+    ResultRecords records_;
+    // The benchmarks of the run under way or of the last one, in order: the summary's energy
+    // is theirs.
+    std::vector<BenchmarkID> runIDs_;
     QScrollArea* scrollArea_;
     QWidget* content_;
     QWidget* header_;

@@ -20,6 +20,8 @@
 #include "model/text_rules.h"
 #include "ui/dashboard_rules.h"
 #include "ui/log_rows.h"
+#include "ui/power_pill.h"
+#include "ui/power_texts.h"
 #include "ui/save_result_card_button.h"
 #include "ui/scroll_bar_look.h"
 
@@ -45,6 +47,26 @@ void paintPanel(QPainter& painter, const QRectF& rect) {
 
 int ceilToInt(double value) {
     return static_cast<int>(std::ceil(value));
+}
+
+SummaryMetric energyCard(const char* title, const std::optional<ValueAndUnit>& figure) {
+    if (!figure) return {title, QStringLiteral("Unavailable"), {}, SystemColor::yellow()};
+    return {title, qtext(figure->value), qtext(figure->unit), SystemColor::yellow()};
+}
+
+// The pill that says why a result or a run has no power figures.
+PowerPill powerStatePill(PowerState state, const std::string& hint) {
+    return PowerPill{LivePower{state, std::nullopt, std::nullopt, hint}, false};
+}
+
+FitArrangement metricsArrangement(const std::vector<SummaryMetric>& metrics, double width) {
+    std::vector<double> widths;
+    std::vector<double> heights;
+    for (const auto& metric : metrics) {
+        widths.push_back(metric.idealWidth());
+        heights.push_back(metric.height());
+    }
+    return arrangeToFit(widths, heights, width, 10);
 }
 }  // namespace
 
@@ -142,6 +164,19 @@ std::vector<MeasurementBadge> ResultPanel::badges(const ResultPanelState& state)
     return badges;
 }
 
+std::vector<SummaryMetric> ResultPanel::energyMetrics(const ResultEnergy& energy) {
+    std::optional<ValueAndUnit> joules;
+    std::optional<ValueAndUnit> watts;
+    std::optional<ValueAndUnit> perWatt;
+    if (energy.joules) joules = energyText(*energy.joules);
+    if (energy.perWatt) {
+        watts = wattsText(energy.perWatt->watts);
+        perWatt = perWattText(energy.perWatt->pointsPerWatt);
+    }
+    return {energyCard("Energy", joules), energyCard("Mean Power", watts),
+            energyCard("Points per Watt", perWatt)};
+}
+
 ResultPanelLayout ResultPanel::layout(const ResultPanelState& state, double width) {
     ResultPanelLayout layout;
     const double left = 16;
@@ -172,6 +207,24 @@ ResultPanelLayout ResultPanel::layout(const ResultPanelState& state, double widt
                 QRectF(left, y, inner, paint::wrapText(calloutFont(), qtext(outcome.detail), inner).height);
             y += layout.detail.height() + 14;
         }
+        // A pass that failed or was skipped measured nothing whose energy would mean anything.
+        const bool measured = outcome.status == OutcomeStatus::ok;
+        if (const auto& energy = state.energy; measured && energy && energy->state == PowerState::present) {
+            const FitArrangement arrangement = metricsArrangement(energyMetrics(*energy), inner);
+            layout.energyCardsSideBySide = arrangement.sideBySide;
+            for (const auto& frame : arrangement.frames)
+                layout.energyCards.push_back(frame.translated(left, y));
+            y += arrangement.height + 14;
+            if (energy->perWatt) {
+                // The basis belongs to the cards: closer to them than to what follows.
+                y -= 8;
+                layout.energyBasis = QRectF(left, y, inner, lineHeight(captionDigits(QFont::Normal)));
+                y += layout.energyBasis->height() + 14;
+            }
+        } else if (measured && energy) {
+            layout.powerState = QRectF(QPointF(left, y), powerStatePill(energy->state, energy->hint).size());
+            y += layout.powerState->height() + 14;
+        }
         layout.duration = QRectF(left, y, inner, lineHeight(captionDigits(QFont::Normal)));
         y += layout.duration.height() + 14;
         layout.button = QRectF(QPointF(left, y), QSizeF(SaveResultCardButton::faceSize()));
@@ -190,6 +243,15 @@ int ResultPanel::heightForWidth(int width) const {
 
 void ResultPanel::resizeEvent(QResizeEvent*) {
     placeButton();
+}
+
+bool ResultPanel::event(QEvent* event) {
+    if (state_.energy && event->type() == QEvent::ToolTip) {
+        return answerTooltip(
+            this, event, layout(state_, width()).powerState,
+            qtext(state_.energy->state == PowerState::needsPermission ? state_.energy->hint : ""));
+    }
+    return QWidget::event(event);
 }
 
 void ResultPanel::placeButton() {
@@ -228,6 +290,18 @@ void ResultPanel::paintEvent(QPaintEvent*) {
             paint::drawWrapped(painter, l.detail, paint::wrapText(calloutFont(), detail, l.detail.width()),
                                TextColor::secondary(), detail);
         }
+        if (state_.energy && !l.energyCards.empty()) {
+            const auto cards = energyMetrics(*state_.energy);
+            for (std::size_t i = 0; i < cards.size() && i < l.energyCards.size(); ++i)
+                cards[i].paint(painter, l.energyCards[i]);
+            if (l.energyBasis && state_.energy->perWatt) {
+                paint::drawLine(painter, l.energyBasis->topLeft(), l.energyBasis->width(),
+                                captionDigits(QFont::Normal), TextColor::secondary(),
+                                qtext(basisText(state_.energy->perWatt->basis)));
+            }
+        }
+        if (state_.energy && l.powerState)
+            powerStatePill(state_.energy->state, state_.energy->hint).paint(painter, l.powerState->topLeft());
         paint::drawLine(painter, l.duration.topLeft(), l.duration.width(), captionDigits(QFont::Normal),
                         TextColor::tertiary(), qtext(outcomeDurationText(outcome.duration)));
     } else if (l.empty) {
@@ -268,9 +342,20 @@ SystemPanelLayout SystemPanel::layout(const std::vector<SystemSnapshot::Row>& ro
     double y = 16;
     layout.heading = QRectF(left, y, inner, panelHeadingHeight());
     y += layout.heading.height() + 12;
-    const QSizeF strip = TemperatureStrip{state.temperature, false}.size();
+    const TemperatureStrip temperatures{state.temperature, false};
+    const QSizeF strip = temperatures.size();
+    const QSizeF pill = PowerPill{state.power, false}.size();
     layout.strip = QRectF(QPointF(left, y), strip);
-    y += strip.height() + 12;
+    if (strip.width() + temperatures.spacing() + pill.width() <= inner) {
+        layout.power = QRectF(
+            QPointF(layout.strip.right() + temperatures.spacing(), y + (strip.height() - pill.height()) / 2),
+            pill);
+        y += std::max(strip.height(), pill.height()) + 12;
+    } else {
+        y += strip.height() + temperatures.spacing();
+        layout.power = QRectF(QPointF(left, y), pill);
+        y += pill.height() + 12;
+    }
     for (const auto& row : rows) {
         SystemPanelLayout::Row frames;
         frames.title = QRectF(left, y, inner, lineHeight(factTitleFont()));
@@ -290,6 +375,14 @@ int SystemPanel::heightForWidth(int width) const {
     return ceilToInt(layout(rows_, state_, width).height);
 }
 
+bool SystemPanel::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        return answerTooltip(this, event, layout(rows_, state_, width()).power,
+                             PowerPill{state_.power, false}.tooltip());
+    }
+    return QWidget::event(event);
+}
+
 void SystemPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), AppTheme::background());
@@ -298,6 +391,7 @@ void SystemPanel::paintEvent(QPaintEvent*) {
     paint::drawLabel(painter, l.heading.topLeft(), headingFont(), TextColor::primary(), "desktopcomputer",
                      "Machine", TextColor::primary());
     TemperatureStrip{state_.temperature, false}.paint(painter, l.strip.topLeft());
+    PowerPill{state_.power, false}.paint(painter, l.power.topLeft());
     for (std::size_t i = 0; i < rows_.size() && i < l.rows.size(); ++i) {
         const auto& frames = l.rows[i];
         paint::drawLine(painter, frames.title.topLeft(), frames.title.width(), factTitleFont(),
@@ -345,6 +439,14 @@ std::vector<SummaryMetric> RunSummaryPanel::metrics(const RunSummary& summary) {
     };
 }
 
+SummaryMetric RunSummaryPanel::energyMetric(const RunEnergy& energy) {
+    if (energy.joules) return energyCard("Energy", energyText(*energy.joules));
+    SummaryMetric metric = energyCard("Energy", std::nullopt);
+    metric.value =
+        qtext(powerStateText(energy.state == PowerState::present ? PowerState::absent : energy.state));
+    return metric;
+}
+
 QString RunSummaryPanel::finishedAtText(const RunSummary& summary) {
     const auto milliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(summary.finishedAt.time_since_epoch()).count();
@@ -361,16 +463,28 @@ RunSummaryPanelLayout RunSummaryPanel::layout(const RunSummaryPanelState& state,
     const double timeWidth = textWidth(captionDigits(QFont::Normal), finishedAtText(state.summary));
     layout.finishedAt = QRectF(left + inner - timeWidth, y, timeWidth, layout.heading.height());
     y += layout.heading.height() + 12;
-    std::vector<double> widths;
-    std::vector<double> heights;
-    for (const auto& metric : metrics(state.summary)) {
-        widths.push_back(metric.idealWidth());
-        heights.push_back(metric.height());
-    }
-    const FitArrangement arrangement = arrangeToFit(widths, heights, inner, 10);
+    const FitArrangement arrangement = metricsArrangement(metrics(state.summary), inner);
     layout.cardsSideBySide = arrangement.sideBySide;
     for (const auto& frame : arrangement.frames) layout.cards.push_back(frame.translated(left, y));
     y += arrangement.height + 12;
+    if (state.energy) {
+        const SummaryMetric card = energyMetric(*state.energy);
+        const double cardWidth = arrangement.sideBySide && !arrangement.frames.empty()
+                                     ? std::max(arrangement.frames.front().width(), card.idealWidth())
+                                     : inner;
+        layout.energyCard = QRectF(left, y, cardWidth, card.height());
+        const double basisHeight = lineHeight(captionDigits(QFont::Normal));
+        if (state.energy->joules && state.energy->basis) {
+            if (cardWidth + 10 < inner) {
+                layout.energyBasis = QRectF(left + cardWidth + 10, y + (card.height() - basisHeight) / 2,
+                                            inner - cardWidth - 10, basisHeight);
+            } else {
+                layout.energyBasis = QRectF(left, y + card.height() + 6, inner, basisHeight);
+            }
+        }
+        y = std::max(layout.energyCard->bottom(), layout.energyBasis ? layout.energyBasis->bottom() : 0.0) +
+            12;
+    }
     layout.button = QRectF(QPointF(left, y), QSizeF(SaveResultCardButton::faceSize()));
     y += layout.button.height();
     layout.height = std::ceil(y + 14);
@@ -383,6 +497,15 @@ int RunSummaryPanel::heightForWidth(int width) const {
 
 void RunSummaryPanel::resizeEvent(QResizeEvent*) {
     placeButton();
+}
+
+bool RunSummaryPanel::event(QEvent* event) {
+    if (state_.energy && event->type() == QEvent::ToolTip) {
+        return answerTooltip(
+            this, event, layout(state_, width()).energyCard,
+            qtext(state_.energy->state == PowerState::needsPermission ? state_.energy->hint : ""));
+    }
+    return QWidget::event(event);
 }
 
 void RunSummaryPanel::placeButton() {
@@ -402,6 +525,14 @@ void RunSummaryPanel::paintEvent(QPaintEvent*) {
                     l.finishedAt.width() + 1, time, TextColor::secondary(), finishedAtText(state_.summary));
     const auto cards = metrics(state_.summary);
     for (std::size_t i = 0; i < cards.size() && i < l.cards.size(); ++i) cards[i].paint(painter, l.cards[i]);
+    if (state_.energy && l.energyCard) {
+        energyMetric(*state_.energy).paint(painter, *l.energyCard);
+        if (l.energyBasis && state_.energy->basis) {
+            paint::drawLine(painter, l.energyBasis->topLeft(), l.energyBasis->width(),
+                            captionDigits(QFont::Normal), TextColor::secondary(),
+                            qtext(basisText(*state_.energy->basis)));
+        }
+    }
 }
 
 // --- LogPanel -------------------------------------------------------------------------------

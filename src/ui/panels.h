@@ -13,8 +13,10 @@
 #include "model/benchmark_id.h"
 #include "model/records.h"
 #include "probes/system_snapshot.h"
+#include "run/live_power.h"
 #include "run/run_summary.h"
 #include "ui/dashboard_parts.h"
+#include "ui/result_energy.h"
 
 class QScrollArea;
 
@@ -32,6 +34,8 @@ struct ResultPanelState {
     double progress = 0;
     std::optional<VisualBenchmarkLiveStats> visualStats;
     TemperatureSnapshot temperature;
+    // The outcome's energy figures; none where nothing was recorded beside it.
+    std::optional<ResultEnergy> energy = std::nullopt;
     bool operator==(const ResultPanelState&) const = default;
 };
 
@@ -43,6 +47,12 @@ struct ResultPanelLayout {
     std::vector<QRectF> badges;
     bool badgesSideBySide = false;
     QRectF detail;
+    // With energy figures: the energy, mean power and points per watt cards and the basis under
+    // them; or, where the power could not be read, one pill saying why.
+    std::vector<QRectF> energyCards;
+    bool energyCardsSideBySide = false;
+    std::optional<QRectF> energyBasis;
+    std::optional<QRectF> powerState;
     QRectF duration;
     QRectF button;
     // Without one: the empty result.
@@ -68,12 +78,15 @@ public:
     // statistics only for the GPU Visual Tour.
     static std::optional<RunningExplanation> explanation(const ResultPanelState& state);
     static std::vector<MeasurementBadge> badges(const ResultPanelState& state);
+    // "Energy", "Mean Power", "Points per Watt" of a result whose power was read.
+    static std::vector<SummaryMetric> energyMetrics(const ResultEnergy& energy);
     static ResultPanelLayout layout(const ResultPanelState& state, double width);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -89,12 +102,14 @@ private:
 
 struct SystemPanelState {
     TemperatureSnapshot temperature;
+    std::optional<LivePower> power = LivePower{};  // none: not read yet
     bool operator==(const SystemPanelState&) const = default;
 };
 
 struct SystemPanelLayout {
     QRectF heading;
     QRectF strip;
+    QRectF power;  // beside the temperatures where they leave room, else under them
     struct Row {
         QRectF title;
         QRectF value;
@@ -111,6 +126,7 @@ public:
     explicit SystemPanel(std::vector<SystemSnapshot::Row> rows, QWidget* parent = nullptr);
 
     void setState(const SystemPanelState& state);
+    const SystemPanelState& state() const { return state_; }
     const std::vector<SystemSnapshot::Row>& rows() const { return rows_; }
     static SystemPanelLayout layout(const std::vector<SystemSnapshot::Row>& rows,
                                     const SystemPanelState& state, double width);
@@ -119,6 +135,7 @@ public:
     int heightForWidth(int width) const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -132,6 +149,8 @@ struct RunSummaryPanelState {
     RunSummary summary;
     BenchmarkRows rows;
     double globalScore = 0;
+    // The run's energy; none where nothing was recorded beside the outcomes.
+    std::optional<RunEnergy> energy = std::nullopt;
     bool operator==(const RunSummaryPanelState&) const = default;
 };
 
@@ -140,6 +159,10 @@ struct RunSummaryPanelLayout {
     QRectF finishedAt;
     std::vector<QRectF> cards;
     bool cardsSideBySide = false;
+    // Under the cards, as wide as one of them: the run's energy, its basis beside it (under it
+    // when the cards are stacked).
+    std::optional<QRectF> energyCard;
+    std::optional<QRectF> energyBasis;
     QRectF button;
     double height = 0;
 };
@@ -156,6 +179,8 @@ public:
 
     // The six cards: Total Score, Completed, Issues, Duration, Peak CPU, Peak GPU.
     static std::vector<SummaryMetric> metrics(const RunSummary& summary);
+    // "Energy": the run's energy, or why there is none.
+    static SummaryMetric energyMetric(const RunEnergy& energy);
     // The finish time as hours and minutes in the user's locale.
     static QString finishedAtText(const RunSummary& summary);
     static RunSummaryPanelLayout layout(const RunSummaryPanelState& state, double width);
@@ -164,6 +189,7 @@ public:
     int heightForWidth(int width) const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

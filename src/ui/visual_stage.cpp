@@ -17,6 +17,7 @@
 #include "look/text_styles.h"
 #include "platform/memory_release.h"
 #include "ui/dashboard_parts.h"
+#include "ui/power_pill.h"
 
 // The poster picture is generated at build time and embedded in this library.
 static void initStagePosterResource() {
@@ -300,6 +301,13 @@ void VisualStage::setState(const VisualStageState& state) {
     update();
 }
 
+bool VisualStage::event(QEvent* event) {
+    if (answerTooltip(this, event, overlay(state_, QSizeF(size())).power,
+                      PowerPill{state_.power, true}.tooltip()))
+        return true;
+    return QWidget::event(event);
+}
+
 void VisualStage::showEvent(QShowEvent*) {
     updateSpinnerTimer();
 }
@@ -332,6 +340,10 @@ VisualStage::Overlay VisualStage::overlay(const VisualStageState& state, QSizeF 
     if (content.spinner)
         o.spinner = QRectF(o.badgeLabel.right() + 10, middle - kSpinner / 2, kSpinner, kSpinner);
     o.strip = QRectF(QPointF(size.width() - 14 - strip.width(), 14 + (row - strip.height()) / 2), strip);
+    const QSizeF power = PowerPill{state.power, true}.size();
+    const QRectF powerFrame(QPointF(o.strip.left() - 6 - power.width(), 14 + (row - power.height()) / 2),
+                            power);
+    if (powerFrame.left() >= o.badge.right() + 14) o.power = powerFrame;
     return o;
 }
 
@@ -366,6 +378,7 @@ void VisualStage::paintEvent(QPaintEvent* event) {
         paint::spinner(painter, *o.spinner, phase, TextColor::primary());
     }
     if (needed(o.strip)) TemperatureStrip{state_.temperature, true}.paint(painter, o.strip.topLeft());
+    if (o.power && needed(*o.power)) PowerPill{state_.power, true}.paint(painter, o.power->topLeft());
     paint::outline(painter, bounds, AppTheme::border());
 }
 

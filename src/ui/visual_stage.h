@@ -2,7 +2,7 @@
 
 // The wide band at the top of the dashboard: the live "now testing" display of a running
 // benchmark that has no window of its own, else a poster, with the category badge and the
-// compact temperature pills laid over both.
+// compact temperature pills (and the power beside them, where the badge leaves room) laid over both.
 #include <QImage>
 #include <QPixmap>
 #include <QRectF>
@@ -13,6 +13,7 @@
 
 #include "model/benchmark_id.h"
 #include "model/records.h"
+#include "run/live_power.h"
 #include "ui/dashboard_rules.h"
 
 class QPainter;
@@ -64,6 +65,7 @@ struct VisualStageState {
     double target = 0;
     double progress = 0;
     TemperatureSnapshot temperature;
+    std::optional<LivePower> power = LivePower{};  // none: not read yet
     bool operator==(const VisualStageState&) const = default;
 };
 
@@ -82,10 +84,12 @@ public:
         QRectF badgeLabel;
         std::optional<QRectF> spinner;
         QRectF strip;
+        std::optional<QRectF> power;  // left of the strip, clear of the badge
     };
     static Overlay overlay(const VisualStageState& state, QSizeF size);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

@@ -17,8 +17,13 @@
 
 namespace tallyforge::PowerTest {
 
+// Tests of other folders point TALLYFORGE_POWER_FIXTURES at this folder's trees.
+#ifndef TALLYFORGE_POWER_FIXTURES
+#define TALLYFORGE_POWER_FIXTURES TALLYFORGE_TEST_DATA_DIR "/fixtures/power"
+#endif
+
 inline std::filesystem::path fixtureTree(const std::string& name) {
-    return std::filesystem::path(TALLYFORGE_TEST_DATA_DIR) / "fixtures/power" / name;
+    return std::filesystem::path(TALLYFORGE_POWER_FIXTURES) / name;
 }
 
 class CopiedTree {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "model/text_rules.h"
+#include "probes/power_per_watt.h"
 #include "ui/dashboard_fixture.h"
 
 namespace tallyforge::ui {
@@ -125,6 +126,39 @@ TEST_F(DashboardScreenshots, FullRunWithSummary) {
     store->runAll();
     waitForRunEnd();
     save("dashboard-full-run-summary");
+}
+
+// A machine whose package drew 42.6 W through every benchmark: the figures in the details and
+// the run's energy in the summary.
+TEST_F(DashboardScreenshots, FullRunWithEnergy) {
+    std::map<BenchmarkID, ResultRecord> records;
+    for (BenchmarkID id : allBenchmarkIDs) {
+        const BenchmarkOutcome outcome = workloads[id](std::stop_token{});
+        PassEnergy package{
+            {"intel-rapl:0", "package-0", PowerInterface::powercap, PowerRole::cpuPackage,
+             PowerQuantity::energy, std::nullopt, "/sys/class/powercap/intel-rapl:0/energy_uj"},
+            PassEnergyStatus::measured,
+            42.6 * outcome.duration,
+            42.6,
+            outcome.duration};
+        ResultRecord record;
+        record.power = PowerState::present;
+        record.passes.push_back({outcome.status,
+                                 outcome.score,
+                                 outcome.primary.value,
+                                 outcome.primary.unit,
+                                 std::nullopt,
+                                 {package}});
+        if (outcome.status == OutcomeStatus::ok) record.perWatt = scorePerWatt(outcome.score, {package});
+        records.emplace(id, record);
+    }
+    makeStore();
+    DashboardView& view = makeDashboard({1100, 1400}, inertActions());
+    view.setResultRecords([&records](BenchmarkID id) { return &records.at(id); });
+    store->runAll();
+    waitForRunEnd();
+    store->setSelectedID(BenchmarkID::cpuFloating);
+    save("dashboard-full-run-energy");
 }
 
 TEST_F(DashboardScreenshots, NarrowerThan760) {

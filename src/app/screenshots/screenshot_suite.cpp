@@ -17,12 +17,15 @@
 #include "app/history_window.h"
 #include "app/main_window.h"
 #include "assets/embedded_fonts.h"
+#include "platform/clock.h"
 #include "platform/runtime_directory.h"
 #include "platform/temp_directory.h"
 #include "probes/conditions_probe.h"
 #include "run/benchmark_store.h"
+#include "run/live_power.h"
 #include "run/run_conditions.h"
 #include "ui/content_view.h"
+#include "ui/dashboard_view.h"
 #include "ui/qt_scheduler.h"
 
 namespace tallyforge::app {
@@ -93,28 +96,89 @@ bool waitUntil(const std::function<bool()>& done, int milliseconds = 10000) {
     return true;
 }
 
+// A CPU package drawing a steady 42.6 W, or one that only root may read.
+class StandInPackage final : public PowerMeter {
+public:
+    explicit StandInPackage(bool readable)
+        : PowerMeter(PowerMeterInfo{"intel-rapl:0", "package-0", PowerInterface::powercap,
+                                    PowerRole::cpuPackage, PowerQuantity::energy, std::nullopt,
+                                    "/sys/class/powercap/intel-rapl:0/energy_uj"}),
+          readable_(readable) {}
+    PowerReading read() const override {
+        if (!readable_) return unexpected(PowerUnavailable::needsPermission);
+        return static_cast<std::uint64_t>(monotonicSeconds() * 42.6e6);
+    }
+
+private:
+    bool readable_;
+};
+
+enum class Power { none, steady, needsPermission };
+
+std::unique_ptr<LivePowerMonitor> standInPower(Scheduler& scheduler, Power power) {
+    if (power == Power::none) return nullptr;
+    PowerMeters meters;
+    meters.push_back(std::make_unique<StandInPackage>(power == Power::steady));
+    return std::make_unique<LivePowerMonitor>(scheduler, std::make_unique<LivePowerGauge>(std::move(meters)));
+}
+
+// What the recorder keeps beside an ok outcome on a machine whose package drew 42.6 W.
+const ResultRecord* standInRecord(BenchmarkID id) {
+    static const std::map<BenchmarkID, ResultRecord> records = [] {
+        std::map<BenchmarkID, ResultRecord> all;
+        const WorkloadTable table = finishedWorkloads();
+        for (BenchmarkID benchmark : allBenchmarkIDs) {
+            const BenchmarkOutcome outcome = table[benchmark](std::stop_token{});
+            ResultRecord record;
+            record.power = PowerState::present;
+            PassRecord pass;
+            pass.status = outcome.status;
+            pass.score = outcome.score;
+            PassEnergy energy;
+            energy.meter = StandInPackage(true).info();
+            energy.status = PassEnergyStatus::measured;
+            energy.seconds = outcome.duration;
+            energy.meanWatts = 42.6;
+            energy.joules = 42.6 * outcome.duration;
+            pass.energy.push_back(energy);
+            record.passes.push_back(pass);
+            if (outcome.status == OutcomeStatus::ok)
+                record.perWatt = scorePerWatt(outcome.score, pass.energy);
+            all.emplace(benchmark, std::move(record));
+        }
+        return all;
+    }();
+    const auto found = records.find(id);
+    return found == records.end() ? nullptr : &found->second;
+}
+
 struct Shot {
     const char* name;
     QSize size;
     std::function<WorkloadTable()> workloads;
     std::function<bool(BenchmarkStore&)> drive;  // brings the store into the state; false on failure
+    Power power = Power::none;                   // none: a machine without power sources
+    bool records = false;                        // energy figures beside the outcomes
 };
 
 const std::vector<Shot>& shots() {
     static const std::vector<Shot> table{
-        {"main-idle", MainWindow::defaultSize, finishedWorkloads, [](BenchmarkStore&) { return true; }},
+        {"main-idle", MainWindow::defaultSize, finishedWorkloads, [](BenchmarkStore&) { return true; },
+         Power::steady},
         {"main-cpu-single-core-running", MainWindow::defaultSize, runningWorkloads,
          [](BenchmarkStore& store) {
              store.setSelectedID(BenchmarkID::cpuInteger);
              store.runSelected();
              settle(1300);
              return store.isRunActive();
-         }},
+         },
+         Power::steady},
         {"main-full-run-finished", QSize(1180, 1000), finishedWorkloads,
          [](BenchmarkStore& store) {
              store.runAll();
              return waitUntil([&] { return !store.isRunActive() && store.runSummary().has_value(); });
-         }},
+         },
+         Power::steady, true},
         {"main-narrow", QSize(1000, 700), finishedWorkloads,
          [](BenchmarkStore& store) {
              store.setSelectedID(BenchmarkID::ssdRandom);
@@ -125,7 +189,18 @@ const std::vector<Shot>& shots() {
              store.setAccuracyMode(true);
              store.setSelectedID(BenchmarkID::memoryStream);
              return true;
-         }},
+         },
+         Power::needsPermission},
+        // The same machine as the finished run, in a narrow window.
+        {"main-narrow-power", QSize(1000, 1000), finishedWorkloads,
+         [](BenchmarkStore& store) {
+             store.runAll();
+             if (!waitUntil([&] { return !store.isRunActive() && store.runSummary().has_value(); }))
+                 return false;
+             store.setSelectedID(BenchmarkID::cpuFloating);
+             return true;
+         },
+         Power::steady, true},
     };
     return table;
 }
@@ -192,6 +267,9 @@ int renderShots(const QString& directory, const QStringList& only) {
             std::make_unique<BenchmarkStore>(scheduler, clock, shot.workloads(), steadyTemperatures());
         BenchmarkStore& state = *store;
         MainWindow window(std::move(store), ui::ResultCardActions{});
+        window.content()->setLivePower(standInPower(scheduler, shot.power));
+        if (shot.records)
+            static_cast<ui::DashboardView*>(window.content()->dashboard())->setResultRecords(&standInRecord);
         window.resize(shot.size);
         window.move(40, 40);
         window.show();

@@ -75,6 +75,10 @@ ContentView::~ContentView() {
     delete splitter_;
 }
 
+const StabilityWatch& ContentView::stabilityWatch() const {
+    return static_cast<const DashboardView*>(dashboard_)->stabilityWatch();
+}
+
 void ContentView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (placed_) return;

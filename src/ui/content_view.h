@@ -12,6 +12,7 @@ namespace tallyforge::ui {
 
 class SidebarView;
 class HeaderView;
+class StabilityWatch;
 
 // Pane limits of the split view, in points.
 struct PaneLimits {
@@ -40,6 +41,8 @@ public:
     HeaderView* header() const { return header_; }
     QWidget* dashboard() const { return dashboard_; }
     QSplitter* splitter() const { return splitter_; }
+    // The stability test beside the store (the dashboard keeps it).
+    const StabilityWatch& stabilityWatch() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -54,6 +54,8 @@ signals:
 
 private:
     void loadTrend();
+    // The one chosen run, when it is a stability test.
+    std::optional<std::int64_t> chosenStabilityRun() const;
     void selectionChanged();
     void showComparison(std::int64_t before, std::int64_t after, const std::optional<Comparison>& comparison,
                         const QString& problem);

@@ -90,10 +90,8 @@ TEST(StabilityHistoryTest, TheAppKeepsATestAsOneRunAndTheWindowPlotsItsLoops) {
     ui::QtScheduler scheduler;
     ui::QtClock clock;
     WorkloadTable workloads;
-    int calls = 0;
-    workloads.set(BenchmarkID::cpuInteger, [&calls](const std::stop_token&) {
-        return testing::okOutcome(++calls % 2 == 0 ? 990 : 1000);
-    });
+    // Flat scores: loops milliseconds apart would make any step a steep drift.
+    workloads.set(BenchmarkID::cpuInteger, [](const std::stop_token&) { return testing::okOutcome(1000); });
     workloads.set(BenchmarkID::memoryStream, [](const std::stop_token&) { return testing::okOutcome(22000); });
     BenchmarkStore store(scheduler, clock, std::move(workloads), [] { return TemperatureReading{}; });
     ui::StabilityWatch watch(store);
@@ -156,7 +154,7 @@ TEST(StabilityHistoryTest, TheAppKeepsATestAsOneRunAndTheWindowPlotsItsLoops) {
     view.selectBenchmark(BenchmarkID::cpuInteger);
     ASSERT_TRUE(QTest::qWaitFor([&] { return plotted.count() > again; }, 10000));
     ASSERT_EQ(view.plot()->points().size(), 3u);
-    EXPECT_DOUBLE_EQ(view.plot()->points()[1].score, 990);
+    EXPECT_DOUBLE_EQ(view.plot()->points()[1].score, 1000);
     const int back = static_cast<int>(plotted.count());
     view.runList()->selectRows({});
     ASSERT_TRUE(QTest::qWaitFor([&] { return plotted.count() > back; }, 10000));

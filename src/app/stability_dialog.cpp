@@ -45,6 +45,14 @@ StabilityDialog::StabilityDialog(BenchmarkID selected, QWidget* parent)
       cancel_(new QPushButton(QStringLiteral("Cancel"))) {
     applyDarkPalette(*this);
     setObjectName(QStringLiteral("stabilityDialog"));
+    // Fusion draws a radio button's ring a shade darker than the window: invisible on the dark one.
+    setStyleSheet(QStringLiteral(
+        "QRadioButton::indicator { width: 12px; height: 12px; border-radius: 7px;"
+        "  border: 1px solid rgba(255, 255, 255, 115); background: rgba(255, 255, 255, 15); }"
+        "QRadioButton::indicator:focus { border-color: rgb(100, 210, 255); }"
+        "QRadioButton::indicator:checked { border-color: rgb(100, 210, 255); background: qradialgradient("
+        "  cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 rgb(100, 210, 255),"
+        "  stop: 0.5 rgb(100, 210, 255), stop: 0.6 transparent, stop: 1 transparent); }"));
     setWindowTitle(QStringLiteral("Stability Test"));
     setAccessibleName(QStringLiteral("Stability Test"));
 

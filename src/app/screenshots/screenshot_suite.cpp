@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QThread>
@@ -141,15 +142,23 @@ struct Shot {
     std::function<QPixmap(MainWindow&)> picture = {};
 };
 
-// The window with its stability dialog open over it, as the screen shows them.
+// The window with its stability dialog open over it, composed from the two widgets' own pictures
+// (a 2x window is larger than the screen, which a grab of the screen would cut).
 QPixmap stabilityDialogPicture(MainWindow& window) {
     window.commands().stabilityAction()->trigger();
     StabilityDialog* dialog = nullptr;
     if (!waitUntil([&] { return (dialog = window.findChild<StabilityDialog*>()) && dialog->isVisible(); }))
         return {};
+    // Centred over the window, as a window manager places a dialog of its window.
+    dialog->move(window.geometry().center() - dialog->rect().center());
     settle(400);
-    const QRect area = window.frameGeometry().united(dialog->frameGeometry());
-    QPixmap picture = window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    QPixmap picture = window.grab();
+    QPainter painter(&picture);
+    const QPoint at = dialog->geometry().topLeft() - window.geometry().topLeft();
+    painter.drawPixmap(at, dialog->grab());
+    painter.setPen(QColor(255, 255, 255, 40));  // its frame, which a window manager would draw
+    painter.drawRect(QRect(at, dialog->size()).adjusted(-1, -1, 0, 0));
+    painter.end();
     dialog->reject();
     return picture;
 }

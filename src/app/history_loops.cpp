@@ -43,7 +43,8 @@ std::optional<StabilityLoops> stabilityLoopsOf(std::string_view document, Benchm
     }
     if (loops.benchmarks.empty()) return std::nullopt;
     const auto at = std::find(loops.benchmarks.begin(), loops.benchmarks.end(), wanted);
-    const std::size_t index = at == loops.benchmarks.end() ? 0 : static_cast<std::size_t>(at - loops.benchmarks.begin());
+    const std::size_t index =
+        at == loops.benchmarks.end() ? 0 : static_cast<std::size_t>(at - loops.benchmarks.begin());
     loops.shown = loops.benchmarks[index];
 
     const double start = startedAtSeconds(run.value("run", nlohmann::json()));
@@ -60,8 +61,9 @@ std::optional<StabilityLoops> stabilityLoopsOf(std::string_view document, Benchm
         }
         const double score = number(loop, "score");
         history::TrendPoint point;
-        point.runID = loop.contains("loop") && loop["loop"].is_number_integer() ? loop["loop"].get<std::int64_t>()
-                                                                                 : counted;
+        point.runID = loop.contains("loop") && loop["loop"].is_number_integer()
+                          ? loop["loop"].get<std::int64_t>()
+                          : counted;
         point.time = start + number(loop, "startSeconds");
         point.score = score;
         point.low = score;

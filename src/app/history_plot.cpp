@@ -112,11 +112,15 @@ QString plotSummary(BenchmarkID benchmark, const std::vector<TrendPoint>& points
 }
 
 QString loopDescription(const TrendPoint& point) {
-    return QStringLiteral("Loop %1, %2\n%3 pts").arg(point.runID).arg(whenText(point.time)).arg(scoreLabel(point.score));
+    return QStringLiteral("Loop %1, %2\n%3 pts")
+        .arg(point.runID)
+        .arg(whenText(point.time))
+        .arg(scoreLabel(point.score));
 }
 
 QString loopsPlotName(BenchmarkID benchmark, std::int64_t runID) {
-    return look::paint::qtext(title(benchmark)) + QStringLiteral(" loops of stability test run %1").arg(runID);
+    return look::paint::qtext(title(benchmark)) +
+           QStringLiteral(" loops of stability test run %1").arg(runID);
 }
 
 QString loopsPlotSummary(BenchmarkID benchmark, std::int64_t runID, const std::vector<TrendPoint>& points,

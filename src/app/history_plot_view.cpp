@@ -116,8 +116,7 @@ void HistoryPlotView::describe() {
     if (points_.empty() && !message_.isEmpty() && !loopsOf_) text = message_;
     if (hovered_ && *hovered_ < points_.size())
         text += QStringLiteral(" Chosen: ") +
-                pointText(*hovered_).replace(QLatin1Char('\n'), QStringLiteral("; ")) +
-                QLatin1Char('.');
+                pointText(*hovered_).replace(QLatin1Char('\n'), QStringLiteral("; ")) + QLatin1Char('.');
     setAccessibleDescription(text);
 }
 

@@ -31,7 +31,8 @@ MainWindow::MainWindow(std::unique_ptr<BenchmarkStore> store, ui::ResultCardActi
     // A stability test starts only when no run is active, as Run and All do.
     BenchmarkStore& observed = content_->store();
     runToken_ = observed.addObserver([this, &observed](StoreChange change) {
-        if (change == StoreChange::runActive) commands_->stabilityAction()->setEnabled(!observed.isRunActive());
+        if (change == StoreChange::runActive)
+            commands_->stabilityAction()->setEnabled(!observed.isRunActive());
     });
     resize(defaultSize);
 }

@@ -62,9 +62,10 @@ StabilityDialog::StabilityDialog(BenchmarkID selected, QWidget* parent)
     column->addWidget(makeLabel(QStringLiteral("Stability Test"),
                                 look::styledFont(TextStyle::title3, {.weight = QFont::DemiBold}),
                                 TextColor::primary(), false));
-    column->addWidget(makeLabel(QStringLiteral("Runs one pass of each benchmark, loop after loop, checking every "
-                                               "result. A computation error ends the test at once."),
-                                look::styledFont(TextStyle::callout), TextColor::secondary(), true));
+    column->addWidget(
+        makeLabel(QStringLiteral("Runs one pass of each benchmark, loop after loop, checking every "
+                                 "result. A computation error ends the test at once."),
+                  look::styledFont(TextStyle::callout), TextColor::secondary(), true));
 
     const QFont body = look::styledFont(TextStyle::body);
     const QFont heading = look::styledFont(TextStyle::headline);

@@ -368,7 +368,9 @@ QString globalHeroSubtitle(const SuiteSummaryCardView& view) {
     if (!view.stability) return kGlobalSubtitle;
     const int loops = view.stability->loops;
     return qt(stabilityWordText(view.stability->word)) +
-           QStringLiteral(" after %1 %2").arg(loops).arg(loops == 1 ? QStringLiteral("loop") : QStringLiteral("loops"));
+           QStringLiteral(" after %1 %2")
+               .arg(loops)
+               .arg(loops == 1 ? QStringLiteral("loop") : QStringLiteral("loops"));
 }
 
 QString runDurationText(double seconds) {

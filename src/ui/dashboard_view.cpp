@@ -175,7 +175,8 @@ void DashboardView::relayout() {
     heights.header = [this](int width) {
         return header_->hasHeightForWidth() ? header_->heightForWidth(width) : header_->sizeHint().height();
     };
-    if (!stability_->isHidden()) heights.stability = [this](int width) { return stability_->heightForWidth(width); };
+    if (!stability_->isHidden())
+        heights.stability = [this](int width) { return stability_->heightForWidth(width); };
     heights.result = [this](int width) { return result_->heightForWidth(width); };
     heights.machine = [this](int width) { return machine_->heightForWidth(width); };
     if (store_.runSummary()) heights.summary = [this](int width) { return summary_->heightForWidth(width); };

@@ -109,7 +109,8 @@ ResultCardActions makeResultCardActions(ResultCardSavingOptions options) {
         const StabilityWatch* watch = shared->stability();
         if (watch != nullptr && watch->phase() == StabilityPhase::finished) {
             const auto verdicts = watch->verdicts();
-            card.stability = cards::SuiteStability{combinedStabilityWord(verdicts), watch->progress()->completedLoops()};
+            card.stability =
+                cards::SuiteStability{combinedStabilityWord(verdicts), watch->progress()->completedLoops()};
             addStability(json, *watch->progress(), verdicts);
         }
         saveResultCard(parent, std::move(card), json.dump(2),

@@ -121,9 +121,11 @@ StabilityPanelLayout StabilityPanel::layout(const StabilityPanelState& state, do
         const double columnWidth = (inner - (columns - 1) * kColumnGap) / columns;
         for (std::size_t i = 0; i < state.figures.size(); i += columns) {
             double rowHeight = 0;
-            for (std::size_t c = 0; c < static_cast<std::size_t>(columns) && i + c < state.figures.size(); ++c)
+            for (std::size_t c = 0; c < static_cast<std::size_t>(columns) && i + c < state.figures.size();
+                 ++c)
                 rowHeight = std::max(rowHeight, figureBlockHeight(state.figures[i + c], columnWidth));
-            for (std::size_t c = 0; c < static_cast<std::size_t>(columns) && i + c < state.figures.size(); ++c) {
+            for (std::size_t c = 0; c < static_cast<std::size_t>(columns) && i + c < state.figures.size();
+                 ++c) {
                 const double blockX = kPad + static_cast<double>(c) * (columnWidth + kColumnGap);
                 layout.figures.emplace_back(blockX, y, columnWidth,
                                             figureBlockHeight(state.figures[i + c], columnWidth));
@@ -210,16 +212,20 @@ void StabilityPanel::paintEvent(QPaintEvent*) {
 
     if (!state_.word || !l.testLine) return;
     const QColor wordColour = stabilityWordColour(*state_.word);
-    paint::drawWrapped(painter, *l.testLine, paint::wrapText(testLineFont(), state_.testLine, l.testLine->width()),
-                       wordColour, state_.testLine);
+    paint::drawWrapped(painter, *l.testLine,
+                       paint::wrapText(testLineFont(), state_.testLine, l.testLine->width()), wordColour,
+                       state_.testLine);
     for (std::size_t i = 0; i < l.figures.size() && i < state_.figures.size(); ++i) {
         const std::vector<QString>& lines = state_.figures[i];
         double y = l.figures[i].top();
         for (std::size_t j = 0; j < lines.size(); ++j) {
-            const paint::WrappedText wrapped = paint::wrapText(figureFont(j == 0), lines[j], l.figures[i].width());
+            const paint::WrappedText wrapped =
+                paint::wrapText(figureFont(j == 0), lines[j], l.figures[i].width());
             // The benchmark's line in the colour of its own word.
             QColor colour = TextColor::secondary();
-            if (j == 0) colour = i < state_.words.size() ? stabilityWordColour(state_.words[i]) : TextColor::primary();
+            if (j == 0)
+                colour =
+                    i < state_.words.size() ? stabilityWordColour(state_.words[i]) : TextColor::primary();
             paint::drawWrapped(painter, QRectF(l.figures[i].left(), y, l.figures[i].width(), wrapped.height),
                                wrapped, colour, lines[j]);
             y += wrapped.height + kLineGap;

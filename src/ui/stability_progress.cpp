@@ -33,7 +33,8 @@ QString elapsedText(double seconds) {
     const long long minutes = whole / 60 % 60;
     const long long rest = whole % 60;
     const QString tail = QStringLiteral("%1").arg(rest, 2, 10, QLatin1Char('0'));
-    if (hours > 0) return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(tail);
+    if (hours > 0)
+        return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(tail);
     return QStringLiteral("%1:%2").arg(minutes).arg(tail);
 }
 
@@ -53,10 +54,9 @@ QString stabilityStatusText(const StabilityProgress& progress, StabilityPhase ph
 }
 
 QColor stabilitySeriesColour(std::size_t index) {
-    const std::array<QColor, 8> colours{SystemColor::cyan(),   SystemColor::orange(),
-                                        SystemColor::green(),  SystemColor::yellow(),
-                                        SystemColor::blue(),   SystemColor::red(),
-                                        QColor(191, 90, 242),  QColor(255, 255, 255, 200)};
+    const std::array<QColor, 8> colours{
+        SystemColor::cyan(), SystemColor::orange(), SystemColor::green(), SystemColor::yellow(),
+        SystemColor::blue(), SystemColor::red(),    QColor(191, 90, 242), QColor(255, 255, 255, 200)};
     return colours[index % colours.size()];
 }
 
@@ -77,8 +77,8 @@ namespace {
 
 // Steps of elapsed time that read well as m:ss.
 double elapsedStep(double span, int count) {
-    static constexpr std::array<double, 14> steps{1,   2,   5,    10,   15,   30,   60,
-                                                  120, 300, 600,  900,  1800, 3600, 7200};
+    static constexpr std::array<double, 14> steps{1,   2,   5,   10,  15,   30,   60,
+                                                  120, 300, 600, 900, 1800, 3600, 7200};
     const double wanted = span / std::max(1, count);
     for (double step : steps) {
         if (step >= wanted) return step;
@@ -166,13 +166,15 @@ StabilityPlot stabilityPlot(const std::vector<StabilitySeries>& series, std::opt
 std::vector<QString> stabilityFigureLines(BenchmarkID id, const StabilityVerdict& verdict,
                                           std::optional<double> heldPaceRatio) {
     std::vector<QString> lines;
-    for (const std::string& line : stabilityVerdictLines(id, verdict)) lines.push_back(look::paint::qtext(line));
+    for (const std::string& line : stabilityVerdictLines(id, verdict))
+        lines.push_back(look::paint::qtext(line));
     if (heldPaceRatio) {
         const QString pace = QStringLiteral("Held pace %1 (latest loop)")
                                  .arg(look::paint::qtext(BenchmarkRunner::format(*heldPaceRatio, 2)));
         // After the score's figures, before what the process and a failure say.
         const auto at = std::find_if(lines.begin() + 1, lines.end(), [](const QString& line) {
-            return line.startsWith(QStringLiteral("Process:")) || line.startsWith(QStringLiteral("First failure"));
+            return line.startsWith(QStringLiteral("Process:")) ||
+                   line.startsWith(QStringLiteral("First failure"));
         });
         lines.insert(at, pace);
     }

@@ -28,13 +28,14 @@ TEST_P(StabilityHeroTest, SaysStabilityTestAndTheVerdict) {
 
 INSTANTIATE_TEST_SUITE_P(
     Verdicts, StabilityHeroTest,
-    ::testing::Values(
-        HeroCase{"none", std::nullopt, "Global Benchmark Result", "Total score with all available benchmark results"},
-        HeroCase{"stable", SuiteStability{StabilityWord::stable, 12}, "Stability Test", "Stable after 12 loops"},
-        HeroCase{"slowsDown", SuiteStability{StabilityWord::slowsDown, 6}, "Stability Test",
-                 "Stable, but it slows down after 6 loops"},
-        HeroCase{"error", SuiteStability{StabilityWord::computationError, 1}, "Stability Test",
-                 "Unstable: computation error after 1 loop"}),
+    ::testing::Values(HeroCase{"none", std::nullopt, "Global Benchmark Result",
+                               "Total score with all available benchmark results"},
+                      HeroCase{"stable", SuiteStability{StabilityWord::stable, 12}, "Stability Test",
+                               "Stable after 12 loops"},
+                      HeroCase{"slowsDown", SuiteStability{StabilityWord::slowsDown, 6}, "Stability Test",
+                               "Stable, but it slows down after 6 loops"},
+                      HeroCase{"error", SuiteStability{StabilityWord::computationError, 1}, "Stability Test",
+                               "Unstable: computation error after 1 loop"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Pixels of the hero's left column near the system red (255, 69, 58).

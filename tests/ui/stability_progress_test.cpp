@@ -27,14 +27,15 @@ TEST_P(ElapsedTextTest, ReadsAsMinutesAndSecondsOrHours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seconds, ElapsedTextTest,
-                         ::testing::Values(ElapsedCase{0, "0:00"}, ElapsedCase{59.9, "0:59"}, ElapsedCase{61, "1:01"},
-                                           ElapsedCase{600, "10:00"}, ElapsedCase{3599, "59:59"},
-                                           ElapsedCase{3600, "1:00:00"}, ElapsedCase{3725, "1:02:05"},
-                                           ElapsedCase{-5, "0:00"}, ElapsedCase{NAN, "0:00"},
-                                           ElapsedCase{INFINITY, "0:00"}));
+                         ::testing::Values(ElapsedCase{0, "0:00"}, ElapsedCase{59.9, "0:59"},
+                                           ElapsedCase{61, "1:01"}, ElapsedCase{600, "10:00"},
+                                           ElapsedCase{3599, "59:59"}, ElapsedCase{3600, "1:00:00"},
+                                           ElapsedCase{3725, "1:02:05"}, ElapsedCase{-5, "0:00"},
+                                           ElapsedCase{NAN, "0:00"}, ElapsedCase{INFINITY, "0:00"}));
 
 // A test's progress without a store: `loops` loops of `ids`, each scoring `score`.
-StabilityProgress progressAfter(StabilityPlan plan, std::vector<BenchmarkID> ids, int loops, double score = 100) {
+StabilityProgress progressAfter(StabilityPlan plan, std::vector<BenchmarkID> ids, int loops,
+                                double score = 100) {
     plan.census = nullptr;
     StabilityProgress progress(std::move(plan), ids);
     for (int loop = 0; loop < loops; ++loop) {
@@ -68,11 +69,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StatusCase{"first", 10, std::nullopt, 0, StabilityPhase::running, 600, 0, "Loop 1 \u00B7 10:00 left"},
         // 7:11.2 left reads 7:12: the last second counts until it has passed.
-        StatusCase{"roundsUp", 10, std::nullopt, 2, StabilityPhase::running, 431.2, 168.8, "Loop 3 \u00B7 7:12 left"},
+        StatusCase{"roundsUp", 10, std::nullopt, 2, StabilityPhase::running, 431.2, 168.8,
+                   "Loop 3 \u00B7 7:12 left"},
         StatusCase{"timeIsUp", 1, std::nullopt, 1, StabilityPhase::running, 0, 75, "Loop 2 \u00B7 0:00 left"},
         StatusCase{"byLoops", std::nullopt, 5, 1, StabilityPhase::running, std::nullopt, 30, "Loop 2 of 5"},
-        StatusCase{"finished", std::nullopt, 5, 5, StabilityPhase::finished, std::nullopt, 604, "5 loops in 10:04"},
-        StatusCase{"oneLoop", std::nullopt, 1, 1, StabilityPhase::stopped, std::nullopt, 12.5, "1 loop in 0:12"}),
+        StatusCase{"finished", std::nullopt, 5, 5, StabilityPhase::finished, std::nullopt, 604,
+                   "5 loops in 10:04"},
+        StatusCase{"oneLoop", std::nullopt, 1, 1, StabilityPhase::stopped, std::nullopt, 12.5,
+                   "1 loop in 0:12"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StabilityFigureLinesTest, HeldPaceGoesAfterTheScoresAndBeforeTheProcess) {
@@ -134,7 +138,8 @@ TEST(StabilityPlotTest, SeveralBenchmarksShareOneAxisInPercentOfTheirBestLoops) 
     EXPECT_GT(plot.series[0].points[1].centre.y(), plot.series[0].points[0].centre.y());
     EXPECT_NE(plot.series[0].colour, plot.series[1].colour);
     ASSERT_FALSE(plot.valueTicks.empty());
-    for (const auto& tick : plot.valueTicks) EXPECT_TRUE(tick.label.endsWith(QLatin1Char('%'))) << tick.label.toStdString();
+    for (const auto& tick : plot.valueTicks)
+        EXPECT_TRUE(tick.label.endsWith(QLatin1Char('%'))) << tick.label.toStdString();
 }
 
 TEST(StabilityPlotTest, ATestByMinutesGrowsIntoItsPlannedTime) {
@@ -165,12 +170,12 @@ TEST_P(StabilityPlotMessageTest, SaysWhyThereIsNothingToPlot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Empty, StabilityPlotMessageTest,
-    ::testing::Values(
-        PlotMessageCase{"noLoopYet", {{BenchmarkID::cpuInteger, {}}},
-                        "The first loop is running: its scores show as it returns."},
-        PlotMessageCase{"everyLoopFailed",
-                        {{BenchmarkID::ssdRandom, {{0, std::nullopt}, {20, std::nullopt}}}},
-                        "No loop has scored."}),
+    ::testing::Values(PlotMessageCase{"noLoopYet",
+                                      {{BenchmarkID::cpuInteger, {}}},
+                                      "The first loop is running: its scores show as it returns."},
+                      PlotMessageCase{"everyLoopFailed",
+                                      {{BenchmarkID::ssdRandom, {{0, std::nullopt}, {20, std::nullopt}}}},
+                                      "No loop has scored."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- the watch and the panel on a store -----------------------------------------------------
@@ -183,7 +188,9 @@ BenchmarkOutcome computationError(const char* title, int loop) {
 class StabilityWatchTest : public testing::DashboardTest {
 protected:
     StabilityPlan loops(int count) { return {.minutes = std::nullopt, .loops = count, .census = nullptr}; }
-    StabilityPlan minutes(double count) { return {.minutes = count, .loops = std::nullopt, .census = nullptr}; }
+    StabilityPlan minutes(double count) {
+        return {.minutes = count, .loops = std::nullopt, .census = nullptr};
+    }
 };
 
 TEST_F(StabilityWatchTest, AShortTestShowsItsLoopsPlotPointsAndVerdict) {
@@ -213,10 +220,13 @@ TEST_F(StabilityWatchTest, AShortTestShowsItsLoopsPlotPointsAndVerdict) {
     EXPECT_FALSE(view.stabilityPanel()->isHidden());
     ASSERT_TRUE(view.frames().stability);
     EXPECT_GT(view.frames().stability->top(), view.frames().stage.bottom());
-    EXPECT_LT(view.frames().stability->bottom(), view.frames().result.top()) << "the panel pushes the rest down";
-    EXPECT_EQ(view.frames().stability->height(), view.stabilityPanel()->heightForWidth(view.frames().stability->width()));
+    EXPECT_LT(view.frames().stability->bottom(), view.frames().result.top())
+        << "the panel pushes the rest down";
+    EXPECT_EQ(view.frames().stability->height(),
+              view.stabilityPanel()->heightForWidth(view.frames().stability->width()));
     EXPECT_EQ(view.stabilityPanel()->accessibleDescription().toStdString(),
-              "2 loops in 0:00. Stability Test: Stable after 2 loops. CPU Single-Core: Stable. Memory Stream: Stable");
+              "2 loops in 0:00. Stability Test: Stable after 2 loops. CPU Single-Core: Stable. Memory "
+              "Stream: Stable");
 
     // The next standard run is no test: the panel goes.
     store->runSelected();

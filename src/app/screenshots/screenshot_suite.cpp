@@ -22,12 +22,12 @@
 #include "app/tallyforge_commands.h"
 #include "assets/embedded_fonts.h"
 #include "cards/result_card_exporter.h"
-#include "run/system_snapshot_rows.h"
 #include "platform/runtime_directory.h"
 #include "platform/temp_directory.h"
 #include "probes/conditions_probe.h"
 #include "run/benchmark_store.h"
 #include "run/run_conditions.h"
+#include "run/system_snapshot_rows.h"
 #include "ui/content_view.h"
 #include "ui/qt_scheduler.h"
 #include "ui/stability_watch.h"
@@ -199,7 +199,8 @@ const std::vector<Shot>& shots() {
          [](BenchmarkStore& store) {
              store.setSelectedID(BenchmarkID::cpuFloating);
              store.runStability(kStabilityPair, stabilityPlanForMinutes(10));
-             return waitUntil([&] { return store.stability() && store.stability()->completedLoops() >= 4; }) &&
+             return waitUntil(
+                        [&] { return store.stability() && store.stability()->completedLoops() >= 4; }) &&
                     store.isRunActive();
          },
          true},
@@ -291,7 +292,8 @@ bool renderStabilityHistoryShot(const QString& path, const QString& cardPath) {
                                      QDateTime::currentDateTime(),
                                      cards::ResultCardHardware::fromSnapshotRows(SystemSnapshot::rows()),
                                      QLocale(QLocale::English, QLocale::UnitedStates)};
-    card.stability = cards::SuiteStability{combinedStabilityWord(watch.verdicts()), watch.progress()->completedLoops()};
+    card.stability =
+        cards::SuiteStability{combinedStabilityWord(watch.verdicts()), watch.progress()->completedLoops()};
     if (!cards::ResultCardExporter::render(card).save(cardPath)) return false;
 
     auto& controller = HistoryWindowController::shared();

@@ -38,7 +38,8 @@ const char* const kTwoBenchmarks = R"({
 TEST(StabilityLoopsTest, TheChosenBenchmarksScoredLoopsAtTheirTimes) {
     const auto loops = stabilityLoopsOf(kTwoBenchmarks, BenchmarkID::memoryStream);
     ASSERT_TRUE(loops);
-    EXPECT_EQ(loops->benchmarks, (std::vector<BenchmarkID>{BenchmarkID::cpuInteger, BenchmarkID::memoryStream}));
+    EXPECT_EQ(loops->benchmarks,
+              (std::vector<BenchmarkID>{BenchmarkID::cpuInteger, BenchmarkID::memoryStream}));
     EXPECT_EQ(loops->shown, BenchmarkID::memoryStream);
     ASSERT_EQ(loops->points.size(), 3u);
     const double start = 1797613200;  // 2026-12-18T17:00:00Z
@@ -92,7 +93,8 @@ TEST(StabilityHistoryTest, TheAppKeepsATestAsOneRunAndTheWindowPlotsItsLoops) {
     WorkloadTable workloads;
     // Flat scores: loops milliseconds apart would make any step a steep drift.
     workloads.set(BenchmarkID::cpuInteger, [](const std::stop_token&) { return testing::okOutcome(1000); });
-    workloads.set(BenchmarkID::memoryStream, [](const std::stop_token&) { return testing::okOutcome(22000); });
+    workloads.set(BenchmarkID::memoryStream,
+                  [](const std::stop_token&) { return testing::okOutcome(22000); });
     BenchmarkStore store(scheduler, clock, std::move(workloads), [] { return TemperatureReading{}; });
     ui::StabilityWatch watch(store);
     auto keeping = std::make_unique<AppRunHistory>(store, scheduler, clock, &watch);
@@ -144,7 +146,8 @@ TEST(StabilityHistoryTest, TheAppKeepsATestAsOneRunAndTheWindowPlotsItsLoops) {
     EXPECT_EQ(view.plot()->loopsOf(), runID);
     ASSERT_EQ(view.plot()->points().size(), 3u) << "one point per loop";
     EXPECT_DOUBLE_EQ(view.plot()->points()[0].score, 22000);
-    EXPECT_TRUE(view.plot()->accessibleName().startsWith(QStringLiteral("Memory Stream loops of stability test run")))
+    EXPECT_TRUE(
+        view.plot()->accessibleName().startsWith(QStringLiteral("Memory Stream loops of stability test run")))
         << view.plot()->accessibleName().toStdString();
     EXPECT_TRUE(view.plot()->accessibleDescription().contains(QStringLiteral("3 loops scored")))
         << view.plot()->accessibleDescription().toStdString();

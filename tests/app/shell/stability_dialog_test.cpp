@@ -70,7 +70,8 @@ TEST_P(StabilityDialogKeysTest, EnterStartsAndEscapeCancels) {
     StabilityDialog dialog(BenchmarkID::cpuInteger);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    QTest::keyClick(dialog.focusWidget() ? dialog.focusWidget() : &dialog, static_cast<Qt::Key>(GetParam().key));
+    QTest::keyClick(dialog.focusWidget() ? dialog.focusWidget() : &dialog,
+                    static_cast<Qt::Key>(GetParam().key));
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), GetParam().result);
 }
@@ -108,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
     Choices, StabilityRequestTest,
     ::testing::Values(
         RequestCase{"defaults", {}, 1, 10.0, std::nullopt},
-        RequestCase{"suiteForAnHour", {.wholeSuite = true, .minutes = 60}, benchmarkCount, 60.0, std::nullopt},
+        RequestCase{
+            "suiteForAnHour", {.wholeSuite = true, .minutes = 60}, benchmarkCount, 60.0, std::nullopt},
         RequestCase{"loops", {.byLoops = true, .minutes = 30, .loops = 7}, 1, std::nullopt, 7},
         RequestCase{"tooLong", {.minutes = 999}, 1, 240.0, std::nullopt},
         RequestCase{"noLoops", {.byLoops = true, .loops = 0}, 1, std::nullopt, 1}),
@@ -134,7 +136,8 @@ TEST(StabilityCommandTest, NoTwoMenuItemsShareAShortcut) {
 TEST(StabilityCommandTest, TheCommandOpensTheDialogAndStartsTheTestItAsks) {
     tallyforge::testing::Gate gate;
     WorkloadTable workloads;
-    for (BenchmarkID id : allBenchmarkIDs) workloads.set(id, gate.workload(tallyforge::testing::okOutcome(10)));
+    for (BenchmarkID id : allBenchmarkIDs)
+        workloads.set(id, gate.workload(tallyforge::testing::okOutcome(10)));
     ui::QtScheduler scheduler;
     ui::QtClock clock;
     MainWindow window(

@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(Seconds, ElapsedTextTest,
                                            ElapsedCase{NAN, "0:00"}, ElapsedCase{INFINITY, "0:00"}));
 
 // A test's progress without a store: `loops` loops of `ids`, each scoring `score`.
-StabilityProgress progressAfter(StabilityPlan plan, std::vector<BenchmarkID> ids, int loops,
+StabilityProgress progressAfter(StabilityPlan plan, const std::vector<BenchmarkID>& ids, int loops,
                                 double score = 100) {
     plan.census = nullptr;
     StabilityProgress progress(std::move(plan), ids);

@@ -358,7 +358,8 @@ void HistoryView::loadTrend() {
     const auto id = benchmarkIDFromRawValue(benchmarks_->currentData().toString().toStdString());
     if (!id) return;
     const BenchmarkID benchmark = *id;
-    if (const auto run = chosenStabilityRun()) {
+    plotted_ = chosenStabilityRun();
+    if (const auto run = plotted_) {
         // A stability test alone chosen: its loops over the test's time, of the benchmark
         // chosen above when the test ran it, else of its first.
         const std::int64_t runID = *run;
@@ -391,7 +392,7 @@ void HistoryView::loadTrend() {
 
 void HistoryView::selectionChanged() {
     // The plot follows the choice: a stability test's loops, or back to the trend.
-    if (chosenStabilityRun() != plot_->loopsOf()) loadTrend();
+    if (chosenStabilityRun() != plotted_) loadTrend();
     const std::vector<int> rows = runList_->selectedRows();
     compare_->setRows({});
     if (rows.size() != 2) {

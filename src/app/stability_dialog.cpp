@@ -155,6 +155,14 @@ StabilityChoice StabilityDialog::choice() const {
 
 void openStabilityDialog(QWidget* parent, BenchmarkStore& store) {
     if (store.isRunActive()) return;
+    if (parent != nullptr) {
+        for (auto* open : parent->findChildren<StabilityDialog*>()) {
+            if (!open->isVisible()) continue;
+            open->raise();  // one dialog at a time
+            open->activateWindow();
+            return;
+        }
+    }
     const BenchmarkID selected = store.selectedID();
     auto* dialog = new StabilityDialog(selected, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -162,6 +162,14 @@ TEST(StabilityHistoryTest, TheAppKeepsATestAsOneRunAndTheWindowPlotsItsLoops) {
     view.runList()->selectRows({});
     ASSERT_TRUE(QTest::qWaitFor([&] { return plotted.count() > back; }, 10000));
     EXPECT_FALSE(view.plot()->loopsOf());
+
+    // Chosen and let go before its loops are read: the trend, not the loops, is what shows.
+    const int racing = static_cast<int>(plotted.count());
+    view.runList()->selectRows({0});
+    view.runList()->selectRows({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plotted.count() > racing; }, 10000));
+    QTest::qWait(200);  // a superseded read would land by now
+    EXPECT_FALSE(view.plot()->loopsOf()) << "the plot shows the loops of a test no longer chosen";
 }
 
 }  // namespace

@@ -185,6 +185,9 @@ TEST(StabilityCommandTest, CancelStartsNothing) {
     window.commands().stabilityAction()->trigger();
     auto* dialog = window.findChild<StabilityDialog*>();
     ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible(); }, 5000));
+    window.commands().stabilityAction()->trigger();
+    EXPECT_EQ(window.findChildren<StabilityDialog*>().size(), 1u) << "the command opened a second dialog";
     dialog->cancelButton()->click();
     QApplication::processEvents();
     EXPECT_FALSE(window.content()->store().isRunActive());

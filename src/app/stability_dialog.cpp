@@ -76,6 +76,15 @@ StabilityDialog::StabilityDialog(BenchmarkID selected, QWidget* parent)
         column->addWidget(button);
     }
     selected_->setAccessibleName(QStringLiteral("Only ") + look::paint::qtext(title(selected)));
+    // Names a test driving the app's window (and accessibility tools) can find them by.
+    selected_->setObjectName(QStringLiteral("stabilitySelected"));
+    suite_->setObjectName(QStringLiteral("stabilitySuite"));
+    byMinutes_->setObjectName(QStringLiteral("stabilityByMinutes"));
+    byLoops_->setObjectName(QStringLiteral("stabilityByLoops"));
+    minutes_->setObjectName(QStringLiteral("stabilityMinutes"));
+    loops_->setObjectName(QStringLiteral("stabilityLoops"));
+    start_->setObjectName(QStringLiteral("stabilityStart"));
+    cancel_->setObjectName(QStringLiteral("stabilityCancel"));
     suite_->setAccessibleName(QStringLiteral("The whole suite"));
     auto* benchmarks = new QButtonGroup(this);
     benchmarks->addButton(selected_);

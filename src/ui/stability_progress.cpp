@@ -54,9 +54,13 @@ QString stabilityStatusText(const StabilityProgress& progress, StabilityPhase ph
 }
 
 QColor stabilitySeriesColour(std::size_t index) {
-    const std::array<QColor, 8> colours{
-        SystemColor::cyan(), SystemColor::orange(), SystemColor::green(), SystemColor::yellow(),
-        SystemColor::blue(), SystemColor::red(),    QColor(191, 90, 242), QColor(255, 255, 255, 200)};
+    // As many distinct colours as there are benchmarks, so a test of the whole suite never draws
+    // two series alike: the system colours first, then the dark appearance's other hues.
+    const std::array<QColor, benchmarkCount> colours{
+        SystemColor::cyan(),   SystemColor::orange(), SystemColor::green(),  SystemColor::yellow(),
+        SystemColor::blue(),   SystemColor::red(),    QColor(191, 90, 242),  QColor(255, 55, 95),
+        QColor(102, 212, 207), QColor(94, 92, 230),   QColor(172, 142, 104), QColor(235, 235, 245),
+        QColor(152, 152, 157)};
     return colours[index % colours.size()];
 }
 

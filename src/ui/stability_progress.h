@@ -40,7 +40,8 @@ QString elapsedText(double seconds);
 QString stabilityStatusText(const StabilityProgress& progress, StabilityPhase phase,
                             std::optional<double> secondsLeft, double elapsedSeconds);
 
-// The colour of the `index`th benchmark of a test, and of a verdict word.
+// The colour of the `index`th benchmark of a test (distinct for every benchmark of the suite),
+// and of a verdict word.
 QColor stabilitySeriesColour(std::size_t index);
 QColor stabilityWordColour(StabilityWord word);
 

@@ -154,6 +154,12 @@ TEST(StabilityPlotTest, ATestByMinutesGrowsIntoItsPlannedTime) {
                 stabilityPlot(late, 600, kPlotSize).area.right(), 0.5);
 }
 
+TEST(StabilityPlotTest, EveryBenchmarkOfTheSuiteHasAColourOfItsOwn) {
+    std::set<QRgb> colours;
+    for (std::size_t i = 0; i < benchmarkCount; ++i) colours.insert(stabilitySeriesColour(i).rgba());
+    EXPECT_EQ(colours.size(), benchmarkCount);
+}
+
 struct PlotMessageCase {
     const char* name;
     std::vector<StabilitySeries> series;

@@ -106,6 +106,24 @@ WorkloadTable stabilityWorkloads() {
     return table;
 }
 
+// Every benchmark a little different from loop to loop, for a stability test of the whole suite.
+WorkloadTable suiteStabilityWorkloads() {
+    WorkloadTable finished = finishedWorkloads();
+    WorkloadTable table;
+    for (std::size_t i = 0; i < allBenchmarkIDs.size(); ++i) {
+        const BenchmarkID id = allBenchmarkIDs[i];
+        auto calls = std::make_shared<int>(0);
+        table.set(id, [calls, i, base = finished[id]](const std::stop_token& stop) {
+            QThread::msleep(60);
+            BenchmarkOutcome result = base(stop);
+            const int n = (*calls)++;
+            result.score *= 1 - 0.004 * static_cast<double>((n * 7 + static_cast<int>(i) * 3) % 5);
+            return result;
+        });
+    }
+    return table;
+}
+
 const std::vector<BenchmarkID> kStabilityPair{BenchmarkID::cpuFloating, BenchmarkID::memoryStream};
 
 TemperatureReader steadyTemperatures() {
@@ -202,6 +220,13 @@ const std::vector<Shot>& shots() {
              return waitUntil(
                         [&] { return store.stability() && store.stability()->completedLoops() >= 4; }) &&
                     store.isRunActive();
+         },
+         true},
+        {"main-stability-suite", QSize(1180, 1400), suiteStabilityWorkloads,
+         [](BenchmarkStore& store) {
+             store.runStability(std::vector<BenchmarkID>(allBenchmarkIDs.begin(), allBenchmarkIDs.end()),
+                                stabilityPlanForLoops(4));
+             return waitUntil([&] { return !store.isRunActive() && store.runSummary().has_value(); }, 60000);
          },
          true},
         {"main-stability-verdict", QSize(1180, 1150), stabilityWorkloads,

@@ -6,11 +6,14 @@
 #include "run/benchmark_store.h"
 #include "run/conditions_json.h"
 #include "run/run_report.h"
+#include "run/stability_json.h"
+#include "ui/stability_watch.h"
 
 namespace tallyforge::app {
 
-AppRunHistory::AppRunHistory(BenchmarkStore& store, Scheduler& scheduler, Clock& clock)
-    : store_(store), clock_(clock), writes_(scheduler, JobQueue::AtEnd::finish) {
+AppRunHistory::AppRunHistory(BenchmarkStore& store, Scheduler& scheduler, Clock& clock,
+                             const ui::StabilityWatch* stability)
+    : store_(store), clock_(clock), stability_(stability), writes_(scheduler, JobQueue::AtEnd::finish) {
     token_ = store_.addObserver([this](StoreChange change) {
         if (change == StoreChange::runningID && store_.runningID()) {
             ids_.push_back(*store_.runningID());
@@ -29,12 +32,17 @@ AppRunHistory::~AppRunHistory() {
 }
 
 void AppRunHistory::runEnded() {
-    const std::vector<BenchmarkID> ids = ids_;
+    const StabilityProgress* test = store_.stability() ? &*store_.stability() : nullptr;
+    // A stability test runs its benchmarks once per loop: each is one result of the run.
+    const std::vector<BenchmarkID> ids = test ? test->ids() : ids_;
     auto report = resultsJSON(store_.rows(), ids, store_.runSummary(), store_.totalScore(),
                               snapshotMachineRows(), false);
     if (store_.conditions()) addConditions(report, *store_.conditions(), ids);
+    if (test) addStability(report, *test, stability_ ? stability_->verdicts() : stabilityVerdicts(*test, {}));
     const auto now = clock_.now();
-    history::addRunFacts(report, history::completedRunFacts(startedAt_.value_or(now), now, accuracy_));
+    auto facts = history::completedRunFacts(startedAt_.value_or(now), now, accuracy_ && !test);
+    facts.stability = test != nullptr;
+    history::addRunFacts(report, facts);
 
     writes_.post<history::Kept>(
         [report = std::move(report)] {

@@ -18,13 +18,19 @@
 namespace tallyforge {
 class BenchmarkStore;
 }
+namespace tallyforge::ui {
+class StabilityWatch;
+}
 
 namespace tallyforge::app {
 
 class AppRunHistory {
 public:
-    // The store, scheduler and clock outlive this.
-    AppRunHistory(BenchmarkStore& store, Scheduler& scheduler, Clock& clock);
+    // The store, scheduler, clock and watch outlive this. A stability test is kept as one run of
+    // mode "stability" with its loops and the verdicts `stability` gives (none: judged without
+    // throttle counts).
+    AppRunHistory(BenchmarkStore& store, Scheduler& scheduler, Clock& clock,
+                  const ui::StabilityWatch* stability = nullptr);
     // Waits for the writes in flight and queued, so quitting right after a run still keeps it.
     ~AppRunHistory();
     AppRunHistory(const AppRunHistory&) = delete;
@@ -39,6 +45,7 @@ private:
 
     BenchmarkStore& store_;
     Clock& clock_;
+    const ui::StabilityWatch* stability_;
     int token_ = 0;
     std::optional<WallTime> startedAt_;
     bool accuracy_ = false;         // as the run read it when it started

@@ -23,7 +23,7 @@ using look::TextColor;
 using look::TextStyle;
 
 std::span<const HelpSection> helpSections() {
-    static const std::array<HelpSection, 12> sections{{
+    static const std::array<HelpSection, 13> sections{{
         {QStringLiteral("What Tallyforge Does"),
          QStringLiteral(
              "Tallyforge measures sustained performance across CPU, memory, storage, RAW processing, GPU "
@@ -78,6 +78,16 @@ std::span<const HelpSection> helpSections() {
              "the trend of one benchmark's score over them, and the comparison of two runs you select in "
              "the list. If the history cannot be written, the log names the file the run was saved to "
              "instead.")},
+        {QStringLiteral("Stability Test"),
+         QStringLiteral(
+             "Tallyforge > Stability Test... (Ctrl+T) runs the selected benchmark, or the whole suite, one "
+             "pass each, loop after loop, for a number of minutes (1 to 240, 10 by default) or of loops, "
+             "and checks every result against its known answer. The main window shows the loop, the time "
+             "left and every loop's score as it returns. At the end each benchmark gets its verdict: "
+             "\"Stable\" when its worst loop is at least 97 % of its best, \"Stable, but it slows down\" "
+             "when its scores fall faster than 3 % per 10 minutes, \"Unstable: the score varies\", or "
+             "\"Unstable: computation error\", which ends the test at once. A completed test is kept in "
+             "the history as one run of mode Stability; choose it there to see its loops.")},
         {QStringLiteral("Comparing Runs"),
          QStringLiteral(
              "A change between two runs is called faster or slower only when both runs measured the "

@@ -111,4 +111,39 @@ QString plotSummary(BenchmarkID benchmark, const std::vector<TrendPoint>& points
     return parts.join(QLatin1Char(' '));
 }
 
+QString loopDescription(const TrendPoint& point) {
+    return QStringLiteral("Loop %1, %2\n%3 pts")
+        .arg(point.runID)
+        .arg(whenText(point.time))
+        .arg(scoreLabel(point.score));
+}
+
+QString loopsPlotName(BenchmarkID benchmark, std::int64_t runID) {
+    return look::paint::qtext(title(benchmark)) +
+           QStringLiteral(" loops of stability test run %1").arg(runID);
+}
+
+QString loopsPlotSummary(BenchmarkID benchmark, std::int64_t runID, const std::vector<TrendPoint>& points,
+                         int failedLoops) {
+    QStringList parts{loopsPlotName(benchmark, runID) + QLatin1Char(':')};
+    if (points.empty()) {
+        parts << QStringLiteral("no loop scored.");
+    } else {
+        double low = points.front().score, high = low;
+        for (const auto& point : points) {
+            low = std::min(low, point.score);
+            high = std::max(high, point.score);
+        }
+        parts << QStringLiteral("%1 %2 scored, from %3 to %4 pts.")
+                     .arg(points.size())
+                     .arg(points.size() == 1 ? QStringLiteral("loop") : QStringLiteral("loops"))
+                     .arg(scoreLabel(low), scoreLabel(high));
+    }
+    if (failedLoops > 0)
+        parts << (failedLoops == 1 ? QStringLiteral("1 loop failed.")
+                                   : QStringLiteral("%1 loops failed.").arg(failedLoops));
+    parts << QStringLiteral("Arrow keys move between the loops.");
+    return parts.join(QLatin1Char(' '));
+}
+
 }  // namespace tallyforge::app

@@ -9,6 +9,7 @@
 #include <QSizeF>
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -53,5 +54,12 @@ QString pointDescription(const TrendPoint& point);
 // when, the range of scores, the newest score and how many runs changed settings).
 QString plotName(BenchmarkID benchmark);
 QString plotSummary(BenchmarkID benchmark, const std::vector<TrendPoint>& points);
+
+// The same for one stability test's loops (a point's runID holds its loop's number): "Loop 3,
+// <when>" and its score; "CPU Multi-Core loops of stability test run 12"; the loops' summary.
+QString loopDescription(const TrendPoint& point);
+QString loopsPlotName(BenchmarkID benchmark, std::int64_t runID);
+QString loopsPlotSummary(BenchmarkID benchmark, std::int64_t runID, const std::vector<TrendPoint>& points,
+                         int failedLoops);
 
 }  // namespace tallyforge::app

@@ -48,11 +48,35 @@ void HistoryPlotView::setTrend(std::vector<TrendPoint> points, BenchmarkID bench
     points_ = std::move(points);
     benchmark_ = benchmark;
     message_ = std::move(message);
+    loopsOf_.reset();
+    failedLoops_ = 0;
     geometry_.reset();
     hovered_.reset();
-    setAccessibleName(plotName(benchmark_));
+    setAccessibleName(name());
     describe();
     update();
+}
+
+void HistoryPlotView::setLoops(std::vector<TrendPoint> points, BenchmarkID benchmark, std::int64_t runID,
+                               int failedLoops) {
+    points_ = std::move(points);
+    benchmark_ = benchmark;
+    message_ = QStringLiteral("No loop of this test scored.");
+    loopsOf_ = runID;
+    failedLoops_ = failedLoops;
+    geometry_.reset();
+    hovered_.reset();
+    setAccessibleName(name());
+    describe();
+    update();
+}
+
+QString HistoryPlotView::name() const {
+    return loopsOf_ ? loopsPlotName(benchmark_, *loopsOf_) : plotName(benchmark_);
+}
+
+QString HistoryPlotView::pointText(std::size_t index) const {
+    return loopsOf_ ? loopDescription(points_[index]) : pointDescription(points_[index]);
 }
 
 const PlotGeometry& HistoryPlotView::geometry() const {
@@ -67,7 +91,7 @@ void HistoryPlotView::resizeEvent(QResizeEvent* event) {
 
 QString HistoryPlotView::hoverText(QPointF position) const {
     const auto index = pointAt(geometry(), position - QPointF(0, titleHeight));
-    return index ? pointDescription(points_[*index]) : QString();
+    return index ? pointText(*index) : QString();
 }
 
 void HistoryPlotView::updateHovered() {
@@ -87,12 +111,12 @@ void HistoryPlotView::choose(std::optional<std::size_t> index) {
 }
 
 void HistoryPlotView::describe() {
-    QString text = plotSummary(benchmark_, points_);
-    if (points_.empty() && !message_.isEmpty()) text = message_;
+    QString text = loopsOf_ ? loopsPlotSummary(benchmark_, *loopsOf_, points_, failedLoops_)
+                            : plotSummary(benchmark_, points_);
+    if (points_.empty() && !message_.isEmpty() && !loopsOf_) text = message_;
     if (hovered_ && *hovered_ < points_.size())
         text += QStringLiteral(" Chosen: ") +
-                pointDescription(points_[*hovered_]).replace(QLatin1Char('\n'), QStringLiteral("; ")) +
-                QLatin1Char('.');
+                pointText(*hovered_).replace(QLatin1Char('\n'), QStringLiteral("; ")) + QLatin1Char('.');
     setAccessibleDescription(text);
 }
 
@@ -100,7 +124,7 @@ void HistoryPlotView::mouseMoveEvent(QMouseEvent* event) {
     const auto index = pointAt(geometry(), event->position() - QPointF(0, titleHeight));
     choose(index);
     if (index) {
-        QToolTip::showText(event->globalPosition().toPoint(), pointDescription(points_[*index]), this);
+        QToolTip::showText(event->globalPosition().toPoint(), pointText(*index), this);
     } else {
         QToolTip::hideText();
     }
@@ -137,7 +161,7 @@ void HistoryPlotView::keyPressEvent(QKeyEvent* event) {
     // The values below the ring, as the pointer's tooltip would be, never over the point itself.
     const QPointF below =
         geometry().points[*hovered_].centre + QPointF(0, titleHeight + dotRadius(points_.size()) + 6);
-    QToolTip::showText(mapToGlobal(below.toPoint()), pointDescription(points_[*hovered_]), this);
+    QToolTip::showText(mapToGlobal(below.toPoint()), pointText(*hovered_), this);
     event->accept();
 }
 
@@ -170,8 +194,9 @@ QImage HistoryPlotView::image(QSize size) const {
 void HistoryPlotView::paint(QPainter& painter, QSizeF size, const PlotGeometry& geometry, Marks marks) const {
     plot::drawPanel(painter, size);
     const QColor accent = look::paint::categoryColor(category(benchmark_));
-    plot::drawTitleStrip(painter, size, kPlotRightMargin, icon(benchmark_), plotName(benchmark_), accent,
-                         QStringLiteral("bar: spread of the passes    ring: settings changed"));
+    plot::drawTitleStrip(painter, size, kPlotRightMargin, icon(benchmark_), name(), accent,
+                         loopsOf_ ? QStringLiteral("one point per loop, at the time it started")
+                                  : QStringLiteral("bar: spread of the passes    ring: settings changed"));
     if (marks.focused) plot::drawFocusFrame(painter, size);
 
     painter.translate(0, titleHeight);

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,11 @@ public:
     explicit HistoryPlotView(QWidget* parent = nullptr);
 
     void setTrend(std::vector<TrendPoint> points, BenchmarkID benchmark, QString message);
+    // One stability test's loops instead of the runs (runID holds each loop's number), until
+    // the next setTrend.
+    void setLoops(std::vector<TrendPoint> points, BenchmarkID benchmark, std::int64_t runID, int failedLoops);
+    // The stability test run whose loops are shown, if any.
+    std::optional<std::int64_t> loopsOf() const { return loopsOf_; }
     const std::vector<TrendPoint>& points() const { return points_; }
     // The plot as a picture of `size` (the view's own size when empty), for export; without the
     // chosen run's ring or the focus frame.
@@ -55,12 +61,16 @@ private:
     void updateHovered();
     // The accessible description: the summary, and the chosen run's values.
     void describe();
+    QString name() const;
+    QString pointText(std::size_t index) const;
 
     std::vector<TrendPoint> points_;
     BenchmarkID benchmark_ = BenchmarkID::cpuInteger;
     QString message_;                               // shown instead of a plot when there are no points
     mutable std::optional<PlotGeometry> geometry_;  // for the current size
     std::optional<std::size_t> hovered_;
+    std::optional<std::int64_t> loopsOf_;
+    int failedLoops_ = 0;
 };
 
 }  // namespace tallyforge::app

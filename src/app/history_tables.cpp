@@ -228,6 +228,7 @@ QString runCellText(const ListedRunLine& run, RunColumn column) {
         case RunColumn::started:
             return run.started();
         case RunColumn::mode:
+            if (run.stability) return QStringLiteral("Stability");
             return run.accuracy ? QStringLiteral("Accuracy") : QStringLiteral("Standard");
         case RunColumn::tests:
             return QStringLiteral("%1/%2").arg(run.completed).arg(run.total);

@@ -90,6 +90,7 @@ struct ListedRunLine {
     std::array<char, 20> startedAt{};  // "2026-12-19 05:55:00"
     std::array<char, 8> source{};      // "app", "cli", "import"
     bool accuracy = false;
+    bool stability = false;  // a stability test: its loops can be plotted
     int completed = 0;
     int total = 0;
     double score = 0;

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -17,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/history_loops.h"
 #include "app/info_window_parts.h"
 #include "assets/app_icon.h"
 #include "assets/symbol_icons.h"
@@ -114,6 +116,7 @@ ListedRuns readRuns() {
                 std::replace(line.startedAt.begin(), line.startedAt.end(), 'T', ' ');
                 run.source.copy(line.source.data(), line.source.size() - 1);
                 line.accuracy = run.mode == "accuracy";
+                line.stability = run.mode == "stability";
                 line.completed = run.completed;
                 line.total = run.total;
                 line.score = run.score;
@@ -151,6 +154,30 @@ ReadTrend readTrend(BenchmarkID benchmark) {
                 read.points = trendPoints(*runs, *settings);
             } else {
                 read.problem = unreadable(runs ? settings.error().message : runs.error().message);
+            }
+        }
+    }
+    returnFreeMemoryToSystem();
+    return read;
+}
+
+struct ReadLoops {
+    std::optional<StabilityLoops> loops;
+    QString problem;
+};
+
+ReadLoops readLoops(std::int64_t runID, BenchmarkID benchmark) {
+    ReadLoops read;
+    {
+        auto opened = openHistory();
+        read.problem = opened.problem;
+        if (opened.history) {
+            auto document = opened.history->document(runID);
+            if (!document || !*document) {
+                read.problem = QStringLiteral("Run %1 cannot be read from the history.").arg(runID);
+            } else {
+                read.loops = stabilityLoopsOf(**document, benchmark);
+                if (!read.loops) read.problem = QStringLiteral("Run %1 holds no loops to show.").arg(runID);
             }
         }
     }
@@ -319,10 +346,41 @@ void HistoryView::selectBenchmark(BenchmarkID id) {
     if (index >= 0 && index != benchmarks_->currentIndex()) benchmarks_->setCurrentIndex(index);
 }
 
+std::optional<std::int64_t> HistoryView::chosenStabilityRun() const {
+    const std::vector<int> rows = runList_->selectedRows();
+    if (rows.size() != 1) return std::nullopt;
+    const ListedRunLine& line = runList_->runs()[static_cast<std::size_t>(rows.front())];
+    if (!line.stability) return std::nullopt;
+    return line.runID;
+}
+
 void HistoryView::loadTrend() {
     const auto id = benchmarkIDFromRawValue(benchmarks_->currentData().toString().toStdString());
     if (!id) return;
     const BenchmarkID benchmark = *id;
+    plotted_ = chosenStabilityRun();
+    if (const auto run = plotted_) {
+        // A stability test alone chosen: its loops over the test's time, of the benchmark
+        // chosen above when the test ran it, else of its first.
+        const std::int64_t runID = *run;
+        reads_.postLatest<ReadLoops>(
+            kTrendRead, [runID, benchmark] { return readLoops(runID, benchmark); },
+            [this, runID, benchmark](ReadLoops read) {
+                if (read.loops) {
+                    // The box names the benchmark shown, without reading it again.
+                    if (read.loops->shown != benchmark) {
+                        const QSignalBlocker quiet(benchmarks_);
+                        selectBenchmark(read.loops->shown);
+                    }
+                    plot_->setLoops(std::move(read.loops->points), read.loops->shown, runID,
+                                    read.loops->failedLoops);
+                } else {
+                    plot_->setTrend({}, benchmark, read.problem);
+                }
+                emit trendLoaded();
+            });
+        return;
+    }
     // Another benchmark chosen before this one's read came back supersedes it.
     reads_.postLatest<ReadTrend>(
         kTrendRead, [benchmark] { return readTrend(benchmark); },
@@ -333,6 +391,8 @@ void HistoryView::loadTrend() {
 }
 
 void HistoryView::selectionChanged() {
+    // The plot follows the choice: a stability test's loops, or back to the trend.
+    if (chosenStabilityRun() != plotted_) loadTrend();
     const std::vector<int> rows = runList_->selectedRows();
     compare_->setRows({});
     if (rows.size() != 2) {

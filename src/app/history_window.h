@@ -54,6 +54,8 @@ signals:
 
 private:
     void loadTrend();
+    // The one chosen run, when it is a stability test.
+    std::optional<std::int64_t> chosenStabilityRun() const;
     void selectionChanged();
     void showComparison(std::int64_t before, std::int64_t after, const std::optional<Comparison>& comparison,
                         const QString& problem);
@@ -68,6 +70,9 @@ private:
     RunListView* runList_ = nullptr;
     CompareTableView* compare_ = nullptr;
     QLabel* compareNotes_ = nullptr;
+    // The stability test whose loops the plot shows or is reading (none: the trend), so a choice
+    // that changes before a read returns still gets its own plot.
+    std::optional<std::int64_t> plotted_;
 };
 
 // The comparison's rows as the table shows them: the verdict in the app's words, and in its

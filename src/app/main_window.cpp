@@ -9,6 +9,7 @@
 #include <QStyleOptionMenuItem>
 #include <QToolTip>
 
+#include "app/stability_dialog.h"
 #include "app/tallyforge_commands.h"
 #include "assets/app_icon.h"
 #include "look/app_theme.h"
@@ -26,10 +27,19 @@ MainWindow::MainWindow(std::unique_ptr<BenchmarkStore> store, ui::ResultCardActi
     setWindowIcon(assets::appIcon());
     setCentralWidget(content_);
     commands_->install(*menuBar());
+    commands_->showStabilityTest = [this] { openStabilityDialog(this, content_->store()); };
+    // A stability test starts only when no run is active, as Run and All do.
+    BenchmarkStore& observed = content_->store();
+    runToken_ = observed.addObserver([this, &observed](StoreChange change) {
+        if (change == StoreChange::runActive)
+            commands_->stabilityAction()->setEnabled(!observed.isRunActive());
+    });
     resize(defaultSize);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    content_->store().removeObserver(runToken_);
+}
 
 namespace {
 

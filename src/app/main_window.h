@@ -33,6 +33,7 @@ public:
 private:
     ui::ContentView* content_;
     TallyforgeCommands* commands_;
+    int runToken_ = 0;
 };
 
 // The app's dark palette and style for every widget and window it opens, whatever the desktop's

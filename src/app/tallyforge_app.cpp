@@ -315,6 +315,9 @@ int runTallyforgeApp(int argc, char** argv) {
     store->setConditionsRecorder(machineConditionsRecorder("the app"));
     ui::ResultCardSavingOptions cardOptions;
     cardOptions.conditions = [recorded = store.get()] { return recorded->conditions(); };
+    cardOptions.stability = [&mainWindow]() -> const ui::StabilityWatch* {
+        return mainWindow != nullptr ? &mainWindow->content()->stabilityWatch() : nullptr;
+    };
     auto window =
         std::make_unique<MainWindow>(std::move(store), ui::makeResultCardActions(std::move(cardOptions)));
     mainWindow = window.get();
@@ -341,7 +344,8 @@ int runTallyforgeApp(int argc, char** argv) {
 
     configurator.attach(window.get());
     // Every completed run kept; gone before the window, so its last write ends first.
-    auto runHistory = std::make_unique<AppRunHistory>(window->content()->store(), scheduler, clock);
+    auto runHistory = std::make_unique<AppRunHistory>(window->content()->store(), scheduler, clock,
+                                                      &window->content()->stabilityWatch());
     runHistory->setOnKept([] { HistoryWindowController::shared().runKept(); });
     if (instance) {
         instance->setRaise([&window, probing = options->testProbe] {

@@ -24,6 +24,8 @@ void TallyforgeCommands::install(QMenuBar& menuBar, bool donations) {
     about_->setMenuRole(QAction::AboutRole);
     history_ = application->addAction(QStringLiteral("History"));
     history_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    stability_ = application->addAction(QStringLiteral("Stability Test..."));
+    stability_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     application->addSeparator();
     quit_ = application->addAction(QStringLiteral("Quit Tallyforge"));
     quit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -38,10 +40,11 @@ void TallyforgeCommands::install(QMenuBar& menuBar, bool donations) {
     for (QAction* action : {beforeDonations, donate_, share_}) action->setVisible(donations);
 
     // Every shortcut works in every window of the application, also during a run.
-    for (QAction* action : {about_, history_, quit_, help_, donate_, share_})
+    for (QAction* action : {about_, history_, stability_, quit_, help_, donate_, share_})
         action->setShortcutContext(Qt::ApplicationShortcut);
     connect(about_, &QAction::triggered, this, [this] { call(showAbout); });
     connect(history_, &QAction::triggered, this, [this] { call(showHistory); });
+    connect(stability_, &QAction::triggered, this, [this] { call(showStabilityTest); });
     connect(quit_, &QAction::triggered, this, [this] { call(quit); });
     connect(help_, &QAction::triggered, this, [this] { call(showHelp); });
     connect(donate_, &QAction::triggered, this, [this] { call(donate); });

@@ -10,8 +10,9 @@ class QAction;
 
 namespace tallyforge::app {
 
-// The menu bar's commands: "Tallyforge" (About, History, Quit) and "Help" (Help, the two donation
-// items). About, History and Help call hooks that do nothing until their windows are installed.
+// The menu bar's commands: "Tallyforge" (About, History, Stability Test, Quit) and "Help" (Help,
+// the two donation items). About, History, Stability Test and Help call hooks that do nothing
+// until their windows are installed.
 class TallyforgeCommands final : public QObject {
     Q_OBJECT
 public:
@@ -24,6 +25,7 @@ public:
     std::function<void()> showAbout;
     std::function<void()> showHelp;
     std::function<void()> showHistory;
+    std::function<void()> showStabilityTest;
     std::function<void()> donate;
     std::function<void()> shareDonationLink;
     std::function<void()> quit;
@@ -32,6 +34,7 @@ public:
     QAction* quitAction() const { return quit_; }
     QAction* helpAction() const { return help_; }
     QAction* historyAction() const { return history_; }
+    QAction* stabilityAction() const { return stability_; }
     QAction* donateAction() const { return donate_; }
     QAction* shareAction() const { return share_; }
 
@@ -40,6 +43,7 @@ private:
     QAction* quit_ = nullptr;
     QAction* help_ = nullptr;
     QAction* history_ = nullptr;
+    QAction* stability_ = nullptr;
     QAction* donate_ = nullptr;
     QAction* share_ = nullptr;
 };

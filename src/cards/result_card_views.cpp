@@ -206,17 +206,32 @@ struct GlobalHero {
     double height;
 };
 
-GlobalHero globalHero(double globalScore, double width) {
+QColor stabilityColour(StabilityWord word) {
+    switch (word) {
+        case StabilityWord::stable:
+            return CardSystemColor::green();
+        case StabilityWord::slowsDown:
+            return CardSystemColor::yellow();
+        case StabilityWord::scoreVaries:
+        case StabilityWord::computationError:
+            return CardSystemColor::red();
+    }
+    return CardSystemColor::red();
+}
+
+GlobalHero globalHero(const SuiteSummaryCardView& view, double width) {
+    const QString title = globalHeroTitle(view);
+    const QString subtitle = globalHeroSubtitle(view);
     const QFontMetricsF pointsMetrics(globalPointsFont());
     const double pointsWidth = pointsMetrics.horizontalAdvance(QStringLiteral("pts"));
     const QFontMetricsF titleMetrics(globalTitleFont());
     const QFontMetricsF subtitleMetrics(globalSubtitleFont());
-    const double leftNatural = std::max(titleMetrics.horizontalAdvance(kGlobalTitle),
-                                        subtitleMetrics.horizontalAdvance(kGlobalSubtitle));
+    const double leftNatural =
+        std::max(titleMetrics.horizontalAdvance(title), subtitleMetrics.horizontalAdvance(subtitle));
     const double scoreRoom = std::max(0.0, width - leftNatural - kHeroMinGap - kPointsSpacing - pointsWidth);
-    GlobalHero hero{fitLine(kGlobalTitle, globalTitleFont(), width),
-                    fitLine(kGlobalSubtitle, globalSubtitleFont(), width),
-                    fitLine(qt(scoreText(globalScore)), globalScoreFont(), scoreRoom, 0.6),
+    GlobalHero hero{fitLine(title, globalTitleFont(), width),
+                    fitLine(subtitle, globalSubtitleFont(), width),
+                    fitLine(qt(scoreText(view.globalScore)), globalScoreFont(), scoreRoom, 0.6),
                     fitLine(QStringLiteral("pts"), globalPointsFont(), pointsWidth),
                     0,
                     0};
@@ -229,12 +244,14 @@ GlobalHero globalHero(double globalScore, double width) {
     return hero;
 }
 
-void paintGlobalHero(QPainter& painter, double globalScore, const QRectF& rect) {
-    const GlobalHero hero = globalHero(globalScore, rect.width());
+void paintGlobalHero(QPainter& painter, const SuiteSummaryCardView& view, const QRectF& rect) {
+    const GlobalHero hero = globalHero(view, rect.width());
     const double baseline = rect.top() + hero.baseline;
     const double subtitleTop = baseline - hero.subtitle.ascent;
     drawLine(painter, hero.title, rect.left(), subtitleTop - 10 - hero.title.height, rect.width(), P::text());
-    drawLine(painter, hero.subtitle, rect.left(), subtitleTop, rect.width(), P::secondary());
+    // A stability test's verdict in its colour, as the window shows it.
+    drawLine(painter, hero.subtitle, rect.left(), subtitleTop, rect.width(),
+             view.stability ? stabilityColour(view.stability->word) : P::secondary());
     const double pointsLeft = rect.right() - hero.points.width;
     drawLine(painter, hero.points, pointsLeft, baseline - hero.points.ascent, hero.points.width,
              P::secondary());
@@ -343,6 +360,19 @@ std::vector<QString> benchmarkPillTexts(const BenchmarkOutcome& outcome) {
     return texts;
 }
 
+QString globalHeroTitle(const SuiteSummaryCardView& view) {
+    return view.stability ? QStringLiteral("Stability Test") : kGlobalTitle;
+}
+
+QString globalHeroSubtitle(const SuiteSummaryCardView& view) {
+    if (!view.stability) return kGlobalSubtitle;
+    const int loops = view.stability->loops;
+    return qt(stabilityWordText(view.stability->word)) +
+           QStringLiteral(" after %1 %2")
+               .arg(loops)
+               .arg(loops == 1 ? QStringLiteral("loop") : QStringLiteral("loops"));
+}
+
 QString runDurationText(double seconds) {
     if (!std::isfinite(seconds) || seconds <= 0) return QStringLiteral("0.0s");
     if (seconds >= 60) return qt(BenchmarkRunner::format(seconds / 60, 1)) + QLatin1Char('m');
@@ -414,7 +444,7 @@ CardLayout SuiteSummaryCardView::layout() const {
         ColumnStack stack(size, spacing.items);
         const double width = stack.width();
         stack.add(layout, QStringLiteral("header"), ResultCardHeader{}.height(width));
-        stack.add(layout, QStringLiteral("hero"), globalHero(globalScore, width).height);
+        stack.add(layout, QStringLiteral("hero"), globalHero(*this, width).height);
         stack.add(layout, QStringLiteral("metrics"), globalMetrics(*this).height(width));
         stack.add(layout, QStringLiteral("hardware"), ResultCardHardwareStrip{hardware}.height(width));
         stack.add(layout, QStringLiteral("table"),
@@ -436,7 +466,7 @@ void SuiteSummaryCardView::paint(QPainter& painter) const {
                              generatedText(generatedAt, locale), CardSystemColor::cyan()}
                 .paint(painter, block.rect);
         } else if (block.name == QStringLiteral("hero")) {
-            paintGlobalHero(painter, globalScore, block.rect);
+            paintGlobalHero(painter, *this, block.rect);
         } else if (block.name == QStringLiteral("metrics")) {
             globalMetrics(*this).paint(painter, block.rect);
         } else if (block.name == QStringLiteral("hardware")) {

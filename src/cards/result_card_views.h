@@ -9,11 +9,13 @@
 #include <QSize>
 #include <QString>
 #include <map>
+#include <optional>
 #include <variant>
 #include <vector>
 
 #include "cards/result_card_hardware.h"
 #include "model/records.h"
+#include "run/stability_verdict.h"
 
 class QPainter;
 
@@ -60,6 +62,13 @@ struct BenchmarkResultCardView {
     void paint(QPainter& painter) const;
 };
 
+// A stability test's verdict, for the global card of its run.
+struct SuiteStability {
+    StabilityWord word = StabilityWord::stable;
+    int loops = 0;
+    friend bool operator==(const SuiteStability&, const SuiteStability&) = default;
+};
+
 struct SuiteSummaryCardView {
     RunSummary summary;
     std::map<BenchmarkID, BenchmarkRowState> rows;
@@ -67,6 +76,8 @@ struct SuiteSummaryCardView {
     QDateTime generatedAt;
     ResultCardHardware hardware;
     QLocale locale;
+    // The run was a stability test: the hero says "Stability Test" and its verdict.
+    std::optional<SuiteStability> stability = std::nullopt;
 
     static constexpr QSize size{1500, 1220};
     CardLayout layout() const;
@@ -88,6 +99,10 @@ QString generatedText(const QDateTime& when, const QLocale& locale);
 // The benchmark card's metric texts and pills, as the card shows them.
 std::vector<QString> benchmarkMetricTitles(const BenchmarkOutcome& outcome);
 std::vector<QString> benchmarkPillTexts(const BenchmarkOutcome& outcome);
+// The global card's hero title and subtitle: "Global Benchmark Result" over the total score's
+// line, or for a stability test "Stability Test" over "Stable after 5 loops".
+QString globalHeroTitle(const SuiteSummaryCardView& view);
+QString globalHeroSubtitle(const SuiteSummaryCardView& view);
 // The global card's "Duration": minutes from 60 s, else seconds; "0.0s" when not positive.
 QString runDurationText(double seconds);
 

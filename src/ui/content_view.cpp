@@ -87,6 +87,10 @@ void ContentView::setLivePower(std::unique_ptr<LivePowerMonitor> monitor) {
     });
 }
 
+const StabilityWatch& ContentView::stabilityWatch() const {
+    return static_cast<const DashboardView*>(dashboard_)->stabilityWatch();
+}
+
 void ContentView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (placed_) return;

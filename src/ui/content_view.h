@@ -14,6 +14,7 @@ namespace tallyforge::ui {
 
 class SidebarView;
 class HeaderView;
+class StabilityWatch;
 
 // Pane limits of the split view, in points.
 struct PaneLimits {
@@ -42,6 +43,8 @@ public:
     HeaderView* header() const { return header_; }
     QWidget* dashboard() const { return dashboard_; }
     QSplitter* splitter() const { return splitter_; }
+    // The stability test beside the store (the dashboard keeps it).
+    const StabilityWatch& stabilityWatch() const;
 
     // The machine's power now, shown on the dashboard; polled the faster while a run goes on.
     void setLivePower(std::unique_ptr<LivePowerMonitor> monitor);

@@ -13,6 +13,8 @@
 #include "ui/dashboard_rules.h"
 #include "ui/panels.h"
 #include "ui/save_result_card_button.h"
+#include "ui/stability_panel.h"
+#include "ui/stability_watch.h"
 #include "ui/visual_stage.h"
 
 namespace tallyforge::ui {
@@ -31,6 +33,10 @@ DashboardFrames dashboardFrames(int width, int height, int contentWidth,
     y += frames.header.height() + gap;
     frames.stage = QRect(pad, y, inner, static_cast<int>(std::round(geometry.stageHeight)));
     y += frames.stage.height() + gap;
+    if (heights.stability) {
+        frames.stability = QRect(pad, y, inner, heights.stability(inner));
+        y += frames.stability->height() + gap;
+    }
     if (geometry.sideBySide) {
         const int machineWidth = static_cast<int>(std::round(geometry.machinePanelWidth));
         const int resultWidth = std::max(1, inner - gap - machineWidth);
@@ -76,10 +82,12 @@ DashboardView::DashboardView(BenchmarkStore& store, QWidget* header, ResultCardA
     : QWidget(parent),
       store_(store),
       actions_(std::move(actions)),
+      watch_(std::make_unique<StabilityWatch>(store)),
       scrollArea_(new QScrollArea(this)),
       content_(new DashboardContent(nullptr)),
       header_(header != nullptr ? header : new QWidget()),
       stage_(new VisualStage(content_)),
+      stability_(new StabilityPanel(content_)),
       result_(new ResultPanel(content_)),
       machine_(new SystemPanel(std::move(machineRows), content_)),
       summary_(new RunSummaryPanel(content_)),
@@ -97,6 +105,7 @@ DashboardView::DashboardView(BenchmarkStore& store, QWidget* header, ResultCardA
     scrollArea_->viewport()->setPalette(palette);
     scrollArea_->viewport()->setAutoFillBackground(true);
     summary_->hide();
+    stability_->hide();
 
     if (actions_.saveBenchmark) {
         result_->setSaveAction([this](const ResultPanelState& state) {
@@ -181,6 +190,10 @@ void DashboardView::updateFromState() {
             runEnergyFigures = runEnergy(records);
         summary_->setState({*summary, store_.rows(), store_.totalScore(), runEnergyFigures});
     }
+    const StabilityPanelState stability = stabilityPanelState(*watch_);
+    const bool showStability = stability.phase != StabilityPhase::none;
+    if (showStability) stability_->setState(stability);
+    if (stability_->isVisibleTo(content_) != showStability) stability_->setVisible(showStability);
     const bool showSummary = store_.runSummary().has_value();
     if (summary_->isVisibleTo(content_) != showSummary) summary_->setVisible(showSummary);
     const auto& lines = store_.logLines();
@@ -203,6 +216,8 @@ void DashboardView::relayout() {
     heights.header = [this](int width) {
         return header_->hasHeightForWidth() ? header_->heightForWidth(width) : header_->sizeHint().height();
     };
+    if (!stability_->isHidden())
+        heights.stability = [this](int width) { return stability_->heightForWidth(width); };
     heights.result = [this](int width) { return result_->heightForWidth(width); };
     heights.machine = [this](int width) { return machine_->heightForWidth(width); };
     if (store_.runSummary()) heights.summary = [this](int width) { return summary_->heightForWidth(width); };
@@ -212,6 +227,7 @@ void DashboardView::relayout() {
     content_->resize(contentWidth, frames.contentHeight);
     header_->setGeometry(frames.header);
     stage_->setGeometry(frames.stage);
+    if (frames.stability) stability_->setGeometry(*frames.stability);
     result_->setGeometry(frames.result);
     machine_->setGeometry(frames.machine);
     if (frames.summary) summary_->setGeometry(*frames.summary);

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,11 +24,14 @@ class ResultPanel;
 class SystemPanel;
 class RunSummaryPanel;
 class LogPanel;
+class StabilityPanel;
+class StabilityWatch;
 
 // Where each item of the dashboard's column goes, inside the scrolled content.
 struct DashboardFrames {
     QRect header;
     QRect stage;
+    std::optional<QRect> stability;  // while a stability test runs and after it
     QRect result;
     QRect machine;
     std::optional<QRect> summary;
@@ -39,6 +43,7 @@ struct DashboardFrames {
 // The heights the items need at a width.
 struct DashboardItemHeights {
     std::function<int(int)> header;
+    std::function<int(int)> stability = {};  // empty without a stability test
     std::function<int(int)> result;
     std::function<int(int)> machine;
     std::function<int(int)> summary;  // empty while there is no summary
@@ -80,6 +85,9 @@ public:
     SystemPanel* systemPanel() const { return machine_; }
     RunSummaryPanel* summaryPanel() const { return summary_; }
     LogPanel* logPanel() const { return log_; }
+    StabilityPanel* stabilityPanel() const { return stability_; }
+    // The stability test beside the store, which the app's history and cards read too.
+    const StabilityWatch& stabilityWatch() const { return *watch_; }
     QScrollArea* scrollArea() const { return scrollArea_; }
 
 protected:
@@ -91,6 +99,7 @@ private:
 
     BenchmarkStore& store_;
     ResultCardActions actions_;
+    std::unique_ptr<StabilityWatch> watch_;  // observes the store before this view does
     int observerToken_ = 0;
     LivePowerMonitor* livePower_ = nullptr;
     int livePowerToken_ = 0;
@@ -102,6 +111,7 @@ private:
     QWidget* content_;
     QWidget* header_;
     VisualStage* stage_;
+    StabilityPanel* stability_;
     ResultPanel* result_;
     SystemPanel* machine_;
     RunSummaryPanel* summary_;

@@ -10,6 +10,8 @@
 
 #include "run/conditions_json.h"
 #include "run/run_report.h"
+#include "run/stability_json.h"
+#include "ui/stability_watch.h"
 
 namespace tallyforge::ui {
 namespace {
@@ -103,6 +105,14 @@ ResultCardActions makeResultCardActions(ResultCardSavingOptions options) {
         auto json = resultsJSON(rows, ids, summary, globalScore, machineRows(machine));
         if (const RunConditionsRecorder* conditions = shared->conditions())
             addConditions(json, *conditions, ids);
+        // The summary is the latest run's, and so is a finished test: they are the same run.
+        const StabilityWatch* watch = shared->stability();
+        if (watch != nullptr && watch->phase() == StabilityPhase::finished) {
+            const auto verdicts = watch->verdicts();
+            card.stability =
+                cards::SuiteStability{combinedStabilityWord(verdicts), watch->progress()->completedLoops()};
+            addStability(json, *watch->progress(), verdicts);
+        }
         saveResultCard(parent, std::move(card), json.dump(2),
                        cards::ResultCardExporter::filename(cards::ResultCardExporter::globalPrefix(), now),
                        shared->startDirectory);

@@ -17,6 +17,10 @@
 class QWidget;
 
 namespace tallyforge::ui {
+class StabilityWatch;
+}
+
+namespace tallyforge::ui {
 
 struct ResultCardSavingOptions {
     // The machine facts of the hardware strip and the card's JSON.
@@ -25,6 +29,9 @@ struct ResultCardSavingOptions {
     QString startDirectory;  // empty: the user's Pictures folder (else home)
     // The run conditions the store recorded, carried in the cards' JSON; none: the JSON has none.
     std::function<const RunConditionsRecorder*()> conditions = [] { return nullptr; };
+    // The stability test beside the store; its verdict goes on the global card of the test's run
+    // and its loops into the card's JSON. None: no card says "Stability Test".
+    std::function<const StabilityWatch*()> stability = [] { return nullptr; };
 };
 
 ResultCardActions makeResultCardActions(ResultCardSavingOptions options = {});

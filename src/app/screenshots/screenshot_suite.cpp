@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QThread>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -16,7 +18,10 @@
 #include "app/app_run_history.h"
 #include "app/history_window.h"
 #include "app/main_window.h"
+#include "app/stability_dialog.h"
+#include "app/tallyforge_commands.h"
 #include "assets/embedded_fonts.h"
+#include "cards/result_card_exporter.h"
 #include "platform/clock.h"
 #include "platform/runtime_directory.h"
 #include "platform/temp_directory.h"
@@ -24,9 +29,11 @@
 #include "run/benchmark_store.h"
 #include "run/live_power.h"
 #include "run/run_conditions.h"
+#include "run/system_snapshot_rows.h"
 #include "ui/content_view.h"
 #include "ui/dashboard_view.h"
 #include "ui/qt_scheduler.h"
+#include "ui/stability_watch.h"
 
 namespace tallyforge::app {
 namespace {
@@ -71,6 +78,56 @@ WorkloadTable runningWorkloads() {
     }
     return table;
 }
+
+// Time that runs a minute a second, so a ten-minute stability test is pictured in ten seconds.
+class HastyClock final : public Clock {
+public:
+    WallTime now() const override { return start_ + (std::chrono::system_clock::now() - start_) * 60; }
+
+private:
+    WallTime start_ = std::chrono::system_clock::now();
+};
+
+// Loops of half a second (half a minute on the hasty clock): CPU Multi-Core holds its score
+// within a little noise, Memory Stream loses a third of a percent a loop: it slows down.
+WorkloadTable stabilityWorkloads() {
+    WorkloadTable table = finishedWorkloads();
+    auto loop = std::make_shared<std::array<int, 2>>();
+    table.set(BenchmarkID::cpuFloating, [loop](const std::stop_token&) {
+        QThread::msleep(500);
+        const int n = (*loop)[0]++;
+        const double noise[] = {0.0, 0.004, -0.003, 0.002, -0.005, 0.003, 0.001, -0.002};
+        const double score = 11873.0 * (1 + noise[n % 8]);
+        return outcome(score, "Multi-Core", "130.60", "M rounds/s", 0.5);
+    });
+    table.set(BenchmarkID::memoryStream, [loop](const std::stop_token&) {
+        QThread::msleep(500);
+        const int n = (*loop)[1]++;
+        const double score = 2410.9 * (1 - 0.0032 * n) * (n % 2 == 0 ? 1.0 : 0.999);
+        return outcome(score, "Triad", "24.11", "GB/s", 0.5);
+    });
+    return table;
+}
+
+// Every benchmark a little different from loop to loop, for a stability test of the whole suite.
+WorkloadTable suiteStabilityWorkloads() {
+    WorkloadTable finished = finishedWorkloads();
+    WorkloadTable table;
+    for (std::size_t i = 0; i < allBenchmarkIDs.size(); ++i) {
+        const BenchmarkID id = allBenchmarkIDs[i];
+        auto calls = std::make_shared<int>(0);
+        table.set(id, [calls, i, base = finished[id]](const std::stop_token& stop) {
+            QThread::msleep(60);
+            BenchmarkOutcome result = base(stop);
+            const int n = (*calls)++;
+            result.score *= 1 - 0.004 * static_cast<double>((n * 7 + static_cast<int>(i) * 3) % 5);
+            return result;
+        });
+    }
+    return table;
+}
+
+const std::vector<BenchmarkID> kStabilityPair{BenchmarkID::cpuFloating, BenchmarkID::memoryStream};
 
 TemperatureReader steadyTemperatures() {
     return [] { return TemperatureReading{54.0, 47.0}; };
@@ -159,7 +216,31 @@ struct Shot {
     std::function<bool(BenchmarkStore&)> drive;  // brings the store into the state; false on failure
     Power power = Power::none;                   // none: a machine without power sources
     bool records = false;                        // energy figures beside the outcomes
+    bool hasty = false;                          // on the hasty clock
+    // What is pictured; the window when empty. A null picture fails the shot.
+    std::function<QPixmap(MainWindow&)> picture = {};
 };
+
+// The window with its stability dialog open over it, composed from the two widgets' own pictures
+// (a 2x window is larger than the screen, which a grab of the screen would cut).
+QPixmap stabilityDialogPicture(MainWindow& window) {
+    window.commands().stabilityAction()->trigger();
+    StabilityDialog* dialog = nullptr;
+    if (!waitUntil([&] { return (dialog = window.findChild<StabilityDialog*>()) && dialog->isVisible(); }))
+        return {};
+    // Centred over the window, as a window manager places a dialog of its window.
+    dialog->move(window.geometry().center() - dialog->rect().center());
+    settle(400);
+    QPixmap picture = window.grab();
+    QPainter painter(&picture);
+    const QPoint at = dialog->geometry().topLeft() - window.geometry().topLeft();
+    painter.drawPixmap(at, dialog->grab());
+    painter.setPen(QColor(255, 255, 255, 40));  // its frame, which a window manager would draw
+    painter.drawRect(QRect(at, dialog->size()).adjusted(-1, -1, 0, 0));
+    painter.end();
+    dialog->reject();
+    return picture;
+}
 
 const std::vector<Shot>& shots() {
     static const std::vector<Shot> table{
@@ -201,6 +282,35 @@ const std::vector<Shot>& shots() {
              return true;
          },
          Power::steady, true},
+        {"stability-dialog", MainWindow::defaultSize, finishedWorkloads,
+         [](BenchmarkStore& store) {
+             store.setSelectedID(BenchmarkID::cpuFloating);
+             return true;
+         },
+         Power::none, false, false, stabilityDialogPicture},
+        {"main-stability-running", QSize(1180, 900), stabilityWorkloads,
+         [](BenchmarkStore& store) {
+             store.setSelectedID(BenchmarkID::cpuFloating);
+             store.runStability(kStabilityPair, stabilityPlanForMinutes(10));
+             return waitUntil(
+                        [&] { return store.stability() && store.stability()->completedLoops() >= 4; }) &&
+                    store.isRunActive();
+         },
+         Power::none, false, true},
+        {"main-stability-suite", QSize(1180, 1400), suiteStabilityWorkloads,
+         [](BenchmarkStore& store) {
+             store.runStability(std::vector<BenchmarkID>(allBenchmarkIDs.begin(), allBenchmarkIDs.end()),
+                                stabilityPlanForLoops(4));
+             return waitUntil([&] { return !store.isRunActive() && store.runSummary().has_value(); }, 60000);
+         },
+         Power::none, false, true},
+        {"main-stability-verdict", QSize(1180, 1150), stabilityWorkloads,
+         [](BenchmarkStore& store) {
+             store.setSelectedID(BenchmarkID::cpuFloating);
+             store.runStability(kStabilityPair, stabilityPlanForMinutes(10));
+             return waitUntil([&] { return !store.isRunActive() && store.runSummary().has_value(); }, 60000);
+         },
+         Power::none, false, true},
     };
     return table;
 }
@@ -253,6 +363,56 @@ bool renderHistoryShot(const QString& path) {
     return saved;
 }
 
+// A ten-minute stability test (on the hasty clock) kept as the app keeps it, then the History
+// window with that test chosen, so its plot shows the test's loops; and the global card of its
+// run, which says "Stability Test" and the verdict.
+bool renderStabilityHistoryShot(const QString& path, const QString& cardPath) {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data == nullptr || *data == '\0' || std::getenv("TALLYFORGE_HISTORY") != nullptr) {
+        std::fputs("tallyforge-screenshots: stability-history needs an XDG_DATA_HOME of its own\n", stderr);
+        return false;
+    }
+    ui::QtScheduler scheduler;
+    HastyClock clock;
+    auto store =
+        std::make_unique<BenchmarkStore>(scheduler, clock, stabilityWorkloads(), steadyTemperatures());
+    BenchmarkStore& state = *store;
+    MainWindow window(std::move(store), ui::ResultCardActions{});
+    {
+        AppRunHistory keeping(state, scheduler, clock, &window.content()->stabilityWatch());
+        waitUntil([&] { return !state.isReadingTemperatures(); });
+        state.runStability(kStabilityPair, stabilityPlanForMinutes(10));
+        if (!waitUntil([&] { return !state.isRunActive() && state.runSummary().has_value(); }, 60000))
+            return false;
+    }  // waits for the write
+    const ui::StabilityWatch& watch = window.content()->stabilityWatch();
+    cards::SuiteSummaryCardView card{*state.runSummary(),
+                                     state.rows(),
+                                     state.totalScore(),
+                                     QDateTime::currentDateTime(),
+                                     cards::ResultCardHardware::fromSnapshotRows(SystemSnapshot::rows()),
+                                     QLocale(QLocale::English, QLocale::UnitedStates)};
+    card.stability =
+        cards::SuiteStability{combinedStabilityWord(watch.verdicts()), watch.progress()->completedLoops()};
+    if (!cards::ResultCardExporter::render(card).save(cardPath)) return false;
+
+    auto& controller = HistoryWindowController::shared();
+    controller.show();
+    HistoryView* view = controller.window();
+    view->move(40, 40);
+    view->selectBenchmark(BenchmarkID::memoryStream);
+    bool loaded = false;
+    QObject::connect(view, &HistoryView::trendLoaded, view, [&loaded] { loaded = true; });
+    if (!waitUntil([&] { return loaded && view->runList()->rowCount() >= 1; })) return false;
+    loaded = false;
+    view->runList()->selectRows({0});  // the newest: the test
+    if (!waitUntil([&] { return loaded && view->plot()->loopsOf().has_value(); })) return false;
+    settle(350);
+    const bool saved = view->grab().save(path);
+    view->close();
+    return saved;
+}
+
 int renderShots(const QString& directory, const QStringList& only) {
     if (!QDir().mkpath(directory)) {
         std::fprintf(stderr, "tallyforge-screenshots: cannot create %s\n", qPrintable(directory));
@@ -262,7 +422,9 @@ int renderShots(const QString& directory, const QStringList& only) {
     for (const Shot& shot : shots()) {
         if (!only.isEmpty() && !only.contains(QLatin1String(shot.name))) continue;
         ui::QtScheduler scheduler;
-        ui::QtClock clock;
+        ui::QtClock realClock;
+        HastyClock hastyClock;
+        Clock& clock = shot.hasty ? static_cast<Clock&>(hastyClock) : realClock;
         auto store =
             std::make_unique<BenchmarkStore>(scheduler, clock, shot.workloads(), steadyTemperatures());
         BenchmarkStore& state = *store;
@@ -278,7 +440,8 @@ int renderShots(const QString& directory, const QStringList& only) {
         const bool reached = shot.drive(state);
         settle(350);
         const QString path = QDir(directory).filePath(QLatin1String(shot.name) + ".png");
-        if (!reached || !window.grab().save(path)) {
+        const QPixmap picture = !reached ? QPixmap() : shot.picture ? shot.picture(window) : window.grab();
+        if (picture.isNull() || !picture.save(path)) {
             std::fprintf(stderr, "tallyforge-screenshots: %s failed\n", shot.name);
             ++failures;
         } else {
@@ -293,6 +456,16 @@ int renderShots(const QString& directory, const QStringList& only) {
             std::printf("%s\n", qPrintable(path));
         } else {
             std::fprintf(stderr, "tallyforge-screenshots: history failed\n");
+            ++failures;
+        }
+    }
+    if (only.isEmpty() || only.contains(QLatin1String("stability-history"))) {
+        const QString path = QDir(directory).filePath(QStringLiteral("history-stability.png"));
+        const QString card = QDir(directory).filePath(QStringLiteral("card-stability-test.png"));
+        if (renderStabilityHistoryShot(path, card)) {
+            std::printf("%s\n%s\n", qPrintable(path), qPrintable(card));
+        } else {
+            std::fprintf(stderr, "tallyforge-screenshots: stability-history failed\n");
             ++failures;
         }
     }

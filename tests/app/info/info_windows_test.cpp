@@ -234,9 +234,10 @@ TEST_F(InfoWindows, HelpAtItsMinimumSizeShowsEverySectionWhole) {
 TEST_F(InfoWindows, HelpSectionsComeInTheirOrder) {
     QStringList titles;
     for (const HelpSection& section : helpSections()) titles << section.title;
-    EXPECT_EQ(titles, QStringList({"What Tallyforge Does", "Running Tests", "Accuracy Mode", "Live Status",
-                                   "Temperature Readouts", "Storage Results", "Final Summary", "Result Cards",
-                                   "History", "Comparing Runs", "Privacy and Safety", "Quit"}));
+    EXPECT_EQ(titles,
+              QStringList({"What Tallyforge Does", "Running Tests", "Accuracy Mode", "Live Status",
+                           "Temperature Readouts", "Storage Results", "Final Summary", "Result Cards",
+                           "History", "Stability Test", "Comparing Runs", "Privacy and Safety", "Quit"}));
 }
 
 TEST_F(InfoWindows, DonationButtonsCallTheActionsSetLast) {

@@ -115,10 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
     Donations, TallyforgeMenusTest,
     ::testing::Values(
         MenuCase{true,
-                 "Tallyforge: [About Tallyforge] [History Ctrl+H] [-] [Quit Tallyforge Ctrl+Q]\n"
+                 "Tallyforge: [About Tallyforge] [History Ctrl+H] [Stability Test... Ctrl+T] [-] [Quit "
+                 "Tallyforge Ctrl+Q]\n"
                  "Help: [Tallyforge Help Ctrl+?] [-] [Donate with PayPal] [Share Donation Link by Email]\n"},
         MenuCase{false,
-                 "Tallyforge: [About Tallyforge] [History Ctrl+H] [-] [Quit Tallyforge Ctrl+Q]\n"
+                 "Tallyforge: [About Tallyforge] [History Ctrl+H] [Stability Test... Ctrl+T] [-] [Quit "
+                 "Tallyforge Ctrl+Q]\n"
                  "Help: [Tallyforge Help Ctrl+?]\n"}));
 
 // The separator must read as a line on the dark menu: Fusion's own was (16,18,20) on (21,23,26).
@@ -158,16 +160,19 @@ TEST(TallyforgeCommandsTest, ItemsCallTheirHooksAndEmptyHooksDoNothing) {
     commands.aboutAction()->trigger();  // no hook yet
     commands.helpAction()->trigger();
     commands.historyAction()->trigger();
+    commands.stabilityAction()->trigger();
     commands.showAbout = [&] { calls += "about "; };
     commands.showHelp = [&] { calls += "help "; };
     commands.showHistory = [&] { calls += "history "; };
+    commands.showStabilityTest = [&] { calls += "stability "; };
     commands.quit = [&] { calls += "quit "; };
     commands.donate = [&] { calls += "donate "; };
     commands.shareDonationLink = [&] { calls += "share "; };
-    for (QAction* action : {commands.aboutAction(), commands.helpAction(), commands.historyAction(),
-                            commands.donateAction(), commands.shareAction(), commands.quitAction()})
+    for (QAction* action :
+         {commands.aboutAction(), commands.helpAction(), commands.historyAction(), commands.stabilityAction(),
+          commands.donateAction(), commands.shareAction(), commands.quitAction()})
         action->trigger();
-    EXPECT_EQ(calls, "about help history donate share quit ");
+    EXPECT_EQ(calls, "about help history stability donate share quit ");
 }
 
 // --- Donation links -------------------------------------------------------------------------

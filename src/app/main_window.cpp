@@ -10,6 +10,7 @@
 #include <QToolTip>
 
 #include "app/tallyforge_commands.h"
+#include "app/timeline_links.h"
 #include "assets/app_icon.h"
 #include "look/app_theme.h"
 #include "look/text_styles.h"
@@ -26,6 +27,7 @@ MainWindow::MainWindow(std::unique_ptr<BenchmarkStore> store, ui::ResultCardActi
     setWindowIcon(assets::appIcon());
     setCentralWidget(content_);
     commands_->install(*menuBar());
+    openTimelinesFromRows(*content_);
     resize(defaultSize);
 }
 

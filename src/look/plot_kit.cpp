@@ -132,8 +132,9 @@ std::vector<QRectF> stackedLanes(const QRectF& area, const std::vector<double>& 
     for (const double weight : weights) total += std::max(0.0, weight);
     const double room = std::max(0.0, area.height() - gap * static_cast<double>(weights.size() - 1));
     double top = area.top();
-    for (const double weight : weights) {
-        const double height = total > 0 ? room * std::max(0.0, weight) / total : 0;
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+        double height = total > 0 ? room * std::max(0.0, weights[i]) / total : 0;
+        if (i + 1 == weights.size() && height > 0) height = std::max(0.0, area.bottom() - top);  // no drift
         lanes.emplace_back(area.left(), top, area.width(), height);
         top += height + gap;
     }

@@ -143,7 +143,8 @@ QImage HistoryPlotView::image(QSize size) const {
 
 void HistoryPlotView::paint(QPainter& painter, QSizeF size, const PlotGeometry& geometry, Marks marks) const {
     plot::drawPanel(painter, size);
-    const QColor accent = plot::seriesColour(plot::Series::score, look::paint::categoryColor(category(benchmark_)));
+    const QColor accent =
+        plot::seriesColour(plot::Series::score, look::paint::categoryColor(category(benchmark_)));
     plot::drawTitleStrip(painter, size, kPlotRightMargin, icon(benchmark_), plotName(benchmark_), accent,
                          QStringLiteral("bar: spread of the passes    ring: settings changed"));
     if (marks.focused) plot::drawFocusFrame(painter, size);
@@ -170,7 +171,8 @@ void HistoryPlotView::paint(QPainter& painter, QSizeF size, const PlotGeometry& 
     const double radius = dotRadius(geometry.points.size());
     const double ratio = painter.device()->devicePixelRatioF();
     const QPixmap dot = plot::pointStamp(radius, accent, Qt::NoPen, ratio);
-    const QPixmap ring = plot::pointStamp(radius + 3, Qt::NoBrush, QPen(plot::seriesColour(plot::Series::marked, accent), 1.5), ratio);
+    const QPixmap ring = plot::pointStamp(radius + 3, Qt::NoBrush,
+                                          QPen(plot::seriesColour(plot::Series::marked, accent), 1.5), ratio);
     for (const auto& point : geometry.points) plot::stamp(painter, dot, point.centre);
     for (std::size_t i = 0; i < geometry.points.size(); ++i) {
         if (geometry.marked[i]) plot::stamp(painter, ring, geometry.points[i].centre);

@@ -204,10 +204,12 @@ ReadTimelines readTimelines(std::int64_t runID) {
             if (!document || !*document) {
                 read.problem = QStringLiteral("Run %1 cannot be read from the history.").arg(runID);
             } else if (auto entries = timelineEntries(**document); !entries) {
-                read.problem = QStringLiteral("Run %1's record cannot be read: ").arg(runID) + paint::qtext(entries.error());
+                read.problem = QStringLiteral("Run %1's record cannot be read: ").arg(runID) +
+                               paint::qtext(entries.error());
             } else if (entries->empty()) {
-                read.problem = QStringLiteral("Run %1 kept no timelines: it was made before they were recorded, "
-                                              "or none of its benchmarks finished.")
+                read.problem = QStringLiteral(
+                                   "Run %1 kept no timelines: it was made before they were recorded, "
+                                   "or none of its benchmarks finished.")
                                    .arg(runID);
             } else {
                 read.entries = std::move(*entries);
@@ -443,8 +445,8 @@ void HistoryView::showTimeline() {
         kTimelineRead, [runID] { return readTimelines(runID); },
         [this, source, benchmark](ReadTimelines read) {
             if (read.entries.empty()) {
-                auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Timeline"), read.problem,
-                                            QMessageBox::Ok, this);
+                auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Timeline"),
+                                            read.problem, QMessageBox::Ok, this);
                 box->setAttribute(Qt::WA_DeleteOnClose);
                 box->open();
             } else {

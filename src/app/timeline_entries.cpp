@@ -29,7 +29,8 @@ Expected<std::vector<TimelineEntry>, std::string> timelineEntries(std::string_vi
         if (!timeline) continue;
         TimelineEntry entry{*result.id, std::move(*timeline), {}};
         if (result.percentiles) {
-            if (auto percentiles = percentilesFromJSON(*result.percentiles)) entry.percentiles = std::move(*percentiles);
+            if (auto percentiles = percentilesFromJSON(*result.percentiles))
+                entry.percentiles = std::move(*percentiles);
         }
         entries.push_back(std::move(entry));
     }

@@ -38,10 +38,12 @@ std::vector<FactGroup> percentileGroups(const std::vector<PercentileSeries>& ser
         FactGroup group{heading(one), {}};
         group.lines.push_back({QStringLiteral("p50"), milliseconds(one.p50Milliseconds)});
         group.lines.push_back({QStringLiteral("p99"), milliseconds(one.p99Milliseconds)});
-        if (one.p999Milliseconds) group.lines.push_back({QStringLiteral("p99.9"), milliseconds(*one.p999Milliseconds)});
+        if (one.p999Milliseconds)
+            group.lines.push_back({QStringLiteral("p99.9"), milliseconds(*one.p999Milliseconds)});
         group.lines.push_back({QStringLiteral("longest"), milliseconds(one.longestMilliseconds)});
         if (one.onePercentLowFPS)
-            group.lines.push_back({QStringLiteral("1 % low"), QString::number(*one.onePercentLowFPS, 'f', 1) + " FPS"});
+            group.lines.push_back(
+                {QStringLiteral("1 % low"), QString::number(*one.onePercentLowFPS, 'f', 1) + " FPS"});
         groups.push_back(std::move(group));
     }
     return groups;
@@ -53,7 +55,7 @@ std::optional<HeldPaceText> heldPaceText(BenchmarkID benchmark, const Timeline& 
     HeldPaceText text;
     text.held = pace->ratio >= kHeldPaceLimits.ratio;
     text.figure = QString::number(pace->ratio, 'f', 2) +
-                  QStringLiteral("x: the last third's rate against the first third's");
+                  QStringLiteral("x: its last third's rate over its first third's");
     if (pace->note) text.note = look::paint::qtext(*pace->note);
     return text;
 }

@@ -30,7 +30,7 @@ struct FactGroup {
 std::vector<FactGroup> percentileGroups(const std::vector<PercentileSeries>& series);
 
 struct HeldPaceText {
-    QString figure;  // "0.86x: the last third's rate against the first third's"
+    QString figure;  // "0.86x: its last third's rate over its first third's"
     QString note;    // below the limit, what the timeline shows beside it; empty otherwise
     bool held = true;
 };

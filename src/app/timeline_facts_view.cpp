@@ -28,19 +28,22 @@ QString escaped(const QString& text) {
 
 // A heading, then label/value rows in two columns.
 QString groupHtml(const FactGroup& group) {
-    QString html = QStringLiteral("<p style='margin:10px 0 4px 0; color:%1'><b>%2</b></p><table cellspacing='0'>")
-                       .arg(colourName(TextColor::primary()), escaped(group.heading));
+    QString html =
+        QStringLiteral("<p style='margin:10px 0 4px 0; color:%1'><b>%2</b></p><table cellspacing='0'>")
+            .arg(colourName(TextColor::primary()), escaped(group.heading));
     for (const FactLine& line : group.lines) {
-        html += QStringLiteral("<tr><td style='padding:1px 18px 1px 0; color:%1'>%2</td>"
-                               "<td align='right' style='color:%3'>%4</td></tr>")
-                    .arg(colourName(TextColor::secondary()), escaped(line.label), colourName(TextColor::primary()),
-                         escaped(line.value));
+        html += QStringLiteral(
+                    "<tr><td style='padding:1px 18px 1px 0; color:%1'>%2</td>"
+                    "<td align='right' style='color:%3'>%4</td></tr>")
+                    .arg(colourName(TextColor::secondary()), escaped(line.label),
+                         colourName(TextColor::primary()), escaped(line.value));
     }
     return html + QStringLiteral("</table>");
 }
 
 QLabel* richLabel(const QString& name) {
-    auto* label = makeLabel({}, look::styledFont(TextStyle::callout, {.monospacedDigits = true}), TextColor::primary(), true);
+    auto* label = makeLabel({}, look::styledFont(TextStyle::callout, {.monospacedDigits = true}),
+                            TextColor::primary(), true);
     label->setTextFormat(Qt::RichText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -51,7 +54,8 @@ QLabel* richLabel(const QString& name) {
 }  // namespace
 
 TimelineFactsView::TimelineFactsView(QWidget* parent)
-    : QWidget(parent), pace_(richLabel(QStringLiteral("timelinePace"))),
+    : QWidget(parent),
+      pace_(richLabel(QStringLiteral("timelinePace"))),
       percentiles_(richLabel(QStringLiteral("timelinePercentiles"))) {
     setFixedWidth(preferredWidth);
     auto* column = new QVBoxLayout(this);
@@ -70,14 +74,16 @@ void TimelineFactsView::setResult(BenchmarkID benchmark, const Timeline& timelin
     QString pace = heading.arg(colourName(TextColor::primary()), QStringLiteral("Held pace"));
     if (const auto text = heldPaceText(benchmark, timeline)) {
         const QColor colour = text->held ? look::SystemColor::green() : look::SystemColor::orange();
-        pace += QStringLiteral("<p style='margin:0; color:%1'>%2</p>").arg(colourName(colour), escaped(text->figure));
+        pace += QStringLiteral("<p style='margin:0; color:%1'>%2</p>")
+                    .arg(colourName(colour), escaped(text->figure));
         if (!text->note.isEmpty())
             pace += QStringLiteral("<p style='margin:6px 0 0 0; color:%1'>%2</p>")
                         .arg(colourName(TextColor::primary()), escaped(text->note));
     } else {
         pace += QStringLiteral("<p style='margin:0; color:%1'>%2</p>")
                     .arg(colourName(TextColor::secondary()),
-                         QStringLiteral("Not told: the timeline has no rate in its first or last third to compare."));
+                         QStringLiteral(
+                             "Not told: the timeline has no rate in its first or last third to compare."));
     }
     pace_->setText(pace);
 

@@ -21,7 +21,8 @@ public:
 
     explicit TimelineFactsView(QWidget* parent = nullptr);
 
-    void setResult(BenchmarkID benchmark, const Timeline& timeline, const std::vector<PercentileSeries>& percentiles);
+    void setResult(BenchmarkID benchmark, const Timeline& timeline,
+                   const std::vector<PercentileSeries>& percentiles);
     QLabel* pace() const { return pace_; }
     QLabel* percentiles() const { return percentiles_; }
 

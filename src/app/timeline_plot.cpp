@@ -16,8 +16,8 @@ namespace plot = look::plot;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 constexpr std::array<TimelineChannel, 7> kChannels{
-    TimelineChannel::rate,           TimelineChannel::clock,          TimelineChannel::cpuTemperature,
-    TimelineChannel::gpuTemperature, TimelineChannel::power,          TimelineChannel::otherProcesses,
+    TimelineChannel::rate,           TimelineChannel::clock, TimelineChannel::cpuTemperature,
+    TimelineChannel::gpuTemperature, TimelineChannel::power, TimelineChannel::otherProcesses,
     TimelineChannel::steal,
 };
 
@@ -153,8 +153,9 @@ QString secondsText(double seconds) {
 std::vector<TimelineChannel> channelsOf(const Timeline& timeline) {
     std::vector<TimelineChannel> channels;
     for (const TimelineChannel channel : kChannels) {
-        const bool present = std::any_of(timeline.samples.begin(), timeline.samples.end(),
-                                         [channel](const TimelineSample& s) { return reading(s, channel).has_value(); });
+        const bool present =
+            std::any_of(timeline.samples.begin(), timeline.samples.end(),
+                        [channel](const TimelineSample& s) { return reading(s, channel).has_value(); });
         if (present) channels.push_back(channel);
     }
     return channels;
@@ -214,6 +215,7 @@ TimelineGeometry timelineGeometry(const Timeline& timeline, QSizeF size) {
             kinds.push_back(laneOf(channel));
     }
     std::vector<double> weights;
+    weights.reserve(kinds.size());
     for (const TimelineLaneKind kind : kinds) weights.push_back(kind == TimelineLaneKind::rate ? 2.2 : 1.0);
     const std::vector<QRectF> laneSlots = plot::stackedLanes(geometry.area, weights, kLaneGap);
 
@@ -264,7 +266,7 @@ TimelineGeometry timelineGeometry(const Timeline& timeline, QSizeF size) {
             lane.curves.push_back(std::move(curve));
         }
         if (!lane.area.isEmpty())
-            lane.valueTicks = plot::valueTicks(y, plot::tickCount(lane.area.height(), 34, 2, 5));
+            lane.valueTicks = plot::valueTicks(y, plot::tickCount(lane.area.height(), 20, 3, 6));
         geometry.lanes.push_back(std::move(lane));
     }
     if (!geometry.area.isEmpty())
@@ -278,7 +280,8 @@ std::vector<look::plot::LegendEntry> laneLegend(const TimelineLane& lane, const 
         const QColor colour = plot::seriesColour(channelSeries(curve.channel), accent);
         if (curve.channel == TimelineChannel::clock) {
             entries.push_back({QStringLiteral("mean"), colour});
-            if (curve.band) entries.push_back({QStringLiteral("lowest to highest"), bandColour(colour)});
+            if (curve.band)
+                entries.push_back({QStringLiteral("lowest to highest"), bandColour(colour), true});
         } else if (lane.kind == TimelineLaneKind::temperature || lane.kind == TimelineLaneKind::load) {
             entries.push_back({channelName(curve.channel), colour});
         }
@@ -337,7 +340,8 @@ QString timelineSummary(BenchmarkID benchmark, const Timeline& timeline) {
     const double span = samples.back().seconds - samples.front().seconds;
     parts << QStringLiteral("%1: %2 over %3.")
                  .arg(name,
-                      samples.size() == 1 ? QStringLiteral("1 sample") : QStringLiteral("%1 samples").arg(samples.size()),
+                      samples.size() == 1 ? QStringLiteral("1 sample")
+                                          : QStringLiteral("%1 samples").arg(samples.size()),
                       QString::number(span, 'f', 1) + QStringLiteral(" s"));
     for (const TimelineChannel channel : channelsOf(timeline)) {
         double low = std::numeric_limits<double>::infinity(), high = -low;

@@ -45,8 +45,8 @@ enum class TimelineLaneKind { rate, clock, temperature, power, load };
 
 struct TimelineLane {
     TimelineLaneKind kind = TimelineLaneKind::rate;
-    QString title;  // "Rate (units/s)", "CPU clock (GHz)", ...
-    QRectF area;    // the lane's curves lie in it; its title sits just above it
+    QString title;                             // "Rate (units/s)", "CPU clock (GHz)", ...
+    QRectF area;                               // the lane's curves lie in it; its title sits just above it
     std::vector<look::plot::Tick> valueTicks;  // bottom to top
     std::vector<TimelineCurve> curves;
 };

@@ -27,8 +27,9 @@ bool finite(QPointF point) {
 QString stripLegend(const Timeline& timeline) {
     if (timeline.samples.empty()) return {};
     const double span = timeline.samples.back().seconds - timeline.samples.front().seconds;
-    const QString count = timeline.samples.size() == 1 ? QStringLiteral("1 sample")
-                                                       : QStringLiteral("%1 samples").arg(timeline.samples.size());
+    const QString count = timeline.samples.size() == 1
+                              ? QStringLiteral("1 sample")
+                              : QStringLiteral("%1 samples").arg(timeline.samples.size());
     return QStringLiteral("%1 over %2 s").arg(count, QString::number(span, 'f', 1));
 }
 
@@ -137,14 +138,15 @@ void TimelinePlotView::paintEvent(QPaintEvent*) {
     const QSizeF size = this->size();
     const TimelineGeometry& g = geometry();
     plot::drawPanel(painter, size);
-    const QColor accent = plot::seriesColour(plot::Series::rate, paint::categoryColor(category(benchmark_)));
-    plot::drawTitleStrip(painter, size, kTimelineMargins.right, icon(benchmark_), timelineName(benchmark_), accent,
-                         stripLegend(timeline_));
+    const QColor accent = paint::categoryColor(category(benchmark_));
+    plot::drawTitleStrip(painter, size, kTimelineMargins.right, icon(benchmark_), timelineName(benchmark_),
+                         accent, stripLegend(timeline_));
     if (hasFocus()) plot::drawFocusFrame(painter, size);
 
     painter.translate(0, titleHeight);
     if (g.lanes.empty()) {
-        plot::drawMessage(painter, g.area, QStringLiteral("No readings were kept over time for this result."));
+        plot::drawMessage(painter, g.area,
+                          QStringLiteral("No readings were kept over time for this result."));
         return;
     }
     const QFont laneFont = look::captionSemibold();

@@ -84,13 +84,14 @@ TimelineView::TimelineView(QWidget* parent) : QWidget(parent) {
 
 TimelineView::~TimelineView() = default;
 
-void TimelineView::setRun(std::vector<TimelineEntry> entries, QString source, BenchmarkID selected) {
+void TimelineView::setRun(std::vector<TimelineEntry> entries, const QString& source, BenchmarkID selected) {
     entries_ = std::move(entries);
     source_->setText(source);
     {
         const QSignalBlocker quiet(benchmarks_);
         benchmarks_->clear();
-        for (const TimelineEntry& entry : entries_) benchmarks_->addItem(paint::qtext(title(entry.id)), idData(entry.id));
+        for (const TimelineEntry& entry : entries_)
+            benchmarks_->addItem(paint::qtext(title(entry.id)), idData(entry.id));
         const int index = benchmarks_->findData(idData(selected));
         benchmarks_->setCurrentIndex(index >= 0 ? index : 0);
     }
@@ -125,7 +126,8 @@ void TimelineView::showChosen() {
 QString TimelineView::exportPicture(const QString& path) const {
     const QImage picture = body_->grab().toImage();
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
     if (picture.isNull() || !picture.save(&file, "PNG")) {
         file.cancelWriting();
         return QStringLiteral("Cannot encode the timeline as PNG.");
@@ -153,7 +155,8 @@ TimelineWindowController& TimelineWindowController::shared() {
     return controller;
 }
 
-void TimelineWindowController::show(std::vector<TimelineEntry> entries, QString source, BenchmarkID selected) {
+void TimelineWindowController::show(std::vector<TimelineEntry> entries, const QString& source,
+                                    BenchmarkID selected) {
     if (window_ == nullptr) {
         auto* window = new TimelineView;
         window->setWindowFlags(Qt::Window);
@@ -165,7 +168,7 @@ void TimelineWindowController::show(std::vector<TimelineEntry> entries, QString 
         qAddPostRoutine([] { delete TimelineWindowController::shared().window_.data(); });
         centreOnScreen(*window);
     }
-    window_->setRun(std::move(entries), std::move(source), selected);
+    window_->setRun(std::move(entries), source, selected);
     if (window_->isMinimized()) window_->showNormal();
     window_->show();
     window_->raise();

@@ -32,7 +32,7 @@ public:
 
     // Shows `entries` (a run's results with timelines) under `source` ("This session", "Run 12,
     // ..."), `selected` chosen where the run has it, else its first.
-    void setRun(std::vector<TimelineEntry> entries, QString source, BenchmarkID selected);
+    void setRun(std::vector<TimelineEntry> entries, const QString& source, BenchmarkID selected);
     void selectBenchmark(BenchmarkID id);
     const std::vector<TimelineEntry>& entries() const { return entries_; }
     // The benchmark shown; none when the run has no timeline.
@@ -66,7 +66,7 @@ class TimelineWindowController {
 public:
     static TimelineWindowController& shared();
     // Shows the window in front and active with the run given.
-    void show(std::vector<TimelineEntry> entries, QString source, BenchmarkID selected);
+    void show(std::vector<TimelineEntry> entries, const QString& source, BenchmarkID selected);
     TimelineView* window() const { return window_; }
 
     TimelineWindowController(const TimelineWindowController&) = delete;

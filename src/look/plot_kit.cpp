@@ -114,7 +114,9 @@ std::vector<Tick> timeTicks(const AxisMap& map, int count) {
 std::vector<Tick> secondsTicks(const AxisMap& map, int count) {
     std::vector<Tick> ticks;
     const double span = map.last - map.first;
-    const auto label = [](double seconds, double step) { return numberLabel(seconds, step) + QStringLiteral(" s"); };
+    const auto label = [](double seconds, double step) {
+        return numberLabel(seconds, step) + QStringLiteral(" s");
+    };
     if (!(span > 0) || !std::isfinite(span)) {
         ticks.push_back({map.toPixel(map.first), label(map.first, 1)});
         return ticks;

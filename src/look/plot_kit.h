@@ -6,10 +6,10 @@
 // key chooses. Pure functions of (series, size): tests call them without painting anything.
 
 #include <QPointF>
-#include <Qt>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <Qt>
 #include <cstddef>
 #include <functional>
 #include <optional>

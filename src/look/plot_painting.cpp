@@ -16,8 +16,11 @@ namespace tallyforge::look::plot {
 QColor seriesColour(Series series, const QColor& accent) {
     switch (series) {
         case Series::score:
-        case Series::rate:
             return accent;
+        case Series::rate:
+            // Beside the readings' system colours, one of which every category's accent is close
+            // to (the CPU's orange, the GPU's cyan): the figure itself in plain white.
+            return paint::withOpacity(Qt::white, 0.9);
         case Series::clock:
             return SystemColor::cyan();
         case Series::cpuTemperature:
@@ -60,7 +63,8 @@ double drawLegend(QPainter& painter, QPointF topLeft, const std::vector<LegendEn
     double x = topLeft.x();
     for (const LegendEntry& entry : entries) {
         if (x > topLeft.x()) x += kEntryGap;
-        painter.fillRect(QRectF(x, middle - 1, kSwatchWidth, 2), entry.colour);
+        const double half = entry.band ? 4 : 1;
+        painter.fillRect(QRectF(x, middle - half, kSwatchWidth, 2 * half), entry.colour);
         x += kSwatchWidth + kSwatchGap;
         const double w = paint::textWidth(caption, entry.name);
         paint::drawLine(painter, QPointF(x, topLeft.y()), w + 1, caption, TextColor::secondary(), entry.name);

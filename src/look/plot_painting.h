@@ -23,7 +23,7 @@ namespace tallyforge::look::plot {
 // What a series shows, for its colour: every chart draws the same reading in the same colour.
 enum class Series {
     score,           // a benchmark's score (the accent of its category)
-    rate,            // a benchmark's own work per second (the accent too)
+    rate,            // a benchmark's own work per second (white: it shares a plot with the readings)
     clock,           // the CPU clock, its band the lowest to the highest processor
     cpuTemperature,  //
     gpuTemperature,  //
@@ -34,10 +34,11 @@ enum class Series {
 };
 QColor seriesColour(Series series, const QColor& accent);
 
-// One entry of a legend: a short line in the series' colour, then its name.
+// One entry of a legend: a short line in the series' colour (a block, for a band), then its name.
 struct LegendEntry {
     QString name;
     QColor colour;
+    bool band = false;
 };
 // The entries left to right from `topLeft` on one caption line; returns their width.
 double drawLegend(QPainter& painter, QPointF topLeft, const std::vector<LegendEntry>& entries);

@@ -82,7 +82,8 @@ void CategorySection::updateFromState() {
         const auto found = rows.find(row->id());
         const ResultRecord* record = store_.conditions() ? store_.conditions()->result(row->id()) : nullptr;
         row->updateFromState(found != rows.end() ? found->second : BenchmarkRowState{},
-                             store_.selectedID() == row->id(), record != nullptr && record->timeline.has_value());
+                             store_.selectedID() == row->id(),
+                             record != nullptr && record->timeline.has_value());
     }
 }
 

@@ -124,7 +124,8 @@ TestRowGeometry testRowGeometry(BenchmarkID, const RowStatus& status, QSizeF siz
         g.timelineLink = QRectF(right - width, subtitleTop, width, lineHeight(subtitleFont()));
         subtitleRight = std::max(columnLeft, g.timelineLink->left() - statusGap);
     }
-    g.subtitle = QRectF(columnLeft, subtitleTop, std::max(0.0, subtitleRight - columnLeft), lineHeight(subtitleFont()));
+    g.subtitle = QRectF(columnLeft, subtitleTop, std::max(0.0, subtitleRight - columnLeft),
+                        lineHeight(subtitleFont()));
     return g;
 }
 
@@ -160,8 +161,9 @@ void TestRow::updateFromState(const BenchmarkRowState& row, bool selected, bool 
     status_ = status;
     selected_ = selected;
     timeline_ = timeline;
-    setAccessibleDescription(timeline_ ? status_.text + QStringLiteral("; timeline on double click or the menu key")
-                                       : status_.text);
+    setAccessibleDescription(timeline_
+                                 ? status_.text + QStringLiteral("; timeline on double click or the menu key")
+                                 : status_.text);
     SpinnerTick::shared().setTurning(this, status_.kind == RowStatusKind::spinner);
     update();
 }
@@ -194,10 +196,10 @@ void TestRow::paintEvent(QPaintEvent* event) {
     if (g.timelineLink && needed(*g.timelineLink)) {
         const QRectF link = *g.timelineLink;
         const QColor tint = SystemColor::cyan();
-        assets::drawSymbol(painter, QRectF(link.left(), link.top(), linkIconPixels, link.height()), "waveform.path.ecg",
-                           tint, linkIconPixels);
-        paint::drawFittedLine(painter, link.adjusted(linkIconPixels + linkIconGap, 0, 0, 0), linkText(), subtitleFont(),
-                              tint, 1.0, Qt::AlignRight | Qt::AlignVCenter);
+        assets::drawSymbol(painter, QRectF(link.left(), link.top(), linkIconPixels, link.height()),
+                           "waveform.path.ecg", tint, linkIconPixels);
+        paint::drawFittedLine(painter, link.adjusted(linkIconPixels + linkIconGap, 0, 0, 0), linkText(),
+                              subtitleFont(), tint, 1.0, Qt::AlignRight | Qt::AlignVCenter);
     }
 }
 
@@ -230,8 +232,9 @@ void TestRow::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     QAction* show = menu.addAction(QStringLiteral("Show Timeline…"));
     show->setEnabled(timeline_);
-    const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
-                                                                   : mapToGlobal(QPoint(width() / 2, height() / 2));
+    const QPoint at = event->reason() == QContextMenuEvent::Mouse
+                          ? event->globalPos()
+                          : mapToGlobal(QPoint(width() / 2, height() / 2));
     if (menu.exec(at) == show) emit timelineRequested(id_);
 }
 

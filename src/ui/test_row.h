@@ -31,7 +31,8 @@ struct TestRowGeometry {
     // (the subtitle stops before it).
     std::optional<QRectF> timelineLink;
 };
-TestRowGeometry testRowGeometry(BenchmarkID id, const RowStatus& status, QSizeF size, bool timelineLink = false);
+TestRowGeometry testRowGeometry(BenchmarkID id, const RowStatus& status, QSizeF size,
+                                bool timelineLink = false);
 // The face's height (it takes the width it is given).
 double testRowHeight();
 

@@ -217,8 +217,8 @@ TEST(SecondsTicksTest, WholeStepsFromTheStartLabelledInSeconds) {
         {0, 15, 6, "0 s | 5 s | 10 s | 15 s"},
         {0, 15.02, 12, "0 s | 2 s | 4 s | 6 s | 8 s | 10 s | 12 s | 14 s"},
         {0, 1.3, 4, "0 s | 0.5 s | 1.0 s"},  // a pass stopped early
-        {0.25, 0.75, 2, "0.5 s"},              // inside the range only
-        {3, 3, 5, "3 s"},                      // one sample: one tick, in the middle
+        {0.25, 0.75, 2, "0.5 s"},            // inside the range only
+        {3, 3, 5, "3 s"},                    // one sample: one tick, in the middle
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.first << ".." << c.last);
@@ -261,15 +261,11 @@ TEST(StepForKeyTest, ArrowsHomeAndEndStepAndEveryOtherKeyGoesOn) {
         std::optional<Step> want;
     };
     const Case cases[] = {
-        {Qt::Key_Left, Qt::NoModifier, Step::previous},
-        {Qt::Key_Right, Qt::NoModifier, Step::next},
-        {Qt::Key_Home, Qt::NoModifier, Step::first},
-        {Qt::Key_End, Qt::NoModifier, Step::last},
+        {Qt::Key_Left, Qt::NoModifier, Step::previous},   {Qt::Key_Right, Qt::NoModifier, Step::next},
+        {Qt::Key_Home, Qt::NoModifier, Step::first},      {Qt::Key_End, Qt::NoModifier, Step::last},
         {Qt::Key_Right, Qt::KeypadModifier, Step::next},  // the keypad's arrows
-        {Qt::Key_Right, Qt::ShiftModifier, std::nullopt},
-        {Qt::Key_Left, Qt::ControlModifier, std::nullopt},
-        {Qt::Key_Escape, Qt::NoModifier, std::nullopt},
-        {Qt::Key_W, Qt::ControlModifier, std::nullopt},
+        {Qt::Key_Right, Qt::ShiftModifier, std::nullopt}, {Qt::Key_Left, Qt::ControlModifier, std::nullopt},
+        {Qt::Key_Escape, Qt::NoModifier, std::nullopt},   {Qt::Key_W, Qt::ControlModifier, std::nullopt},
         {Qt::Key_Up, Qt::NoModifier, std::nullopt},
     };
     for (const Case& c : cases) {

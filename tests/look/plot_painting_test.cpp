@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <limits>
 
+#include "look/app_theme.h"
 #include "look/plot_painting.h"
 
 namespace tallyforge::look::plot {
@@ -87,15 +88,16 @@ TEST(PlotPaintingTest, BandsStopAtGapsAndLoosePointsGetADot) {
     EXPECT_EQ(qRed(picture.pixel(102, 20)), 0);
 }
 
-// Each series keeps its colour in every chart; the score and the rate take the chart's accent.
-TEST(PlotPaintingTest, SeriesColoursAreDistinctAndTheAccentIsTheScoresAndTheRates) {
+// Each series keeps its colour in every chart: the score takes the chart's accent; the rate,
+// which shares a plot with the readings, never takes a reading's colour, whatever the accent.
+TEST(PlotPaintingTest, SeriesColoursAreDistinctAndTheAccentIsTheScores) {
     const QColor accent(12, 34, 56);
     EXPECT_EQ(seriesColour(Series::score, accent), accent);
-    EXPECT_EQ(seriesColour(Series::rate, accent), accent);
-    const Series readings[] = {Series::clock, Series::cpuTemperature, Series::gpuTemperature,
-                               Series::power, Series::otherProcesses, Series::steal};
+    EXPECT_EQ(seriesColour(Series::rate, accent), seriesColour(Series::rate, SystemColor::orange()));
+    const Series readings[] = {Series::rate,           Series::clock, Series::cpuTemperature,
+                               Series::gpuTemperature, Series::power, Series::otherProcesses,
+                               Series::steal};
     for (const Series a : readings) {
-        EXPECT_NE(seriesColour(a, accent), accent);
         for (const Series b : readings) {
             if (a != b) {
                 EXPECT_NE(seriesColour(a, accent), seriesColour(b, accent));

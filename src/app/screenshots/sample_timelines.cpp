@@ -27,9 +27,9 @@ private:
 };
 
 struct Shape {
-    double rate = 0;      // in the benchmark's unit; 0: no rate channel
+    double rate = 0;  // in the benchmark's unit; 0: no rate channel
     bool manyCores = false;
-    bool gpu = false;     // a GPU benchmark warms the GPU
+    bool gpu = false;  // a GPU benchmark warms the GPU
 };
 
 Shape shapeOf(BenchmarkID id) {
@@ -81,12 +81,14 @@ Timeline timelineOf(BenchmarkID id, std::uint32_t seed) {
         sample.clockMeanMHz = std::round(clock + 15 * noise.next());
         sample.clockMinMHz = std::round(clock - (shape.manyCores ? 180 : 1900) + 20 * noise.next());
         sample.clockMaxMHz = std::round(clock + (shape.manyCores ? 120 : 380) + 20 * noise.next());
-        sample.cpuCelsius = std::round((48 + (shape.manyCores ? 38 : 16) * warm + 0.6 * noise.next()) * 10) / 10;
+        sample.cpuCelsius =
+            std::round((48 + (shape.manyCores ? 38 : 16) * warm + 0.6 * noise.next()) * 10) / 10;
         // The GPU's sensor went away during RAW Metal Decode: its channel ends there.
         if (!(id == BenchmarkID::rawMetalDecode && sample.seconds > 12))
             sample.gpuCelsius = std::round((41 + (shape.gpu ? 27 : 2) * warm + 0.4 * noise.next()) * 10) / 10;
         if (i > 0) {
-            sample.busyPercent = std::round(std::max(0.0, (disturbed ? 40 : 1.5) + 0.8 * noise.next()) * 10) / 10;
+            sample.busyPercent =
+                std::round(std::max(0.0, (disturbed ? 40 : 1.5) + 0.8 * noise.next()) * 10) / 10;
             sample.stealPercent = std::round(std::max(0.0, 0.4 + 0.3 * noise.next()) * 10) / 10;
         }
         timeline.samples.push_back(sample);
@@ -117,8 +119,10 @@ std::vector<PercentileSeries> percentilesOf(BenchmarkID id) {
 
 std::vector<TimelineEntry> suiteTimelines() {
     std::vector<TimelineEntry> entries;
+    entries.reserve(allBenchmarkIDs.size());
     std::uint32_t seed = 1;
-    for (const BenchmarkID id : allBenchmarkIDs) entries.push_back({id, timelineOf(id, seed++), percentilesOf(id)});
+    for (const BenchmarkID id : allBenchmarkIDs)
+        entries.push_back({id, timelineOf(id, seed++), percentilesOf(id)});
     return entries;
 }
 
@@ -129,13 +133,17 @@ std::string suiteRunText() {
     for (const TimelineEntry& entry : entries) {
         ids.push_back(entry.id);
         rows[entry.id] = BenchmarkRowState{
-            TestRunState::done,
-            BenchmarkOutcome{OutcomeStatus::ok, 1000, {"Rate", "100", "units/s"}, std::nullopt,
-                             static_cast<double>(targetSecondsPerPass(entry.id)), "sample"}};
+            TestRunState::done, BenchmarkOutcome{OutcomeStatus::ok,
+                                                 1000,
+                                                 {"Rate", "100", "units/s"},
+                                                 std::nullopt,
+                                                 static_cast<double>(targetSecondsPerPass(entry.id)),
+                                                 "sample"}};
     }
     const WallTime started{std::chrono::seconds(1'800'000'000)};
-    const RunSummary summary = makeRunSummary(runSummaryTitle(ids.size(), false), ids, rows,
-                                              {started, std::nullopt, std::nullopt, started + std::chrono::minutes(4)});
+    const RunSummary summary =
+        makeRunSummary(runSummaryTitle(ids.size(), false), ids, rows,
+                       {started, std::nullopt, std::nullopt, started + std::chrono::minutes(4)});
     auto report = resultsJSON(rows, ids, summary, totalScore(rows), {{"CPU", "Sample CPU"}});
     std::size_t i = 0;
     for (auto& result : report["results"]) {

@@ -18,6 +18,7 @@ using testing::At;
 
 std::vector<BenchmarkID> idsOf(const std::vector<TimelineEntry>& entries) {
     std::vector<BenchmarkID> ids;
+    ids.reserve(entries.size());
     for (const TimelineEntry& entry : entries) ids.push_back(entry.id);
     return ids;
 }

@@ -75,12 +75,13 @@ TEST(TimelineOpeningTest, AFinishedRowOpensItsTimeline) {
     ui::QtClock clock;
     WorkloadTable workloads;
     workloads.set(BenchmarkID::cpuFloating, countingPass);
-    workloads.set(BenchmarkID::cpuInteger, [](const std::stop_token&) {
-        return BenchmarkOutcome::failed("The stand-in failed.");
+    workloads.set(BenchmarkID::cpuInteger,
+                  [](const std::stop_token&) { return BenchmarkOutcome::failed("The stand-in failed."); });
+    auto store = std::make_unique<BenchmarkStore>(scheduler, clock, std::move(workloads), [] {
+        return TemperatureReading{std::nullopt, std::nullopt};
     });
-    auto store = std::make_unique<BenchmarkStore>(scheduler, clock, std::move(workloads),
-                                                  [] { return TemperatureReading{std::nullopt, std::nullopt}; });
-    store->setConditionsRecorder(std::make_unique<RunConditionsRecorder>(ConditionsProbe(), userTemporaryDirectory()));
+    store->setConditionsRecorder(
+        std::make_unique<RunConditionsRecorder>(ConditionsProbe(), userTemporaryDirectory()));
     BenchmarkStore& state = *store;
     MainWindow window(std::move(store), ui::ResultCardActions{});
     window.show();
@@ -140,7 +141,8 @@ protected:
         ASSERT_TRUE(added) << added.error().message;
     }
     tallyforge::testing::SampleRun run(int number) const {
-        return {.number = number, .machineID = history::machineIdentity().id,
+        return {.number = number,
+                .machineID = history::machineIdentity().id,
                 .ids = std::vector<BenchmarkID>(allBenchmarkIDs.begin(), allBenchmarkIDs.end())};
     }
     // The sample run with every result's timeline and percentiles, as the app keeps them now.
@@ -189,7 +191,8 @@ TEST_F(HistoryTimelineTest, TheSelectedRunOpensOnTheChosenBenchmark) {
     EXPECT_EQ(timelineWindow()->shown(), BenchmarkID::ssdRandom);
     EXPECT_TRUE(timelineWindow()->source()->text().startsWith(
         QStringLiteral("Run %1, ").arg(view.runList()->runs()[0].runID)));
-    EXPECT_EQ(timelineWindow()->plot()->timeline().samples.size(), samples::suiteTimelines()[12].timeline.samples.size());
+    EXPECT_EQ(timelineWindow()->plot()->timeline().samples.size(),
+              samples::suiteTimelines()[12].timeline.samples.size());
     timelineWindow()->close();
 
     view.runList()->selectRows({1});  // the older run

@@ -57,7 +57,7 @@ using C = TimelineChannel;
 
 TEST(TimelinePlotTest, EachChannelTheTimelineHasGetsACurveAndNoOtherDoes) {
     struct Case {
-        const char* name;
+        const char* name = "";
         Timeline timeline;
         std::vector<C> curves;
         QStringList lanes;
@@ -71,14 +71,16 @@ TEST(TimelinePlotTest, EachChannelTheTimelineHasGetsACurveAndNoOtherDoes) {
         {"every channel",
          steady(9, true),
          {C::rate, C::clock, C::cpuTemperature, C::gpuTemperature, C::power, C::otherProcesses, C::steal},
-         {"Rate (units/s)", "CPU clock (GHz)", "Temperature (°C)", "Power (W)", "Other load (% of the machine)"},
+         {"Rate (units/s)", "CPU clock (GHz)", "Temperature (°C)", "Power (W)",
+          "Other load (% of the machine)"},
          {"mean", "lowest to highest", "CPU", "GPU", "Other processes", "Steal"}},
         {"no GPU sensor, no power source, no steal",
          steady(9, false),
          {C::rate, C::clock, C::cpuTemperature, C::otherProcesses},
          {"Rate (units/s)", "CPU clock (GHz)", "Temperature (°C)", "Other load (% of the machine)"},
          {"mean", "lowest to highest", "CPU", "Other processes"}},
-        {"a benchmark that counts no work", noRate,
+        {"a benchmark that counts no work",
+         noRate,
          {C::clock, C::cpuTemperature, C::otherProcesses},
          {"CPU clock (GHz)", "Temperature (°C)", "Other load (% of the machine)"},
          {"mean", "lowest to highest", "CPU", "Other processes"}},
@@ -159,9 +161,9 @@ TEST(TimelinePlotTest, SamplesSitWhereTheyWereTakenAndAMissingReadingBreaksItsCu
 
 TEST(TimelinePlotTest, APassStoppedEarlyStillHasItsLanes) {
     struct Case {
-        const char* name;
+        const char* name = "";
         Timeline timeline;
-        std::size_t lanes;
+        std::size_t lanes = 0;
     };
     const Case cases[] = {
         {"one sample", {"units/s", {At(0).clock(3000).cpu(50)}}, 2},
@@ -175,8 +177,9 @@ TEST(TimelinePlotTest, APassStoppedEarlyStillHasItsLanes) {
         for (const TimelineLane& lane : geometry.lanes) {
             EXPECT_FALSE(lane.valueTicks.empty());
             for (const TimelineCurve& curve : lane.curves) {
-                const bool someFinite = std::any_of(curve.points.begin(), curve.points.end(),
-                                                    [](const auto& p) { return std::isfinite(p.centre.y()); });
+                const bool someFinite =
+                    std::any_of(curve.points.begin(), curve.points.end(),
+                                [](const auto& p) { return std::isfinite(p.centre.y()); });
                 EXPECT_TRUE(someFinite) << lane.title.toStdString();
             }
         }
@@ -188,8 +191,9 @@ TEST(TimelinePlotTest, APassStoppedEarlyStillHasItsLanes) {
 }
 
 TEST(TimelinePlotTest, ThePointerChoosesTheNearestSampleOnlyOverTheLanes) {
-    Timeline timeline{"units/s", {At(0).cpu(50), At(0.25).rate(5).cpu(50), At(0.9).rate(5).cpu(51),
-                                  At(1.0).rate(6).cpu(52)}};
+    Timeline timeline{
+        "units/s",
+        {At(0).cpu(50), At(0.25).rate(5).cpu(50), At(0.9).rate(5).cpu(51), At(1.0).rate(6).cpu(52)}};
     const TimelineGeometry geometry = timelineGeometry(timeline, kSize);
     const double y = geometry.lanes.front().area.center().y();
     const auto xAt = [&](double seconds) { return geometry.area.left() + geometry.area.width() * seconds; };
@@ -204,8 +208,8 @@ TEST(TimelinePlotTest, ThePointerChoosesTheNearestSampleOnlyOverTheLanes) {
         {{xAt(0.55), y}, 1},  // nearer 0.25 than the late 0.9
         {{xAt(0.6), y}, 2},
         {{xAt(0.96), y}, 3},
-        {{geometry.area.right() + 6, y}, 3},                  // just past the end
-        {{geometry.area.left() - 20, y}, std::nullopt},      // over the value labels
+        {{geometry.area.right() + 6, y}, 3},                      // just past the end
+        {{geometry.area.left() - 20, y}, std::nullopt},           // over the value labels
         {{xAt(0.5), geometry.area.bottom() + 10}, std::nullopt},  // over the time labels
         {{xAt(0.5), geometry.area.top() - 2}, std::nullopt},
     };
@@ -217,8 +221,9 @@ TEST(TimelinePlotTest, ThePointerChoosesTheNearestSampleOnlyOverTheLanes) {
 }
 
 TEST(TimelinePlotTest, ASamplesTextListsTheReadingsItHasAndNothingElse) {
-    Timeline timeline{"IOPS", {At(0).clock(3900, 3800, 4020).cpu(61.3),
-                               At(7.25).rate(16480).clock(3640).cpu(96).busy(40.1).steal(0.5).watts(45.2)}};
+    Timeline timeline{"IOPS",
+                      {At(0).clock(3900, 3800, 4020).cpu(61.3),
+                       At(7.25).rate(16480).clock(3640).cpu(96).busy(40.1).steal(0.5).watts(45.2)}};
     EXPECT_EQ(sampleDescription(timeline, 0).toStdString(),
               "At 0.00 s\nCPU clock: 3.90 GHz (3.80 to 4.02)\nCPU: 61.3 °C");
     EXPECT_EQ(sampleDescription(timeline, 1).toStdString(),
@@ -230,9 +235,10 @@ TEST(TimelinePlotTest, ASamplesTextListsTheReadingsItHasAndNothingElse) {
 TEST(TimelinePlotTest, TheSummaryNamesTheSamplesAndEachChannelsRange) {
     Timeline timeline{"units/s", {At(0).cpu(60), At(0.25).rate(1500).cpu(70), At(15).rate(900).cpu(90)}};
     const std::string summary = timelineSummary(BenchmarkID::cpuFloating, timeline).toStdString();
-    EXPECT_EQ(summary,
-              "CPU Multi-Core: 3 samples over 15.0 s. Rate 900 units/s to 1500 units/s. CPU 60.0 °C to 90.0 °C. "
-              "Arrow keys move between the samples.");
+    EXPECT_EQ(
+        summary,
+        "CPU Multi-Core: 3 samples over 15.0 s. Rate 900 units/s to 1500 units/s. CPU 60.0 °C to 90.0 °C. "
+        "Arrow keys move between the samples.");
     EXPECT_EQ(timelineName(BenchmarkID::cpuFloating).toStdString(), "CPU Multi-Core over time");
     EXPECT_EQ(timelineSummary(BenchmarkID::ssdRandom, Timeline{}).toStdString(),
               "SSD Random: no readings were kept over time.");

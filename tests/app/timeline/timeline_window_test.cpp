@@ -31,7 +31,8 @@ protected:
     // Where sample `index` sits in the plot, over its first lane.
     QPoint samplePoint(std::size_t index) const {
         const TimelineGeometry& g = view.plot()->geometry();
-        return QPointF(g.sampleX[index], g.lanes.front().area.center().y() + TimelinePlotView::titleHeight).toPoint();
+        return QPointF(g.sampleX[index], g.lanes.front().area.center().y() + TimelinePlotView::titleHeight)
+            .toPoint();
     }
     QString description() const {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(view.plot());
@@ -47,7 +48,8 @@ TEST_F(TimelineWindowTest, ShowsTheBenchmarkAskedForWithItsFiguresAndMovesBetwee
     EXPECT_EQ(view.plot()->benchmark(), BenchmarkID::cpuFloating);
     EXPECT_EQ(view.plot()->timeline(), samples::suiteTimelines()[1].timeline);
     // Slowed at 7 s by other processes: the figure, and the note that says why.
-    EXPECT_TRUE(view.facts()->pace()->text().contains(QStringLiteral("0.6"))) << view.facts()->pace()->text().toStdString();
+    EXPECT_TRUE(view.facts()->pace()->text().contains(QStringLiteral("0.6")))
+        << view.facts()->pace()->text().toStdString();
     EXPECT_TRUE(view.facts()->pace()->text().contains(QStringLiteral("other processes")));
     EXPECT_TRUE(view.facts()->percentiles()->text().contains(QStringLiteral("no short units")));
 
@@ -77,12 +79,14 @@ TEST_F(TimelineWindowTest, HoveringChoosesTheSampleUnderThePointerAndTellsItsRea
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     TimelinePlotView* plot = view.plot();
     const Timeline& timeline = plot->timeline();
-    for (const std::size_t index : {std::size_t{0}, std::size_t{28}, std::size_t{29}, timeline.samples.size() - 1}) {
+    for (const std::size_t index :
+         {std::size_t{0}, std::size_t{28}, std::size_t{29}, timeline.samples.size() - 1}) {
         SCOPED_TRACE(index);
         QTest::mouseMove(plot, samplePoint(index));
         EXPECT_EQ(plot->chosen(), index);
         EXPECT_EQ(plot->hoverText(samplePoint(index)), sampleDescription(timeline, index));
-        EXPECT_TRUE(description().contains(QStringLiteral("Chosen: At %1 s").arg(timeline.samples[index].seconds, 0, 'f', 2)))
+        EXPECT_TRUE(description().contains(
+            QStringLiteral("Chosen: At %1 s").arg(timeline.samples[index].seconds, 0, 'f', 2)))
             << description().toStdString();
     }
     // Over the time labels: nothing.
@@ -99,8 +103,9 @@ TEST_F(TimelineWindowTest, ArrowKeysWalkTheSamplesAndEscOrCtrlWClose) {
         Qt::Key key;
         std::size_t chosen;
     };
-    const Press presses[] = {{Qt::Key_Home, 0}, {Qt::Key_Right, 1}, {Qt::Key_Right, 2}, {Qt::Key_Left, 1},
-                             {Qt::Key_Left, 0}, {Qt::Key_Left, 0},  {Qt::Key_End, last}, {Qt::Key_Right, last}};
+    const Press presses[] = {{Qt::Key_Home, 0},   {Qt::Key_Right, 1},   {Qt::Key_Right, 2},
+                             {Qt::Key_Left, 1},   {Qt::Key_Left, 0},    {Qt::Key_Left, 0},
+                             {Qt::Key_End, last}, {Qt::Key_Right, last}};
     for (const Press& press : presses) {
         QTest::keyClick(plot, press.key);
         EXPECT_EQ(plot->chosen(), press.chosen) << press.key;
@@ -137,9 +142,40 @@ TEST_F(TimelineWindowTest, ExportWritesTheShownPlotAndFiguresAsAPNG) {
     EXPECT_GT(picture.pixelColor(picture.width() / 3, picture.height() / 3).alpha(), 0);
 
     const QString nowhere = QString::fromStdString((directory.path() / "missing" / "timeline.png").string());
-    EXPECT_TRUE(view.exportPicture(nowhere).startsWith(QStringLiteral("Cannot write"))) << nowhere.toStdString();
+    EXPECT_TRUE(view.exportPicture(nowhere).startsWith(QStringLiteral("Cannot write")))
+        << nowhere.toStdString();
     EXPECT_FALSE(QFile::exists(nowhere));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.path()), {}), 1);
+}
+
+// A pass stopped after two samples: one rate, two readings of the CPU. Each still shows: the
+// lone rate as a dot, the temperature as a short line, no message instead of a plot.
+TEST(TimelineStoppedPassTest, AFewSamplesStillDraw) {
+    TimelinePlotView plot;
+    plot.resize(700, 400);
+    Timeline stopped{"units/s", {}};
+    TimelineSample first, second;
+    first.cpuCelsius = 50;
+    second.seconds = 0.31;
+    second.rate = 900;
+    second.cpuCelsius = 58;
+    stopped.samples = {first, second};
+    plot.setTimeline(BenchmarkID::cpuFloating, stopped);
+    const TimelineGeometry& g = plot.geometry();
+    ASSERT_EQ(g.lanes.size(), 2U);
+    const QImage picture = plot.grab().toImage();
+    const auto brightness = [&picture](QPointF at) {
+        const QColor c = picture.pixelColor(at.toPoint());
+        return std::max({c.red(), c.green(), c.blue()});
+    };
+    const QPointF offset(0, TimelinePlotView::titleHeight);
+    const QPointF rate = g.lanes[0].curves.front().points[1].centre + offset;
+    EXPECT_GT(brightness(rate), 200);                   // the dot
+    EXPECT_LT(brightness(rate + QPointF(-40, 0)), 80);  // and nothing drawn beside it
+    const auto& cpu = g.lanes[1].curves.front().points;
+    EXPECT_GT(brightness((cpu[0].centre + cpu[1].centre) / 2 + offset), 120);  // the line between
+    EXPECT_TRUE(
+        QString(plot.accessibleDescription()).startsWith(QStringLiteral("CPU Multi-Core: 2 samples")));
 }
 
 }  // namespace

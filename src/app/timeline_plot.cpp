@@ -265,8 +265,13 @@ TimelineGeometry timelineGeometry(const Timeline& timeline, QSizeF size) {
             curve.points = plot::placeSeries(series, x, y);
             lane.curves.push_back(std::move(curve));
         }
-        if (!lane.area.isEmpty())
-            lane.valueTicks = plot::valueTicks(y, plot::tickCount(lane.area.height(), 20, 3, 6));
+        if (!lane.area.isEmpty()) {
+            // A short lane over a narrow range can get a single whole step: ask for finer steps
+            // until it has two lines to read a value between.
+            const int count = plot::tickCount(lane.area.height(), 20, 3, 6);
+            for (int more = 0; more <= 4 && lane.valueTicks.size() < 2; ++more)
+                lane.valueTicks = plot::valueTicks(y, count + more);
+        }
         geometry.lanes.push_back(std::move(lane));
     }
     if (!geometry.area.isEmpty())

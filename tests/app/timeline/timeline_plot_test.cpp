@@ -124,6 +124,20 @@ TEST(TimelinePlotTest, LanesAreStackedInsideTheAreaWithTheRateTallest) {
     EXPECT_DOUBLE_EQ(geometry.lanes.back().area.bottom(), area.bottom());
 }
 
+TEST(TimelinePlotTest, EveryLaneHasAtLeastTwoValueLinesEvenShortAndNarrow) {
+    for (const double height : {260.0, 360.0, 520.0, 900.0}) {
+        SCOPED_TRACE(height);
+        // A clock that moved 0.7 GHz and a temperature that moved 3 C.
+        Timeline timeline{"units/s", {}};
+        for (int i = 0; i < 20; ++i)
+            timeline.samples.push_back(
+                At(0.25 * i).rate(1000).clock(3600 - 35 * i, 3200, 3900).cpu(60 + 0.15 * i).busy(2));
+        const TimelineGeometry geometry = timelineGeometry(timeline, QSizeF(900, height));
+        for (const TimelineLane& lane : geometry.lanes)
+            EXPECT_GE(lane.valueTicks.size(), 2U) << lane.title.toStdString() << " " << lane.area.height();
+    }
+}
+
 TEST(TimelinePlotTest, TheRateAxisStartsAtZeroSoAFallReadsAsItsShare) {
     Timeline timeline{"units/s", {At(0), At(0.25).rate(1000), At(0.5).rate(1000), At(0.75).rate(500)}};
     const TimelineGeometry geometry = timelineGeometry(timeline, kSize);

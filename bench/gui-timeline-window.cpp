@@ -3,8 +3,9 @@
 // JSON read into the window's entries), opened in a new timeline window until the plot's first
 // paint has finished; beside it, in alternating rounds, the same-sized window holding one label,
 // the least any window takes to open and paint on this display. Prints one line:
-//   first MS timeline MS reference MS rounds N
-// first: the first timeline window of the process; the other two: medians of the later rounds.
+//   first MS timeline MS reference MS read MS rounds N
+// first: the first timeline window of the process (the main window already open, as in the
+// app); the others: medians of the later rounds, `read` the part spent reading the run's JSON.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -20,6 +21,8 @@
 #include "app/timeline_window.h"
 #include "assets/embedded_fonts.h"
 #include "platform/runtime_directory.h"
+#include "run/benchmark_store.h"
+#include "ui/qt_scheduler.h"
 
 using namespace tallyforge;
 
@@ -50,12 +53,15 @@ bool waitUntil(Done done, int milliseconds) {
 
 const QSize kSize(1120, 720);
 
+double readMilliseconds = 0;  // of the latest openTimeline
+
 // From the run's text to the plot's first finished paint, in milliseconds; negative on failure.
 double openTimeline(const std::string& text) {
     QElapsedTimer timer;
     timer.start();
     auto entries = app::timelineEntries(text);
     if (!entries || entries->size() != 13) return -1;
+    readMilliseconds = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     auto view = std::make_unique<app::TimelineView>();
     view->setWindowFlags(Qt::Window);
     view->resize(kSize);
@@ -93,13 +99,25 @@ int main(int argc, char** argv) {
     assets::registerEmbeddedFonts();
     app::applyDarkAppearance();
     const std::string text = app::samples::suiteRunText();
+    // The app opens the timeline from its main window: that window, its fonts and its style are
+    // there already.
+    ui::QtScheduler scheduler;
+    ui::QtClock clock;
+    app::MainWindow main(
+        std::make_unique<BenchmarkStore>(scheduler, clock, WorkloadTable{},
+                                         [] {
+                                             return TemperatureReading{std::nullopt, std::nullopt};
+                                         }),
+        ui::ResultCardActions{});
+    main.show();
+    waitUntil([] { return false; }, 600);  // painted and settled
     const double first = openTimeline(text);
     if (first < 0 || openReference() < 0) {
         std::fprintf(stderr, "gui-timeline-window: a window was never painted\n");
         return 1;
     }
     constexpr int kRounds = 15;
-    std::vector<double> timeline, reference;
+    std::vector<double> timeline, reference, read;
     for (int round = 0; round < kRounds; ++round) {
         // Alternating, the order swapped every round, so neither side always goes first.
         const bool timelineFirst = round % 2 == 0;
@@ -109,9 +127,10 @@ int main(int argc, char** argv) {
         const double r = timelineFirst ? b : a;
         if (t < 0 || r < 0) return 1;
         timeline.push_back(t);
+        read.push_back(readMilliseconds);
         reference.push_back(r);
     }
-    std::printf("first %.1f timeline %.1f reference %.1f rounds %d\n", first, median(timeline),
-                median(reference), kRounds);
+    std::printf("first %.1f timeline %.1f reference %.1f read %.1f rounds %d\n", first, median(timeline),
+                median(reference), median(read), kRounds);
     return 0;
 }

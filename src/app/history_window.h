@@ -1,9 +1,10 @@
 #pragma once
 
 // The History window: this machine's kept runs newest first, one benchmark's trend over them,
-// and the comparison of two selected runs. The history is read on a job queue of the window's
-// own, so a long history never holds up the interface. One window per process, made on first
-// request and kept (hidden) when the user closes it (Esc or Ctrl+W, as the title bar's button).
+// and the comparison of two selected runs; one selected run opens in the timeline window. The
+// history is read on a job queue of the window's own, so a long history never holds up the
+// interface. One window per process, made on first request and kept (hidden) when the user
+// closes it (Esc or Ctrl+W, as the title bar's button).
 
 #include <QImage>
 #include <QPointer>

@@ -111,8 +111,8 @@ std::optional<std::size_t> nearestInX(const std::vector<PlacedPoint>& points, do
 
 // Keyboard movement between `count` points, oldest to newest.
 enum class Step { previous, next, first, last };
-// The step a key asks for: Left, Right, Home and End without modifiers; none for any other key,
-// which then goes on to the window (Esc, Tab, Ctrl+W).
+// The step a key asks for: Left, Right, Home and End without modifiers (the keypad's flag aside);
+// none for any other key, which then goes on to the window (Esc, Tab, Ctrl+W).
 std::optional<Step> stepForKey(int key, Qt::KeyboardModifiers modifiers);
 // The point a key moves to from `current`; none chosen yet starts at the newest (or the
 // oldest for `first`); the ends hold. None when there are no points.

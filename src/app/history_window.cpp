@@ -447,6 +447,7 @@ void HistoryView::showTimeline() {
             if (read.entries.empty()) {
                 auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Timeline"),
                                             read.problem, QMessageBox::Ok, this);
+                box->setTextFormat(Qt::PlainText);  // a reader's error quotes the file, never markup
                 box->setAttribute(Qt::WA_DeleteOnClose);
                 box->open();
             } else {

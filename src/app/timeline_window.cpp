@@ -50,6 +50,7 @@ TimelineView::TimelineView(QWidget* parent) : QWidget(parent) {
                                TextColor::primary(), false));
     source_ = makeLabel({}, look::styledFont(TextStyle::caption), TextColor::secondary(), false);
     source_->setObjectName(QStringLiteral("timelineSource"));
+    source_->setTextFormat(Qt::PlainText);
     names->addWidget(source_);
     header->addLayout(names, 1);
     benchmarks_ = new QComboBox;

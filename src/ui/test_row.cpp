@@ -136,6 +136,7 @@ TestRow::TestRow(BenchmarkID id, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(qtext(title(id)));
     setAccessibleDescription(status_.text);
+    setMouseTracking(true);  // for the link's pointing hand
     connect(&SpinnerTick::shared(), &SpinnerTick::ticked, this, [this] {
         if (!SpinnerTick::shared().isTurning(this)) return;
         spinnerPhase_ = (spinnerPhase_ + 1) % spinnerSpokes;
@@ -161,6 +162,7 @@ void TestRow::updateFromState(const BenchmarkRowState& row, bool selected, bool 
     status_ = status;
     selected_ = selected;
     timeline_ = timeline;
+    if (!timeline_) unsetCursor();
     setAccessibleDescription(timeline_
                                  ? status_.text + QStringLiteral("; timeline on double click or the menu key")
                                  : status_.text);
@@ -217,6 +219,20 @@ void TestRow::mouseReleaseEvent(QMouseEvent* event) {
                       onLink(testRowGeometry(id_, status_, size(), timeline_), event->position());
     QAbstractButton::mouseReleaseEvent(event);  // selects the row, as any click on it
     if (link) emit timelineRequested(id_);
+}
+
+void TestRow::mouseMoveEvent(QMouseEvent* event) {
+    // The hand over the link says it does more than select the row.
+    const bool link =
+        timeline_ && onLink(testRowGeometry(id_, status_, size(), timeline_), event->position());
+    if (link != (cursor().shape() == Qt::PointingHandCursor)) {
+        if (link) {
+            setCursor(Qt::PointingHandCursor);
+        } else {
+            unsetCursor();
+        }
+    }
+    QAbstractButton::mouseMoveEvent(event);
 }
 
 void TestRow::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -101,6 +101,12 @@ TEST(TimelineOpeningTest, AFinishedRowOpensItsTimeline) {
     ASSERT_TRUE(g.timelineLink);
     EXPECT_LE(g.subtitle.right(), g.timelineLink->left());
 
+    // The pointer turns to a hand over the link only.
+    QTest::mouseMove(row, g.timelineLink->center().toPoint());
+    EXPECT_EQ(row->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseMove(row, QPoint(20, row->height() / 2));
+    EXPECT_EQ(row->cursor().shape(), Qt::ArrowCursor);
+
     // A click on the link, then a double click on the row: each opens the window on the result.
     QSignalSpy asked(row, &ui::TestRow::timelineRequested);
     QTest::mouseClick(row, Qt::LeftButton, {}, g.timelineLink->center().toPoint());

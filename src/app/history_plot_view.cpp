@@ -1,7 +1,5 @@
 #include "app/history_plot_view.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/chart_accessible.h"
 #include "look/app_theme.h"
 #include "look/paint_kit.h"
 #include "look/plot_painting.h"
@@ -18,14 +17,6 @@ namespace {
 
 namespace plot = look::plot;
 using look::AppTheme;
-using look::SystemColor;
-
-// A screen reader meets the plot as a chart, not as an unnamed filler.
-QAccessibleInterface* plotAccessible(const QString&, QObject* object) {
-    if (auto* view = qobject_cast<HistoryPlotView*>(object))
-        return new QAccessibleWidget(view, QAccessible::Chart);
-    return nullptr;
-}
 
 // A point's dot, smaller when the plot is crowded; the rings go around it.
 double dotRadius(std::size_t count) {
@@ -35,8 +26,7 @@ double dotRadius(std::size_t count) {
 }  // namespace
 
 HistoryPlotView::HistoryPlotView(QWidget* parent) : QWidget(parent) {
-    static const bool installed = (QAccessible::installFactory(plotAccessible), true);
-    (void)installed;
+    presentAsChart(*this);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(480, 220);
@@ -136,24 +126,8 @@ void HistoryPlotView::leaveEvent(QEvent* event) {
 }
 
 void HistoryPlotView::keyPressEvent(QKeyEvent* event) {
-    std::optional<plot::Step> step;
-    switch (event->key()) {
-        case Qt::Key_Left:
-            step = plot::Step::previous;
-            break;
-        case Qt::Key_Right:
-            step = plot::Step::next;
-            break;
-        case Qt::Key_Home:
-            step = plot::Step::first;
-            break;
-        case Qt::Key_End:
-            step = plot::Step::last;
-            break;
-        default:
-            break;
-    }
-    if (!step || points_.empty() || event->modifiers() != Qt::NoModifier) {
+    const std::optional<plot::Step> step = plot::stepForKey(event->key(), event->modifiers());
+    if (!step || points_.empty()) {
         QWidget::keyPressEvent(event);  // Esc, Tab and the window's keys go on
         return;
     }
@@ -193,7 +167,8 @@ QImage HistoryPlotView::image(QSize size) const {
 
 void HistoryPlotView::paint(QPainter& painter, QSizeF size, const PlotGeometry& geometry, Marks marks) const {
     plot::drawPanel(painter, size);
-    const QColor accent = look::paint::categoryColor(category(benchmark_));
+    const QColor accent =
+        plot::seriesColour(plot::Series::score, look::paint::categoryColor(category(benchmark_)));
     plot::drawTitleStrip(painter, size, kPlotRightMargin, icon(benchmark_), name(), accent,
                          loopsOf_ ? QStringLiteral("one point per loop, at the time it started")
                                   : QStringLiteral("bar: spread of the passes    ring: settings changed"));
@@ -221,7 +196,8 @@ void HistoryPlotView::paint(QPainter& painter, QSizeF size, const PlotGeometry& 
     const double radius = dotRadius(geometry.points.size());
     const double ratio = painter.device()->devicePixelRatioF();
     const QPixmap dot = plot::pointStamp(radius, accent, Qt::NoPen, ratio);
-    const QPixmap ring = plot::pointStamp(radius + 3, Qt::NoBrush, QPen(SystemColor::orange(), 1.5), ratio);
+    const QPixmap ring = plot::pointStamp(radius + 3, Qt::NoBrush,
+                                          QPen(plot::seriesColour(plot::Series::marked, accent), 1.5), ratio);
     for (const auto& point : geometry.points) plot::stamp(painter, dot, point.centre);
     for (std::size_t i = 0; i < geometry.points.size(); ++i) {
         if (geometry.marked[i]) plot::stamp(painter, ring, geometry.points[i].centre);

@@ -20,6 +20,8 @@
 
 #include "app/history_loops.h"
 #include "app/info_window_parts.h"
+#include "app/timeline_entries.h"
+#include "app/timeline_window.h"
 #include "assets/app_icon.h"
 #include "assets/symbol_icons.h"
 #include "history/machine_identity.h"
@@ -88,6 +90,7 @@ QColor verdictColour(Verdict verdict) {
 // The reads behind the window's three parts: the list, the trend and a comparison.
 constexpr JobQueue::Kind kTrendRead = 1;
 constexpr JobQueue::Kind kCompareRead = 2;
+constexpr JobQueue::Kind kTimelineRead = 3;
 
 struct ListedRuns {
     std::vector<ListedRunLine> lines;
@@ -213,6 +216,37 @@ ReadComparison readComparison(std::int64_t before, std::int64_t after) {
     return read;
 }
 
+struct ReadTimelines {
+    std::vector<TimelineEntry> entries;
+    QString problem;
+};
+
+ReadTimelines readTimelines(std::int64_t runID) {
+    ReadTimelines read;
+    {
+        auto opened = openHistory();
+        read.problem = opened.problem;
+        if (opened.history) {
+            auto document = opened.history->document(runID);
+            if (!document || !*document) {
+                read.problem = QStringLiteral("Run %1 cannot be read from the history.").arg(runID);
+            } else if (auto entries = timelineEntries(**document); !entries) {
+                read.problem = QStringLiteral("Run %1's record cannot be read: ").arg(runID) +
+                               paint::qtext(entries.error());
+            } else if (entries->empty()) {
+                read.problem = QStringLiteral(
+                                   "Run %1 kept no timelines: it was made before they were recorded, "
+                                   "or none of its benchmarks finished.")
+                                   .arg(runID);
+            } else {
+                read.entries = std::move(*entries);
+            }
+        }
+    }
+    returnFreeMemoryToSystem();
+    return read;
+}
+
 }  // namespace
 
 // The runner's table, short of its spread and p columns: they are in the verdict's tooltip, where
@@ -273,6 +307,11 @@ HistoryView::HistoryView(QWidget* parent) : QWidget(parent) {
     export_->setFont(look::styledFont(TextStyle::body));
     export_->setToolTip(QStringLiteral("Save the trend plot as a PNG picture"));
     header->addWidget(export_, 0, Qt::AlignVCenter);
+    timeline_ = new QPushButton(QStringLiteral("Timeline…"));
+    timeline_->setFont(look::styledFont(TextStyle::body));
+    timeline_->setToolTip(QStringLiteral("Show the selected run's benchmarks over time"));
+    timeline_->setEnabled(false);  // until one run is selected
+    header->addWidget(timeline_, 0, Qt::AlignVCenter);
     column->addLayout(header);
 
     auto* split = new QSplitter(Qt::Vertical);
@@ -311,6 +350,7 @@ HistoryView::HistoryView(QWidget* parent) : QWidget(parent) {
     connect(benchmarks_, &QComboBox::currentIndexChanged, this, [this] { loadTrend(); });
     connect(runList_, &RunListView::selectionChanged, this, [this] { selectionChanged(); });
     connect(export_, &QPushButton::clicked, this, [this] { askForExport(); });
+    connect(timeline_, &QPushButton::clicked, this, [this] { showTimeline(); });
 
     // The keys that close a secondary window; the keyboard starts in the list of runs.
     QList<QKeySequence> closing{QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)};
@@ -323,7 +363,8 @@ HistoryView::HistoryView(QWidget* parent) : QWidget(parent) {
         connect(shortcut, &QShortcut::activated, this, &QWidget::close);
     }
     setTabOrder(benchmarks_, export_);
-    setTabOrder(export_, plot_);
+    setTabOrder(export_, timeline_);
+    setTabOrder(timeline_, plot_);
     setTabOrder(plot_, runList_);
     setTabOrder(runList_, compare_);
     runList_->setFocus(Qt::OtherFocusReason);
@@ -394,6 +435,7 @@ void HistoryView::selectionChanged() {
     // The plot follows the choice: a stability test's loops, or back to the trend.
     if (chosenStabilityRun() != plotted_) loadTrend();
     const std::vector<int> rows = runList_->selectedRows();
+    timeline_->setEnabled(rows.size() == 1);
     compare_->setRows({});
     if (rows.size() != 2) {
         reads_.supersede(kCompareRead);  // a comparison still being read is not shown
@@ -449,6 +491,30 @@ QString HistoryView::exportPlot(const QString& path) const {
     }
     if (!file.commit()) return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
     return {};
+}
+
+void HistoryView::showTimeline() {
+    const std::vector<int> rows = runList_->selectedRows();
+    if (rows.size() != 1) return;
+    const ListedRunLine& line = runList_->runs()[static_cast<std::size_t>(rows.front())];
+    const std::int64_t runID = line.runID;
+    const QString source = QStringLiteral("Run %1, %2 UTC").arg(runID).arg(line.started());
+    const auto chosen = benchmarkIDFromRawValue(benchmarks_->currentData().toString().toStdString());
+    const BenchmarkID benchmark = chosen.value_or(BenchmarkID::cpuInteger);
+    reads_.postLatest<ReadTimelines>(
+        kTimelineRead, [runID] { return readTimelines(runID); },
+        [this, source, benchmark](ReadTimelines read) {
+            if (read.entries.empty()) {
+                auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Timeline"),
+                                            read.problem, QMessageBox::Ok, this);
+                box->setTextFormat(Qt::PlainText);  // a reader's error quotes the file, never markup
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->open();
+            } else {
+                TimelineWindowController::shared().show(std::move(read.entries), source, benchmark);
+            }
+            emit timelineShown(read.problem);
+        });
 }
 
 void HistoryView::askForExport() {

@@ -1,9 +1,10 @@
 #pragma once
 
 // The History window: this machine's kept runs newest first, one benchmark's trend over them,
-// and the comparison of two selected runs. The history is read on a job queue of the window's
-// own, so a long history never holds up the interface. One window per process, made on first
-// request and kept (hidden) when the user closes it (Esc or Ctrl+W, as the title bar's button).
+// and the comparison of two selected runs; one selected run opens in the timeline window. The
+// history is read on a job queue of the window's own, so a long history never holds up the
+// interface. One window per process, made on first request and kept (hidden) when the user
+// closes it (Esc or Ctrl+W, as the title bar's button).
 
 #include <QImage>
 #include <QPointer>
@@ -39,6 +40,9 @@ public:
     void selectBenchmark(BenchmarkID id);
     // Writes the plot as a PNG to `path` (atomically); the error as one line, empty when written.
     QString exportPlot(const QString& path) const;
+    // Opens the timeline window on the one selected run, the chosen benchmark first; done (or
+    // refused, with the reason) once the run is read: timelineShown tells which.
+    void showTimeline();
 
     RunListView* runList() const { return runList_; }
     HistoryPlotView* plot() const { return plot_; }
@@ -46,11 +50,14 @@ public:
     QLabel* compareNotes() const { return compareNotes_; }
     QLabel* status() const { return status_; }
     QComboBox* benchmarkBox() const { return benchmarks_; }
+    QPushButton* timelineButton() const { return timeline_; }
 
 signals:
     void runsLoaded();
     void trendLoaded();
     void comparisonShown();
+    // `problem` is empty when the timeline window opened.
+    void timelineShown(const QString& problem);
 
 private:
     void loadTrend();
@@ -66,6 +73,7 @@ private:
     QLabel* status_ = nullptr;
     QComboBox* benchmarks_ = nullptr;
     QPushButton* export_ = nullptr;
+    QPushButton* timeline_ = nullptr;
     HistoryPlotView* plot_ = nullptr;
     RunListView* runList_ = nullptr;
     CompareTableView* compare_ = nullptr;

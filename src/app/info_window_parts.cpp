@@ -87,7 +87,12 @@ DonationButtons makeDonationButtons(std::function<void()> donate, std::function<
 }
 
 void closeOnEscapeAndCtrlW(QWidget& window) {
-    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)}) {
+    // Ctrl+W whatever the desktop's theme binds Close to, and the theme's own keys too (Ctrl+F4).
+    QList<QKeySequence> closing{QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)};
+    for (const QKeySequence& keys : QKeySequence::keyBindings(QKeySequence::Close)) {
+        if (!closing.contains(keys)) closing.append(keys);
+    }
+    for (const QKeySequence& keys : closing) {
         auto* shortcut = new QShortcut(keys, &window);
         shortcut->setContext(Qt::WindowShortcut);
         QObject::connect(shortcut, &QShortcut::activated, &window, &QWidget::close);

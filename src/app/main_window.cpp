@@ -11,6 +11,7 @@
 
 #include "app/stability_dialog.h"
 #include "app/tallyforge_commands.h"
+#include "app/timeline_links.h"
 #include "assets/app_icon.h"
 #include "look/app_theme.h"
 #include "look/text_styles.h"
@@ -34,6 +35,7 @@ MainWindow::MainWindow(std::unique_ptr<BenchmarkStore> store, ui::ResultCardActi
         if (change == StoreChange::runActive)
             commands_->stabilityAction()->setEnabled(!observed.isRunActive());
     });
+    openTimelinesFromRows(*content_);
     resize(defaultSize);
 }
 

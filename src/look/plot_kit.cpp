@@ -111,6 +111,38 @@ std::vector<Tick> timeTicks(const AxisMap& map, int count) {
     return ticks;
 }
 
+std::vector<Tick> secondsTicks(const AxisMap& map, int count) {
+    std::vector<Tick> ticks;
+    const double span = map.last - map.first;
+    const auto label = [](double seconds, double step) {
+        return numberLabel(seconds, step) + QStringLiteral(" s");
+    };
+    if (!(span > 0) || !std::isfinite(span)) {
+        ticks.push_back({map.toPixel(map.first), label(map.first, 1)});
+        return ticks;
+    }
+    const double step = niceStep(span, count);
+    for (double value = std::ceil(map.first / step) * step; value <= map.last + step * 1e-9; value += step)
+        ticks.push_back({map.toPixel(value), label(value, step)});
+    return ticks;
+}
+
+std::vector<QRectF> stackedLanes(const QRectF& area, const std::vector<double>& weights, double gap) {
+    std::vector<QRectF> lanes;
+    if (weights.empty()) return lanes;
+    double total = 0;
+    for (const double weight : weights) total += std::max(0.0, weight);
+    const double room = std::max(0.0, area.height() - gap * static_cast<double>(weights.size() - 1));
+    double top = area.top();
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+        double height = total > 0 ? room * std::max(0.0, weights[i]) / total : 0;
+        if (i + 1 == weights.size() && height > 0) height = std::max(0.0, area.bottom() - top);  // no drift
+        lanes.emplace_back(area.left(), top, area.width(), height);
+        top += height + gap;
+    }
+    return lanes;
+}
+
 std::vector<PlacedPoint> placeSeries(const std::vector<SeriesPoint>& series, const AxisMap& x,
                                      const AxisMap& y) {
     std::vector<PlacedPoint> placed;
@@ -156,6 +188,22 @@ std::optional<std::size_t> stepped(std::optional<std::size_t> current, std::size
     if (step == Step::last || !current || *current > newest) return newest;
     if (step == Step::previous) return *current == 0 ? 0 : *current - 1;
     return std::min(*current + 1, newest);
+}
+
+std::optional<Step> stepForKey(int key, Qt::KeyboardModifiers modifiers) {
+    if (modifiers != Qt::NoModifier && modifiers != Qt::KeypadModifier) return std::nullopt;
+    switch (key) {
+        case Qt::Key_Left:
+            return Step::previous;
+        case Qt::Key_Right:
+            return Step::next;
+        case Qt::Key_Home:
+            return Step::first;
+        case Qt::Key_End:
+            return Step::last;
+        default:
+            return std::nullopt;
+    }
 }
 
 bool crowded(std::size_t count, double areaWidth) {

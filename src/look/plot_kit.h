@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <Qt>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -61,6 +62,15 @@ double niceStep(double span, int count);
 // How many ticks fit `length` pixels at about one per `spacing`, within `fewest`..`most`.
 int tickCount(double length, double spacing, int fewest, int most);
 
+// Seconds from a start ("0 s", "2.5 s", "10 s") at whole steps over the map's range, left to
+// right, for a plot of one pass over time; a range of no width gets one tick in the middle.
+std::vector<Tick> secondsTicks(const AxisMap& map, int count);
+
+// Charts with several value axes over one time axis: `area` cut into lanes one above the other,
+// each as tall as its share of `weights`, `gap` pixels apart. None without weights; a lane never
+// gets a negative height.
+std::vector<QRectF> stackedLanes(const QRectF& area, const std::vector<double>& weights, double gap);
+
 // A number with as many decimals as the step between labels needs; millions as "12M", so a
 // label fits the margin left of a value axis.
 QString numberLabel(double value, double step);
@@ -77,7 +87,8 @@ bool crossesDay(double first, double last);
 // label; a range of no width gets one tick in the middle.
 std::vector<Tick> timeTicks(const AxisMap& map, int count);
 
-// A series as values: x, y and, where it has one, the spread around y.
+// A series as values: x, y and, where it has one, the spread around y. A y that is not finite
+// (NaN) is a gap: a sample without that reading; it is placed off the plot and breaks the curve.
 struct SeriesPoint {
     double x = 0;
     double y = 0;
@@ -100,6 +111,9 @@ std::optional<std::size_t> nearestInX(const std::vector<PlacedPoint>& points, do
 
 // Keyboard movement between `count` points, oldest to newest.
 enum class Step { previous, next, first, last };
+// The step a key asks for: Left, Right, Home and End without modifiers (the keypad's flag aside);
+// none for any other key, which then goes on to the window (Esc, Tab, Ctrl+W).
+std::optional<Step> stepForKey(int key, Qt::KeyboardModifiers modifiers);
 // The point a key moves to from `current`; none chosen yet starts at the newest (or the
 // oldest for `first`); the ends hold. None when there are no points.
 std::optional<std::size_t> stepped(std::optional<std::size_t> current, std::size_t count, Step step);

@@ -13,6 +13,66 @@
 
 namespace tallyforge::look::plot {
 
+QColor seriesColour(Series series, const QColor& accent) {
+    switch (series) {
+        case Series::score:
+            return accent;
+        case Series::rate:
+            // Beside the readings' system colours, one of which every category's accent is close
+            // to (the CPU's orange, the GPU's cyan): the figure itself in plain white.
+            return paint::withOpacity(Qt::white, 0.9);
+        case Series::clock:
+            return SystemColor::cyan();
+        case Series::cpuTemperature:
+            return SystemColor::orange();
+        case Series::gpuTemperature:
+            return SystemColor::green();
+        case Series::power:
+            return SystemColor::yellow();
+        case Series::otherProcesses:
+            return SystemColor::blue();
+        case Series::steal:
+            return SystemColor::red();
+        case Series::marked:
+            return SystemColor::orange();
+    }
+    return accent;
+}
+
+namespace {
+
+constexpr double kSwatchWidth = 12;
+constexpr double kSwatchGap = 4;
+constexpr double kEntryGap = 12;
+
+}  // namespace
+
+double legendWidth(const std::vector<LegendEntry>& entries) {
+    const QFont caption = axisFont();
+    double width = 0;
+    for (const LegendEntry& entry : entries) {
+        if (width > 0) width += kEntryGap;
+        width += kSwatchWidth + kSwatchGap + paint::textWidth(caption, entry.name);
+    }
+    return width;
+}
+
+double drawLegend(QPainter& painter, QPointF topLeft, const std::vector<LegendEntry>& entries) {
+    const QFont caption = axisFont();
+    const double middle = std::round(topLeft.y() + paint::lineHeight(caption) / 2);
+    double x = topLeft.x();
+    for (const LegendEntry& entry : entries) {
+        if (x > topLeft.x()) x += kEntryGap;
+        const double half = entry.band ? 4 : 1;
+        painter.fillRect(QRectF(x, middle - half, kSwatchWidth, 2 * half), entry.colour);
+        x += kSwatchWidth + kSwatchGap;
+        const double w = paint::textWidth(caption, entry.name);
+        paint::drawLine(painter, QPointF(x, topLeft.y()), w + 1, caption, TextColor::secondary(), entry.name);
+        x += w;
+    }
+    return x - topLeft.x();
+}
+
 QFont axisFont() {
     return styledFont(TextStyle::caption, {.monospacedDigits = true});
 }
@@ -80,6 +140,54 @@ void drawCurve(QPainter& painter, const std::vector<PlacedPoint>& points, const 
             flush();
     }
     flush();
+}
+
+namespace {
+
+bool finite(const PlacedPoint& point) {
+    return std::isfinite(point.centre.x()) && std::isfinite(point.centre.y()) && std::isfinite(point.top) &&
+           std::isfinite(point.bottom);
+}
+
+}  // namespace
+
+void drawBand(QPainter& painter, const std::vector<PlacedPoint>& points, const QColor& color) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    QList<QPointF> outline;
+    const auto flush = [&](std::size_t from, std::size_t to) {  // the run [from, to)
+        if (to - from < 2) return;
+        outline.clear();
+        for (std::size_t i = from; i < to; ++i) outline.append(QPointF(points[i].centre.x(), points[i].top));
+        for (std::size_t i = to; i-- > from;) outline.append(QPointF(points[i].centre.x(), points[i].bottom));
+        painter.drawPolygon(outline.constData(), static_cast<int>(outline.size()));
+    };
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (finite(points[i])) continue;
+        flush(start, i);
+        start = i + 1;
+    }
+    flush(start, points.size());
+}
+
+void drawLoosePoints(QPainter& painter, const std::vector<PlacedPoint>& points, const QColor& color,
+                     double radius) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const auto finiteAt = [&points](std::size_t j) {
+            return std::isfinite(points[j].centre.x()) && std::isfinite(points[j].centre.y());
+        };
+        if (!finiteAt(i)) continue;
+        const bool before = i > 0 && finiteAt(i - 1);
+        const bool after = i + 1 < points.size() && finiteAt(i + 1);
+        if (!before && !after) painter.drawEllipse(points[i].centre, radius, radius);
+    }
+}
+
+void drawCursorRule(QPainter& painter, const QRectF& span, double x) {
+    painter.fillRect(QRectF(std::round(x), span.top(), 1, span.height()), paint::withOpacity(Qt::white, 0.5));
 }
 
 void drawSpreads(QPainter& painter, const std::vector<PlacedPoint>& points, const QColor& color) {

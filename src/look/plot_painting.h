@@ -20,6 +20,30 @@ class QPen;
 
 namespace tallyforge::look::plot {
 
+// What a series shows, for its colour: every chart draws the same reading in the same colour.
+enum class Series {
+    score,           // a benchmark's score (the accent of its category)
+    rate,            // a benchmark's own work per second (white: it shares a plot with the readings)
+    clock,           // the CPU clock, its band the lowest to the highest processor
+    cpuTemperature,  //
+    gpuTemperature,  //
+    power,           //
+    otherProcesses,  // the share of the machine other processes took
+    steal,           // the share the hypervisor took
+    marked,          // a point that stands out (settings changed)
+};
+QColor seriesColour(Series series, const QColor& accent);
+
+// One entry of a legend: a short line in the series' colour (a block, for a band), then its name.
+struct LegendEntry {
+    QString name;
+    QColor colour;
+    bool band = false;
+};
+// The entries left to right from `topLeft` on one caption line; returns their width.
+double drawLegend(QPainter& painter, QPointF topLeft, const std::vector<LegendEntry>& entries);
+double legendWidth(const std::vector<LegendEntry>& entries);
+
 // The face of axis labels and legends: the caption style with equal-width digits.
 QFont axisFont();
 
@@ -41,6 +65,15 @@ void drawTimeAxis(QPainter& painter, const QRectF& area, double frameWidth, cons
 // A line through the points in order; a point with a non-finite centre (a channel that ended,
 // a missing sample) breaks it.
 void drawCurve(QPainter& painter, const std::vector<PlacedPoint>& points, const QColor& color, double width);
+// The spread of each run of finite points as a filled band between their tops and bottoms (a
+// lowest-to-highest range along a curve); a gap ends a band as it breaks a curve.
+void drawBand(QPainter& painter, const std::vector<PlacedPoint>& points, const QColor& color);
+// A dot at each finite point that has no finite neighbour, which a curve cannot show.
+void drawLoosePoints(QPainter& painter, const std::vector<PlacedPoint>& points, const QColor& color,
+                     double radius);
+// The vertical rule at `x` from the top to the bottom of `span`: the moment the pointer or the
+// keyboard chose on a plot over time.
+void drawCursorRule(QPainter& painter, const QRectF& span, double x);
 // A vertical bar over each point's spread, where it has one of at least half a pixel.
 void drawSpreads(QPainter& painter, const std::vector<PlacedPoint>& points, const QColor& color);
 

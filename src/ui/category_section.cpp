@@ -7,6 +7,7 @@
 #include "look/app_theme.h"
 #include "look/paint_kit.h"
 #include "look/text_styles.h"
+#include "run/run_conditions.h"
 #include "ui/dashboard_rules.h"
 #include "ui/test_row.h"
 
@@ -79,8 +80,10 @@ void CategorySection::updateFromState() {
     const auto& rows = store_.rows();
     for (TestRow* row : rows_) {
         const auto found = rows.find(row->id());
+        const ResultRecord* record = store_.conditions() ? store_.conditions()->result(row->id()) : nullptr;
         row->updateFromState(found != rows.end() ? found->second : BenchmarkRowState{},
-                             store_.selectedID() == row->id());
+                             store_.selectedID() == row->id(),
+                             record != nullptr && record->timeline.has_value());
     }
 }
 

@@ -1,8 +1,13 @@
 #include "ui/test_row.h"
 
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QToolTip>
 #include <cmath>
 
 #include "assets/symbol_icons.h"
@@ -43,6 +48,17 @@ QFont statusFont(RowStatusKind kind) {
     return styledFont(
         TextStyle::caption2,
         {.weight = kind == RowStatusKind::score ? QFont::DemiBold : QFont::Normal, .monospacedDigits = true});
+}
+
+constexpr double linkIconPixels = 11;
+constexpr double linkIconGap = 3;
+
+QString linkText() {
+    return QStringLiteral("Timeline");
+}
+
+double linkWidth() {
+    return linkIconPixels + linkIconGap + std::ceil(textWidth(subtitleFont(), linkText()));
 }
 
 double titleLineHeight() {
@@ -87,7 +103,7 @@ double testRowHeight() {
     return std::ceil(std::max(column, wellSide) + 2 * verticalPadding);
 }
 
-TestRowGeometry testRowGeometry(BenchmarkID, const RowStatus& status, QSizeF size) {
+TestRowGeometry testRowGeometry(BenchmarkID, const RowStatus& status, QSizeF size, bool timelineLink) {
     TestRowGeometry g;
     g.accentBar = QRectF(0, 0, accentWidth, size.height());
     const double left = accentWidth + horizontalPadding;
@@ -101,8 +117,15 @@ TestRowGeometry testRowGeometry(BenchmarkID, const RowStatus& status, QSizeF siz
     g.status = QRectF(right - width, top, width, titleLineHeight());
     g.title =
         QRectF(columnLeft, top, std::max(0.0, g.status.left() - statusGap - columnLeft), titleLineHeight());
-    g.subtitle = QRectF(columnLeft, top + titleLineHeight() + columnSpacing,
-                        std::max(0.0, right - columnLeft), lineHeight(subtitleFont()));
+    const double subtitleTop = top + titleLineHeight() + columnSpacing;
+    double subtitleRight = right;
+    if (timelineLink) {
+        const double width = linkWidth();
+        g.timelineLink = QRectF(right - width, subtitleTop, width, lineHeight(subtitleFont()));
+        subtitleRight = std::max(columnLeft, g.timelineLink->left() - statusGap);
+    }
+    g.subtitle = QRectF(columnLeft, subtitleTop, std::max(0.0, subtitleRight - columnLeft),
+                        lineHeight(subtitleFont()));
     return g;
 }
 
@@ -113,10 +136,11 @@ TestRow::TestRow(BenchmarkID id, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(qtext(title(id)));
     setAccessibleDescription(status_.text);
+    setMouseTracking(true);  // for the link's pointing hand
     connect(&SpinnerTick::shared(), &SpinnerTick::ticked, this, [this] {
         if (!SpinnerTick::shared().isTurning(this)) return;
         spinnerPhase_ = (spinnerPhase_ + 1) % spinnerSpokes;
-        const auto g = testRowGeometry(id_, status_, size());
+        const auto g = testRowGeometry(id_, status_, size(), timeline_);
         update(g.status.toAlignedRect().adjusted(-1, -1, 1, 1));
     });
 }
@@ -131,12 +155,17 @@ QSize TestRow::minimumSizeHint() const {
     return {120, static_cast<int>(testRowHeight())};
 }
 
-void TestRow::updateFromState(const BenchmarkRowState& row, bool selected) {
+void TestRow::updateFromState(const BenchmarkRowState& row, bool selected, bool hasTimeline) {
     const RowStatus status = rowStatus(id_, row);
-    if (status == status_ && selected == selected_) return;
+    const bool timeline = hasTimeline && row.state == TestRunState::done;
+    if (status == status_ && selected == selected_ && timeline == timeline_) return;
     status_ = status;
     selected_ = selected;
-    setAccessibleDescription(status_.text);
+    timeline_ = timeline;
+    if (!timeline_) unsetCursor();
+    setAccessibleDescription(timeline_
+                                 ? status_.text + QStringLiteral("; timeline on double click or the menu key")
+                                 : status_.text);
     SpinnerTick::shared().setTurning(this, status_.kind == RowStatusKind::spinner);
     update();
 }
@@ -150,7 +179,7 @@ void TestRow::paintEvent(QPaintEvent* event) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QColor accent = categoryColor(category(id_));
-    const TestRowGeometry g = testRowGeometry(id_, status_, size());
+    const TestRowGeometry g = testRowGeometry(id_, status_, size(), timeline_);
 
     painter.fillRect(rect(), selected_ ? AppTheme::selected() : AppTheme::row());
     paint::outline(painter, rect(), selected_ ? withOpacity(accent, 0.34) : AppTheme::rowBorder());
@@ -166,6 +195,76 @@ void TestRow::paintEvent(QPaintEvent* event) {
         paint::drawFittedLine(painter, g.subtitle, qtext(subtitle(id_)), subtitleFont(),
                               TextColor::secondary());
     if (needed(g.status)) paintStatus(painter, g.status);
+    if (g.timelineLink && needed(*g.timelineLink)) {
+        const QRectF link = *g.timelineLink;
+        const QColor tint = SystemColor::cyan();
+        assets::drawSymbol(painter, QRectF(link.left(), link.top(), linkIconPixels, link.height()),
+                           "waveform.path.ecg", tint, linkIconPixels);
+        paint::drawFittedLine(painter, link.adjusted(linkIconPixels + linkIconGap, 0, 0, 0), linkText(),
+                              subtitleFont(), tint, 1.0, Qt::AlignRight | Qt::AlignVCenter);
+    }
+}
+
+namespace {
+
+// The link's reach: its line, a few points taller, so it is not a target for a steady hand only.
+bool onLink(const TestRowGeometry& g, QPointF position) {
+    return g.timelineLink && g.timelineLink->adjusted(-4, -4, 4, 4).contains(position);
+}
+
+}  // namespace
+
+void TestRow::mouseReleaseEvent(QMouseEvent* event) {
+    const bool link = event->button() == Qt::LeftButton && timeline_ &&
+                      onLink(testRowGeometry(id_, status_, size(), timeline_), event->position());
+    QAbstractButton::mouseReleaseEvent(event);  // selects the row, as any click on it
+    if (link) emit timelineRequested(id_);
+}
+
+void TestRow::mouseMoveEvent(QMouseEvent* event) {
+    // The hand over the link says it does more than select the row.
+    const bool link =
+        timeline_ && onLink(testRowGeometry(id_, status_, size(), timeline_), event->position());
+    if (link != (cursor().shape() == Qt::PointingHandCursor)) {
+        if (link) {
+            setCursor(Qt::PointingHandCursor);
+        } else {
+            unsetCursor();
+        }
+    }
+    QAbstractButton::mouseMoveEvent(event);
+}
+
+void TestRow::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (timeline_ && event->button() == Qt::LeftButton) {
+        emit timelineRequested(id_);
+        event->accept();
+        return;
+    }
+    QAbstractButton::mouseDoubleClickEvent(event);
+}
+
+void TestRow::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    QAction* show = menu.addAction(QStringLiteral("Show Timeline…"));
+    show->setEnabled(timeline_);
+    const QPoint at = event->reason() == QContextMenuEvent::Mouse
+                          ? event->globalPos()
+                          : mapToGlobal(QPoint(width() / 2, height() / 2));
+    if (menu.exec(at) == show) emit timelineRequested(id_);
+}
+
+bool TestRow::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (timeline_ && onLink(testRowGeometry(id_, status_, size(), timeline_), help->pos())) {
+            QToolTip::showText(help->globalPos(), QStringLiteral("Show this result over time"), this);
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    return QAbstractButton::event(event);
 }
 
 void TestRow::paintStatus(QPainter& painter, const QRectF& box) {

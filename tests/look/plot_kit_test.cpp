@@ -206,5 +206,73 @@ TEST(SteppedTest, KeysMoveOnePointAtATimeAndHoldAtTheEnds) {
     }
 }
 
+TEST(SecondsTicksTest, WholeStepsFromTheStartLabelledInSeconds) {
+    const QRectF area(64, 0, 900, 100);
+    struct Case {
+        double first = 0, last = 0;
+        int count = 0;
+        std::string want;
+    };
+    const Case cases[] = {
+        {0, 15, 6, "0 s | 5 s | 10 s | 15 s"},
+        {0, 15.02, 12, "0 s | 2 s | 4 s | 6 s | 8 s | 10 s | 12 s | 14 s"},
+        {0, 1.3, 4, "0 s | 0.5 s | 1.0 s"},  // a pass stopped early
+        {0.25, 0.75, 2, "0.5 s"},            // inside the range only
+        {3, 3, 5, "3 s"},                    // one sample: one tick, in the middle
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << ".." << c.last);
+        const AxisMap map = AxisMap::horizontal(c.first, c.last, area);
+        const std::vector<Tick> ticks = secondsTicks(map, c.count);
+        EXPECT_EQ(labels(ticks), c.want);
+        for (std::size_t i = 1; i < ticks.size(); ++i) EXPECT_GT(ticks[i].position, ticks[i - 1].position);
+        for (const Tick& tick : ticks) {
+            EXPECT_GE(tick.position, area.left() - 1e-9);
+            EXPECT_LE(tick.position, area.right() + 1e-9);
+        }
+    }
+    EXPECT_DOUBLE_EQ(secondsTicks(AxisMap::horizontal(3, 3, area), 5).front().position, area.center().x());
+}
+
+TEST(StackedLanesTest, LanesShareTheHeightByWeightWithGapsBetween) {
+    const QRectF area(64, 10, 500, 330);
+    const std::vector<QRectF> lanes = stackedLanes(area, {2, 1, 1}, 10);
+    ASSERT_EQ(lanes.size(), 3U);
+    EXPECT_DOUBLE_EQ(lanes[0].top(), 10);
+    EXPECT_DOUBLE_EQ(lanes[0].height(), 155);  // (330 - 2 gaps) x 2/4
+    EXPECT_DOUBLE_EQ(lanes[1].height(), 77.5);
+    EXPECT_DOUBLE_EQ(lanes[1].top(), lanes[0].bottom() + 10);
+    EXPECT_DOUBLE_EQ(lanes[2].top(), lanes[1].bottom() + 10);
+    EXPECT_DOUBLE_EQ(lanes[2].bottom(), area.bottom());
+    for (const QRectF& lane : lanes) {
+        EXPECT_DOUBLE_EQ(lane.left(), area.left());
+        EXPECT_DOUBLE_EQ(lane.width(), area.width());
+    }
+    EXPECT_TRUE(stackedLanes(area, {}, 10).empty());
+    // No room for the gaps: lanes of no height, never negative.
+    for (const QRectF& lane : stackedLanes(QRectF(0, 0, 100, 12), {1, 1, 1, 1}, 10))
+        EXPECT_GE(lane.height(), 0);
+}
+
+TEST(StepForKeyTest, ArrowsHomeAndEndStepAndEveryOtherKeyGoesOn) {
+    struct Case {
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<Step> want;
+    };
+    const Case cases[] = {
+        {Qt::Key_Left, Qt::NoModifier, Step::previous},   {Qt::Key_Right, Qt::NoModifier, Step::next},
+        {Qt::Key_Home, Qt::NoModifier, Step::first},      {Qt::Key_End, Qt::NoModifier, Step::last},
+        {Qt::Key_Right, Qt::KeypadModifier, Step::next},  // the keypad's arrows
+        {Qt::Key_Right, Qt::ShiftModifier, std::nullopt}, {Qt::Key_Left, Qt::ControlModifier, std::nullopt},
+        {Qt::Key_Escape, Qt::NoModifier, std::nullopt},   {Qt::Key_W, Qt::ControlModifier, std::nullopt},
+        {Qt::Key_Up, Qt::NoModifier, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.key << " " << c.modifiers.toInt());
+        EXPECT_EQ(stepForKey(c.key, c.modifiers), c.want);
+    }
+}
+
 }  // namespace
 }  // namespace tallyforge::look::plot

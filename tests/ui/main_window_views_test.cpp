@@ -315,17 +315,28 @@ TEST(TestRowPaintTest, PartialRepaintsDrawWhatAWholeRepaintDraws) {
     for (const BenchmarkRowState& state : {BenchmarkRowState{TestRunState::running, std::nullopt},
                                            BenchmarkRowState{TestRunState::done, outcome}}) {
         for (const bool selected : {false, true}) {
-            TestRow row(BenchmarkID::cpuFloating);
-            row.resize(260, static_cast<int>(testRowHeight()));
-            row.updateFromState(state, selected);
-            const TestRowGeometry g =
-                testRowGeometry(BenchmarkID::cpuFloating, row.status(), QSizeF(row.size()));
-            SCOPED_TRACE(::testing::Message()
-                         << "state " << static_cast<int>(state.state) << " selected " << selected);
-            EXPECT_EQ(testing::partialPaintDifferences(row, g.status.toAlignedRect().adjusted(-1, -1, 1, 1)),
-                      0);
-            EXPECT_EQ(testing::partialPaintDifferences(row, QRect(0, 0, 120, row.height())), 0);
-            EXPECT_EQ(testing::partialPaintDifferences(row, QRect(0, row.height() / 2, 260, 3)), 0);
+            for (const bool timeline : {false, true}) {
+                TestRow row(BenchmarkID::cpuFloating);
+                row.resize(260, static_cast<int>(testRowHeight()));
+                row.updateFromState(state, selected, timeline);
+                const TestRowGeometry g = testRowGeometry(BenchmarkID::cpuFloating, row.status(),
+                                                          QSizeF(row.size()), row.offersTimeline());
+                SCOPED_TRACE(::testing::Message() << "state " << static_cast<int>(state.state) << " selected "
+                                                  << selected << " timeline " << timeline);
+                // Only a finished row offers its timeline.
+                EXPECT_EQ(row.offersTimeline(), timeline && state.state == TestRunState::done);
+                EXPECT_EQ(g.timelineLink.has_value(), row.offersTimeline());
+                if (g.timelineLink) {
+                    EXPECT_EQ(testing::partialPaintDifferences(row, g.timelineLink->toAlignedRect()), 0);
+                    EXPECT_LE(g.subtitle.right(), g.timelineLink->left() - 8);
+                    EXPECT_DOUBLE_EQ(g.timelineLink->right(), row.width() - 10);
+                }
+                EXPECT_EQ(
+                    testing::partialPaintDifferences(row, g.status.toAlignedRect().adjusted(-1, -1, 1, 1)),
+                    0);
+                EXPECT_EQ(testing::partialPaintDifferences(row, QRect(0, 0, 120, row.height())), 0);
+                EXPECT_EQ(testing::partialPaintDifferences(row, QRect(0, row.height() / 2, 260, 3)), 0);
+            }
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
 #include <QThread>
 #include <array>
 #include <cstdio>
@@ -23,6 +24,11 @@
 #include "assets/embedded_fonts.h"
 #include "cards/result_card_exporter.h"
 #include "platform/clock.h"
+#include "app/screenshots/sample_timelines.h"
+#include "app/timeline_plot_view.h"
+#include "app/timeline_window.h"
+#include "assets/embedded_fonts.h"
+#include "platform/counters_board.h"
 #include "platform/runtime_directory.h"
 #include "platform/temp_directory.h"
 #include "probes/conditions_probe.h"
@@ -207,6 +213,26 @@ const ResultRecord* standInRecord(BenchmarkID id) {
     }();
     const auto found = records.find(id);
     return found == records.end() ? nullptr : &found->second;
+// A timed loop of `milliseconds` that counts its work as a workload does, so its pass keeps a
+// real timeline (a few samples) and its row offers it.
+Workload countingWorkload(const BenchmarkOutcome& result, int milliseconds) {
+    return [result, milliseconds](const std::stop_token&) {
+        CountersBoard* board = currentCountersBoard();
+        if (board == nullptr) return result;
+        board->openFor(1);
+        MemberCounters* slot = board->member(0);
+        board->spanBeginning();
+        board->spanBegan(0);
+        QElapsedTimer timer;
+        timer.start();
+        std::int64_t items = 0;
+        while (timer.elapsed() < milliseconds) {
+            slot->items.store(++items, std::memory_order_relaxed);
+            QThread::usleep(500);
+        }
+        board->spanEnded(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        return result;
+    };
 }
 
 struct Shot {
@@ -411,9 +437,79 @@ bool renderStabilityHistoryShot(const QString& path, const QString& cardPath) {
     const bool saved = view->grab().save(path);
     view->close();
     return saved;
+// The main window after a run whose CPU results kept timelines: their rows offer "Timeline".
+bool renderTimelineLinkShot(const QString& path) {
+    ui::QtScheduler scheduler;
+    ui::QtClock clock;
+    WorkloadTable workloads = finishedWorkloads();
+    workloads.set(BenchmarkID::cpuInteger,
+                  countingWorkload(outcome(1482.6, "Single-Core", "16.31", "M rounds/s", 15), 600));
+    workloads.set(BenchmarkID::cpuFloating,
+                  countingWorkload(outcome(11873.0, "Multi-Core", "130.60", "M rounds/s", 15), 600));
+    auto store =
+        std::make_unique<BenchmarkStore>(scheduler, clock, std::move(workloads), steadyTemperatures());
+    store->setConditionsRecorder(
+        std::make_unique<RunConditionsRecorder>(ConditionsProbe(), userTemporaryDirectory()));
+    BenchmarkStore& state = *store;
+    MainWindow window(std::move(store), ui::ResultCardActions{});
+    window.resize(MainWindow::defaultSize);
+    window.move(40, 40);
+    window.show();
+    waitUntil([&] { return !state.isReadingTemperatures(); });
+    state.runAll();
+    if (!waitUntil([&] { return !state.isRunActive() && state.runSummary().has_value(); }, 60000))
+        return false;
+    state.setSelectedID(BenchmarkID::cpuFloating);
+    settle(350);
+    return window.grab().save(path);
+}
+
+// The timeline window over a whole suite's realistic timelines, one picture per benchmark of
+// interest: CPU Multi-Core slowed by another process (a sample chosen, its rule drawn), SSD
+// Random's latencies, GPU Visual Tour's frames without a rate, RAW Metal Decode's GPU sensor
+// ending mid-run.
+struct TimelineShot {
+    const char* name;
+    BenchmarkID id;
+    int stepsBack;  // samples back from the newest for the rule; < 0: none chosen
+};
+
+int renderTimelineShots(const QString& directory, const QString& suffix) {
+    static const TimelineShot table[] = {
+        {"timeline-cpu-multi-core", BenchmarkID::cpuFloating, 24},
+        {"timeline-ssd-random", BenchmarkID::ssdRandom, -1},
+        {"timeline-gpu-visual-tour", BenchmarkID::metalVisual, -1},
+        {"timeline-raw-metal-decode", BenchmarkID::rawMetalDecode, -1},
+    };
+    auto& controller = TimelineWindowController::shared();
+    int failures = 0;
+    for (const TimelineShot& shot : table) {
+        controller.show(samples::suiteTimelines(), QStringLiteral("Run 12, 2027-01-02 05:40:00 UTC"),
+                        shot.id);
+        TimelineView* view = controller.window();
+        view->move(40, 40);
+        settle(300);
+        if (shot.stepsBack >= 0) {
+            view->plot()->setFocus();
+            QTest::keyClick(view->plot(), Qt::Key_End);
+            for (int i = 0; i < shot.stepsBack; ++i) QTest::keyClick(view->plot(), Qt::Key_Left);
+        }
+        settle(200);
+        const QString path = QDir(directory).filePath(QLatin1String(shot.name) + suffix + ".png");
+        if (view->grab().save(path)) {
+            std::printf("%s\n", qPrintable(path));
+        } else {
+            std::fprintf(stderr, "tallyforge-screenshots: %s failed\n", shot.name);
+            ++failures;
+        }
+        view->close();
+    }
+    return failures;
 }
 
 int renderShots(const QString& directory, const QStringList& only) {
+    // Under QT_SCALE_FACTOR=2 the pictures are named NAME@2x.png, beside the 1x ones.
+    const QString suffix = qApp->devicePixelRatio() > 1 ? QStringLiteral("@2x") : QString();
     if (!QDir().mkpath(directory)) {
         std::fprintf(stderr, "tallyforge-screenshots: cannot create %s\n", qPrintable(directory));
         return 1;
@@ -439,7 +535,7 @@ int renderShots(const QString& directory, const QStringList& only) {
         settle(150);
         const bool reached = shot.drive(state);
         settle(350);
-        const QString path = QDir(directory).filePath(QLatin1String(shot.name) + ".png");
+        const QString path = QDir(directory).filePath(QLatin1String(shot.name) + suffix + ".png");
         const QPixmap picture = !reached ? QPixmap() : shot.picture ? shot.picture(window) : window.grab();
         if (picture.isNull() || !picture.save(path)) {
             std::fprintf(stderr, "tallyforge-screenshots: %s failed\n", shot.name);
@@ -450,8 +546,18 @@ int renderShots(const QString& directory, const QStringList& only) {
         state.stop();
         waitUntil([&] { return !state.isRunActive(); });
     }
+    if (only.isEmpty() || only.contains(QLatin1String("timeline"))) {
+        const QString path = QDir(directory).filePath(QStringLiteral("main-timeline-link") + suffix + ".png");
+        if (renderTimelineLinkShot(path)) {
+            std::printf("%s\n", qPrintable(path));
+        } else {
+            std::fprintf(stderr, "tallyforge-screenshots: main-timeline-link failed\n");
+            ++failures;
+        }
+        failures += renderTimelineShots(directory, suffix);
+    }
     if (only.isEmpty() || only.contains(QLatin1String("history"))) {
-        const QString path = QDir(directory).filePath(QStringLiteral("history.png"));
+        const QString path = QDir(directory).filePath(QStringLiteral("history") + suffix + ".png");
         if (renderHistoryShot(path)) {
             std::printf("%s\n", qPrintable(path));
         } else {

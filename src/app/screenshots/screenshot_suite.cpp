@@ -213,6 +213,8 @@ const ResultRecord* standInRecord(BenchmarkID id) {
     }();
     const auto found = records.find(id);
     return found == records.end() ? nullptr : &found->second;
+}
+
 // A timed loop of `milliseconds` that counts its work as a workload does, so its pass keeps a
 // real timeline (a few samples) and its row offers it.
 Workload countingWorkload(const BenchmarkOutcome& result, int milliseconds) {
@@ -437,6 +439,8 @@ bool renderStabilityHistoryShot(const QString& path, const QString& cardPath) {
     const bool saved = view->grab().save(path);
     view->close();
     return saved;
+}
+
 // The main window after a run whose CPU results kept timelines: their rows offer "Timeline".
 bool renderTimelineLinkShot(const QString& path) {
     ui::QtScheduler scheduler;

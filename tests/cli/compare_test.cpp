@@ -34,7 +34,7 @@ struct VerdictCase {
 DocumentResult resultOf(BenchmarkID id, std::vector<double> passes) {
     std::vector<double> sorted = passes;
     std::sort(sorted.begin(), sorted.end());
-    return {id, OutcomeStatus::ok, sorted[sorted.size() / 2], std::move(passes), std::nullopt};
+    return {id, OutcomeStatus::ok, sorted[sorted.size() / 2], std::move(passes), std::nullopt, {}, {}};
 }
 
 class VerdictTest : public ::testing::TestWithParam<VerdictCase> {};
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CompareRuns, BenchmarksOnOneSideOrWithoutAResultAreListedApart) {
     const RunDocument before{{resultOf(BenchmarkID::cpuInteger, {100}),
                               resultOf(BenchmarkID::ssdRandom, {5}),
-                              {BenchmarkID::openCLCompute, OutcomeStatus::skipped, 0, {}, std::nullopt}},
+                              {BenchmarkID::openCLCompute, OutcomeStatus::skipped, 0, {}, std::nullopt, {}, {}}},
                              std::nullopt,
                              {}};
     const RunDocument after{

@@ -81,7 +81,8 @@ std::string comparisonText(const Comparison& comparison, const std::string& befo
     // Only where both runs measured power, so a machine without sources reads as it always did.
     const auto figureTable = [&](const char* heading, std::vector<ComparisonRow> rows) {
         if (rows.empty()) return;
-        std::vector<std::vector<std::string>> figures{{heading, "Before", "After", "Change", "Spread", "p", "Verdict"}};
+        std::vector<std::vector<std::string>> figures{
+            {heading, "Before", "After", "Change", "Spread", "p", "Verdict"}};
         for (auto& row : rows) {
             figures.push_back({std::move(row.benchmark), std::move(row.before), std::move(row.after),
                                std::move(row.change), std::move(row.spread), std::move(row.pValue),

@@ -36,7 +36,8 @@ void addEnergyNotes(const ResultRecord& record, std::vector<std::string>& notes)
         const PassRecord& pass = record.passes[i];
         if (pass.status != OutcomeStatus::ok) continue;
         for (const PassEnergy& source : pass.energy) {
-            if (source.status != PassEnergyStatus::counterReset && source.status != PassEnergyStatus::partial &&
+            if (source.status != PassEnergyStatus::counterReset &&
+                source.status != PassEnergyStatus::partial &&
                 source.status != PassEnergyStatus::tooFewReadings) {
                 continue;
             }

@@ -161,21 +161,24 @@ void addConditions(ojson& report, const RunConditionsRecorder& recorder,
         }
         result["notes"] = notes;
         result["timeline"] = record && record->timeline ? timelineJSON(*record->timeline) : ojson(nullptr);
-        if (record && !record->percentiles.empty()) result["percentiles"] = percentilesJSON(record->percentiles);
+        if (record && !record->percentiles.empty())
+            result["percentiles"] = percentilesJSON(record->percentiles);
         result["power"] = record ? ojson(std::string(powerStateText(record->power))) : ojson(nullptr);
         result["perWatt"] = perWattJSON(record ? record->perWatt : std::nullopt);
     }
     if (!report.contains("energy")) report["energy"] = runEnergyJSON(runEnergy(recorder, ids));
 }
 
-std::optional<RunEnergy> runEnergy(const RunConditionsRecorder& recorder, const std::vector<BenchmarkID>& ids) {
+std::optional<RunEnergy> runEnergy(const RunConditionsRecorder& recorder,
+                                   const std::vector<BenchmarkID>& ids) {
     std::optional<double> joules;
     std::vector<std::string_view> bases;
     for (BenchmarkID id : ids) {
         const ResultRecord* record = recorder.result(id);
         if (!record) continue;
-        const auto latest = std::find_if(record->passes.rbegin(), record->passes.rend(),
-                                         [](const PassRecord& pass) { return pass.status == OutcomeStatus::ok; });
+        const auto latest =
+            std::find_if(record->passes.rbegin(), record->passes.rend(),
+                         [](const PassRecord& pass) { return pass.status == OutcomeStatus::ok; });
         if (latest == record->passes.rend()) continue;
         const auto power = basisPower(latest->energy);
         // A sum that leaves out a benchmark that ran would be a wrong figure of the run.

@@ -25,7 +25,8 @@ void addConditions(nlohmann::ordered_json& report, const RunConditionsRecorder& 
 
 // The energy of the run over `ids`: each benchmark's latest ok pass, the sources its figure per
 // watt divides by; absent when a benchmark that ran has no such figure, or none ran.
-std::optional<RunEnergy> runEnergy(const RunConditionsRecorder& recorder, const std::vector<BenchmarkID>& ids);
+std::optional<RunEnergy> runEnergy(const RunConditionsRecorder& recorder,
+                                   const std::vector<BenchmarkID>& ids);
 
 // The notes under the outcome table: one "Title: note" line each, or "" when there are none.
 std::string notesText(const RunConditionsRecorder& recorder, const BenchmarkRows& rows,

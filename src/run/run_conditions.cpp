@@ -84,7 +84,8 @@ PowerState passPowerState(const std::vector<PassEnergy>& pass) {
 
 // A benchmark's power state over its passes (present where any pass read a source), and its
 // figure per watt from its latest ok pass.
-void addPassPower(ResultRecord& record, const BenchmarkOutcome& outcome, const std::vector<PassEnergy>& pass) {
+void addPassPower(ResultRecord& record, const BenchmarkOutcome& outcome,
+                  const std::vector<PassEnergy>& pass) {
     const PowerState state = passPowerState(pass);
     if (state == PowerState::present ||
         (state == PowerState::needsPermission && record.power == PowerState::absent)) {
@@ -114,7 +115,8 @@ RunConditionsRecorder::RunConditionsRecorder(ConditionsProbe probe, std::filesys
       scratchDirectory_(std::move(scratchDirectory)),
       frequencyPeriod_(frequencyPeriod),
       frequencyFiles_(probe_.frequencyFiles()),
-      powerMeters_(std::make_shared<const PowerMeters>(findPowerMeters(probe_.sysRoot().parent_path().string()))) {}
+      powerMeters_(
+          std::make_shared<const PowerMeters>(findPowerMeters(probe_.sysRoot().parent_path().string()))) {}
 
 RunConditionsRecorder::~RunConditionsRecorder() = default;
 
@@ -157,7 +159,8 @@ PassObservations* RunConditionsRecorder::beginPass(TemperatureReader temperature
     pass_ = PassObservations{};
     passPower_.reset();
     if (current_) {
-        TimelineSources sources = timelineSources(current_->id, pass_.counters, probe_, std::move(temperatures));
+        TimelineSources sources =
+            timelineSources(current_->id, pass_.counters, probe_, std::move(temperatures));
         if (!powerMeters_->empty()) {
             const auto period = timelineTiming_ ? timelineTiming_().period : realTimelineTiming().period;
             passPower_ = std::make_shared<PassPower>(powerMeters_, period);
@@ -176,6 +179,10 @@ PassObservations* RunConditionsRecorder::beginPass(TemperatureReader temperature
     return &pass_;
 }
 
+void RunConditionsRecorder::readPowerFrom(std::string_view root) {
+    powerMeters_ = std::make_shared<const PowerMeters>(findPowerMeters(root));
+}
+
 void RunConditionsRecorder::passFinished(const BenchmarkOutcome& outcome) {
     if (!current_) return;
     std::optional<double> cached;
@@ -191,8 +198,8 @@ void RunConditionsRecorder::passFinished(const BenchmarkOutcome& outcome) {
     std::vector<PassEnergy> energy = passPower_ ? passPower_->finish() : std::vector<PassEnergy>{};
     passPower_.reset();
     addPassPower(current_->record, outcome, energy);
-    current_->record.passes.push_back(
-        {outcome.status, outcome.score, outcome.primary.value, outcome.primary.unit, cached, std::move(energy)});
+    current_->record.passes.push_back({outcome.status, outcome.score, outcome.primary.value,
+                                       outcome.primary.unit, cached, std::move(energy)});
     pass_ = PassObservations{};
 }
 

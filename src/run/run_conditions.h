@@ -93,8 +93,8 @@ struct RunConditions {
 };
 
 // Samples conditions for the store. The machine's power sources are found once, below the
-// probe's root, and read during every pass (run/pass_power.h). Every call comes from the store's thread except the pass's
-// observations, which the pass's own thread fills between beginPass() and passFinished().
+// probe's root, and read during every pass (run/pass_power.h). Every call comes from the store's thread
+// except the pass's observations, which the pass's own thread fills between beginPass() and passFinished().
 // Sampling reads a few small procfs/sysfs files between benchmarks, never inside a pass; the
 // frequency is read by a low-priority thread at most once per period while a benchmark runs.
 class RunConditionsRecorder {
@@ -120,6 +120,9 @@ public:
     PassObservations* beginPass(TemperatureReader temperatures = {});
     // How the pass timelines keep time (tests hand in a fake clock); the real clock by default.
     void setTimelineTiming(std::function<TimelineTiming()> timing) { timelineTiming_ = std::move(timing); }
+    // Reads the power sources below `root` from the next pass on, instead of those below the
+    // probe's root (a bench pointing at a tree of its own); never while a pass runs.
+    void readPowerFrom(std::string_view root);
     // After the pass's thread has been joined.
     void passFinished(const BenchmarkOutcome& outcome);
     // The benchmark's outcome arrived (not after a stop): its record replaces any earlier one.

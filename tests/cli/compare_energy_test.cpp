@@ -119,11 +119,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {{1000, 52}, {1000, 57}, {1000, 47}},
                    "500.0 J | 520.0 J | +4.0% | 20.0% / 19.2% | within the noise",
                    "20.00 pts/W | 19.23 pts/W | -3.8% | 20.2% / 19.4% | within the noise"},
-        FigureCase{"onePassEach",
-                   {{1000, 50}},
-                   {{1200, 50}},
-                   "500.0 J | 500.0 J | 0.0% | - | not comparable: one pass each; run with --accuracy",
-                   "20.00 pts/W | 24.00 pts/W | +20.0% | - | not comparable: one pass each; run with --accuracy"},
+        FigureCase{
+            "onePassEach",
+            {{1000, 50}},
+            {{1200, 50}},
+            "500.0 J | 500.0 J | 0.0% | - | not comparable: one pass each; run with --accuracy",
+            "20.00 pts/W | 24.00 pts/W | +20.0% | - | not comparable: one pass each; run with --accuracy"},
         // A package that could not be read gives no basis: no figures to compare, only the score.
         FigureCase{"needsPermissionOnOneSide", {{1000, 50}}, {{1000, std::nullopt}}, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -133,7 +134,8 @@ TEST(CompareEnergy, TheCommandShowsTheTablesAndTheJSONOnlyWhereBothRunsHaveFigur
     const std::string after = runOf({{1000, 40}, {1010, 41}, {990, 39}});
     const Comparison comparison = compared(before, after);
     const std::string text = comparisonText(comparison, "a.json", "b.json");
-    EXPECT_NE(text.find("\n\nEnergy           Before   After    Change  Spread       p"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n\nEnergy           Before   After    Change  Spread       p"), std::string::npos)
+        << text;
     EXPECT_NE(text.find("CPU Single-Core  500.0 J  400.0 J  -20.0%  4.0% / 5.0%"), std::string::npos) << text;
     EXPECT_NE(text.find("Points per watt  Before"), std::string::npos) << text;
 
@@ -184,7 +186,8 @@ TEST(PowerJSON, PassEnergyReadsBackAndSkipsWhatItCannotAddUp) {
     EXPECT_TRUE(passEnergyFromJSON(nlohmann::json::parse(R"({"a": 1})")).empty());
     const ScorePerWatt perWatt{.pointsPerWatt = 24.2, .watts = 41.25, .basis = PowerBasis::cpuPackage};
     EXPECT_EQ(perWattFromJSON(nlohmann::json::parse(perWattJSON(perWatt).dump())), perWatt);
-    EXPECT_FALSE(perWattFromJSON(nlohmann::json::parse(R"({"pointsPerWatt": 1, "watts": 2, "basis": "moon"})")));
+    EXPECT_FALSE(
+        perWattFromJSON(nlohmann::json::parse(R"({"pointsPerWatt": 1, "watts": 2, "basis": "moon"})")));
     EXPECT_EQ(powerStateFromJSON("Needs permission"), PowerState::needsPermission);
     EXPECT_FALSE(powerStateFromJSON(3));
 }

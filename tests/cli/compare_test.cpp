@@ -119,11 +119,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CompareRuns, BenchmarksOnOneSideOrWithoutAResultAreListedApart) {
-    const RunDocument before{{resultOf(BenchmarkID::cpuInteger, {100}),
-                              resultOf(BenchmarkID::ssdRandom, {5}),
-                              {BenchmarkID::openCLCompute, OutcomeStatus::skipped, 0, {}, std::nullopt, {}, {}}},
-                             std::nullopt,
-                             {}};
+    const RunDocument before{
+        {resultOf(BenchmarkID::cpuInteger, {100}),
+         resultOf(BenchmarkID::ssdRandom, {5}),
+         {BenchmarkID::openCLCompute, OutcomeStatus::skipped, 0, {}, std::nullopt, {}, {}}},
+        std::nullopt,
+        {}};
     const RunDocument after{
         {resultOf(BenchmarkID::memoryStream, {7}), resultOf(BenchmarkID::cpuInteger, {90}),
          resultOf(BenchmarkID::openCLCompute, {3})},

@@ -29,7 +29,8 @@ TEST_P(PowerColumn, ShowsTheFiguresOrSaysWhyThereAreNone) {
     rows[B::cpuFloating] = okRow(1000);
     rows[B::cineTile] = okRow(500);
     rows[B::ssdRandom] = {TestRunState::failed, BenchmarkOutcome::failed("Stopped.")};
-    EXPECT_EQ(outcomeTable(rows, {B::cpuFloating, B::cineTile, B::ssdRandom}, false, {}, {}, c.power), c.table);
+    EXPECT_EQ(outcomeTable(rows, {B::cpuFloating, B::cineTile, B::ssdRandom}, false, {}, {}, c.power),
+              c.table);
     EXPECT_EQ(powerText(c.power), c.line);
 }
 
@@ -44,17 +45,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A benchmark without a figure (its basis did not read whole) shows a dash, as does
         // one that failed whatever was read.
-        PowerCase{"present",
-                  {.state = PowerState::present,
-                   .perWatt = {{B::cpuFloating, {.pointsPerWatt = 12.5, .watts = 80, .basis = PowerBasis::cpuPackage}},
-                               {B::ssdRandom, {.pointsPerWatt = 1, .watts = 9, .basis = PowerBasis::battery}}},
-                   .permissionHint = "",
-                   .anyRecord = true},
-                  "Benchmark        Status  Score       Result     Also  Duration  Points/W\n"
-                  "CPU Multi-Core   done    1000.0 pts  1.00 MB/s        45.0 s    12.50 (80.0 W, CPU package)\n"
-                  "CPU Tile Render  done    500.00 pts  1.00 MB/s        45.0 s    -\n"
-                  "SSD Random       failed  -           Stopped.         0.0 s     -\n",
-                  ""},
+        PowerCase{
+            "present",
+            {.state = PowerState::present,
+             .perWatt = {{B::cpuFloating,
+                          {.pointsPerWatt = 12.5, .watts = 80, .basis = PowerBasis::cpuPackage}},
+                         {B::ssdRandom, {.pointsPerWatt = 1, .watts = 9, .basis = PowerBasis::battery}}},
+             .permissionHint = "",
+             .anyRecord = true},
+            "Benchmark        Status  Score       Result     Also  Duration  Points/W\n"
+            "CPU Multi-Core   done    1000.0 pts  1.00 MB/s        45.0 s    12.50 (80.0 W, CPU package)\n"
+            "CPU Tile Render  done    500.00 pts  1.00 MB/s        45.0 s    -\n"
+            "SSD Random       failed  -           Stopped.         0.0 s     -\n",
+            ""},
         PowerCase{"unavailable",
                   {.state = PowerState::absent, .perWatt = {}, .permissionHint = "", .anyRecord = true},
                   kPlainTable,
@@ -72,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The runner takes the state, the figures and the hint from the records of the run.
 TEST(RunPower, ComesFromTheRecordsOfTheRun) {
-    RunConditionsRecorder recorder(ConditionsProbe("/nonexistent"), "/nonexistent", std::chrono::milliseconds(5));
+    RunConditionsRecorder recorder(ConditionsProbe("/nonexistent"), "/nonexistent",
+                                   std::chrono::milliseconds(5));
     recorder.runStarted();
     recorder.benchmarkStarted(B::memoryStream);
     recorder.beginPass();

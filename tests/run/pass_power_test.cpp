@@ -19,8 +19,8 @@
 #include "run/condition_notes.h"
 #include "run/conditions_json.h"
 #include "run/production_workloads.h"
-#include "run/run_report.h"
 #include "run/run_conditions.h"
+#include "run/run_report.h"
 #include "store_fixture.h"
 
 namespace tallyforge::testing {
@@ -38,9 +38,9 @@ class PowerTree {
 public:
     PowerTree() {
         static std::atomic<int> serial{0};
-        auto made = createScratchDirectory(userTemporaryDirectory(), "tallyforge-pass-power-" +
-                                                                         std::to_string(::getpid()) + "-" +
-                                                                         std::to_string(serial++));
+        auto made = createScratchDirectory(
+            userTemporaryDirectory(),
+            "tallyforge-pass-power-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
         if (!made) {
             ADD_FAILURE() << made.error().description;
             return;
@@ -67,7 +67,8 @@ public:
         if (gpu) {
             write("sys/class/hwmon/hwmon0/name", "amdgpu");
             write("sys/class/hwmon/hwmon0/power1_label", "PPT");
-            write("sys/class/hwmon/hwmon0/power1_average", std::to_string(static_cast<long>(kGPUWatts * 1e6)));
+            write("sys/class/hwmon/hwmon0/power1_average",
+                  std::to_string(static_cast<long>(kGPUWatts * 1e6)));
         }
     }
 

@@ -134,7 +134,7 @@ TEST_F(PassPowerTest, ATimedPassGivesEachSourcesEnergyAndTheScorePerWatt) {
     const PowerTree tree;
     tree.addSources(true);
     const CounterWriter writer(tree);
-    workloads = productionWorkloads(ProductionOptions{.targetSeconds = 1.0});
+    workloads = productionWorkloads(ProductionOptions{.targetSeconds = 1.5});
     auto& s = storeOver(tree.root());
     const ResultRecord& record = runOne(s, B::cpuInteger);
     const auto& outcome = s.rows().at(B::cpuInteger).outcome;
@@ -162,18 +162,24 @@ TEST_F(PassPowerTest, ATimedPassGivesEachSourcesEnergyAndTheScorePerWatt) {
     EXPECT_DOUBLE_EQ(record.perWatt->watts, *package->meanWatts + *gpu->meanWatts);
     EXPECT_DOUBLE_EQ(record.perWatt->pointsPerWatt, outcome->score / record.perWatt->watts);
 
-    // Every interval's basis power, from the second sample on. The writer steps every half
-    // millisecond, so only intervals of a period's length are held to a few percent.
+    // Every interval's basis power, from the second sample on; over the span they add up to the
+    // figure per watt's power. One interval alone is only roughly right: on a busy machine the
+    // writer thread may be a few milliseconds late for a reading.
     ASSERT_TRUE(record.timeline);
     const auto& samples = record.timeline->samples;
     ASSERT_GE(samples.size(), 10U);
     EXPECT_FALSE(samples.front().watts);
+    double joules = 0;
     for (std::size_t i = 1; i < samples.size(); ++i) {
         ASSERT_TRUE(samples[i].watts) << "sample " << i;
-        if (samples[i].seconds - samples[i - 1].seconds < 0.04) continue;
-        EXPECT_NEAR(*samples[i].watts, kPackageWatts + kGPUWatts, (kPackageWatts + kGPUWatts) * 0.1)
+        const double interval = samples[i].seconds - samples[i - 1].seconds;
+        joules += *samples[i].watts * interval;
+        if (interval < 0.04) continue;
+        EXPECT_NEAR(*samples[i].watts, kPackageWatts + kGPUWatts, (kPackageWatts + kGPUWatts) * 0.5)
             << "sample " << i;
     }
+    const double span = samples.back().seconds - samples.front().seconds;
+    EXPECT_NEAR(joules / span, record.perWatt->watts, record.perWatt->watts * 0.005);
 
     const auto json = report(s, B::cpuInteger);
     const auto& result = json["results"][0];

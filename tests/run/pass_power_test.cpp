@@ -228,6 +228,37 @@ TEST_F(PassPowerTest, APassWithoutATimedSpanIsReadFromStartToEnd) {
     EXPECT_FALSE(record.timeline);
 }
 
+// The run's energy is every benchmark's, each from the pass its figure per watt comes from.
+TEST_F(PassPowerTest, TheRunsEnergyAddsUpEveryBenchmark) {
+    const PowerTree tree;
+    tree.addSources(false);
+    const CounterWriter writer(tree);
+    const auto sleeper = [](int milliseconds, double score) {
+        return [milliseconds, score](std::stop_token) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+            return okOutcome(score);
+        };
+    };
+    workloads.set(B::openCLCompute, sleeper(300, 300));
+    workloads.set(B::ssdSequential, sleeper(500, 50));
+    auto& s = storeOver(tree.root());
+    s.runBenchmarks({B::openCLCompute, B::ssdSequential});
+    waitForRunEnd();
+    double joules = 0;
+    for (const BenchmarkID id : {B::openCLCompute, B::ssdSequential}) {
+        const ResultRecord* record = s.conditions()->result(id);
+        ASSERT_TRUE(record && record->passes.size() == 1 && record->passes[0].energy.size() == 1);
+        ASSERT_TRUE(record->passes[0].energy[0].joules) << title(id);
+        joules += *record->passes[0].energy[0].joules;
+    }
+    EXPECT_GT(joules, kPackageWatts * 0.7);  // 0.8 s of sleep at 50 W, and a little more
+    auto report =
+        resultsJSON(s.rows(), {B::openCLCompute, B::ssdSequential}, s.runSummary(), s.totalScore(), {});
+    addConditions(report, *s.conditions(), {B::openCLCompute, B::ssdSequential});
+    EXPECT_DOUBLE_EQ(report["energy"]["joules"].get<double>(), joules);
+    EXPECT_EQ(report["energy"]["basis"], "CPU package");
+}
+
 // A counter that goes backwards by more than a wrap explains: that pass says so and gives no
 // energy, never a negative one, and the result has no figure per watt.
 TEST_F(PassPowerTest, ACounterThatGoesBackwardsIsNotedInsteadOfAnEnergy) {

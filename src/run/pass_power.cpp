@@ -12,6 +12,7 @@ PassPower::PassPower(std::shared_ptr<const PowerMeters> meters, std::chrono::mil
     span_.reserve(meters_->size());
     for (const auto& meter : *meters_) span_.emplace_back(meter->info());
     last_.assign(meters_->size(), unexpected(PowerUnavailable::absent));
+    lastSeconds_.assign(meters_->size(), 0);
     interval_.reserve(meters_->size());
 }
 
@@ -25,23 +26,25 @@ void PassPower::spanBeginning() {
 }
 
 std::optional<double> PassPower::sampleWatts() {
-    const double now = monotonicSeconds();
-    const bool interval = spanRead_ && now > lastSeconds_;
     interval_.clear();
     for (std::size_t i = 0; i < meters_->size(); ++i) {
+        // Stamped at the middle of the read, as PowerSampler stamps its readings.
+        const double before = monotonicSeconds();
         const PowerReading reading = (*meters_)[i]->read();
-        span_[i].add(now, reading);
-        if (interval) {
+        const double seconds = (before + monotonicSeconds()) / 2;
+        span_[i].add(seconds, reading);
+        if (spanRead_) {
             // The same arithmetic as the pass's, over two readings: wraps and resets alike.
             PowerAccumulator step((*meters_)[i]->info());
-            step.add(lastSeconds_, last_[i]);
-            step.add(now, reading);
+            step.add(lastSeconds_[i], last_[i]);
+            step.add(seconds, reading);
             interval_.push_back(step.result());
         }
         last_[i] = reading;
+        lastSeconds_[i] = seconds;
     }
+    const bool interval = spanRead_;
     spanRead_ = true;
-    lastSeconds_ = now;
     if (!interval) return std::nullopt;
     const auto power = basisPower(interval_);
     if (!power) return std::nullopt;

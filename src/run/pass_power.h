@@ -47,8 +47,8 @@ private:
     bool spanBegan_ = false;
     // The span's readings.
     std::vector<PowerAccumulator> span_;
-    std::vector<PowerReading> last_;
-    double lastSeconds_ = 0;
+    std::vector<PowerReading> last_;  // each source's reading before, and its time
+    std::vector<double> lastSeconds_;
     bool spanRead_ = false;
     std::vector<PassEnergy> interval_;  // kept to reuse its room
 };

@@ -162,7 +162,7 @@ PassObservations* RunConditionsRecorder::beginPass(TemperatureReader temperature
         TimelineSources sources =
             timelineSources(current_->id, pass_.counters, probe_, std::move(temperatures));
         if (!powerMeters_->empty()) {
-            const auto period = timelineTiming_ ? timelineTiming_().period : realTimelineTiming().period;
+            const auto period = timelineTiming_ ? timelineTiming_().period : TimelineTiming{}.period;
             passPower_ = std::make_shared<PassPower>(powerMeters_, period);
             sources.watts = [power = passPower_] { return power->sampleWatts(); };
         }
@@ -184,19 +184,20 @@ void RunConditionsRecorder::readPowerFrom(std::string_view root) {
 }
 
 void RunConditionsRecorder::passFinished(const BenchmarkOutcome& outcome) {
+    // The pass's thread is gone: nobody else touches its timeline or its power readings now, and
+    // the readings stop here also for a pass whose benchmark was dropped.
+    if (pass_.timeline) pass_.timeline->finish();
+    std::vector<PassEnergy> energy = passPower_ ? passPower_->finish() : std::vector<PassEnergy>{};
+    passPower_.reset();
     if (!current_) return;
     std::optional<double> cached;
     if (pass_.testFileResidency) cached = *pass_.testFileResidency * 100.0;
     auto& conditions = current_->record.conditions;
     if (cached)
         conditions.testFileCachedPercent = std::max(conditions.testFileCachedPercent.value_or(0), *cached);
-    // The pass's thread is gone: nobody else touches its timeline or its power readings now.
-    if (pass_.timeline) pass_.timeline->finish();
     if (pass_.timeline && outcome.status == OutcomeStatus::ok) {
         if (pass_.timeline->timeline()) current_->record.timeline = pass_.timeline->timeline();
     }
-    std::vector<PassEnergy> energy = passPower_ ? passPower_->finish() : std::vector<PassEnergy>{};
-    passPower_.reset();
     addPassPower(current_->record, outcome, energy);
     current_->record.passes.push_back({outcome.status, outcome.score, outcome.primary.value,
                                        outcome.primary.unit, cached, std::move(energy)});

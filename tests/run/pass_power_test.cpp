@@ -149,8 +149,12 @@ TEST_F(PassPowerTest, ATimedPassGivesEachSourcesEnergyAndTheScorePerWatt) {
     ASSERT_TRUE(package->meanWatts && package->joules);
     EXPECT_NEAR(*package->meanWatts, kPackageWatts, kPackageWatts * 0.01);
     EXPECT_NEAR(*package->joules, *package->meanWatts * package->seconds, 1e-6);
-    // The span's own time, not the whole pass's (which adds the set-up and the check).
-    EXPECT_NEAR(package->seconds, outcome->duration, 0.1);
+    // The span's own time, not the whole pass's (which adds the set-up and the check): the
+    // timeline's readings are the figures' readings.
+    ASSERT_TRUE(record.timeline && record.timeline->samples.size() >= 2);
+    EXPECT_NEAR(package->seconds,
+                record.timeline->samples.back().seconds - record.timeline->samples.front().seconds, 0.005);
+    EXPECT_GT(package->seconds, outcome->duration - 0.05);
     const PassEnergy* gpu = sourceNamed(pass, "amdgpu PPT");
     ASSERT_NE(gpu, nullptr);
     ASSERT_TRUE(gpu->meanWatts);
@@ -209,7 +213,7 @@ TEST_F(PassPowerTest, APassWithoutATimedSpanIsReadFromStartToEnd) {
     tree.addSources(false);
     const CounterWriter writer(tree);
     workloads.set(B::openCLCompute, [](std::stop_token) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
         return okOutcome(300);
     });
     auto& s = storeOver(tree.root());
@@ -221,7 +225,7 @@ TEST_F(PassPowerTest, APassWithoutATimedSpanIsReadFromStartToEnd) {
     EXPECT_EQ(passEnergyStatusName(package.status), "measured");
     ASSERT_TRUE(package.meanWatts);
     EXPECT_NEAR(*package.meanWatts, kPackageWatts, kPackageWatts * 0.01);
-    EXPECT_GE(package.seconds, 0.6);
+    EXPECT_GE(package.seconds, 1.2);
     ASSERT_TRUE(record.perWatt);
     EXPECT_EQ(powerBasisText(record.perWatt->basis), "CPU package");
     EXPECT_DOUBLE_EQ(record.perWatt->pointsPerWatt, 300 / *package.meanWatts);

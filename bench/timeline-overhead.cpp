@@ -1,8 +1,9 @@
 // Driver of bench/timeline-overhead and bench/timeline-stress.
-//   timeline-overhead overhead [seconds] [rounds] [benchmark id]
+//   timeline-overhead overhead [seconds] [rounds] [benchmark id] [--power-root DIR]
 // CPU Multi-Core, CPU Single-Core and SSD Random, each run as the store runs a pass (under a
 // conditions recorder's observations, the counters board written either way), with the
-// timeline's sampler on and off in turn: on first in odd rounds, off first in even ones, so the
+// timeline's sampler and its power readings (of the machine, or of the sources below DIR) on
+// and off in turn: on first in odd rounds, off first in even ones, so the
 // drift of a shared host falls on both alike. Prints each round's scores and the median of the
 // rounds' on/off ratios per benchmark (goal >= 0.995).
 //   timeline-overhead stress [seconds] [at]
@@ -46,12 +47,19 @@ struct Pass {
     std::vector<std::string> notes;
 };
 
-// One pass of `id` under a recorder's observations; `timeline` off takes the sampler away
-// before the pass starts, so the two sides differ in the timeline alone. `during` runs on a
+// One pass of `id` under a recorder's observations; `timeline` off takes the sampler and the
+// power readings away before the pass starts, so the two sides differ in those alone. `during` runs on a
 // thread of its own beside the pass, with the pass's board.
+// Where the power sources are read from ("/" unless the bench was given a tree).
+std::string powerRoot;
+
 Pass runPass(BenchmarkID id, const Workload& workload, bool timeline,
              const std::function<void(const CountersBoard&, const std::stop_token&)>& during = {}) {
     RunConditionsRecorder recorder(ConditionsProbe("/"), "/tmp");
+    // The timeline's side reads the power sources too (those of a tree of the bench's own where
+    // the machine has none); the other side reads neither.
+    if (timeline && !powerRoot.empty()) recorder.readPowerFrom(powerRoot);
+    if (!timeline) recorder.readPowerFrom("/nonexistent");
     recorder.runStarted();
     recorder.benchmarkStarted(id);
     PassObservations* observations = recorder.beginPass(systemTemperatureReader());
@@ -212,6 +220,17 @@ int stress(double seconds, double at) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // "--power-root DIR" anywhere: the power sources of that tree instead of this machine's.
+    std::vector<char*> arguments;
+    for (int i = 0; i < argc; ++i) {
+        if (std::string(argv[i]) == "--power-root" && i + 1 < argc) {
+            powerRoot = argv[++i];
+        } else {
+            arguments.push_back(argv[i]);
+        }
+    }
+    argc = static_cast<int>(arguments.size());
+    argv = arguments.data();
     const std::string mode = argc > 1 ? argv[1] : "overhead";
     if (mode == "overhead") {
         const double seconds = argc > 2 ? std::atof(argv[2]) : 15.0;

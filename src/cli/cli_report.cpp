@@ -87,8 +87,42 @@ HeldPaces heldPacesOf(const RunConditionsRecorder& recorder, const std::vector<B
     return paces;
 }
 
+RunPower runPowerOf(const RunConditionsRecorder& recorder, const std::vector<BenchmarkID>& ids) {
+    RunPower power;
+    for (BenchmarkID id : ids) {
+        const ResultRecord* record = recorder.result(id);
+        if (!record) continue;
+        power.anyRecord = true;
+        if (record->power == PowerState::present ||
+            (record->power == PowerState::needsPermission && power.state == PowerState::absent)) {
+            power.state = record->power;
+        }
+        if (record->perWatt) power.perWatt[id] = *record->perWatt;
+        for (const PassRecord& pass : record->passes) {
+            for (const PassEnergy& source : pass.energy) {
+                if (power.permissionHint.empty() && source.status == PassEnergyStatus::needsPermission)
+                    power.permissionHint = permissionHint(source.meter);
+            }
+        }
+    }
+    return power;
+}
+
+std::string powerText(const RunPower& power) {
+    if (!power.anyRecord) return {};
+    switch (power.state) {
+        case PowerState::present:
+            return {};
+        case PowerState::absent:
+            return "Power: " + std::string(powerStateText(power.state)) + "\n";
+        case PowerState::needsPermission:
+            return "Power: " + std::string(powerStateText(power.state)) + ". " + power.permissionHint + "\n";
+    }
+    return {};
+}
+
 std::string outcomeTable(const BenchmarkRows& rows, const std::vector<BenchmarkID>& ids, bool sceneOffscreen,
-                         const PassScores& passes, const HeldPaces& paces) {
+                         const PassScores& passes, const HeldPaces& paces, const RunPower& power) {
     const auto passesOf = [&](BenchmarkID id) -> std::span<const double> {
         const auto found = passes.find(id);
         return found == passes.end() ? std::span<const double>() : found->second;
@@ -100,6 +134,8 @@ std::string outcomeTable(const BenchmarkRows& rows, const std::vector<BenchmarkI
         {"Benchmark", "Status", "Score", "Result", "Also", "Duration"}};
     if (spreads) table.front().insert(table.front().end(), {"Spread", "Confidence"});
     if (!paces.empty()) table.front().emplace_back("Held pace");
+    const bool perWatt = power.state == PowerState::present;
+    if (perWatt) table.front().emplace_back("Points/W");
     for (BenchmarkID id : ids) {
         const auto found = rows.find(id);
         const BenchmarkRowState row = found == rows.end() ? BenchmarkRowState{} : found->second;
@@ -125,6 +161,15 @@ std::string outcomeTable(const BenchmarkRows& rows, const std::vector<BenchmarkI
             const auto pace = paces.find(id);
             const bool ok = row.outcome && row.outcome->status == OutcomeStatus::ok;
             cells.push_back(ok && pace != paces.end() ? BenchmarkRunner::format(pace->second, 2) + "x" : "");
+        }
+        if (perWatt) {
+            const auto figure = power.perWatt.find(id);
+            const bool ok = row.outcome && row.outcome->status == OutcomeStatus::ok;
+            cells.push_back(ok && figure != power.perWatt.end()
+                                ? BenchmarkRunner::format(figure->second.pointsPerWatt, 2) + " (" +
+                                      BenchmarkRunner::format(figure->second.watts, 1) + " W, " +
+                                      std::string(powerBasisText(figure->second.basis)) + ")"
+                                : "-");
         }
         table.push_back(std::move(cells));
     }

@@ -25,13 +25,29 @@ HeldPaces heldPacesOf(const RunConditionsRecorder& recorder, const std::vector<B
 // The same of one kept timeline, into `paces`.
 void addHeldPace(HeldPaces& paces, BenchmarkID id, const Timeline& timeline);
 
+// What the machine's power sources gave a run: whether any was read, each benchmark's figure
+// per watt, and for sources that need permission the one line on how to allow them.
+struct RunPower {
+    PowerState state = PowerState::absent;
+    std::map<BenchmarkID, ScorePerWatt> perWatt;
+    std::string permissionHint;
+    bool anyRecord = false;  // a benchmark of the run has a record at all
+};
+RunPower runPowerOf(const RunConditionsRecorder& recorder, const std::vector<BenchmarkID>& ids);
+
+// Under the table when no source was read: "Power: Unavailable", or "Power: Needs permission."
+// and its hint; nothing when power was read (the table has its column) or nothing ran.
+std::string powerText(const RunPower& power);
+
 // The run's outcomes as an aligned text table, in run order. `sceneOffscreen`: GPU Visual Tour
 // was rendered off screen (its title says so). When a benchmark ran more than one pass
 // (Accuracy Mode), the table gains its spread and confidence word ("2.0%", "High"); when one
-// did not hold its pace, its held-pace ratio ("0.72x").
+// did not hold its pace, its held-pace ratio ("0.72x"); when any power source was read, each
+// benchmark's points per watt with the power and the sources it divides by
+// ("35.20 (41.2 W, CPU package)").
 std::string outcomeTable(const BenchmarkRows& rows, const std::vector<BenchmarkID>& ids,
                          bool sceneOffscreen = false, const PassScores& passes = {},
-                         const HeldPaces& paces = {});
+                         const HeldPaces& paces = {}, const RunPower& power = {});
 
 // "Temperatures: CPU 54.0 °C, GPU Unavailable"
 std::string temperatureText(const TemperatureSnapshot& snapshot);

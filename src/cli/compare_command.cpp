@@ -78,6 +78,20 @@ std::string comparisonText(const Comparison& comparison, const std::string& befo
                          std::move(row.verdict)});
     }
     text += alignedTable(table);
+    // Only where both runs measured power, so a machine without sources reads as it always did.
+    const auto figureTable = [&](const char* heading, std::vector<ComparisonRow> rows) {
+        if (rows.empty()) return;
+        std::vector<std::vector<std::string>> figures{
+            {heading, "Before", "After", "Change", "Spread", "p", "Verdict"}};
+        for (auto& row : rows) {
+            figures.push_back({std::move(row.benchmark), std::move(row.before), std::move(row.after),
+                               std::move(row.change), std::move(row.spread), std::move(row.pValue),
+                               std::move(row.verdict)});
+        }
+        text += "\n" + alignedTable(figures);
+    };
+    figureTable("Energy", energyRows(comparison));
+    figureTable("Points per watt", perWattRows(comparison));
     const auto titles = [](const std::vector<BenchmarkID>& ids) {
         std::string names;
         for (BenchmarkID id : ids) names += (names.empty() ? "" : ", ") + std::string(title(id));
@@ -111,6 +125,14 @@ ojson comparisonJSON(const Comparison& comparison, const std::string& beforeName
         for (BenchmarkID id : ids) list.push_back(std::string(rawValue(id)));
         return list;
     };
+    const auto figure = [&](const std::optional<FigureComparison>& f, std::string_view (*verdict)(Verdict)) {
+        if (!f) return ojson(nullptr);
+        return ojson{{"before", side(f->before)},
+                     {"after", side(f->after)},
+                     {"changePercent", f->changePercent},
+                     {"pValue", f->pValue ? ojson(*f->pValue) : ojson(nullptr)},
+                     {"verdict", std::string(verdict(f->verdict))}};
+    };
     ojson benchmarks = ojson::array();
     for (const auto& entry : comparison.benchmarks) {
         benchmarks.push_back({{"id", std::string(rawValue(entry.id))},
@@ -119,7 +141,9 @@ ojson comparisonJSON(const Comparison& comparison, const std::string& beforeName
                               {"after", side(entry.after)},
                               {"changePercent", entry.changePercent},
                               {"pValue", entry.pValue ? ojson(*entry.pValue) : ojson(nullptr)},
-                              {"verdict", std::string(verdictText(entry.verdict))}});
+                              {"verdict", std::string(verdictText(entry.verdict))},
+                              {"energy", figure(entry.energy, energyVerdictText)},
+                              {"perWatt", figure(entry.perWatt, perWattVerdictText)}});
     }
     ojson notCompared = ojson::array();
     for (const auto& skipped : comparison.notCompared) {

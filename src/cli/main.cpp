@@ -174,9 +174,11 @@ int runBenchmarks(const RunCommand& command) {
     startRun();
     loop.run();
 
+    const RunPower power = runPowerOf(*store->conditions(), ids);
     out << "\n"
         << outcomeTable(store->rows(), ids, sceneOffscreen, passScoresOf(*store->conditions(), ids),
-                        heldPacesOf(*store->conditions(), ids))
+                        heldPacesOf(*store->conditions(), ids), power)
+        << powerText(power)
         << printable(notesText(*store->conditions(), store->rows(), ids), LineBreaks::kept) << "\n"
         << temperatureText(store->temperatureSnapshot()) << "\n"
         << summaryText(store->runSummary(), store->totalScore()) << std::flush;

@@ -33,8 +33,11 @@ std::vector<PassEnergy> PowerSampler::finish() {
 
 void PowerSampler::sampleAll() {
     for (std::size_t i = 0; i < meters_.size(); ++i) {
+        // Stamped at the middle of the read: a thread at a raised nice value may be put aside
+        // between the read and a clock read after it, which would move the reading's time.
+        const double before = monotonicSeconds();
         const PowerReading reading = meters_[i]->read();
-        accumulators_[i].add(monotonicSeconds(), reading);
+        accumulators_[i].add((before + monotonicSeconds()) / 2, reading);
     }
 }
 

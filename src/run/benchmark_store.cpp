@@ -339,6 +339,9 @@ void BenchmarkStore::finishRun(const std::shared_ptr<RunTask>& task) {
 
 void BenchmarkStore::runBenchmarkPass(BenchmarkID id) {
     if (id == BenchmarkID::metalVisual && presenter_) {
+        // No worker and no timed span of its own: the recorder reads its power from here until
+        // the scene's outcome comes back.
+        if (conditions_) (void)conditions_->beginPass();
         runVisibleMetalBenchmark(passes_.begin());  // on this thread, no worker
         return;
     }

@@ -28,6 +28,25 @@ void addGovernors(const CPUSettings& settings, std::set<std::string>& slow) {
     }
 }
 
+// A source that read during an ok pass but gave it no whole figure (a counter that went
+// backwards, a sensor that came or went) says so; one that never read is the power state's to
+// say, once for the whole run.
+void addEnergyNotes(const ResultRecord& record, std::vector<std::string>& notes) {
+    for (std::size_t i = 0; i < record.passes.size(); ++i) {
+        const PassRecord& pass = record.passes[i];
+        if (pass.status != OutcomeStatus::ok) continue;
+        for (const PassEnergy& source : pass.energy) {
+            if (source.status != PassEnergyStatus::counterReset &&
+                source.status != PassEnergyStatus::partial &&
+                source.status != PassEnergyStatus::tooFewReadings) {
+                continue;
+            }
+            const std::string note = passEnergyNote(source);
+            notes.push_back(record.passes.size() > 1 ? "pass " + std::to_string(i + 1) + ", " + note : note);
+        }
+    }
+}
+
 }  // namespace
 
 bool isSlowGovernor(const std::string& governor) {
@@ -108,6 +127,7 @@ std::vector<std::string> conditionNotes(BenchmarkID id, const ResultRecord& reco
         if (const auto pace = heldPace(title(id), *record.timeline); pace && pace->note)
             notes.push_back(*pace->note);
     }
+    addEnergyNotes(record, notes);
     return notes;
 }
 

@@ -1,8 +1,10 @@
 #include "run/conditions_json.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "run/condition_notes.h"
+#include "run/power_json.h"
 #include "run/result_percentiles.h"
 #include "run/timeline_json.h"
 
@@ -131,11 +133,14 @@ ojson resultConditionsJSON(const ResultConditions& r) {
 ojson passesJSON(const std::vector<PassRecord>& passes) {
     ojson list = ojson::array();
     for (const auto& pass : passes) {
-        list.push_back({{"status", std::string(rawValue(pass.status))},
-                        {"score", pass.score},
-                        {"primaryValue", pass.primaryValue},
-                        {"primaryUnit", pass.primaryUnit},
-                        {"testFileCachedPercent", optional(pass.testFileCachedPercent)}});
+        ojson entry = {{"status", std::string(rawValue(pass.status))},
+                       {"score", pass.score},
+                       {"primaryValue", pass.primaryValue},
+                       {"primaryUnit", pass.primaryUnit},
+                       {"testFileCachedPercent", optional(pass.testFileCachedPercent)}};
+        // Only on a machine with power sources, so a run without any reads as runs always did.
+        if (!pass.energy.empty()) entry["energy"] = passEnergyJSON(pass.energy);
+        list.push_back(std::move(entry));
     }
     return list;
 }
@@ -158,7 +163,37 @@ void addConditions(ojson& report, const RunConditionsRecorder& recorder,
         result["timeline"] = record && record->timeline ? timelineJSON(*record->timeline) : ojson(nullptr);
         if (record && !record->percentiles.empty())
             result["percentiles"] = percentilesJSON(record->percentiles);
+        result["power"] = record ? ojson(std::string(powerStateText(record->power))) : ojson(nullptr);
+        result["perWatt"] = perWattJSON(record ? record->perWatt : std::nullopt);
     }
+    if (!report.contains("energy")) report["energy"] = runEnergyJSON(runEnergy(recorder, ids));
+}
+
+std::optional<RunEnergy> runEnergy(const RunConditionsRecorder& recorder,
+                                   const std::vector<BenchmarkID>& ids) {
+    std::optional<double> joules;
+    std::vector<std::string_view> bases;
+    for (BenchmarkID id : ids) {
+        const ResultRecord* record = recorder.result(id);
+        if (!record) continue;
+        const auto latest =
+            std::find_if(record->passes.rbegin(), record->passes.rend(),
+                         [](const PassRecord& pass) { return pass.status == OutcomeStatus::ok; });
+        if (latest == record->passes.rend()) continue;
+        const auto power = basisPower(latest->energy);
+        // A sum that leaves out a benchmark that ran would be a wrong figure of the run.
+        if (!power || !power->joules) return std::nullopt;
+        joules = joules.value_or(0) + *power->joules;
+        const std::string_view basis = powerBasisText(power->basis);
+        if (std::find(bases.begin(), bases.end(), basis) == bases.end()) bases.push_back(basis);
+    }
+    if (!joules) return std::nullopt;
+    RunEnergy energy{.joules = *joules, .basis = {}};
+    for (const std::string_view basis : bases) {
+        if (!energy.basis.empty()) energy.basis += ", ";
+        energy.basis += basis;
+    }
+    return energy;
 }
 
 std::string notesText(const RunConditionsRecorder& recorder, const BenchmarkRows& rows,

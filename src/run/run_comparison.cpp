@@ -47,6 +47,49 @@ std::string spreadsText(const Side& before, const Side& after) {
     return one(before) + " / " + one(after);
 }
 
+double medianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];  // the median pass, as Accuracy Mode picks it
+}
+
+std::optional<FigureComparison> figureComparison(const std::vector<double>& before,
+                                                 const std::vector<double>& after,
+                                                 const ConditionThresholds& limits) {
+    if (before.empty() || after.empty()) return std::nullopt;
+    const auto side = [](const std::vector<double>& passes) {
+        const double median = medianOf(passes);
+        return Side{median, passes, passSpreadPercent(passes, median)};
+    };
+    FigureComparison figure{side(before), side(after), 0, std::nullopt, Verdict::onePass};
+    if (!(figure.before.score > 0) || !std::isfinite(figure.after.score)) return std::nullopt;
+    figure.changePercent = (figure.after.score - figure.before.score) / figure.before.score * 100.0;
+    if (!std::isfinite(figure.changePercent)) return std::nullopt;
+    figure.verdict = verdictFor(figure.before, figure.after, figure.changePercent, figure.pValue, limits);
+    return figure;
+}
+
+std::vector<ComparisonRow> figureRows(const Comparison& comparison,
+                                      std::optional<FigureComparison> BenchmarkComparison::*member,
+                                      std::string (*text)(double), std::string_view (*verdict)(Verdict)) {
+    std::vector<ComparisonRow> rows;
+    for (const auto& entry : comparison.benchmarks) {
+        const auto& figure = entry.*member;
+        if (!figure) continue;
+        rows.push_back({std::string(title(entry.id)), text(figure->before.score), text(figure->after.score),
+                        percentText(figure->changePercent, true), spreadsText(figure->before, figure->after),
+                        pValueText(figure->pValue), std::string(verdict(figure->verdict))});
+    }
+    return rows;
+}
+
+std::string joulesText(double joules) {
+    return BenchmarkRunner::format(joules, 1) + " J";
+}
+
+std::string pointsPerWattText(double points) {
+    return BenchmarkRunner::format(points, 2) + " pts/W";
+}
+
 // --- Conditions that differ -----------------------------------------------------------------
 
 std::string joined(const std::set<std::string>& names) {
@@ -196,6 +239,32 @@ std::string_view verdictTextInApp(Verdict verdict) {
     return verdictText(verdict);
 }
 
+std::string_view energyVerdictText(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::faster:
+            return "more energy";
+        case Verdict::slower:
+            return "less energy";
+        case Verdict::withinNoise:
+        case Verdict::onePass:
+            break;
+    }
+    return verdictText(verdict);
+}
+
+std::string_view perWattVerdictText(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::faster:
+            return "more points per watt";
+        case Verdict::slower:
+            return "fewer points per watt";
+        case Verdict::withinNoise:
+        case Verdict::onePass:
+            break;
+    }
+    return verdictText(verdict);
+}
+
 Verdict verdictFor(const Side& before, const Side& after, double changePercent, std::optional<double>& pValue,
                    const ConditionThresholds& limits) {
     pValue.reset();
@@ -251,6 +320,8 @@ Comparison compareRuns(const RunDocument& before, const RunDocument& after,
         if (!std::isfinite(entry.changePercent))
             entry.changePercent = a.score / b.score * 100.0;  // overflowed
         entry.verdict = verdictFor(entry.before, entry.after, entry.changePercent, entry.pValue, limits);
+        entry.energy = figureComparison(b.passJoules, a.passJoules, limits);
+        entry.perWatt = figureComparison(b.passPointsPerWatt, a.passPointsPerWatt, limits);
         comparison.benchmarks.push_back(std::move(entry));
         storageCompared = storageCompared || isStorage(b.id);
         if (b.conditions && a.conditions)
@@ -273,6 +344,14 @@ std::vector<ComparisonRow> comparisonRows(const Comparison& comparison) {
                         std::string(verdictText(entry.verdict))});
     }
     return rows;
+}
+
+std::vector<ComparisonRow> energyRows(const Comparison& comparison) {
+    return figureRows(comparison, &BenchmarkComparison::energy, joulesText, energyVerdictText);
+}
+
+std::vector<ComparisonRow> perWattRows(const Comparison& comparison) {
+    return figureRows(comparison, &BenchmarkComparison::perWatt, pointsPerWattText, perWattVerdictText);
 }
 
 }  // namespace tallyforge

@@ -1,7 +1,8 @@
 #pragma once
 
 // Is the change between two runs real? For every benchmark in both, the two scores, the change
-// and a verdict from Welch's t-test over the passes; then the conditions that differ between the
+// and a verdict from Welch's t-test over the passes, and the same of its energy and its points
+// per watt where both runs measured power; then the conditions that differ between the
 // runs and could explain a change. Values and the table's texts only: printing them is the
 // caller's (the runner's `compare`, the app's History window).
 
@@ -31,6 +32,16 @@ struct Side {
     std::optional<double> spreadPercent;  // passSpreadPercent(passes, score): none for one pass
 };
 
+// One of a benchmark's power figures in both runs, judged on the same rules as its score: each
+// side's figure is the median of its passes' (the passes give the spread).
+struct FigureComparison {
+    Side before;
+    Side after;
+    double changePercent = 0;
+    std::optional<double> pValue;
+    Verdict verdict = Verdict::onePass;  // faster: the figure grew
+};
+
 struct BenchmarkComparison {
     BenchmarkID id = BenchmarkID::cpuInteger;
     Side before;
@@ -38,7 +49,16 @@ struct BenchmarkComparison {
     double changePercent = 0;      // (after - before) / before
     std::optional<double> pValue;  // with enough passes on both sides
     Verdict verdict = Verdict::onePass;
+    // Where both runs measured them: the energy of the sources the figure per watt divides by,
+    // and that figure.
+    std::optional<FigureComparison> energy;
+    std::optional<FigureComparison> perWatt;
 };
+
+// A power figure's verdict in words: "more energy" / "less energy", "more points per watt" /
+// "fewer points per watt", and for the rest the words of the scores (verdictText).
+std::string_view energyVerdictText(Verdict verdict);
+std::string_view perWattVerdictText(Verdict verdict);
 
 struct NotCompared {
     BenchmarkID id = BenchmarkID::cpuInteger;
@@ -78,5 +98,8 @@ struct ComparisonRow {
     std::string verdict;
 };
 std::vector<ComparisonRow> comparisonRows(const Comparison& comparison);
+// The same for the benchmarks with power figures on both sides: "412.0 J", "37.07 pts/W".
+std::vector<ComparisonRow> energyRows(const Comparison& comparison);
+std::vector<ComparisonRow> perWattRows(const Comparison& comparison);
 
 }  // namespace tallyforge

@@ -5,6 +5,7 @@
 #include "platform/runtime_directory.h"
 #include "platform/temp_directory.h"
 #include "probes/frequency_sampler.h"
+#include "run/pass_power.h"
 #include "run/timeline_units.h"
 
 namespace tallyforge {
@@ -62,6 +63,37 @@ TimelineSources timelineSources(BenchmarkID id, const std::shared_ptr<CountersBo
     return sources;
 }
 
+PowerState passPowerState(const std::vector<PassEnergy>& pass) {
+    PowerState state = PowerState::absent;
+    for (const PassEnergy& source : pass) {
+        switch (source.status) {
+            case PassEnergyStatus::needsPermission:
+                state = PowerState::needsPermission;
+                break;
+            case PassEnergyStatus::unavailable:
+                break;
+            case PassEnergyStatus::measured:
+            case PassEnergyStatus::partial:
+            case PassEnergyStatus::counterReset:
+            case PassEnergyStatus::tooFewReadings:
+                return PowerState::present;  // read at least once
+        }
+    }
+    return state;
+}
+
+// A benchmark's power state over its passes (present where any pass read a source), and its
+// figure per watt from its latest ok pass.
+void addPassPower(ResultRecord& record, const BenchmarkOutcome& outcome,
+                  const std::vector<PassEnergy>& pass) {
+    const PowerState state = passPowerState(pass);
+    if (state == PowerState::present ||
+        (state == PowerState::needsPermission && record.power == PowerState::absent)) {
+        record.power = state;
+    }
+    if (outcome.status == OutcomeStatus::ok) record.perWatt = scorePerWatt(outcome.score, pass);
+}
+
 }  // namespace
 
 std::optional<Contention> contentionBetween(const MachineCPUTimes& earlier, const MachineCPUTimes& later,
@@ -82,7 +114,9 @@ RunConditionsRecorder::RunConditionsRecorder(ConditionsProbe probe, std::filesys
     : probe_(std::move(probe)),
       scratchDirectory_(std::move(scratchDirectory)),
       frequencyPeriod_(frequencyPeriod),
-      frequencyFiles_(probe_.frequencyFiles()) {}
+      frequencyFiles_(probe_.frequencyFiles()),
+      powerMeters_(
+          std::make_shared<const PowerMeters>(findPowerMeters(probe_.sysRoot().parent_path().string()))) {}
 
 RunConditionsRecorder::~RunConditionsRecorder() = default;
 
@@ -123,11 +157,19 @@ void RunConditionsRecorder::benchmarkStarted(BenchmarkID id) {
 
 PassObservations* RunConditionsRecorder::beginPass(TemperatureReader temperatures) {
     pass_ = PassObservations{};
+    passPower_.reset();
     if (current_) {
-        pass_.timeline = std::make_unique<PassTimeline>(
-            timelineSources(current_->id, pass_.counters, probe_, std::move(temperatures)), timelineTiming_);
-        pass_.counters->setSpanListener([timeline = pass_.timeline.get()](bool began) {
+        TimelineSources sources =
+            timelineSources(current_->id, pass_.counters, probe_, std::move(temperatures));
+        if (!powerMeters_->empty()) {
+            const auto period = timelineTiming_ ? timelineTiming_().period : TimelineTiming{}.period;
+            passPower_ = std::make_shared<PassPower>(powerMeters_, period);
+            sources.watts = [power = passPower_] { return power->sampleWatts(); };
+        }
+        pass_.timeline = std::make_unique<PassTimeline>(std::move(sources), timelineTiming_);
+        pass_.counters->setSpanListener([timeline = pass_.timeline.get(), power = passPower_](bool began) {
             if (began) {
+                if (power) power->spanBeginning();
                 timeline->spanBegan();
             } else {
                 timeline->spanEnded();
@@ -137,19 +179,28 @@ PassObservations* RunConditionsRecorder::beginPass(TemperatureReader temperature
     return &pass_;
 }
 
+void RunConditionsRecorder::readPowerFrom(std::string_view root) {
+    powerMeters_ = std::make_shared<const PowerMeters>(findPowerMeters(root));
+}
+
 void RunConditionsRecorder::passFinished(const BenchmarkOutcome& outcome) {
+    // The pass's thread is gone: nobody else touches its timeline or its power readings now, and
+    // the readings stop here also for a pass whose benchmark was dropped.
+    if (pass_.timeline) pass_.timeline->finish();
+    std::vector<PassEnergy> energy = passPower_ ? passPower_->finish() : std::vector<PassEnergy>{};
+    passPower_.reset();
     if (!current_) return;
     std::optional<double> cached;
     if (pass_.testFileResidency) cached = *pass_.testFileResidency * 100.0;
-    current_->record.passes.push_back(
-        {outcome.status, outcome.score, outcome.primary.value, outcome.primary.unit, cached, {}});
     auto& conditions = current_->record.conditions;
     if (cached)
         conditions.testFileCachedPercent = std::max(conditions.testFileCachedPercent.value_or(0), *cached);
     if (pass_.timeline && outcome.status == OutcomeStatus::ok) {
-        pass_.timeline->finish();  // the pass's thread is gone: nobody else touches it now
         if (pass_.timeline->timeline()) current_->record.timeline = pass_.timeline->timeline();
     }
+    addPassPower(current_->record, outcome, energy);
+    current_->record.passes.push_back({outcome.status, outcome.score, outcome.primary.value,
+                                       outcome.primary.unit, cached, std::move(energy)});
     pass_ = PassObservations{};
 }
 

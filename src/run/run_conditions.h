@@ -21,6 +21,7 @@
 #include "probes/cpu_clock.h"
 #include "probes/power_accumulator.h"
 #include "probes/power_meter.h"
+#include "probes/power_meters.h"
 #include "probes/power_per_watt.h"
 #include "run/pass_observations.h"
 #include "run/result_percentiles.h"
@@ -31,6 +32,7 @@
 namespace tallyforge {
 
 class FrequencySampler;
+class PassPower;
 
 // What can change while a benchmark runs, taken at its start and at its end.
 struct ConditionsSample {
@@ -90,8 +92,9 @@ struct RunConditions {
     friend bool operator==(const RunConditions&, const RunConditions&) = default;
 };
 
-// Samples conditions for the store. Every call comes from the store's thread except the pass's
-// observations, which the pass's own thread fills between beginPass() and passFinished().
+// Samples conditions for the store. The machine's power sources are found once, below the
+// probe's root, and read during every pass (run/pass_power.h). Every call comes from the store's thread
+// except the pass's observations, which the pass's own thread fills between beginPass() and passFinished().
 // Sampling reads a few small procfs/sysfs files between benchmarks, never inside a pass; the
 // frequency is read by a low-priority thread at most once per period while a benchmark runs.
 class RunConditionsRecorder {
@@ -117,6 +120,9 @@ public:
     PassObservations* beginPass(TemperatureReader temperatures = {});
     // How the pass timelines keep time (tests hand in a fake clock); the real clock by default.
     void setTimelineTiming(std::function<TimelineTiming()> timing) { timelineTiming_ = std::move(timing); }
+    // Reads the power sources below `root` from the next pass on, instead of those below the
+    // probe's root (a bench pointing at a tree of its own); never while a pass runs.
+    void readPowerFrom(std::string_view root);
     // After the pass's thread has been joined.
     void passFinished(const BenchmarkOutcome& outcome);
     // The benchmark's outcome arrived (not after a stop): its record replaces any earlier one.
@@ -152,6 +158,8 @@ private:
     std::unique_ptr<FrequencySampler> frequency_;
     PassObservations pass_;
     std::function<TimelineTiming()> timelineTiming_;
+    std::shared_ptr<const PowerMeters> powerMeters_;
+    std::shared_ptr<PassPower> passPower_;  // the pass in flight's, shared with its timeline
 
     std::filesystem::path registry_;
     std::string who_;

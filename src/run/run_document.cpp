@@ -6,6 +6,7 @@
 
 #include "probes/system_snapshot.h"
 #include "run/conditions_json.h"
+#include "run/power_json.h"
 
 namespace tallyforge {
 namespace {
@@ -155,6 +156,14 @@ WrittenRunFacts runFactsOf(const json& run) {
     return facts;
 }
 
+// A pass's figures of power, where its sources give the figure per watt a basis.
+void addPassPower(double score, const json& energy, DocumentResult& result) {
+    const auto power = basisPower(passEnergyFromJSON(energy));
+    if (!power) return;
+    if (power->joules) result.passJoules.push_back(*power->joules);
+    result.passPointsPerWatt.push_back(score / power->watts);
+}
+
 std::string at(std::size_t index) {
     return "results[" + std::to_string(index) + "]";
 }
@@ -224,6 +233,7 @@ Expected<RunDocument, std::string> checkedRunDocument(const WrittenRun& record) 
                 }
                 const bool ok = !pass.statusGiven || pass.status == "ok";
                 if (ok) result.passScores.push_back(*pass.score);
+                if (ok && pass.energy) addPassPower(*pass.score, *pass.energy, result);
             }
         }
         if (result.passScores.empty() && result.status == OutcomeStatus::ok)

@@ -122,6 +122,10 @@ struct DocumentResult {
     // The scores of its ok passes in pass order; a run without pass records has its score.
     std::vector<double> passScores;
     std::optional<ResultConditions> conditions;
+    // Of its ok passes that have them, in pass order: the energy of the sources its figure per
+    // watt divides by, in joules, and that figure, in points per watt. Empty without power sources.
+    std::vector<double> passJoules;
+    std::vector<double> passPointsPerWatt;
 };
 
 struct MachineFact {

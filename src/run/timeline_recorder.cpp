@@ -41,7 +41,13 @@ void TimelineRecorder::sample(double seconds) {
         ask(sources_.cpuCelsius, ended_.cpuCelsius, last != nullptr && last->cpuCelsius.has_value());
     sample.gpuCelsius =
         ask(sources_.gpuCelsius, ended_.gpuCelsius, last != nullptr && last->gpuCelsius.has_value());
-    sample.watts = ask(sources_.watts, ended_.watts, last != nullptr && last->watts.has_value());
+    // The power source is asked every time, also once its channel has ended: asking it is what
+    // adds up the pass's energy (run/pass_power.h).
+    if (sources_.watts) {
+        const std::optional<double> watts = sources_.watts();
+        if (!watts && last != nullptr && last->watts.has_value()) ended_.watts = true;
+        if (!ended_.watts) sample.watts = watts;
+    }
 
     // Busy share and steal are shares of an interval: from the second reading on.
     const auto times = ask(sources_.cpuTimes, ended_.cpuTimes, lastCPUTimes_.has_value());

@@ -18,7 +18,8 @@ public:
 
     // Takes a sample at `seconds` since the pass start (later than the last one).
     // A channel that gave a value and then gives none has ended: its source is not asked again,
-    // so a sensor that vanished mid-run leaves its channel ended there, not refilled later.
+    // so a sensor that vanished mid-run leaves its channel ended there, not refilled later. The
+    // power source alone is still asked (it adds up the pass's energy) but its channel stays ended.
     void sample(double seconds);
 
     std::size_t size() const { return samples_.size(); }

@@ -3,7 +3,7 @@
 // What a timeline samples, as plain functions, so the sampler knows nothing of workloads or
 // sysfs. The pass fills them in before its timed span: the rate from the workload's counters
 // board (relaxed loads of what each worker stores alone), the clock from probes/cpu_clock.h,
-// the temperatures from the hwmon sources, the watts from a power source once one exists, the
+// the temperatures from the hwmon sources, the watts from the pass's power readings (run/pass_power.h), the
 // CPU times from /proc/stat and /proc/self/stat (ConditionsProbe). Each is called on the
 // sampler's thread only, must return quickly, and must never lock or wait for a worker. An
 // empty function is a channel the machine does not have.

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "probes/power_meters.h"
 #include "processor_affinity.h"
 #include "scratch_name.h"
 #include "subprocess.h"
@@ -83,6 +84,19 @@ TEST_F(CLITest, RunsARealBenchmarkAndWritesItsJSON) {
     EXPECT_TRUE(row["notes"].is_array());
     EXPECT_EQ(report["conditions"]["storage"]["directory"], std::filesystem::canonical(scratch).string());
     EXPECT_TRUE(report["conditions"]["end"].is_object());
+    // Power as this machine has it: without sources (a virtual machine) every figure is absent
+    // and the run says "Unavailable" once under its table.
+    if (findPowerMeters("/").empty()) {
+        EXPECT_EQ(row["power"], "Unavailable");
+        EXPECT_TRUE(row["perWatt"].is_null());
+        EXPECT_FALSE(row["passes"][0].contains("energy"));
+        EXPECT_FALSE(row["timeline"].contains("watts"));
+        EXPECT_TRUE(report["energy"].is_null());
+        EXPECT_NE(result.err.find("\nPower: Unavailable\n"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("Points/W"), std::string::npos) << result.err;
+    } else {
+        EXPECT_TRUE(row["power"].is_string());
+    }
 
     // The log went to stderr, stamped, in order.
     const std::regex line(R"(\[\d\d:\d\d:\d\d\] )");

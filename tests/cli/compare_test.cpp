@@ -34,7 +34,7 @@ struct VerdictCase {
 DocumentResult resultOf(BenchmarkID id, std::vector<double> passes) {
     std::vector<double> sorted = passes;
     std::sort(sorted.begin(), sorted.end());
-    return {id, OutcomeStatus::ok, sorted[sorted.size() / 2], std::move(passes), std::nullopt};
+    return {id, OutcomeStatus::ok, sorted[sorted.size() / 2], std::move(passes), std::nullopt, {}, {}};
 }
 
 class VerdictTest : public ::testing::TestWithParam<VerdictCase> {};
@@ -119,11 +119,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CompareRuns, BenchmarksOnOneSideOrWithoutAResultAreListedApart) {
-    const RunDocument before{{resultOf(BenchmarkID::cpuInteger, {100}),
-                              resultOf(BenchmarkID::ssdRandom, {5}),
-                              {BenchmarkID::openCLCompute, OutcomeStatus::skipped, 0, {}, std::nullopt}},
-                             std::nullopt,
-                             {}};
+    const RunDocument before{
+        {resultOf(BenchmarkID::cpuInteger, {100}),
+         resultOf(BenchmarkID::ssdRandom, {5}),
+         {BenchmarkID::openCLCompute, OutcomeStatus::skipped, 0, {}, std::nullopt, {}, {}}},
+        std::nullopt,
+        {}};
     const RunDocument after{
         {resultOf(BenchmarkID::memoryStream, {7}), resultOf(BenchmarkID::cpuInteger, {90}),
          resultOf(BenchmarkID::openCLCompute, {3})},

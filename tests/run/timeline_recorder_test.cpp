@@ -67,6 +67,26 @@ TEST(TimelineRecorderTest, AChannelThatVanishesEndsThereAndIsNotAskedAgain) {
     EXPECT_EQ(recorder.timeline(), expected);
 }
 
+// The power source adds up the pass's energy as it is asked, so it is asked at every sample;
+// its channel still ends where a value stops coming, and is not refilled after.
+TEST(TimelineRecorderTest, ThePowerSourceIsAskedToTheEndThoughItsChannelEnded) {
+    int wattsCalls = 0;
+    TimelineSources sources;
+    sources.watts = [&wattsCalls]() -> std::optional<double> {
+        ++wattsCalls;
+        if (wattsCalls == 1 || wattsCalls == 3) return std::nullopt;  // no interval yet; a reset
+        return 40.0 + wattsCalls;
+    };
+    TimelineRecorder recorder(std::move(sources));
+    for (int k = 0; k < 5; ++k) recorder.sample(k * 0.25);
+    EXPECT_EQ(wattsCalls, 5);
+    const Timeline expected{
+        .unit = "",
+        .samples = {At(0), At(0.25).watts(42), At(0.5), At(0.75), At(1.0)},
+    };
+    EXPECT_EQ(recorder.timeline(), expected);
+}
+
 TEST(TimelineRecorderTest, WithoutSourcesOnlyTimes) {
     TimelineRecorder recorder(TimelineSources{});
     recorder.sample(0);

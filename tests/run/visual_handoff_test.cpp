@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include "platform/temp_directory.h"
+#include "run/run_conditions.h"
 #include "store_fixture.h"
 
 namespace tallyforge::testing {
@@ -107,6 +115,34 @@ TEST_F(VisualHandoffTest, WithoutAGPUDeviceTheTourIsSkippedAndNoWindowOpens) {
               BenchmarkOutcome::skipped("No Vulkan device is available on this machine."));
     EXPECT_TRUE(presented->windows.empty());
     EXPECT_EQ(messages(s)[2], "GPU Visual Tour: unavailable");
+}
+
+// The scene in its window has no worker and no timed span: its power is read from the pass's
+// start to the outcome the window reports, as any other pass's.
+TEST_F(VisualHandoffTest, TheScenesPowerIsReadWhileItsWindowRuns) {
+    auto made = createScratchDirectory(userTemporaryDirectory(),
+                                       "tallyforge-scene-power-" + std::to_string(::getpid()));
+    ASSERT_TRUE(made) << made.error().description;
+    const std::filesystem::path zone = made->path() / "sys/class/powercap/intel-rapl:0";
+    std::filesystem::create_directories(zone);
+    std::ofstream(zone / "name") << "package-0\n";
+    std::ofstream(zone / "energy_uj") << "1000\n";
+    auto& s = makeStoreWithPresenter();
+    s.setConditionsRecorder(
+        std::make_unique<RunConditionsRecorder>(ConditionsProbe(made->path().string()), "/tmp"));
+    s.runSelected();
+    const auto window = waitForSceneWindow();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    report(*window, sceneOutcome(9000));
+    waitForRunEnd();
+    const ResultRecord* record = s.conditions()->result(B::metalVisual);
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->passes.size(), 1U);
+    ASSERT_EQ(record->passes[0].energy.size(), 1U);
+    const PassEnergy& package = record->passes[0].energy[0];
+    EXPECT_EQ(passEnergyStatusName(package.status), "measured");
+    EXPECT_GE(package.seconds, 0.3);
+    EXPECT_EQ(record->power, PowerState::present);
 }
 
 TEST_F(VisualHandoffTest, TheSceneWindowIsWaitedForAndItsOutcomeResumesTheRunOnce) {

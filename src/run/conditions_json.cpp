@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "run/condition_notes.h"
-#include "run/power_json.h"
+#include "run/energy_json.h"
 #include "run/result_percentiles.h"
 #include "run/timeline_json.h"
 

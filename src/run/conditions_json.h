@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/records.h"
-#include "run/power_json.h"
+#include "run/energy_json.h"
 #include "run/run_conditions.h"
 #include "run/run_summary.h"
 

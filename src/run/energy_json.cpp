@@ -1,12 +1,18 @@
 #include "run/energy_json.h"
 
 #include <array>
+#include <cmath>
 #include <string_view>
 
 namespace tallyforge {
 namespace {
 
 using json = nlohmann::json;
+using ojson = nlohmann::ordered_json;
+
+nlohmann::ordered_json optionalNumber(const std::optional<double>& value) {
+    return value && std::isfinite(*value) ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
 
 std::string inQuotes(std::string_view text) {
     std::string out = "\"";
@@ -155,6 +161,33 @@ Expected<std::optional<RunEnergy>, std::string> runEnergyFromJSON(const json& va
     energy.basis = members.text("basis").value_or("");
     if (members.error()) return unexpected(*members.error());
     return std::optional<RunEnergy>(energy);
+}
+
+ojson passEnergyJSON(const std::vector<PassEnergy>& pass) {
+    ojson list = ojson::array();
+    for (const PassEnergy& source : pass) {
+        list.push_back({{"id", source.meter.id},
+                        {"name", source.meter.name},
+                        {"role", std::string(powerRoleName(source.meter.role))},
+                        {"interface", std::string(powerInterfaceName(source.meter.interface))},
+                        {"status", std::string(passEnergyStatusName(source.status))},
+                        {"joules", optionalNumber(source.joules)},
+                        {"meanWatts", optionalNumber(source.meanWatts)},
+                        {"seconds", std::isfinite(source.seconds) ? source.seconds : 0.0}});
+    }
+    return list;
+}
+
+ojson perWattJSON(const std::optional<ScorePerWatt>& perWatt) {
+    if (!perWatt) return nullptr;
+    return {{"pointsPerWatt", perWatt->pointsPerWatt},
+            {"watts", perWatt->watts},
+            {"basis", std::string(powerBasisText(perWatt->basis))}};
+}
+
+ojson runEnergyJSON(const std::optional<RunEnergy>& energy) {
+    if (!energy) return nullptr;
+    return {{"joules", energy->joules}, {"basis", energy->basis}};
 }
 
 }  // namespace tallyforge

@@ -1,7 +1,7 @@
 #pragma once
 
-// The energy members of a run's JSON read back: the one reader of them, for the history, the
-// comparison and the views alike. In a result:
+// The energy members of a run's JSON, written and read back: the one reader of them, for the
+// history, the comparison and the views alike. In a result:
 //
 //   "power":"Present" | "Unavailable" | "Needs permission"
 //   "perWatt":{"pointsPerWatt":61.2,"watts":45.3,"basis":"CPU package + GPU"} or null
@@ -50,5 +50,10 @@ Expected<std::optional<ScorePerWatt>, std::string> scorePerWattFromJSON(const nl
 Expected<std::vector<PassEnergy>, std::string> passEnergyFromJSON(const nlohmann::json& value);
 // None for null.
 Expected<std::optional<RunEnergy>, std::string> runEnergyFromJSON(const nlohmann::json& value);
+
+// The writers of the members above; null for an absent per-watt figure or run energy.
+nlohmann::ordered_json passEnergyJSON(const std::vector<PassEnergy>& pass);
+nlohmann::ordered_json perWattJSON(const std::optional<ScorePerWatt>& perWatt);
+nlohmann::ordered_json runEnergyJSON(const std::optional<RunEnergy>& energy);
 
 }  // namespace tallyforge

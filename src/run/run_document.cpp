@@ -6,7 +6,7 @@
 
 #include "probes/system_snapshot.h"
 #include "run/conditions_json.h"
-#include "run/power_json.h"
+#include "run/energy_json.h"
 
 namespace tallyforge {
 namespace {
@@ -158,7 +158,9 @@ WrittenRunFacts runFactsOf(const json& run) {
 
 // A pass's figures of power, where its sources give the figure per watt a basis.
 void addPassPower(double score, const json& energy, DocumentResult& result) {
-    const auto power = basisPower(passEnergyFromJSON(energy));
+    const auto sources = passEnergyFromJSON(energy);
+    if (!sources) return;
+    const auto power = basisPower(*sources);
     if (!power) return;
     if (power->joules) result.passJoules.push_back(*power->joules);
     result.passPointsPerWatt.push_back(score / power->watts);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/compare_command.h"
-#include "run/power_json.h"
+#include "run/energy_json.h"
 #include "run/run_document.h"
 
 namespace tallyforge::cli {
@@ -157,8 +157,9 @@ TEST(CompareEnergy, TheCommandShowsTheTablesAndTheJSONOnlyWhereBothRunsHaveFigur
     EXPECT_TRUE(olderJSON["benchmarks"][0]["perWatt"].is_null());
 }
 
-// Pass energy as written reads back whole; what a later or broken writer left is skipped.
-TEST(PowerJSON, PassEnergyReadsBackAndSkipsWhatItCannotAddUp) {
+// The figures as written read back whole through the one reader; a source it cannot add up
+// makes the pass's figures unreadable rather than a wrong sum.
+TEST(PowerJSON, WrittenFiguresReadBackWhole) {
     PassEnergy package;
     package.meter = meterOf("intel-rapl:0", "package-0", PowerRole::cpuPackage);
     package.status = PassEnergyStatus::measured;
@@ -172,24 +173,26 @@ TEST(PowerJSON, PassEnergyReadsBackAndSkipsWhatItCannotAddUp) {
     auto written = passEnergyJSON({package, gpu});
     EXPECT_TRUE(written[1]["joules"].is_null());
     EXPECT_EQ(written[1]["status"], "counter reset");
-    written.push_back({{"id", "x"}, {"role", "warpCore"}, {"interface", "hwmon"}, {"status", "measured"}});
-    written.push_back("not an object");
     const auto read = passEnergyFromJSON(nlohmann::json::parse(written.dump()));
-    ASSERT_EQ(read.size(), 2U);
+    ASSERT_TRUE(read) << read.error();
+    ASSERT_EQ(read->size(), 2U);
     // What the file does not hold (how a source is read, its wrap and path) stays at its default.
-    EXPECT_EQ(read[0], package);
-    EXPECT_EQ(read[1].meter.role, PowerRole::gpu);
-    EXPECT_EQ(read[1].meter.interface, PowerInterface::hwmon);
-    EXPECT_EQ(read[1].status, PassEnergyStatus::counterReset);
-    EXPECT_FALSE(read[1].meanWatts);
+    EXPECT_EQ((*read)[0], package);
+    EXPECT_EQ((*read)[1].meter.role, PowerRole::gpu);
+    EXPECT_EQ((*read)[1].meter.interface, PowerInterface::hwmon);
+    EXPECT_EQ((*read)[1].status, PassEnergyStatus::counterReset);
+    EXPECT_FALSE((*read)[1].meanWatts);
+    written.push_back({{"id", "x"}, {"role", "warpCore"}, {"interface", "hwmon"}, {"status", "measured"}});
+    EXPECT_FALSE(passEnergyFromJSON(nlohmann::json::parse(written.dump())));
 
-    EXPECT_TRUE(passEnergyFromJSON(nlohmann::json::parse(R"({"a": 1})")).empty());
     const ScorePerWatt perWatt{.pointsPerWatt = 24.2, .watts = 41.25, .basis = PowerBasis::cpuPackage};
-    EXPECT_EQ(perWattFromJSON(nlohmann::json::parse(perWattJSON(perWatt).dump())), perWatt);
-    EXPECT_FALSE(
-        perWattFromJSON(nlohmann::json::parse(R"({"pointsPerWatt": 1, "watts": 2, "basis": "moon"})")));
-    EXPECT_EQ(powerStateFromJSON("Needs permission"), PowerState::needsPermission);
-    EXPECT_FALSE(powerStateFromJSON(3));
+    const auto perWattRead = scorePerWattFromJSON(nlohmann::json::parse(perWattJSON(perWatt).dump()));
+    ASSERT_TRUE(perWattRead) << perWattRead.error();
+    EXPECT_EQ(*perWattRead, perWatt);
+    const RunEnergy run{.joules = 8123.4, .basis = "CPU package + GPU"};
+    const auto runRead = runEnergyFromJSON(nlohmann::json::parse(runEnergyJSON(run).dump()));
+    ASSERT_TRUE(runRead) << runRead.error();
+    EXPECT_EQ(*runRead, run);
 }
 
 }  // namespace

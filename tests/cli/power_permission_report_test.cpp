@@ -16,7 +16,7 @@
 
 #include "cli/cli_report.h"
 #include "platform/temp_directory.h"
-#include "run/power_json.h"
+#include "run/energy_json.h"
 
 namespace tallyforge::cli {
 namespace {

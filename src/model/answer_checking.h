@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 
+#include "model/check_cost.h"
 #include "model/known_answer.h"
 
 namespace tallyforge {
@@ -23,6 +24,8 @@ struct WorkCheck {
     // For benches only: no reference and no check at all, the baseline that a standard run's
     // check is measured against (bench/verification-overhead). CPU and Vulkan benchmarks.
     bool skipForBench = false;
+    // Where the checks' time goes (a stability loop measures it); null measures nothing.
+    CheckCost* cost = nullptr;
 
     bool corrupts(std::int64_t unit) const { return faultUnit && *faultUnit == unit; }
 };

@@ -233,7 +233,7 @@ private:
 TEST_P(KnownAnswerFault, ACleanPassScores) {
     ASSERT_FALSE(scratch().empty());
     for (const bool everyUnit : {false, true}) {
-        const BenchmarkOutcome outcome = run({everyUnit, 2, std::nullopt, false}, false);
+        const BenchmarkOutcome outcome = run({everyUnit, 2, std::nullopt, false, nullptr}, false);
         SKIP_WITHOUT_DEVICE();
         EXPECT_EQ(outcome.status, OutcomeStatus::ok) << (everyUnit ? "every unit: " : "") << outcome.detail;
         EXPECT_GT(outcome.score, 0);
@@ -253,7 +253,7 @@ class KnownAnswerFaultEveryUnit : public KnownAnswerFault {};
 
 TEST_P(KnownAnswerFaultEveryUnit, CatchesItInsideTheSpanAndNamesTheLoop) {
     const FaultCase& c = GetParam();
-    const BenchmarkOutcome outcome = run({true, 3, std::nullopt, false}, true);
+    const BenchmarkOutcome outcome = run({true, 3, std::nullopt, false, nullptr}, true);
     SKIP_WITHOUT_DEVICE();
     EXPECT_EQ(outcome.status, OutcomeStatus::failed);
     EXPECT_EQ(outcome.detail, expectedText(c, 3));

@@ -28,7 +28,7 @@ bool isComputationError(const BenchmarkOutcome& outcome) {
     const std::string_view detail = outcome.detail;
     return detail.find(": computation error") != std::string_view::npos ||
            (detail.find(": the data read back") != std::string_view::npos &&
-            detail.ends_with("differs from what was written"));
+            detail.find(" differs from what was written") != std::string_view::npos);
 }
 
 Workload stabilityLoopWorkload(const WorkloadTable& table, BenchmarkID id, int loop) {

@@ -15,13 +15,9 @@
 #include <stop_token>
 #include <vector>
 
-#include "platform/aligned_buffer.h"
 #include "model/check_cost.h"
+#include "platform/aligned_buffer.h"
 #include "platform/processors.h"
-#include "workloads/cpu/production_mix.h"
-#include "workloads/storage/ssd_random.h"
-#include "workloads/storage/ssd_real_speed.h"
-#include "workloads/storage/ssd_sequential.h"
 #include "workloads/cpu/cine_tile.h"
 #include "workloads/cpu/cine_tile_check.h"
 #include "workloads/cpu/developer_workflow.h"
@@ -29,12 +25,16 @@
 #include "workloads/cpu/memory_stream.h"
 #include "workloads/cpu/memory_stream_check.h"
 #include "workloads/cpu/memory_stream_internal.h"
+#include "workloads/cpu/production_mix.h"
 #include "workloads/cpu/production_mix_check.h"
 #include "workloads/cpu/raw_cpu_decode.h"
 #include "workloads/cpu/raw_cpu_decode_check.h"
 #include "workloads/cpu/workflow_hashing.h"
 #include "workloads/storage/read_back_check.h"
 #include "workloads/storage/sequential_io.h"
+#include "workloads/storage/ssd_random.h"
+#include "workloads/storage/ssd_real_speed.h"
+#include "workloads/storage/ssd_sequential.h"
 #include "workloads/storage/storage_workspace.h"
 #include "workloads/storage/test_pattern.h"
 
@@ -125,8 +125,8 @@ void compareLoops(const PassRow& row, int rounds, double seconds) {
         ratios.push_back(loop.score / standard.score);
         shares.push_back(loop.share);
     }
-    std::printf("%-16s loop/standard %.4fx (rounds %.4f .. %.4f)  checks %6.2f %% of a loop's pass\n", row.name,
-                median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+    std::printf("%-16s loop/standard %.4fx (rounds %.4f .. %.4f)  checks %6.2f %% of a loop's pass\n",
+                row.name, median(ratios), *std::min_element(ratios.begin(), ratios.end()),
                 *std::max_element(ratios.begin(), ratios.end()), median(shares));
     std::fflush(stdout);
 }
@@ -245,14 +245,16 @@ int main(int argc, char** argv) {
              true},
             {"CPU Multi-Core",
              [workers](double s, const WorkCheck& c) {
-                 return runCPUWorkloadProfile({}, std::max(workers, 1), BenchmarkID::cpuFloating, "Multi-Core",
-                                              s, c);
+                 return runCPUWorkloadProfile({}, std::max(workers, 1), BenchmarkID::cpuFloating,
+                                              "Multi-Core", s, c);
              },
              true},
             {"CPU Workflow",
-             [](double s, const WorkCheck& c) { return runCPUDeveloper({}, BenchmarkID::cpuCrypto, s, c); }, true},
+             [](double s, const WorkCheck& c) { return runCPUDeveloper({}, BenchmarkID::cpuCrypto, s, c); },
+             true},
             {"Memory Stream",
-             [](double s, const WorkCheck& c) { return runMemoryStream({}, s, memoryStreamElements, c); }, true},
+             [](double s, const WorkCheck& c) { return runMemoryStream({}, s, memoryStreamElements, c); },
+             true},
             {"CPU Tile Render",
              [](double s, const WorkCheck& c) {
                  CineTileSettings settings;

@@ -68,8 +68,8 @@ int main(int argc, char** argv) {
     const double seconds = argc > 2 ? std::max(0.5, std::atof(argv[2])) : 4.0;
     const std::int64_t fileBytes = (argc > 3 ? std::max(16, std::atoi(argv[3])) : 256) * (1LL << 20);
     const int workers = activeProcessorCount();
-    std::printf("processors: %d, rounds: %d, seconds per pass: %.1f, storage files: %lld MiB\n", workers, rounds,
-                seconds, static_cast<long long>(fileBytes >> 20));
+    std::printf("processors: %d, rounds: %d, seconds per pass: %.1f, storage files: %lld MiB\n", workers,
+                rounds, seconds, static_cast<long long>(fileBytes >> 20));
 
     const std::vector<Row> rows = {
         {"CPU Single-Core",

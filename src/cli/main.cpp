@@ -97,7 +97,8 @@ int runBenchmarks(const RunCommand& command) {
     const bool jsonToStandardOutput = command.jsonPath && *command.jsonPath == "-";
     std::ostream& out = jsonToStandardOutput ? std::cerr : std::cout;
     const bool sceneOffscreen = presenter == nullptr;
-    store.emplace(loop, loop, productionWorkloads(production), systemTemperatureReader(), std::move(presenter));
+    store.emplace(loop, loop, productionWorkloads(production), systemTemperatureReader(),
+                  std::move(presenter));
     store->setConditionsRecorder(machineConditionsRecorder("the runner"));
     out << printable(store->logLines().back()) << std::endl;
     if (command.stability && production.fault) out << injectedFaultNotice(*production.fault) << std::endl;

@@ -8,7 +8,7 @@ void CheckCost::addByMember(int member, std::chrono::nanoseconds spent) {
         return;
     }
     members_[static_cast<std::size_t>(member % slotCount)].nanoseconds.fetch_add(spent.count(),
-                                                                               std::memory_order_relaxed);
+                                                                                 std::memory_order_relaxed);
 }
 
 void CheckCost::addAlone(std::chrono::nanoseconds spent) {
@@ -48,7 +48,8 @@ CheckTimer::CheckTimer(CheckCost* cost, int member) noexcept : cost_(cost), memb
 
 CheckTimer::~CheckTimer() {
     if (cost_ == nullptr) return;
-    const auto spent = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_);
+    const auto spent =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_);
     cost_->addByMember(member_, spent);
 }
 

@@ -296,7 +296,8 @@ void BenchmarkStore::benchmarkReturned(const std::shared_ptr<RunTask>& task, Ben
     }
     appendLog(outcomeLogLine(id, outcome));
     task->index += 1;
-    if (task->stability && stability_->passReturned(id, task->passStartSeconds, outcome, stabilityFigures(id, *task, outcome))) {
+    if (task->stability &&
+        stability_->passReturned(id, task->passStartSeconds, outcome, stabilityFigures(id, *task, outcome))) {
         // A wrong result ends the test at once; the loop's census is still taken.
         notify(StoreChange::stability);
         appendLog(std::string(title(id)) + ": " +

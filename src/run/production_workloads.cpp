@@ -75,8 +75,9 @@ StorageCheck storageCheckForThisPass(BenchmarkID id, const std::optional<Injecte
 template <typename Run>
 Workload timedRow(BenchmarkID id, const ProductionOptions& options, double ownSeconds, Run run) {
     return [id, seconds = options.targetSeconds.value_or(ownSeconds), check = options.check(),
-            fault = options.fault,
-            run = std::move(run)](const std::stop_token& stop) { return run(stop, seconds, forThisPass(check, id, fault)); };
+            fault = options.fault, run = std::move(run)](const std::stop_token& stop) {
+        return run(stop, seconds, forThisPass(check, id, fault));
+    };
 }
 
 }  // namespace
@@ -108,11 +109,11 @@ WorkloadTable productionWorkloads(const ProductionOptions& options) {
     const WorkCheck check = options.check();
     const std::optional<InjectedFault> fault = options.fault;
     WorkloadTable table;
-    table.set(BenchmarkID::cpuInteger, [run = calls.cpuWorkloadProfile, seconds, check,
-                                        fault](std::stop_token stop) {
-        return run(std::move(stop), 1, BenchmarkID::cpuInteger, "Single-Core", seconds,
-                   forThisPass(check, BenchmarkID::cpuInteger, fault));
-    });
+    table.set(BenchmarkID::cpuInteger,
+              [run = calls.cpuWorkloadProfile, seconds, check, fault](std::stop_token stop) {
+                  return run(std::move(stop), 1, BenchmarkID::cpuInteger, "Single-Core", seconds,
+                             forThisPass(check, BenchmarkID::cpuInteger, fault));
+              });
     table.set(BenchmarkID::cpuFloating,
               [run = calls.cpuWorkloadProfile, activeProcessors = calls.activeProcessors, seconds, check,
                fault](std::stop_token stop) {

@@ -47,7 +47,8 @@ Workload stabilityLoopWorkload(const WorkloadTable& table, BenchmarkID id, int l
             const StabilityPassScope scope(loop, &cost);
             outcome = workload(std::move(stop));
         }
-        const double passSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double passSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (checks && cost.measured()) {
             *checks = LoopCheckCost{.checkSeconds = cost.wallSeconds(), .passSeconds = passSeconds};
         }

@@ -120,8 +120,8 @@ StabilityVerdict judgeStability(std::span<const StabilityLoop> loops, const Stab
             verdict.worstHeldPace = *loop.heldPace;
             verdict.worstHeldPaceLoop = number;
         }
-        if (loop.checks && (!verdict.highestCheckPercent ||
-                            loop.checks->sharePercent() > *verdict.highestCheckPercent)) {
+        if (loop.checks &&
+            (!verdict.highestCheckPercent || loop.checks->sharePercent() > *verdict.highestCheckPercent)) {
             verdict.highestCheckPercent = loop.checks->sharePercent();
             verdict.highestCheckLoop = number;
         }

@@ -35,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FaultValueCase{"unset", nullptr, std::nullopt, nullptr},
         FaultValueCase{"empty", "", std::nullopt, nullptr},
-        FaultValueCase{"cpuFloatingLoop2", "cpuFloating:2", InjectedFault{BenchmarkID::cpuFloating, 2}, nullptr},
+        FaultValueCase{"cpuFloatingLoop2", "cpuFloating:2", InjectedFault{BenchmarkID::cpuFloating, 2},
+                       nullptr},
         FaultValueCase{"storage", "ssdRealSpeed:1", InjectedFault{BenchmarkID::ssdRealSpeed, 1}, nullptr},
         FaultValueCase{"noLoop", "cpuFloating", std::nullopt, shape},
         FaultValueCase{"emptyLoop", "cpuFloating:", std::nullopt, shape},

@@ -126,7 +126,6 @@ TEST_F(StabilityCommandTest, TwoMinutesOfMemoryStreamAndCPUSingleCore) {
     }
 }
 
-
 // The runner's test seam: one bit flipped in the first checked unit of the named benchmark's pass
 // in loop 1 ends the test there with "Unstable: computation error", named with its loop, status 1.
 struct InjectedFaultCase {
@@ -149,10 +148,12 @@ TEST_P(StabilityInjectedFault, EndsTheTestInItsLoopWithAComputationError) {
     EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
     const std::string out = result.out;
     EXPECT_NE(out.find(std::string("Test fault (TALLYFORGE_TEST_FAULT): ")), std::string::npos) << out;
-    EXPECT_NE(out.find(std::string("Loop 1, ") + c.title + ": failed: " + c.failure + "\n"), std::string::npos)
+    EXPECT_NE(out.find(std::string("Loop 1, ") + c.title + ": failed: " + c.failure + "\n"),
+              std::string::npos)
         << out;
     EXPECT_NE(out.find(std::string(c.title) + ": Unstable: computation error\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("Stability Test: Unstable: computation error after 1 loop\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Stability Test: Unstable: computation error after 1 loop\n"), std::string::npos)
+        << out;
     EXPECT_EQ(out.find("Loop 2"), std::string::npos) << out;
     const auto report = readJSON(json);
     EXPECT_EQ(report["stability"]["verdict"], "Unstable: computation error");
@@ -163,12 +164,14 @@ TEST_P(StabilityInjectedFault, EndsTheTestInItsLoopWithAComputationError) {
 INSTANTIATE_TEST_SUITE_P(
     Benchmarks, StabilityInjectedFault,
     ::testing::Values(
-        InjectedFaultCase{"memoryStream", "memoryStream", "Memory Stream",
-                          "Memory Stream: computation error in loop 1: the result differs from the known answer"},
+        InjectedFaultCase{
+            "memoryStream", "memoryStream", "Memory Stream",
+            "Memory Stream: computation error in loop 1: the result differs from the known answer"},
         // Unit 0 is kernel worker 0's.
-        InjectedFaultCase{"cpuFloating", "cpuFloating", "CPU Multi-Core",
-                          "CPU Multi-Core: computation error on processor 0 in loop 1: the result differs from "
-                          "the known answer"}),
+        InjectedFaultCase{
+            "cpuFloating", "cpuFloating", "CPU Multi-Core",
+            "CPU Multi-Core: computation error on processor 0 in loop 1: the result differs from "
+            "the known answer"}),
     [](const ::testing::TestParamInfo<InjectedFaultCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StabilityCommandTest, ABadInjectedFaultRunsNothing) {

@@ -23,7 +23,8 @@ TEST(StabilityTally, PrintsEachLoopOnceWithTheShareOfItsChecks) {
     progress.passReturned(BenchmarkID::cpuFloating, 0.0, ok(1500),
                           {LoopCheckCost{.checkSeconds = 0.3, .passSeconds = 15.0}, 0.98});
     EXPECT_EQ(tally.newLoops(progress, nullptr),
-              std::vector<std::string>{"Loop 1, CPU Multi-Core: 1500.0 pts (started at 0.0 s; checks 2.0% of 15.0 s)"});
+              std::vector<std::string>{
+                  "Loop 1, CPU Multi-Core: 1500.0 pts (started at 0.0 s; checks 2.0% of 15.0 s)"});
     progress.passReturned(BenchmarkID::openCLCompute, 15.0, ok(700));
     progress.loopFinished(16.0);
     progress.passReturned(BenchmarkID::cpuFloating, 16.0, BenchmarkOutcome::failed("disk full"),

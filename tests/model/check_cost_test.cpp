@@ -66,6 +66,7 @@ TEST(CheckTimer, WithoutACostItMeasuresNothingAndWithOneItAddsItsScope) {
 TEST(CheckCost, MembersOnTheirOwnThreadsLoseNothing) {
     CheckCost cost;
     std::vector<std::thread> team;
+    team.reserve(8);
     for (int member = 0; member < 8; ++member) {
         team.emplace_back([&cost, member] {
             for (int i = 0; i < 10'000; ++i) cost.addByMember(member, std::chrono::nanoseconds(1000));

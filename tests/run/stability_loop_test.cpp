@@ -372,11 +372,13 @@ TEST(StabilityLoopWorkloadTest, TheInjectedFaultHitsOnlyItsBenchmarkInItsLoop) {
         for (BenchmarkID id : {BenchmarkID::cpuInteger, BenchmarkID::cpuFloating})
             stabilityLoopWorkload(table, id, loop, nullptr)({});
     }
-    const std::vector<Seen> expected{
-        {BenchmarkID::cpuFloating, std::nullopt, false}, {BenchmarkID::cpuInteger, std::nullopt, true},
-        {BenchmarkID::cpuFloating, std::nullopt, true},  {BenchmarkID::cpuInteger, std::nullopt, true},
-        {BenchmarkID::cpuFloating, 0, true},             {BenchmarkID::cpuInteger, std::nullopt, true},
-        {BenchmarkID::cpuFloating, std::nullopt, true}};
+    const std::vector<Seen> expected{{BenchmarkID::cpuFloating, std::nullopt, false},
+                                     {BenchmarkID::cpuInteger, std::nullopt, true},
+                                     {BenchmarkID::cpuFloating, std::nullopt, true},
+                                     {BenchmarkID::cpuInteger, std::nullopt, true},
+                                     {BenchmarkID::cpuFloating, 0, true},
+                                     {BenchmarkID::cpuInteger, std::nullopt, true},
+                                     {BenchmarkID::cpuFloating, std::nullopt, true}};
     EXPECT_EQ(seen, expected);
 }
 

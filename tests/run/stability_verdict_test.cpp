@@ -196,7 +196,6 @@ TEST(StabilityVerdict, TheTestTakesItsWorstBenchmarksWord) {
     EXPECT_EQ(stabilityWordText(StabilityWord::stable), "Stable");
 }
 
-
 // The worst held pace and the dearest checks, each with its loop; a loop after the computation
 // error that ended the test is not judged, so its figures do not count either.
 struct LoopFigureCase {
@@ -214,7 +213,8 @@ class StabilityLoopFigures : public ::testing::TestWithParam<LoopFigureCase> {};
 
 TEST_P(StabilityLoopFigures, TakeTheWorstLoop) {
     const LoopFigureCase& c = GetParam();
-    std::vector<StabilityLoop> loops = series(static_cast<int>(c.heldPaces.size()), [](int) { return 100.0; });
+    std::vector<StabilityLoop> loops =
+        series(static_cast<int>(c.heldPaces.size()), [](int) { return 100.0; });
     for (std::size_t i = 0; i < loops.size(); ++i) {
         loops[i].heldPace = c.heldPaces[i];
         if (c.checkShares[i]) loops[i].checks = LoopCheckCost{*c.checkShares[i] / 10.0, 10.0};
@@ -233,14 +233,27 @@ TEST_P(StabilityLoopFigures, TakeTheWorstLoop) {
 INSTANTIATE_TEST_SUITE_P(
     Series, StabilityLoopFigures,
     ::testing::Values(
-        LoopFigureCase{"none", {std::nullopt, std::nullopt}, {std::nullopt, std::nullopt}, std::nullopt,
-                       std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-        LoopFigureCase{"worstInTheMiddle", {0.99, 0.93, 0.97}, {1.0, 0.5, 2.5}, std::nullopt, 0.93, 2, 2.5, 3},
+        LoopFigureCase{"none",
+                       {std::nullopt, std::nullopt},
+                       {std::nullopt, std::nullopt},
+                       std::nullopt,
+                       std::nullopt,
+                       std::nullopt,
+                       std::nullopt,
+                       std::nullopt},
+        LoopFigureCase{
+            "worstInTheMiddle", {0.99, 0.93, 0.97}, {1.0, 0.5, 2.5}, std::nullopt, 0.93, 2, 2.5, 3},
         // Loop 2 has no timeline: the worst of those that have one.
-        LoopFigureCase{"aLoopWithoutTimeline", {0.98, std::nullopt, 0.99}, {std::nullopt, 0.2, std::nullopt},
-                       std::nullopt, 0.98, 1, 0.2, 2},
-        LoopFigureCase{"afterTheErrorNotJudged", {0.99, std::nullopt, 0.50}, {0.1, 0.3, 9.0}, 2, 0.99, 1, 0.3,
-                       2}),
+        LoopFigureCase{"aLoopWithoutTimeline",
+                       {0.98, std::nullopt, 0.99},
+                       {std::nullopt, 0.2, std::nullopt},
+                       std::nullopt,
+                       0.98,
+                       1,
+                       0.2,
+                       2},
+        LoopFigureCase{
+            "afterTheErrorNotJudged", {0.99, std::nullopt, 0.50}, {0.1, 0.3, 9.0}, 2, 0.99, 1, 0.3, 2}),
     [](const ::testing::TestParamInfo<LoopFigureCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

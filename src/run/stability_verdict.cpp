@@ -120,7 +120,8 @@ StabilityVerdict judgeStability(std::span<const StabilityLoop> loops, const Stab
             verdict.worstHeldPace = *loop.heldPace;
             verdict.worstHeldPaceLoop = number;
         }
-        if (loop.checks &&
+        // A failed pass ends early, often before its span: its share says nothing of a loop's.
+        if (loop.checks && !loop.failure &&
             (!verdict.highestCheckPercent || loop.checks->sharePercent() > *verdict.highestCheckPercent)) {
             verdict.highestCheckPercent = loop.checks->sharePercent();
             verdict.highestCheckLoop = number;

@@ -82,7 +82,7 @@ struct StabilityVerdict {
     // fell from its first third to its last (run/held_pace.h).
     std::optional<double> worstHeldPace;
     std::optional<int> worstHeldPaceLoop;
-    // The largest share of a pass the checks took, in percent, and its loop.
+    // The largest share of an ok loop's pass the checks took, in percent, and its loop.
     std::optional<double> highestCheckPercent;
     std::optional<int> highestCheckLoop;
     // The first failure and its loop (from 1): a computation error ends the test at once.

@@ -197,7 +197,8 @@ TEST(StabilityVerdict, TheTestTakesItsWorstBenchmarksWord) {
 }
 
 // The worst held pace and the dearest checks, each with its loop; a loop after the computation
-// error that ended the test is not judged, so its figures do not count either.
+// error that ended the test is not judged, so its figures do not count either, and a failed loop's
+// checks (a pass cut short) are no loop's share.
 struct LoopFigureCase {
     const char* name;
     std::vector<std::optional<double>> heldPaces;
@@ -253,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
                        0.2,
                        2},
         LoopFigureCase{
-            "afterTheErrorNotJudged", {0.99, std::nullopt, 0.50}, {0.1, 0.3, 9.0}, 2, 0.99, 1, 0.3, 2}),
+            "afterTheErrorNotJudged", {0.99, std::nullopt, 0.50}, {0.1, 0.3, 9.0}, 2, 0.99, 1, 0.1, 1}),
     [](const ::testing::TestParamInfo<LoopFigureCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -38,9 +38,12 @@ struct Row {
     Run run;
 };
 
+// With an even count, the mean of the middle two: the upper one alone would favour the larger
+// ratio of two rounds.
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 struct Sample {

@@ -3,7 +3,10 @@
 // `rounds` times (argument 1, default 5), and prints the medians and the check's share of the
 // unit: the price of checking every unit in a stability test. It also prints each reference's
 // one-time cost (paid before the timed span) and, for storage, the untimed read-back of a file
-// beside one timed read pass of it.
+// beside one timed read pass of it. Last, whole passes as a stability loop runs them: every CPU
+// benchmark with every unit checked against its standard pass (the score ratio, alternating,
+// `seconds` each: argument 2, default 3) and, for every CPU and storage benchmark, the share of
+// the pass its checks took as the loop measures it (storage files of argument 3 MiB, default 256).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,20 +15,26 @@
 #include <stop_token>
 #include <vector>
 
+#include "model/check_cost.h"
 #include "platform/aligned_buffer.h"
 #include "platform/processors.h"
 #include "workloads/cpu/cine_tile.h"
 #include "workloads/cpu/cine_tile_check.h"
 #include "workloads/cpu/developer_workflow.h"
 #include "workloads/cpu/developer_workflow_check.h"
+#include "workloads/cpu/memory_stream.h"
 #include "workloads/cpu/memory_stream_check.h"
 #include "workloads/cpu/memory_stream_internal.h"
+#include "workloads/cpu/production_mix.h"
 #include "workloads/cpu/production_mix_check.h"
 #include "workloads/cpu/raw_cpu_decode.h"
 #include "workloads/cpu/raw_cpu_decode_check.h"
 #include "workloads/cpu/workflow_hashing.h"
 #include "workloads/storage/read_back_check.h"
 #include "workloads/storage/sequential_io.h"
+#include "workloads/storage/ssd_random.h"
+#include "workloads/storage/ssd_real_speed.h"
+#include "workloads/storage/ssd_sequential.h"
 #include "workloads/storage/storage_workspace.h"
 #include "workloads/storage/test_pattern.h"
 
@@ -40,9 +49,12 @@ double secondsOf(const std::function<void()>& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// With an even count, the mean of the middle two: the upper one alone would favour the larger
+// ratio of two rounds.
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 void fail(const char* what) {
@@ -69,6 +81,57 @@ void compare(const char* name, int rounds, const std::function<void()>& unit,
     const double c = median(checks);
     std::printf("%-34s unit %10.3f us  check %9.3f us  share %7.3f %%\n", name, u * 1e6, c * 1e6,
                 c / u * 100.0);
+}
+
+using Pass = std::function<BenchmarkOutcome(double seconds, const WorkCheck& check)>;
+
+struct PassRow {
+    const char* name;
+    Pass run;
+    bool everyUnit;  // the loop checks every unit (CPU); storage reads back the same either way
+};
+
+struct LoopSample {
+    double score = 0;
+    double share = 0;  // of the pass's wall time, in percent
+};
+
+// One pass, as a stability loop runs it (`asLoop`: checks timed, every unit checked where the
+// workload can) or as a standard run does.
+LoopSample loopPass(const PassRow& row, double seconds, bool asLoop) {
+    CheckCost cost;
+    WorkCheck check;
+    check.verifyEveryUnit = asLoop && row.everyUnit;
+    check.loop = asLoop ? std::optional<int>(1) : std::nullopt;
+    check.cost = asLoop ? &cost : nullptr;
+    BenchmarkOutcome outcome;
+    const double wall = secondsOf([&] { outcome = row.run(seconds, check); });
+    if (outcome.status != OutcomeStatus::ok) fail(outcome.detail.c_str());
+    return {outcome.score, asLoop ? cost.wallSeconds() / wall * 100.0 : 0.0};
+}
+
+// Alternates loop passes and standard passes `rounds` times; prints the median score ratio
+// (loop / standard, with its range: the machine's noise) and the median share the checks took.
+void compareLoops(const PassRow& row, int rounds, double seconds) {
+    std::vector<double> ratios;
+    std::vector<double> shares;
+    for (int round = 0; round < rounds; ++round) {
+        LoopSample loop;
+        LoopSample standard;
+        if (round % 2 == 0) {
+            loop = loopPass(row, seconds, true);
+            standard = loopPass(row, seconds, false);
+        } else {
+            standard = loopPass(row, seconds, false);
+            loop = loopPass(row, seconds, true);
+        }
+        ratios.push_back(loop.score / standard.score);
+        shares.push_back(loop.share);
+    }
+    std::printf("%-16s loop/standard %.4fx (rounds %.4f .. %.4f)  checks %6.2f %% of a loop's pass\n",
+                row.name, median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()), median(shares));
+    std::fflush(stdout);
 }
 
 void reference(const char* name, const std::function<void()>& work) {
@@ -171,6 +234,74 @@ int main(int argc, char** argv) {
                 auto verified = verifyRepeatedFile(file, size, pattern);
                 if (!verified || !*verified) fail("the file does not read back");
             });
+    }
+    {  // Whole passes, as a stability loop runs them beside a standard run.
+        const double seconds = argc > 2 ? std::max(0.5, std::atof(argv[2])) : 3.0;
+        const std::int64_t fileBytes = (argc > 3 ? std::max(16, std::atoi(argv[3])) : 256) * (1LL << 20);
+        std::printf("stability loop passes: %.1f s each, storage files %lld MiB\n", seconds,
+                    static_cast<long long>(fileBytes >> 20));
+        const std::vector<PassRow> rows = {
+            {"CPU Single-Core",
+             [](double s, const WorkCheck& c) {
+                 return runCPUWorkloadProfile({}, 1, BenchmarkID::cpuInteger, "Single-Core", s, c);
+             },
+             true},
+            {"CPU Multi-Core",
+             [workers](double s, const WorkCheck& c) {
+                 return runCPUWorkloadProfile({}, std::max(workers, 1), BenchmarkID::cpuFloating,
+                                              "Multi-Core", s, c);
+             },
+             true},
+            {"CPU Workflow",
+             [](double s, const WorkCheck& c) { return runCPUDeveloper({}, BenchmarkID::cpuCrypto, s, c); },
+             true},
+            {"Memory Stream",
+             [](double s, const WorkCheck& c) { return runMemoryStream({}, s, memoryStreamElements, c); },
+             true},
+            {"CPU Tile Render",
+             [](double s, const WorkCheck& c) {
+                 CineTileSettings settings;
+                 settings.targetSeconds = s;
+                 settings.check = c;
+                 return runCineTile({}, settings);
+             },
+             true},
+            {"RAW CPU Decode",
+             [](double s, const WorkCheck& c) {
+                 RawCPUDecodeSettings settings;
+                 settings.targetSeconds = s;
+                 settings.check = c;
+                 return runRawCPUDecode({}, settings);
+             },
+             true},
+            {"SSD Sequential",
+             [fileBytes](double, const WorkCheck& c) {
+                 SSDSequentialOptions options;
+                 options.fileSize = fileBytes;
+                 options.check = c;
+                 return runSSDSequential({}, options);
+             },
+             false},
+            {"SSD Real Speed",
+             [fileBytes](double s, const WorkCheck& c) {
+                 SSDRealSpeedOptions options;
+                 options.fileSize = fileBytes;
+                 options.targetSeconds = s / 2;
+                 options.check = c;
+                 return runSSDRealSpeed({}, options);
+             },
+             false},
+            {"SSD Random",
+             [fileBytes](double s, const WorkCheck& c) {
+                 SSDRandomOptions options;
+                 options.fileSize = fileBytes;
+                 options.targetSeconds = s;
+                 options.check = c;
+                 return runSSDRandom({}, options);
+             },
+             false},
+        };
+        for (const PassRow& row : rows) compareLoops(row, std::max(1, rounds / 2), seconds);
     }
     return 0;
 }

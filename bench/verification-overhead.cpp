@@ -1,7 +1,8 @@
-// Driver of bench/verification-overhead: standard runs of every CPU benchmark with their
-// known-answer check against the same runs without it, alternating the two in one process
-// (the order swapped every round), `rounds` rounds (argument 1, default 3) of `seconds` each
-// (argument 2, default 4). The check lies outside the timed span, so the score ratio (with /
+// Driver of bench/verification-overhead: standard runs of every CPU and storage benchmark with
+// their known-answer check (the storage tests' read-back) against the same runs without it,
+// alternating the two in one process (the order swapped every round), `rounds` rounds (argument
+// 1, default 3) of `seconds` each (argument 2, default 4), the storage tests on files of `MiB`
+// (argument 3, default 256). The check lies outside the timed span, so the score ratio (with /
 // without, the median of the rounds' paired ratios, with their range: the machine's noise) should
 // sit at 1; the wall time each check adds to a pass is printed beside it.
 #include <algorithm>
@@ -21,6 +22,9 @@
 #include "workloads/cpu/memory_stream.h"
 #include "workloads/cpu/production_mix.h"
 #include "workloads/cpu/raw_cpu_decode.h"
+#include "workloads/storage/ssd_random.h"
+#include "workloads/storage/ssd_real_speed.h"
+#include "workloads/storage/ssd_sequential.h"
 
 namespace {
 
@@ -34,9 +38,12 @@ struct Row {
     Run run;
 };
 
+// With an even count, the mean of the middle two: the upper one alone would favour the larger
+// ratio of two rounds.
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 struct Sample {
@@ -62,8 +69,10 @@ Sample pass(const Row& row, double seconds, bool checked) {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const double seconds = argc > 2 ? std::max(0.5, std::atof(argv[2])) : 4.0;
+    const std::int64_t fileBytes = (argc > 3 ? std::max(16, std::atoi(argv[3])) : 256) * (1LL << 20);
     const int workers = activeProcessorCount();
-    std::printf("processors: %d, rounds: %d, seconds per pass: %.1f\n", workers, rounds, seconds);
+    std::printf("processors: %d, rounds: %d, seconds per pass: %.1f, storage files: %lld MiB\n", workers,
+                rounds, seconds, static_cast<long long>(fileBytes >> 20));
 
     const std::vector<Row> rows = {
         {"CPU Single-Core",
@@ -92,6 +101,30 @@ int main(int argc, char** argv) {
              settings.targetSeconds = s;
              settings.check = c;
              return runRawCPUDecode({}, settings);
+         }},
+        // The storage tests always read their file back after the timed series; without it here.
+        {"SSD Sequential",
+         [fileBytes](double, const WorkCheck& c) {
+             SSDSequentialOptions options;
+             options.fileSize = fileBytes;
+             options.check = c;
+             return runSSDSequential({}, options);
+         }},
+        {"SSD Real Speed",
+         [fileBytes](double s, const WorkCheck& c) {
+             SSDRealSpeedOptions options;
+             options.fileSize = fileBytes;
+             options.targetSeconds = s / 2;  // per series
+             options.check = c;
+             return runSSDRealSpeed({}, options);
+         }},
+        {"SSD Random",
+         [fileBytes](double s, const WorkCheck& c) {
+             SSDRandomOptions options;
+             options.fileSize = fileBytes;
+             options.targetSeconds = s;
+             options.check = c;
+             return runSSDRandom({}, options);
          }},
     };
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "cli/compare_command.h"
 #include "cli/exit_codes.h"
 #include "cli/history_command.h"
+#include "cli/injected_fault_option.h"
 #include "cli/output_paths.h"
 #include "cli/printable.h"
 #include "cli/repeat_run.h"
@@ -62,6 +64,14 @@ int runBenchmarks(const RunCommand& command) {
             return kBadInput;
         }
     }
+    // The test seam; it acts only inside stability loops.
+    const auto fault = parseInjectedFault(std::getenv(injectedFaultVariable));
+    if (!fault) {
+        std::cerr << "tallyforge-cli: " << fault.error() << "\n";
+        return kBadInput;
+    }
+    ProductionOptions production;
+    production.fault = *fault;
     const std::vector<BenchmarkID> ids =
         command.all ? std::vector<BenchmarkID>(allBenchmarkIDs.begin(), allBenchmarkIDs.end()) : command.ids;
     // GPU Visual Tour: in its window where a display can be reached, else off screen. The
@@ -87,9 +97,11 @@ int runBenchmarks(const RunCommand& command) {
     const bool jsonToStandardOutput = command.jsonPath && *command.jsonPath == "-";
     std::ostream& out = jsonToStandardOutput ? std::cerr : std::cout;
     const bool sceneOffscreen = presenter == nullptr;
-    store.emplace(loop, loop, productionWorkloads(), systemTemperatureReader(), std::move(presenter));
+    store.emplace(loop, loop, productionWorkloads(production), systemTemperatureReader(),
+                  std::move(presenter));
     store->setConditionsRecorder(machineConditionsRecorder("the runner"));
     out << printable(store->logLines().back()) << std::endl;
+    if (command.stability && production.fault) out << injectedFaultNotice(*production.fault) << std::endl;
     std::optional<RepeatTally> tally;
     if (command.repeat > 1) tally.emplace(ids, command.repeat);
     TimerHandle settleTimer;

@@ -27,7 +27,12 @@ std::vector<std::string> StabilityTally::newLoops(const StabilityProgress& progr
                 line += "failed: " + *entry.failure;
             } else {
                 line += scoreText(entry.score) + " pts (started at " +
-                        BenchmarkRunner::format(entry.startSeconds, 1) + " s)";
+                        BenchmarkRunner::format(entry.startSeconds, 1) + " s";
+                if (entry.checks) {
+                    line += "; checks " + BenchmarkRunner::format(entry.checks->sharePercent(), 1) + "% of " +
+                            BenchmarkRunner::format(entry.checks->passSeconds, 1) + " s";
+                }
+                line += ")";
             }
             lines.push_back(std::move(line));
             ++printed;

@@ -16,7 +16,8 @@ namespace tallyforge::cli {
 class StabilityTally {
 public:
     // Lines for the passes recorded since the last call, in the order they returned:
-    // "Loop 2, CPU Single-Core: 1234.56 pts (started at 45.0 s)" or
+    // "Loop 2, CPU Single-Core: 1234.56 pts (started at 45.0 s; checks 1.2% of 15.3 s)" (the
+    // share of the pass its known-answer checks took, where the workload measures it) or
     // "Loop 2, Memory Stream: failed: <its text>". The recorder's record of each such pass's
     // benchmark (the latest) adds its throttle events to the test's.
     std::vector<std::string> newLoops(const StabilityProgress& progress,

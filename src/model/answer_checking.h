@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 
+#include "model/check_cost.h"
 #include "model/known_answer.h"
 
 namespace tallyforge {
@@ -21,8 +22,11 @@ struct WorkCheck {
     // checked, else those of the check after the span).
     std::optional<std::int64_t> faultUnit;
     // For benches only: no reference and no check at all, the baseline that a standard run's
-    // check is measured against (bench/verification-overhead). CPU and Vulkan benchmarks.
+    // check is measured against (bench/verification-overhead). CPU and Vulkan benchmarks, and the
+    // storage tests' read-back.
     bool skipForBench = false;
+    // Where the checks' time goes (a stability loop measures it); null measures nothing.
+    CheckCost* cost = nullptr;
 
     bool corrupts(std::int64_t unit) const { return faultUnit && *faultUnit == unit; }
 };

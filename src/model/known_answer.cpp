@@ -25,8 +25,10 @@ std::string mismatchText(BenchmarkID id, const AnswerMismatch& mismatch, std::op
     if (mismatch.kind == AnswerMismatch::Kind::readBack) {
         text += ": the data read back";
         if (mismatch.offset) text += " at offset " + groupedDigits(*mismatch.offset);
+        text += " differs from what was written";
+        // After the standard run's whole text, which stays as it is.
         if (loop) text += " in loop " + std::to_string(*loop);
-        return text + " differs from what was written";
+        return text;
     }
     text += ": computation error";
     if (mismatch.processor) text += " on processor " + std::to_string(*mismatch.processor);

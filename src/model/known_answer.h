@@ -39,7 +39,7 @@ inline KnownAnswer knownAnswerMatches() {
 // The failure text of a mismatch in benchmark `id`, `loop` (from 1) in a stability test:
 // "CPU Multi-Core: computation error on processor 7 in loop 3: the result differs from the known
 // answer", "SSD Real Speed: the data read back at offset 1,207,959,552 differs from what was
-// written". Without a loop (a standard run) the " in loop N" part is left out.
+// written in loop 3". Without a loop (a standard run) the " in loop N" part is left out.
 std::string mismatchText(BenchmarkID id, const AnswerMismatch& mismatch,
                          std::optional<int> loop = std::nullopt);
 

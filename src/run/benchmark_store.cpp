@@ -8,6 +8,7 @@
 #include "model/text_rules.h"
 #include "platform/thread_priority.h"
 #include "run/accuracy.h"
+#include "run/held_pace.h"
 #include "run/pass_observations.h"
 #include "run/pass_plan.h"
 #include "run/run_log.h"
@@ -23,6 +24,8 @@ struct BenchmarkStore::RunTask {
     bool accuracy = false;
     bool stability = false;  // the store's stability_ records the loops
     double passStartSeconds = 0;
+    // A stability loop's pass writes the time its checks took here.
+    LoopCheckSink passChecks;
     RunState state = RunState::starting;
     std::size_t index = 0;
 
@@ -293,7 +296,8 @@ void BenchmarkStore::benchmarkReturned(const std::shared_ptr<RunTask>& task, Ben
     }
     appendLog(outcomeLogLine(id, outcome));
     task->index += 1;
-    if (task->stability && stability_->passReturned(id, task->passStartSeconds, outcome)) {
+    if (task->stability &&
+        stability_->passReturned(id, task->passStartSeconds, outcome, stabilityFigures(id, *task, outcome))) {
         // A wrong result ends the test at once; the loop's census is still taken.
         notify(StoreChange::stability);
         appendLog(std::string(title(id)) + ": " +
@@ -304,6 +308,18 @@ void BenchmarkStore::benchmarkReturned(const std::shared_ptr<RunTask>& task, Ben
     }
     if (task->stability) notify(StoreChange::stability);
     startNextBenchmark(task);  // straight on, without returning to the loop in between
+}
+
+StabilityPassFigures BenchmarkStore::stabilityFigures(BenchmarkID id, const RunTask& task,
+                                                      const BenchmarkOutcome& outcome) const {
+    StabilityPassFigures figures;
+    if (task.passChecks) figures.checks = *task.passChecks;
+    // The record's timeline is this pass's only when this pass is the latest ok one.
+    const ResultRecord* record = conditions_ ? conditions_->result(id) : nullptr;
+    if (outcome.status == OutcomeStatus::ok && record && record->timeline) {
+        if (const auto pace = heldPace(title(id), *record->timeline)) figures.heldPace = pace->ratio;
+    }
+    return figures;
 }
 
 void BenchmarkStore::finishRun(const std::shared_ptr<RunTask>& task) {
@@ -347,9 +363,11 @@ void BenchmarkStore::runBenchmarkPass(BenchmarkID id) {
     }
     std::weak_ptr<BenchmarkStore*> alive = alive_;
     Scheduler* scheduler = &scheduler_;
-    Workload workload = task_ && task_->stability
-                            ? stabilityLoopWorkload(workloads_, id, stability_->loopNumber())
-                            : workloads_[id];
+    Workload workload = workloads_[id];
+    if (task_ && task_->stability) {
+        task_->passChecks = std::make_shared<std::optional<LoopCheckCost>>();
+        workload = stabilityLoopWorkload(workloads_, id, stability_->loopNumber(), task_->passChecks);
+    }
     PassObservations* observations = conditions_ ? conditions_->beginPass(temperatureReader_) : nullptr;
     // The worker holds nothing of the store but the weak token: its outcome comes back as a step.
     passes_.start([alive, scheduler, observations, workload = std::move(workload)](std::stop_token stop,

@@ -141,6 +141,9 @@ private:
     void passOutcome(const std::shared_ptr<RunTask>& task, BenchmarkOutcome outcome);
     void benchmarkReturned(const std::shared_ptr<RunTask>& task, BenchmarkOutcome outcome);
     void finishRun(const std::shared_ptr<RunTask>& task);
+    // The check time and held pace of a stability loop's pass of `id` that just returned.
+    StabilityPassFigures stabilityFigures(BenchmarkID id, const RunTask& task,
+                                          const BenchmarkOutcome& outcome) const;
 
     // Runs one pass of the benchmark on a worker thread; its outcome comes back to passReturned
     // on this thread.

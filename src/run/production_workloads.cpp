@@ -37,23 +37,47 @@ Workload returningFreeMemory(Workload workload) {
     };
 }
 
-// The row's check for the pass starting on this thread: inside a stability loop every unit is
-// checked and a mismatch names the loop.
-WorkCheck forThisPass(WorkCheck check) {
+// The row's check for the pass of `id` starting on this thread: inside a stability loop every unit
+// is checked, a mismatch names the loop, the checks' time is measured, and the seam's fault, when
+// it is this benchmark's in this loop, flips a bit of the first checked unit.
+WorkCheck forThisPass(WorkCheck check, BenchmarkID id, const std::optional<InjectedFault>& fault) {
     if (const std::optional<int> loop = currentStabilityLoop()) {
         check.verifyEveryUnit = true;
         check.loop = *loop;
+        check.cost = currentStabilityCheckCost();
+        if (fault && fault->id == id && fault->loop == *loop) check.faultUnit = 0;
     }
     return check;
+}
+
+// A storage test's read-back check for this pass; the seam's fault changes a byte of the file
+// before the conditions recorder looks at it.
+struct StorageCheck {
+    WorkCheck check;
+    TestFileProbe testFileWritten;
+};
+
+StorageCheck storageCheckForThisPass(BenchmarkID id, const std::optional<InjectedFault>& fault) {
+    StorageCheck storage{forThisPass({}, id, std::nullopt), recordTestFileResidency};
+    const std::optional<int> loop = currentStabilityLoop();
+    if (fault && fault->id == id && loop && fault->loop == *loop) {
+        storage.testFileWritten = [](const std::filesystem::path& file) {
+            (void)changeOneByteOfFile(file);
+            recordTestFileResidency(file);
+        };
+    }
+    return storage;
 }
 
 // A row whose workload takes its target time right after the stop: the options' time when one is
 // given, `ownSeconds` (the workload's default) otherwise; `run` takes the stop, the seconds and
 // the known-answer check.
 template <typename Run>
-Workload timedRow(std::optional<double> targetSeconds, double ownSeconds, WorkCheck check, Run run) {
-    return [seconds = targetSeconds.value_or(ownSeconds), check, run = std::move(run)](
-               const std::stop_token& stop) { return run(stop, seconds, forThisPass(check)); };
+Workload timedRow(BenchmarkID id, const ProductionOptions& options, double ownSeconds, Run run) {
+    return [id, seconds = options.targetSeconds.value_or(ownSeconds), check = options.check(),
+            fault = options.fault, run = std::move(run)](const std::stop_token& stop) {
+        return run(stop, seconds, forThisPass(check, id, fault));
+    };
 }
 
 }  // namespace
@@ -83,25 +107,27 @@ WorkloadTable productionWorkloads(const ProductionOptions& options) {
     const ProductionCalls& calls = options.calls;
     const std::optional<double> seconds = options.targetSeconds;
     const WorkCheck check = options.check();
+    const std::optional<InjectedFault> fault = options.fault;
     WorkloadTable table;
-    table.set(BenchmarkID::cpuInteger, [run = calls.cpuWorkloadProfile, seconds,
-                                        check](std::stop_token stop) {
-        return run(std::move(stop), 1, BenchmarkID::cpuInteger, "Single-Core", seconds, forThisPass(check));
-    });
+    table.set(BenchmarkID::cpuInteger,
+              [run = calls.cpuWorkloadProfile, seconds, check, fault](std::stop_token stop) {
+                  return run(std::move(stop), 1, BenchmarkID::cpuInteger, "Single-Core", seconds,
+                             forThisPass(check, BenchmarkID::cpuInteger, fault));
+              });
     table.set(BenchmarkID::cpuFloating,
-              [run = calls.cpuWorkloadProfile, activeProcessors = calls.activeProcessors, seconds,
-               check](std::stop_token stop) {
+              [run = calls.cpuWorkloadProfile, activeProcessors = calls.activeProcessors, seconds, check,
+               fault](std::stop_token stop) {
                   const int active = activeProcessors();
                   return run(std::move(stop), active < 2 ? 1 : active, BenchmarkID::cpuFloating, "Multi-Core",
-                             seconds, forThisPass(check));
+                             seconds, forThisPass(check, BenchmarkID::cpuFloating, fault));
               });
     table.set(BenchmarkID::cpuCrypto,
-              timedRow(seconds, R::workflowTargetSeconds, check,
+              timedRow(BenchmarkID::cpuCrypto, options, R::workflowTargetSeconds,
                        [](const std::stop_token& stop, double target, const WorkCheck& c) {
                            return R::runCPUDeveloper(stop, BenchmarkID::cpuCrypto, target, c);
                        }));
     table.set(BenchmarkID::memoryStream,
-              timedRow(seconds, R::memoryStreamTargetSeconds, check,
+              timedRow(BenchmarkID::memoryStream, options, R::memoryStreamTargetSeconds,
                        [](const std::stop_token& stop, double target, const WorkCheck& c) {
                            return R::runMemoryStream(stop, target, R::memoryStreamElements, c);
                        }));
@@ -110,7 +136,7 @@ WorkloadTable productionWorkloads(const ProductionOptions& options) {
     table.set(BenchmarkID::metalVisual,
               [](std::stop_token stop) { return R::runVisualTourOffscreen(std::move(stop)); });
     table.set(BenchmarkID::cineTile,
-              timedRow(seconds, R::CineTileSettings{}.targetSeconds, check,
+              timedRow(BenchmarkID::cineTile, options, R::CineTileSettings{}.targetSeconds,
                        [](const std::stop_token& stop, double target, const WorkCheck& c) {
                            R::CineTileSettings settings;
                            settings.targetSeconds = target;
@@ -118,7 +144,7 @@ WorkloadTable productionWorkloads(const ProductionOptions& options) {
                            return R::runCineTile(stop, settings);
                        }));
     table.set(BenchmarkID::rawCPUDecode,
-              timedRow(seconds, R::RawCPUDecodeSettings{}.targetSeconds, check,
+              timedRow(BenchmarkID::rawCPUDecode, options, R::RawCPUDecodeSettings{}.targetSeconds,
                        [](const std::stop_token& stop, double target, const WorkCheck& c) {
                            R::RawCPUDecodeSettings settings;
                            settings.targetSeconds = target;
@@ -126,35 +152,41 @@ WorkloadTable productionWorkloads(const ProductionOptions& options) {
                            return R::runRawCPUDecode(stop, settings);
                        }));
     table.set(BenchmarkID::metalCompute,
-              timedRow(seconds, R::metalComputeTargetSeconds, check,
+              timedRow(BenchmarkID::metalCompute, options, R::metalComputeTargetSeconds,
                        [](const std::stop_token& stop, double target, const WorkCheck& c) {
                            return R::runMetalCompute(stop, target, R::metalComputeElementCount, c);
                        }));
     table.set(BenchmarkID::rawMetalDecode,
-              timedRow(seconds, R::rawMetalDecodeTargetSeconds, check,
+              timedRow(BenchmarkID::rawMetalDecode, options, R::rawMetalDecodeTargetSeconds,
                        [](const std::stop_token& stop, double target, const WorkCheck& c) {
                            return R::runRawMetalDecode(stop, target, R::rawMetalDecodeWidth,
                                                        R::rawMetalDecodeHeight, c);
                        }));
-    table.set(BenchmarkID::openCLCompute, [run = calls.openCL, check](std::stop_token stop) {
+    table.set(BenchmarkID::openCLCompute, [run = calls.openCL, check, fault](std::stop_token stop) {
         return run(std::move(stop), openCLElementCount, openCLIterations, openCLTargetSeconds,
-                   forThisPass(check));
+                   forThisPass(check, BenchmarkID::openCLCompute, fault));
     });
     // The storage tests tell the pass's conditions how much of their file the page cache holds.
-    table.set(BenchmarkID::ssdSequential, [](std::stop_token stop) {
-        R::SSDSequentialOptions options;
-        options.testFileWritten = recordTestFileResidency;
-        return R::runSSDSequential(std::move(stop), options);
+    table.set(BenchmarkID::ssdSequential, [fault](std::stop_token stop) {
+        auto [check, written] = storageCheckForThisPass(BenchmarkID::ssdSequential, fault);
+        R::SSDSequentialOptions storage;
+        storage.testFileWritten = std::move(written);
+        storage.check = check;
+        return R::runSSDSequential(std::move(stop), storage);
     });
-    table.set(BenchmarkID::ssdRealSpeed, [](std::stop_token stop) {
-        R::SSDRealSpeedOptions options;
-        options.testFileWritten = recordTestFileResidency;
-        return R::runSSDRealSpeed(std::move(stop), options);
+    table.set(BenchmarkID::ssdRealSpeed, [fault](std::stop_token stop) {
+        auto [check, written] = storageCheckForThisPass(BenchmarkID::ssdRealSpeed, fault);
+        R::SSDRealSpeedOptions storage;
+        storage.testFileWritten = std::move(written);
+        storage.check = check;
+        return R::runSSDRealSpeed(std::move(stop), storage);
     });
     table.set(BenchmarkID::ssdRandom, [](std::stop_token stop) {
-        R::SSDRandomOptions options;
-        options.testFileWritten = recordTestFileResidency;
-        return R::runSSDRandom(std::move(stop), options);
+        auto [check, written] = storageCheckForThisPass(BenchmarkID::ssdRandom, std::nullopt);
+        R::SSDRandomOptions storage;
+        storage.testFileWritten = std::move(written);
+        storage.check = check;
+        return R::runSSDRandom(std::move(stop), storage);
     });
     for (BenchmarkID id : allBenchmarkIDs) table.set(id, returningFreeMemory(table[id]));
     return table;

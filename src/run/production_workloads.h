@@ -9,6 +9,7 @@
 #include "model/answer_checking.h"
 #include "model/benchmark_id.h"
 #include "model/records.h"
+#include "run/injected_fault.h"
 #include "run/workload_table.h"
 
 namespace tallyforge {
@@ -42,8 +43,10 @@ struct ProductionOptions {
     // The stability test's loop (from 1), named in a computation error's text.
     std::optional<int> loop = std::nullopt;
     ProductionCalls calls = productionCalls();
+    // The runner's test seam (run/injected_fault.h): absent in every user's run.
+    std::optional<InjectedFault> fault = std::nullopt;
 
-    WorkCheck check() const { return {verifyEveryUnit, loop, std::nullopt, false}; }
+    WorkCheck check() const { return {verifyEveryUnit, loop, std::nullopt, false, nullptr}; }
 };
 
 // The real workloads, each row returning the pass's freed memory to the system afterwards.

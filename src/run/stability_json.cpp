@@ -19,6 +19,12 @@ ojson censusJSON(const ProcessCensus& census) {
             {"residentAnonymousBytes", census.residentAnonymousBytes}};
 }
 
+ojson checksJSON(const LoopCheckCost& checks) {
+    return {{"checkSeconds", checks.checkSeconds},
+            {"passSeconds", checks.passSeconds},
+            {"sharePercent", checks.sharePercent()}};
+}
+
 ojson loopsJSON(const StabilityRecord& record) {
     ojson loops = ojson::array();
     for (std::size_t i = 0; i < record.loops.size(); ++i) {
@@ -29,7 +35,9 @@ ojson loopsJSON(const StabilityRecord& record) {
                          {"score", loop.score},
                          {"failure", optional(loop.failure)},
                          {"computationError", loop.computationError},
-                         {"census", loop.census ? censusJSON(*loop.census) : ojson(nullptr)}});
+                         {"census", loop.census ? censusJSON(*loop.census) : ojson(nullptr)},
+                         {"heldPace", optional(loop.heldPace)},
+                         {"checks", loop.checks ? checksJSON(*loop.checks) : ojson(nullptr)}});
     }
     return loops;
 }
@@ -71,6 +79,10 @@ ojson verdictJSON(BenchmarkID id, const StabilityVerdict& verdict, const Stabili
             {"coreThrottleEvents", optional(c.coreThrottleEvents)},
             {"packageThrottleEvents", optional(c.packageThrottleEvents)},
             {"soak", soak},
+            {"worstHeldPace", optional(verdict.worstHeldPace)},
+            {"worstHeldPaceLoop", optional(verdict.worstHeldPaceLoop)},
+            {"highestCheckPercent", optional(verdict.highestCheckPercent)},
+            {"highestCheckLoop", optional(verdict.highestCheckLoop)},
             {"loops", progress.record(id) ? loopsJSON(*progress.record(id)) : ojson::array()}};
 }
 

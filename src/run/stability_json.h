@@ -6,7 +6,10 @@
 //  "benchmarks": [{"id", "verdict", "stabilityPercent", "worstScore", "bestScore",
 //                  "driftPercentPer10Minutes", "medianLoop", "firstFailure", "firstFailureLoop",
 //                  "soak": null | {"steady", "descriptors", "threads", "residentBytes", ...},
-//                  "loops": [{"loop", "startSeconds", "status", "score", "failure", "census"}]}]}
+//                  "worstHeldPace", "worstHeldPaceLoop", "highestCheckPercent", "highestCheckLoop",
+//                  "loops": [{"loop", "startSeconds", "status", "score", "failure", "census",
+//                             "heldPace", "checks": null | {"checkSeconds", "passSeconds",
+//                                                           "sharePercent"}}]}]}
 
 #include <nlohmann/json.hpp>
 #include <vector>

@@ -3,6 +3,7 @@
 #include "run/stability_pass_scope.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string_view>
 #include <utility>
 
@@ -27,13 +28,31 @@ bool isComputationError(const BenchmarkOutcome& outcome) {
     const std::string_view detail = outcome.detail;
     return detail.find(": computation error") != std::string_view::npos ||
            (detail.find(": the data read back") != std::string_view::npos &&
-            detail.ends_with("differs from what was written"));
+            detail.find(" differs from what was written") != std::string_view::npos);
 }
 
 Workload stabilityLoopWorkload(const WorkloadTable& table, BenchmarkID id, int loop) {
     return [workload = table[id], loop](std::stop_token stop) {
         const StabilityPassScope scope(loop);
         return workload(std::move(stop));
+    };
+}
+
+Workload stabilityLoopWorkload(const WorkloadTable& table, BenchmarkID id, int loop, LoopCheckSink checks) {
+    return [workload = table[id], loop, checks = std::move(checks)](std::stop_token stop) {
+        CheckCost cost;
+        const auto start = std::chrono::steady_clock::now();
+        BenchmarkOutcome outcome;
+        {
+            const StabilityPassScope scope(loop, &cost);
+            outcome = workload(std::move(stop));
+        }
+        const double passSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (checks && cost.measured()) {
+            *checks = LoopCheckCost{.checkSeconds = cost.wallSeconds(), .passSeconds = passSeconds};
+        }
+        return outcome;
     };
 }
 
@@ -51,14 +70,17 @@ const StabilityRecord* StabilityProgress::record(BenchmarkID id) const {
     return found == records_.end() ? nullptr : &*found;
 }
 
-bool StabilityProgress::passReturned(BenchmarkID id, double startSeconds, const BenchmarkOutcome& outcome) {
+bool StabilityProgress::passReturned(BenchmarkID id, double startSeconds, const BenchmarkOutcome& outcome,
+                                     const StabilityPassFigures& figures) {
     auto found =
         std::find_if(records_.begin(), records_.end(), [id](const StabilityRecord& r) { return r.id == id; });
     if (found == records_.end() || computationError_) return computationError_;
     StabilityLoop loop;
     loop.startSeconds = startSeconds;
+    loop.checks = figures.checks;
     if (outcome.status == OutcomeStatus::ok) {
         loop.score = outcome.score;
+        loop.heldPace = figures.heldPace;
     } else {
         loop.failure = outcome.detail.empty() ? std::string("failed") : outcome.detail;
         loop.computationError = isComputationError(outcome);

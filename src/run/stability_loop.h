@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -47,6 +48,18 @@ bool isComputationError(const BenchmarkOutcome& outcome);
 // `loop`, so the production rows check every unit and name the loop in a mismatch.
 Workload stabilityLoopWorkload(const WorkloadTable& table, BenchmarkID id, int loop);
 
+// The same, with the pass's check time measured: before the workload returns, `checks` holds the
+// time its checks took beside the pass's wall time, or stays empty when it measured none. The
+// pass's thread writes it; read it once the outcome has come back.
+using LoopCheckSink = std::shared_ptr<std::optional<LoopCheckCost>>;
+Workload stabilityLoopWorkload(const WorkloadTable& table, BenchmarkID id, int loop, LoopCheckSink checks);
+
+// What a loop's pass brings besides its outcome.
+struct StabilityPassFigures {
+    std::optional<LoopCheckCost> checks;
+    std::optional<double> heldPace;  // of an ok pass with a timeline
+};
+
 // One benchmark's record in a stability test.
 struct StabilityRecord {
     BenchmarkID id{};
@@ -68,7 +81,8 @@ public:
 
     // The pass of `id` in the current loop returned; it began `startSeconds` after the test began.
     // Returns true when the test ends here: the pass found a computation error.
-    bool passReturned(BenchmarkID id, double startSeconds, const BenchmarkOutcome& outcome);
+    bool passReturned(BenchmarkID id, double startSeconds, const BenchmarkOutcome& outcome,
+                      const StabilityPassFigures& figures = {});
     // Every benchmark of the loop has run; `elapsedSeconds` since the test began. Measures the
     // process (when the plan can) and returns whether another loop follows.
     bool loopFinished(double elapsedSeconds);

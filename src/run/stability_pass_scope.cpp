@@ -4,6 +4,7 @@ namespace tallyforge {
 namespace {
 
 thread_local std::optional<int> currentLoop;
+thread_local CheckCost* currentCost = nullptr;
 
 }  // namespace
 
@@ -11,12 +12,19 @@ std::optional<int> currentStabilityLoop() {
     return currentLoop;
 }
 
-StabilityPassScope::StabilityPassScope(int loop) : previous_(currentLoop) {
+CheckCost* currentStabilityCheckCost() {
+    return currentCost;
+}
+
+StabilityPassScope::StabilityPassScope(int loop, CheckCost* cost)
+    : previous_(currentLoop), previousCost_(currentCost) {
     currentLoop = loop;
+    currentCost = cost;
 }
 
 StabilityPassScope::~StabilityPassScope() {
     currentLoop = previous_;
+    currentCost = previousCost_;
 }
 
 }  // namespace tallyforge

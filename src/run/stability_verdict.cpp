@@ -113,6 +113,20 @@ StabilityVerdict judgeStability(std::span<const StabilityLoop> loops, const Stab
     verdict.stabilityPercent = verdict.bestScore > 0 ? verdict.worstScore / verdict.bestScore * 100.0 : 0.0;
     verdict.driftPercentPer10Minutes = driftPercent(judged);
     verdict.soak = soakFigures(judged);
+    for (std::size_t i = 0; i < judged.size(); ++i) {
+        const StabilityLoop& loop = judged[i];
+        const int number = static_cast<int>(i) + 1;
+        if (loop.heldPace && (!verdict.worstHeldPace || *loop.heldPace < *verdict.worstHeldPace)) {
+            verdict.worstHeldPace = *loop.heldPace;
+            verdict.worstHeldPaceLoop = number;
+        }
+        // A failed pass ends early, often before its span: its share says nothing of a loop's.
+        if (loop.checks && !loop.failure &&
+            (!verdict.highestCheckPercent || loop.checks->sharePercent() > *verdict.highestCheckPercent)) {
+            verdict.highestCheckPercent = loop.checks->sharePercent();
+            verdict.highestCheckLoop = number;
+        }
+    }
 
     if (firstError != loops.end()) {
         verdict.word = StabilityWord::computationError;

@@ -13,6 +13,16 @@
 
 namespace tallyforge {
 
+// The time a loop's known-answer checks took (model/check_cost.h: the time alone plus the
+// members' mean) beside the wall time of its whole pass.
+struct LoopCheckCost {
+    double checkSeconds = 0;
+    double passSeconds = 0;
+    // checkSeconds over passSeconds, in percent; 0 for a pass of no time.
+    double sharePercent() const { return passSeconds > 0 ? checkSeconds / passSeconds * 100.0 : 0.0; }
+    friend bool operator==(const LoopCheckCost&, const LoopCheckCost&) = default;
+};
+
 // One loop (one pass) of a benchmark in a stability test.
 struct StabilityLoop {
     double startSeconds = 0;  // since the test began, on a monotonic clock
@@ -23,6 +33,10 @@ struct StabilityLoop {
     // such as a full disk.
     bool computationError = false;
     std::optional<ProcessCensus> census;  // the process after the loop
+    // What the known-answer checks took of the pass (absent where the workload does not measure
+    // them), and the pass's held pace from its timeline (absent without one or for a failed pass).
+    std::optional<LoopCheckCost> checks;
+    std::optional<double> heldPace;
 };
 
 // What the run conditions recorded over the test; absent where no sensor or counter answered.
@@ -64,6 +78,13 @@ struct StabilityVerdict {
     std::optional<double> driftPercentPer10Minutes;
     StabilityConditions conditions;
     std::optional<SoakFigures> soak;  // when every judged loop carried a census
+    // The lowest held-pace ratio of the judged loops and its loop (from 1): how far the worst loop
+    // fell from its first third to its last (run/held_pace.h).
+    std::optional<double> worstHeldPace;
+    std::optional<int> worstHeldPaceLoop;
+    // The largest share of an ok loop's pass the checks took, in percent, and its loop.
+    std::optional<double> highestCheckPercent;
+    std::optional<int> highestCheckLoop;
     // The first failure and its loop (from 1): a computation error ends the test at once.
     std::optional<std::string> firstFailure;
     std::optional<int> firstFailureLoop;

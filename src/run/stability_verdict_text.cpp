@@ -47,15 +47,29 @@ std::vector<std::string> stabilityVerdictLines(BenchmarkID id, const StabilityVe
     if (verdict.driftPercentPer10Minutes) {
         lines.push_back("Drift " + format(*verdict.driftPercentPer10Minutes, 1) + "% per 10 min");
     }
+    if (verdict.worstHeldPace && verdict.worstHeldPaceLoop) {
+        lines.push_back("Held pace: " + format(*verdict.worstHeldPace, 2) + " at worst (loop " +
+                        std::to_string(*verdict.worstHeldPaceLoop) + ")");
+    }
+    if (verdict.highestCheckPercent && verdict.highestCheckLoop) {
+        lines.push_back("Checks: " + format(*verdict.highestCheckPercent, 1) + "% of a pass at most (loop " +
+                        std::to_string(*verdict.highestCheckLoop) + ")");
+    }
+    if (verdict.loops == 0) return lines;
     const StabilityConditions& c = verdict.conditions;
-    if (c.peakCPUCelsius || c.peakGPUCelsius) {
+    // Said also when absent, so a missing sensor is not read as a cool machine.
+    if (!c.peakCPUCelsius && !c.peakGPUCelsius) {
+        lines.emplace_back("Peak temperature: no sensor answered");
+    } else {
         std::string line = "Peak temperature:";
         if (c.peakCPUCelsius) line += " CPU " + format(*c.peakCPUCelsius, 1) + " \u00B0C";
         if (c.peakCPUCelsius && c.peakGPUCelsius) line += ",";
         if (c.peakGPUCelsius) line += " GPU " + format(*c.peakGPUCelsius, 1) + " \u00B0C";
         lines.push_back(line);
     }
-    if (c.coreThrottleEvents || c.packageThrottleEvents) {
+    if (!c.coreThrottleEvents && !c.packageThrottleEvents) {
+        lines.emplace_back("Throttle events: not counted on this machine");
+    } else {
         std::string line = "Throttle events:";
         if (c.coreThrottleEvents) line += " core " + std::to_string(*c.coreThrottleEvents);
         if (c.coreThrottleEvents && c.packageThrottleEvents) line += ",";

@@ -126,5 +126,64 @@ TEST_F(StabilityCommandTest, TwoMinutesOfMemoryStreamAndCPUSingleCore) {
     }
 }
 
+// The runner's test seam: one bit flipped in the first checked unit of the named benchmark's pass
+// in loop 1 ends the test there with "Unstable: computation error", named with its loop, status 1.
+struct InjectedFaultCase {
+    const char* name;
+    const char* benchmark;
+    const char* title;
+    const char* failure;
+};
+
+class StabilityInjectedFault : public StabilityCommandTest,
+                               public ::testing::WithParamInterface<InjectedFaultCase> {};
+
+TEST_P(StabilityInjectedFault, EndsTheTestInItsLoopWithAComputationError) {
+    const InjectedFaultCase& c = GetParam();
+    const auto json = scratch / "stability.json";
+    std::vector<std::string> env = environment();
+    env.push_back(std::string("TALLYFORGE_TEST_FAULT=") + c.benchmark + ":1");
+    const auto result = runProcess(
+        {cli, "stability", "--loops", "3", "--no-history", "--json", json.string(), c.benchmark}, env);
+    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+    const std::string out = result.out;
+    EXPECT_NE(out.find(std::string("Test fault (TALLYFORGE_TEST_FAULT): ")), std::string::npos) << out;
+    EXPECT_NE(out.find(std::string("Loop 1, ") + c.title + ": failed: " + c.failure + "\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find(std::string(c.title) + ": Unstable: computation error\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Stability Test: Unstable: computation error after 1 loop\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Loop 2"), std::string::npos) << out;
+    const auto report = readJSON(json);
+    EXPECT_EQ(report["stability"]["verdict"], "Unstable: computation error");
+    EXPECT_EQ(report["stability"]["benchmarks"][0]["firstFailure"], c.failure);
+    EXPECT_EQ(report["stability"]["benchmarks"][0]["firstFailureLoop"], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Benchmarks, StabilityInjectedFault,
+    ::testing::Values(
+        InjectedFaultCase{
+            "memoryStream", "memoryStream", "Memory Stream",
+            "Memory Stream: computation error in loop 1: the result differs from the known answer"},
+        // Unit 0 is kernel worker 0's.
+        InjectedFaultCase{
+            "cpuFloating", "cpuFloating", "CPU Multi-Core",
+            "CPU Multi-Core: computation error on processor 0 in loop 1: the result differs from "
+            "the known answer"}),
+    [](const ::testing::TestParamInfo<InjectedFaultCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StabilityCommandTest, ABadInjectedFaultRunsNothing) {
+    std::vector<std::string> env = environment();
+    env.emplace_back("TALLYFORGE_TEST_FAULT=cpuFloating");
+    const auto result = runProcess({cli, "stability", "--loops", "1", "--no-history", "cpuFloating"}, env);
+    EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
+    EXPECT_NE(result.err.find("TALLYFORGE_TEST_FAULT must be <benchmark id>:<loop>, not 'cpuFloating'"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.out.find("Loop 1"), std::string::npos) << result.out;
+}
+
 }  // namespace
 }  // namespace tallyforge::testing

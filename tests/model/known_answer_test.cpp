@@ -38,9 +38,12 @@ INSTANTIATE_TEST_SUITE_P(
         MismatchCase{
             BenchmarkID::ssdRealSpeed, AnswerMismatch::readBackAt(1'207'959'552, "byte 0"), std::nullopt,
             "SSD Real Speed: the data read back at offset 1,207,959,552 differs from what was written"},
+        MismatchCase{BenchmarkID::ssdRealSpeed, AnswerMismatch::readBackAt(1'207'959'552, "byte 0"), 3,
+                     "SSD Real Speed: the data read back at offset 1,207,959,552 differs from what was "
+                     "written in loop 3"},
         MismatchCase{
             BenchmarkID::ssdRandom, AnswerMismatch::readBackAt(4096, "byte 9"), 2,
-            "SSD Random: the data read back at offset 4,096 in loop 2 differs from what was written"}));
+            "SSD Random: the data read back at offset 4,096 differs from what was written in loop 2"}));
 
 TEST(GroupedDigits, CommasEveryThreeDigitsFromTheRight) {
     const struct {

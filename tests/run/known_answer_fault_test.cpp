@@ -80,6 +80,8 @@ struct FaultCase {
     std::function<BenchmarkOutcome(const Pass& pass)> run;
     // Storage: the offset of the block the failure names.
     std::optional<std::uint64_t> offset = std::nullopt;
+    // Whether the time its checks take is measured (OpenCL's are in the native module, unseen).
+    bool measuresCheckTime = true;
 };
 
 // The unit whose output a corrupted pass flips, in the case's own numbering.
@@ -174,7 +176,8 @@ const FaultCase cases[] = {
     {"openCLCompute", BenchmarkID::openCLCompute, std::nullopt, true,
      [](const Pass& p) {
          return runOpenCLCompute({}, 16'384, 256, kShortSpan, withFault(p.check, p.corrupt, 0));
-     }},
+     },
+     std::nullopt, false},
     // The third 1 MiB request holds the changed byte.
     {"ssdSequential", BenchmarkID::ssdSequential, std::nullopt, false,
      [](const Pass& p) {
@@ -182,6 +185,7 @@ const FaultCase cases[] = {
          options.fileSize = kFile;
          options.blockSize = kMiB;
          options.temporaryDirectory = p.where;
+         options.check = p.check;
          if (p.corrupt) options.testFileWritten = changeOneByteAt(2 * kMiB + 4321);
          return R::runSSDSequential({}, options);
      },
@@ -193,6 +197,7 @@ const FaultCase cases[] = {
          options.blockSize = kMiB;
          options.targetSeconds = 0.0;
          options.temporaryDirectory = p.where;
+         options.check = p.check;
          if (p.corrupt) options.testFileWritten = changeOneByteAt(2 * kMiB + 4321);
          return R::runSSDRealSpeed({}, options);
      },
@@ -203,6 +208,7 @@ const FaultCase cases[] = {
          options.fileSize = kRandomFile;
          options.targetSeconds = 0.0;
          options.temporaryDirectory = p.where;
+         options.check = p.check;
          if (p.corrupt) options.testFileWritten = changeOneByteAt(blockTheRandomWritesMiss() + 777);
          return R::runSSDRandom({}, options);
      },
@@ -233,7 +239,7 @@ private:
 TEST_P(KnownAnswerFault, ACleanPassScores) {
     ASSERT_FALSE(scratch().empty());
     for (const bool everyUnit : {false, true}) {
-        const BenchmarkOutcome outcome = run({everyUnit, 2, std::nullopt, false}, false);
+        const BenchmarkOutcome outcome = run({everyUnit, 2, std::nullopt, false, nullptr}, false);
         SKIP_WITHOUT_DEVICE();
         EXPECT_EQ(outcome.status, OutcomeStatus::ok) << (everyUnit ? "every unit: " : "") << outcome.detail;
         EXPECT_GT(outcome.score, 0);
@@ -248,12 +254,31 @@ TEST_P(KnownAnswerFault, OneFlippedBitFailsThePassWithItsMessage) {
     EXPECT_EQ(outcome.score, 0);
 }
 
+// As a stability loop asks for it: every unit checked where the workload can, the time the checks
+// take measured, and a difference (a storage test's too) named with its loop.
+TEST_P(KnownAnswerFault, InALoopTheChecksAreTimedAndTheFailureNamesTheLoop) {
+    const FaultCase& c = GetParam();
+    for (const bool corrupt : {false, true}) {
+        CheckCost cost;
+        const BenchmarkOutcome outcome = run({true, 4, std::nullopt, false, &cost}, corrupt);
+        SKIP_WITHOUT_DEVICE();
+        if (corrupt) {
+            EXPECT_EQ(outcome.status, OutcomeStatus::failed);
+            EXPECT_EQ(outcome.detail, expectedText(c, 4));
+        } else {
+            EXPECT_EQ(outcome.status, OutcomeStatus::ok) << outcome.detail;
+            EXPECT_EQ(cost.measured(), c.measuresCheckTime);
+            EXPECT_GE(cost.processorSeconds(), cost.wallSeconds() - 1e-12);
+        }
+    }
+}
+
 // The storage tests read their whole file back in every run; the rest check every unit on request.
 class KnownAnswerFaultEveryUnit : public KnownAnswerFault {};
 
 TEST_P(KnownAnswerFaultEveryUnit, CatchesItInsideTheSpanAndNamesTheLoop) {
     const FaultCase& c = GetParam();
-    const BenchmarkOutcome outcome = run({true, 3, std::nullopt, false}, true);
+    const BenchmarkOutcome outcome = run({true, 3, std::nullopt, false, nullptr}, true);
     SKIP_WITHOUT_DEVICE();
     EXPECT_EQ(outcome.status, OutcomeStatus::failed);
     EXPECT_EQ(outcome.detail, expectedText(c, 3));

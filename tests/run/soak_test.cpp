@@ -52,10 +52,10 @@ protected:
         workloads.set(BenchmarkID::memoryStream,
                       [](std::stop_token stop) { return R::runMemoryStream(stop, 0.05); });
         workloads.set(BenchmarkID::ssdRandom, [base](std::stop_token stop) {
-            return R::runSSDRandom(stop, {8 << 20, 1 << 20, 0.05, base, {}, {}});
+            return R::runSSDRandom(stop, {8 << 20, 1 << 20, 0.05, base, {}, {}, {}});
         });
         workloads.set(BenchmarkID::ssdRealSpeed, [base](std::stop_token stop) {
-            return R::runSSDRealSpeed(stop, {4 << 20, 1 << 20, 0.0, base, {}, {}, {}, {}});
+            return R::runSSDRealSpeed(stop, {4 << 20, 1 << 20, 0.0, base, {}, {}, {}, {}, {}});
         });
         ids = {BenchmarkID::cpuInteger, BenchmarkID::memoryStream, BenchmarkID::ssdRandom,
                BenchmarkID::ssdRealSpeed};

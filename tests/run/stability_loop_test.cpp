@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "model/known_answer.h"
+#include "run/run_conditions.h"
+#include "run/stability_pass_scope.h"
 #include "store_fixture.h"
 #include "workloads/cpu/memory_stream_internal.h"
 
@@ -342,3 +344,108 @@ TEST(StabilityLoopWorkloadTest, ALoopsPassChecksEveryUnitAndNamesTheLoop) {
 
 }  // namespace
 }  // namespace tallyforge
+
+namespace tallyforge {
+namespace {
+
+// The runner's fault seam reaches only the benchmark and the loop it names, and every loop's pass
+// hands its workload somewhere to put the checks' time.
+TEST(StabilityLoopWorkloadTest, TheInjectedFaultHitsOnlyItsBenchmarkInItsLoop) {
+    struct Seen {
+        BenchmarkID id;
+        std::optional<std::int64_t> faultUnit;
+        bool costs;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    ProductionOptions options{.targetSeconds = 0.01};
+    options.fault = InjectedFault{BenchmarkID::cpuFloating, 2};
+    options.calls.cpuWorkloadProfile = [&seen](std::stop_token, int, BenchmarkID id, const std::string&,
+                                               std::optional<double>, const WorkCheck& check) {
+        seen.push_back({id, check.faultUnit, check.cost != nullptr});
+        return BenchmarkOutcome{};
+    };
+    options.calls.activeProcessors = [] { return 4; };
+    const WorkloadTable table = productionWorkloads(options);
+    table[BenchmarkID::cpuFloating]({});  // a standard pass: no loop, no fault, nothing timed
+    for (int loop = 1; loop <= 3; ++loop) {
+        for (BenchmarkID id : {BenchmarkID::cpuInteger, BenchmarkID::cpuFloating})
+            stabilityLoopWorkload(table, id, loop, nullptr)({});
+    }
+    const std::vector<Seen> expected{{BenchmarkID::cpuFloating, std::nullopt, false},
+                                     {BenchmarkID::cpuInteger, std::nullopt, true},
+                                     {BenchmarkID::cpuFloating, std::nullopt, true},
+                                     {BenchmarkID::cpuInteger, std::nullopt, true},
+                                     {BenchmarkID::cpuFloating, 0, true},
+                                     {BenchmarkID::cpuInteger, std::nullopt, true},
+                                     {BenchmarkID::cpuFloating, std::nullopt, true}};
+    EXPECT_EQ(seen, expected);
+}
+
+// The sink holds what the pass's checks took beside its wall time, or nothing when the workload
+// measured none (a zero would claim the checks were free).
+TEST(StabilityLoopWorkloadTest, TheSinkHoldsTheChecksTimeOrNothing) {
+    WorkloadTable table;
+    table.set(BenchmarkID::cpuInteger, [](std::stop_token) {
+        currentStabilityCheckCost()->addAlone(std::chrono::milliseconds(1500));
+        currentStabilityCheckCost()->addByMember(2, std::chrono::milliseconds(500));
+        return BenchmarkOutcome{};
+    });
+    table.set(BenchmarkID::memoryStream, [](std::stop_token) { return BenchmarkOutcome{}; });
+    const auto timed = std::make_shared<std::optional<LoopCheckCost>>();
+    stabilityLoopWorkload(table, BenchmarkID::cpuInteger, 1, timed)({});
+    ASSERT_TRUE(timed->has_value());
+    EXPECT_DOUBLE_EQ((*timed)->checkSeconds, 2.0);
+    EXPECT_GT((*timed)->passSeconds, 0.0);
+    const auto untimed = std::make_shared<std::optional<LoopCheckCost>>();
+    stabilityLoopWorkload(table, BenchmarkID::memoryStream, 1, untimed)({});
+    EXPECT_FALSE(untimed->has_value());
+    EXPECT_EQ(currentStabilityCheckCost(), nullptr);  // the scope is gone with the pass
+}
+
+}  // namespace
+}  // namespace tallyforge
+
+namespace tallyforge::testing {
+namespace {
+
+// The real Memory Stream, short, through the store with a conditions recorder: the loops that
+// ran carry their held pace and their checks' share; the seam's fault in loop 3 ends the test
+// there, named with its loop, and that failed loop has no held pace.
+TEST_F(StoreTest, StabilityLoopsCarryHeldPaceAndCheckCostUntilTheInjectedFault) {
+    ProductionOptions options{.targetSeconds = 0.5};
+    options.fault = InjectedFault{BenchmarkID::memoryStream, 3};
+    workloads = productionWorkloads(options);
+    auto& s = makeStore();
+    auto recorder = std::make_unique<RunConditionsRecorder>(ConditionsProbe("/"), "/tmp");
+    recorder->setTimelineTiming([] { return realTimelineTiming(std::chrono::milliseconds(50)); });
+    s.setConditionsRecorder(std::move(recorder));
+    s.runStability({BenchmarkID::memoryStream}, StabilityPlan{std::nullopt, 5, nullptr});
+    waitForRunEnd();
+
+    const StabilityRecord& stream = *s.stability()->record(BenchmarkID::memoryStream);
+    ASSERT_EQ(stream.loops.size(), 3U);
+    for (int i = 0; i < 2; ++i) {
+        const StabilityLoop& loop = stream.loops[static_cast<std::size_t>(i)];
+        EXPECT_FALSE(loop.failure) << *loop.failure;
+        ASSERT_TRUE(loop.heldPace) << "loop " << i + 1;
+        EXPECT_GT(*loop.heldPace, 0.0);
+        ASSERT_TRUE(loop.checks) << "loop " << i + 1;
+        EXPECT_GT(loop.checks->sharePercent(), 0.0);
+        EXPECT_LT(loop.checks->sharePercent(), 100.0);
+        EXPECT_GE(loop.checks->passSeconds, 0.5);
+    }
+    const StabilityLoop& wrong = stream.loops[2];
+    EXPECT_EQ(wrong.failure,
+              "Memory Stream: computation error in loop 3: the result differs from the known answer");
+    EXPECT_TRUE(wrong.computationError);
+    EXPECT_FALSE(wrong.heldPace);
+    const StabilityVerdict verdict = s.stability()->verdict(BenchmarkID::memoryStream, {});
+    EXPECT_EQ(verdict.word, StabilityWord::computationError);
+    EXPECT_EQ(verdict.firstFailureLoop, 3);
+    EXPECT_TRUE(verdict.worstHeldPace);
+    EXPECT_TRUE(verdict.highestCheckPercent);
+}
+
+}  // namespace
+}  // namespace tallyforge::testing

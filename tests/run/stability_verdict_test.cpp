@@ -196,5 +196,66 @@ TEST(StabilityVerdict, TheTestTakesItsWorstBenchmarksWord) {
     EXPECT_EQ(stabilityWordText(StabilityWord::stable), "Stable");
 }
 
+// The worst held pace and the dearest checks, each with its loop; a loop after the computation
+// error that ended the test is not judged, so its figures do not count either, and a failed loop's
+// checks (a pass cut short) are no loop's share.
+struct LoopFigureCase {
+    const char* name;
+    std::vector<std::optional<double>> heldPaces;
+    std::vector<std::optional<double>> checkShares;  // percent of a 10 s pass
+    std::optional<int> errorLoop;                    // from 1
+    std::optional<double> worstHeldPace;
+    std::optional<int> worstHeldPaceLoop;
+    std::optional<double> highestCheck;
+    std::optional<int> highestCheckLoop;
+};
+
+class StabilityLoopFigures : public ::testing::TestWithParam<LoopFigureCase> {};
+
+TEST_P(StabilityLoopFigures, TakeTheWorstLoop) {
+    const LoopFigureCase& c = GetParam();
+    std::vector<StabilityLoop> loops =
+        series(static_cast<int>(c.heldPaces.size()), [](int) { return 100.0; });
+    for (std::size_t i = 0; i < loops.size(); ++i) {
+        loops[i].heldPace = c.heldPaces[i];
+        if (c.checkShares[i]) loops[i].checks = LoopCheckCost{*c.checkShares[i] / 10.0, 10.0};
+    }
+    if (c.errorLoop) loops = withFailure(loops, *c.errorLoop - 1, true);
+    const StabilityVerdict verdict = judgeStability(loops, {});
+    EXPECT_EQ(verdict.worstHeldPace, c.worstHeldPace);
+    EXPECT_EQ(verdict.worstHeldPaceLoop, c.worstHeldPaceLoop);
+    ASSERT_EQ(verdict.highestCheckPercent.has_value(), c.highestCheck.has_value());
+    if (c.highestCheck) {
+        EXPECT_NEAR(*verdict.highestCheckPercent, *c.highestCheck, 1e-9);
+    }
+    EXPECT_EQ(verdict.highestCheckLoop, c.highestCheckLoop);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Series, StabilityLoopFigures,
+    ::testing::Values(
+        LoopFigureCase{"none",
+                       {std::nullopt, std::nullopt},
+                       {std::nullopt, std::nullopt},
+                       std::nullopt,
+                       std::nullopt,
+                       std::nullopt,
+                       std::nullopt,
+                       std::nullopt},
+        LoopFigureCase{
+            "worstInTheMiddle", {0.99, 0.93, 0.97}, {1.0, 0.5, 2.5}, std::nullopt, 0.93, 2, 2.5, 3},
+        // Loop 2 has no timeline: the worst of those that have one.
+        LoopFigureCase{"aLoopWithoutTimeline",
+                       {0.98, std::nullopt, 0.99},
+                       {std::nullopt, 0.2, std::nullopt},
+                       std::nullopt,
+                       0.98,
+                       1,
+                       0.2,
+                       2},
+        LoopFigureCase{
+            "afterTheErrorNotJudged", {0.99, std::nullopt, 0.50}, {0.1, 0.3, 9.0}, 2, 0.99, 1, 0.1, 1}),
+    [](const ::testing::TestParamInfo<LoopFigureCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace tallyforge

@@ -61,6 +61,8 @@ TEST(StabilityVerdictText, AComputationErrorWithWhatGrew) {
         "Memory Stream: Unstable: computation error\n"
         "Stability 0.0% (worst 0.00, best 12000 pts over 3 loops)\n"
         "Drift 0.0% per 10 min\n"
+        "Peak temperature: no sensor answered\n"
+        "Throttle events: not counted on this machine\n"
         "Process: grew (descriptors 6 to 8)\n"
         "First failure, loop 3: Memory Stream: computation error in loop 3: the result differs from the "
         "known answer\n");
@@ -71,7 +73,9 @@ TEST(StabilityVerdictText, OneLoopHasNoDrift) {
     loop.score = 1234.5;
     EXPECT_EQ(joined(stabilityVerdictLines(BenchmarkID::ssdRandom, judgeStability({&loop, 1}, {}))),
               "SSD Random: Stable\n"
-              "Stability 100.0% (worst 1234.5, best 1234.5 pts over 1 loop)\n");
+              "Stability 100.0% (worst 1234.5, best 1234.5 pts over 1 loop)\n"
+              "Peak temperature: no sensor answered\n"
+              "Throttle events: not counted on this machine\n");
 }
 
 }  // namespace

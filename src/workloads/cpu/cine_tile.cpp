@@ -254,9 +254,11 @@ BenchmarkOutcome runCineTile(const std::stop_token& stop, const CineTileSettings
         const CineRowHasher hasher(width, height);
         const WorkCheck& check = settings.check;
         // The known answer, rendered before anything is timed.
-        const CineTileReference reference = check.skipForBench
-                                                ? CineTileReference::fromPixels(1, 1, {0})
-                                                : CineTileReference::compute(width, height, threads);
+        const CineTileReference reference = [&] {
+            const CheckTimer timer(check.cost);
+            return check.skipForBench ? CineTileReference::fromPixels(1, 1, {0})
+                                      : CineTileReference::compute(width, height, threads);
+        }();
         FirstMismatch mismatch;
         WorkerTeam team(threads);
         // Each team member renders a row into its own line.
@@ -270,6 +272,7 @@ BenchmarkOutcome runCineTile(const std::stop_token& stop, const CineTileSettings
             return line;
         };
         const auto checkedRow = [&](std::int64_t unit, int row, std::span<std::uint32_t> line, int slot) {
+            const CheckTimer timer(check.cost, slot);
             if (check.corrupts(unit)) line[0] ^= 1U << (unit % 24);
             return !mismatch.differs(reference.checkRow(row, line, slot));
         };

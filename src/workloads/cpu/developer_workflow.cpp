@@ -96,6 +96,7 @@ BenchmarkOutcome runCPUDeveloperWith(const std::stop_token& stop, int workers, c
                 auto byte = round(batchBase + unit / perBatch, index, r, slot);
                 if (!byte) return unexpected(byte.error());
                 if (checked) {
+                    const CheckTimer timer(check->cost, slot);
                     if (check->corrupts(unit)) *byte ^= static_cast<std::uint8_t>(1U << (unit % 8));
                     if (mismatch.differs(reference->check(index, r, *byte)))
                         return unexpected(Failure("computation error"));
@@ -177,6 +178,7 @@ BenchmarkOutcome runCPUDeveloperOver(const std::stop_token& stop, int workers, c
         // The known answer: every round of a batch, hashed on this thread before the span.
         std::optional<WorkflowReference> reference;
         if (check) {
+            const CheckTimer timer(check->cost);
             auto computed = WorkflowReference::compute(workers, timedRounds, base);
             if (!computed) return couldNotRun(computed.error());
             reference = std::move(*computed);

@@ -152,6 +152,7 @@ BenchmarkOutcome detail::runMemoryStreamWith(std::stop_token stop, double target
         };
         // Pass `pass`, just run, against its known answer; `unit` numbers it for the test seam.
         const auto checkedPass = [&](std::int64_t unit, std::int64_t pass) {
+            const CheckTimer timer(check.cost);
             if (check.corrupts(unit)) {
                 const std::span<float> written = arrays->lastWritten();
                 written[0] = std::bit_cast<float>(std::bit_cast<std::uint32_t>(written[0]) ^ 1U);

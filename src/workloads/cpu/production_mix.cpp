@@ -79,9 +79,14 @@ BenchmarkOutcome runCPUWorkloadProfileWith(const std::stop_token& stop, int work
     try {
         // The reference comes from the same kernel on one thread, before anything is timed.
         std::optional<MixReference> reference;
-        if (check) reference = MixReference::compute(workers, timedRounds, kernel);
+        if (check) {
+            const CheckTimer timer(check->cost);
+            reference = MixReference::compute(workers, timedRounds, kernel);
+        }
         FirstMismatch mismatch;
-        const auto checked = [&](std::int64_t unit, std::uint64_t word) -> Expected<std::uint64_t, Failure> {
+        const auto checked = [&](std::int64_t unit, std::uint64_t word,
+                                 int slot) -> Expected<std::uint64_t, Failure> {
+            const CheckTimer timer(check->cost, slot);
             if (check->corrupts(unit)) word ^= 1ULL << (unit % 64);
             if (mismatch.differs(reference->check(unit % workers, word)))
                 return unexpected(Failure("computation error"));
@@ -104,8 +109,8 @@ BenchmarkOutcome runCPUWorkloadProfileWith(const std::stop_token& stop, int work
         }
         // Every kernel execution starts afresh from its worker index, so the units of a batch are
         // independent: each member takes the next one and nobody waits for a batch to fill.
-        const auto checkedUnit = [&](std::int64_t unit, int) -> Expected<std::uint64_t, Failure> {
-            return checked(unit, kernel(unit % workers, timedRounds));
+        const auto checkedUnit = [&](std::int64_t unit, int slot) -> Expected<std::uint64_t, Failure> {
+            return checked(unit, kernel(unit % workers, timedRounds), slot);
         };
         const FreeRunningResult timed = everyUnit
                                             ? runFreeRunningLoop(team, stop, span, {}, checkedUnit)

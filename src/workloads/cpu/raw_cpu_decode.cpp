@@ -121,11 +121,15 @@ BenchmarkOutcome runRawCPUDecode(const std::stop_token& stop, const RawCPUDecode
         constexpr std::int64_t rowsPerFrame = kHeight - 2;  // the first and the last row stay 0
         const WorkCheck& check = settings.check;
         // The known answer, decoded on this thread before anything is timed.
-        const RawDecodeReference reference =
-            check.skipForBench ? RawDecodeReference{} : RawDecodeReference::compute(samples, kWidth, kHeight);
+        const RawDecodeReference reference = [&] {
+            const CheckTimer timer(check.cost);
+            return check.skipForBench ? RawDecodeReference{}
+                                      : RawDecodeReference::compute(samples, kWidth, kHeight);
+        }();
         FirstMismatch mismatch;
         const auto checkedRow = [&](std::int64_t unit, std::int64_t frame, std::int64_t row,
                                     std::uint64_t word, int slot) {
+            const CheckTimer timer(check.cost, slot);
             if (check.corrupts(unit)) word ^= 1ULL << (unit % 64);
             return !mismatch.differs(reference.checkRow(frame, row, word, slot));
         };

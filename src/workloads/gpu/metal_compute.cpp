@@ -91,6 +91,7 @@ BenchmarkOutcome runMetalComputeWith(std::stop_token stop, std::string_view shad
     std::vector<float> before;
     if (check.verifyEveryUnit) before.assign(buffer.begin(), buffer.end());
     const auto everyDispatch = [&](std::int64_t dispatches) {
+        const CheckTimer timer(check.cost);
         if (check.corrupts(dispatches - 1)) flipOneBit(buffer);
         if (auto answer = checkMetalComputeSample(before, buffer, iterations); !answer) {
             mismatch = answer.error();

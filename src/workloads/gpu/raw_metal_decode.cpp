@@ -89,6 +89,7 @@ BenchmarkOutcome runRawMetalDecodeWith(std::stop_token stop, std::string_view sh
     // The last decoded frame, copied back, against the processor's sample; `unit` numbers it for
     // the test seam. False when it differs or could not be copied.
     const auto checkedFrame = [&](std::int64_t unit) {
+        const CheckTimer timer(check.cost);
         auto commands = setup->device.makeCommandBuffer();
         if (!commands) {
             checkFailure = commands.error().text();

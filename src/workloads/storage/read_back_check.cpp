@@ -133,9 +133,14 @@ Expected<KnownAnswer, PosixError> verifyRandomFile(const std::filesystem::path& 
 }
 
 std::optional<BenchmarkOutcome> readBackFailure(BenchmarkID id, std::string_view failurePrefix,
-                                                const Expected<KnownAnswer, PosixError>& verified) {
+                                                const WorkCheck& check, const ReadBack& readBack) {
+    if (check.skipForBench) return std::nullopt;
+    const Expected<KnownAnswer, PosixError> verified = [&] {
+        const CheckTimer timer(check.cost);
+        return readBack();
+    }();
     if (!verified) return storageFailure(failurePrefix, verified.error().description);
-    if (!*verified) return BenchmarkOutcome::failed(mismatchText(id, verified->error()));
+    if (!*verified) return BenchmarkOutcome::failed(mismatchText(id, verified->error(), check.loop));
     return std::nullopt;
 }
 

@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
 
+#include "model/answer_checking.h"
 #include "model/known_answer.h"
 #include "model/records.h"
 #include "platform/expected.h"
@@ -41,10 +43,13 @@ Expected<KnownAnswer, PosixError> verifyRandomFile(const std::filesystem::path& 
                                                    std::span<const std::byte> prefillBlock,
                                                    std::span<const std::byte> writeBlock);
 
-// How a storage test ends with a read-back: the failed outcome of benchmark `id` when the file
-// did not read back as written (its mismatch text) or could not be read back (`failurePrefix`
-// and the error); none when it read back.
+using ReadBack = std::function<Expected<KnownAnswer, PosixError>()>;
+
+// How a storage test ends with its read-back: runs `readBack` (its time is the check's, alone)
+// and gives the failed outcome of benchmark `id` when the file did not read back as written (its
+// mismatch text, naming the check's loop) or could not be read back (`failurePrefix` and the
+// error); none when it read back, or when the check is skipped for a bench.
 std::optional<BenchmarkOutcome> readBackFailure(BenchmarkID id, std::string_view failurePrefix,
-                                                const Expected<KnownAnswer, PosixError>& verified);
+                                                const WorkCheck& check, const ReadBack& readBack);
 
 }  // namespace tallyforge::BenchmarkRunner

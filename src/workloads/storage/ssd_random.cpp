@@ -161,9 +161,9 @@ BenchmarkOutcome runSSDRandom(std::stop_token stop, const SSDRandomOptions& opti
         std::vector<std::byte> prefillBlock(static_cast<std::size_t>(std::clamp<std::int64_t>(
             options.prefillBlockSize, 1, std::max<std::int64_t>(options.fileSize, 1))));
         fillTestPattern(prefillBlock, kSequentialPattern);
-        if (auto failed =
-                readBackFailure(BenchmarkID::ssdRandom, kFailurePrefix,
-                                verifyRandomFile(file, options.fileSize, prefillBlock, writeBlock))) {
+        if (auto failed = readBackFailure(BenchmarkID::ssdRandom, kFailurePrefix, options.check, [&] {
+                return verifyRandomFile(file, options.fileSize, prefillBlock, writeBlock);
+            })) {
             return *failed;
         }
     }

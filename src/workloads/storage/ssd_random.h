@@ -6,6 +6,7 @@
 #include <optional>
 #include <stop_token>
 
+#include "model/answer_checking.h"
 #include "model/records.h"
 #include "workloads/storage/storage_probe.h"
 
@@ -42,6 +43,9 @@ struct SSDRandomOptions {
     // readPhaseEnded / writePhaseEnded after every phase, with the operations so far.
     StorageProbe probe;
     TestFileProbe testFileWritten;  // after the prefill
+    // The read-back's loop (named in a difference), its cost sink, and for benches the choice to
+    // skip it; a storage test has no units to check inside its timing nor a bit to flip.
+    WorkCheck check;
 };
 
 // "SSD Random": prefills a file, then alternates phases of 4096 random 4 KiB reads and 2048

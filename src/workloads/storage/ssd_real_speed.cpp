@@ -65,8 +65,8 @@ BenchmarkOutcome runSSDRealSpeed(std::stop_token stop, const SSDRealSpeedOptions
     // the buffer).
     fillTestPattern(buffer->span(), kRealSpeedPattern);
     if (!stop.stop_requested()) {
-        if (auto failed = readBackFailure(BenchmarkID::ssdRealSpeed, kFailurePrefix,
-                                          verifyRepeatedFile(file, size, buffer->span()))) {
+        if (auto failed = readBackFailure(BenchmarkID::ssdRealSpeed, kFailurePrefix, options.check,
+                                          [&] { return verifyRepeatedFile(file, size, buffer->span()); })) {
             return *failed;
         }
     }

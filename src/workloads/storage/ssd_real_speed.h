@@ -5,6 +5,7 @@
 #include <optional>
 #include <stop_token>
 
+#include "model/answer_checking.h"
 #include "model/records.h"
 #include "workloads/storage/sequential_io.h"
 #include "workloads/storage/storage_probe.h"
@@ -22,6 +23,9 @@ struct SSDRealSpeedOptions {
     StorageClock clock;  // every pass's start and end stamps
     TestFileProbe testFileWritten;
     StorageProbe blockProbe;  // wroteBlock / readBlock after every request, with the pass's bytes
+    // The read-back's loop (named in a difference), its cost sink, and for benches the choice to
+    // skip it; a storage test has no units to check inside its timing nor a bit to flip.
+    WorkCheck check;
 };
 
 // "SSD Real Speed": sequential write and read series on one file with the page cache bypassed

@@ -99,8 +99,9 @@ BenchmarkOutcome runSSDSequential(std::stop_token stop, const SSDSequentialOptio
     // Untimed: the whole file against what was written (the read left its last block in `block`).
     fillTestPattern(block->span(), kSequentialPattern);
     if (!stop.stop_requested()) {
-        if (auto failed = readBackFailure(BenchmarkID::ssdSequential, kFailurePrefix,
-                                          verifyRepeatedFile(file, options.fileSize, block->span()))) {
+        if (auto failed = readBackFailure(BenchmarkID::ssdSequential, kFailurePrefix, options.check, [&] {
+                return verifyRepeatedFile(file, options.fileSize, block->span());
+            })) {
             return *failed;
         }
     }

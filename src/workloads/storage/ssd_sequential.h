@@ -5,6 +5,7 @@
 #include <optional>
 #include <stop_token>
 
+#include "model/answer_checking.h"
 #include "model/records.h"
 #include "workloads/storage/storage_probe.h"
 
@@ -18,6 +19,9 @@ struct SSDSequentialOptions {
     StorageProbe probe;  // wroteUnit / readUnit after every block, with the bytes so far
     StorageClock clock;  // the phases' start and end stamps
     TestFileProbe testFileWritten;
+    // The read-back's loop (named in a difference), its cost sink, and for benches the choice to
+    // skip it; a storage test has no units to check inside its timing nor a bit to flip.
+    WorkCheck check;
 };
 
 // "SSD Sequential": writes a file through the page cache in large blocks, makes it durable, reads

@@ -20,7 +20,7 @@ constexpr std::int64_t kFile = 4 * kMiB;
 
 SSDRandomOptions smallRun(const std::filesystem::path& base, ProbeScript& script,
                           double targetSeconds = 0.0) {
-    return {kFile, kMiB, targetSeconds, base, script.probe(), {}};
+    return {kFile, kMiB, targetSeconds, base, script.probe(), {}, {}};
 }
 
 TEST(RandomOffsetsTest, AdvancesBeforeEveryAccessAndStaysInsideTheFile) {

@@ -21,7 +21,7 @@ constexpr double kForever = 1e9;
 
 SSDRealSpeedOptions smallRun(const std::filesystem::path& base, ProbeScript& script,
                              double targetSeconds = kForever) {
-    return {2 * kMiB, kMiB, targetSeconds, base, script.probe(), {}, {}, {}};
+    return {2 * kMiB, kMiB, targetSeconds, base, script.probe(), {}, {}, {}, {}};
 }
 
 TEST(SSDRealSpeedTest, FastMediaRunThreeWriteAndFourReadPasses) {

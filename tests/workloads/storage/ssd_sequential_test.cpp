@@ -20,7 +20,7 @@ constexpr std::int64_t kFile = 4 * kMiB;
 constexpr std::int64_t kBlock = kMiB;
 
 SSDSequentialOptions smallRun(const TestDirectory& base, ProbeScript& script) {
-    return {kFile, kBlock, base.path(), script.probe(), {}, {}};
+    return {kFile, kBlock, base.path(), script.probe(), {}, {}, {}};
 }
 
 TEST(SSDSequentialTest, WritesThePatternReadsItBackAndReportsBothRates) {

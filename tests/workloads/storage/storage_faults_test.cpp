@@ -36,11 +36,11 @@ BenchmarkOutcome run(Benchmark benchmark, std::optional<std::filesystem::path> b
     constexpr std::int64_t size = 32 * kMiB;
     switch (benchmark) {
         case Benchmark::sequential:
-            return runSSDSequential({}, {size, kMiB, std::move(base), {}, {}, {}});
+            return runSSDSequential({}, {size, kMiB, std::move(base), {}, {}, {}, {}});
         case Benchmark::realSpeed:
-            return runSSDRealSpeed({}, {size, kMiB, 0.0, std::move(base), {}, {}, {}, {}});
+            return runSSDRealSpeed({}, {size, kMiB, 0.0, std::move(base), {}, {}, {}, {}, {}});
         case Benchmark::random:
-            return runSSDRandom({}, {size, kMiB, 0.0, std::move(base), {}, {}});
+            return runSSDRandom({}, {size, kMiB, 0.0, std::move(base), {}, {}, {}});
     }
     return {};
 }

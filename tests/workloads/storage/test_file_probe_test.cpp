@@ -49,11 +49,11 @@ struct Trace {
 BenchmarkOutcome run(Benchmark benchmark, const std::filesystem::path& base, Trace& trace) {
     switch (benchmark) {
         case Benchmark::sequential:
-            return runSSDSequential({}, {kSize, kMiB, base, trace.probe(), {}, trace.hook()});
+            return runSSDSequential({}, {kSize, kMiB, base, trace.probe(), {}, trace.hook(), {}});
         case Benchmark::realSpeed:
-            return runSSDRealSpeed({}, {kSize, kMiB, 0.0, base, trace.probe(), {}, trace.hook(), {}});
+            return runSSDRealSpeed({}, {kSize, kMiB, 0.0, base, trace.probe(), {}, trace.hook(), {}, {}});
         case Benchmark::random:
-            return runSSDRandom({}, {kSize, kMiB, 0.0, base, trace.probe(), trace.hook()});
+            return runSSDRandom({}, {kSize, kMiB, 0.0, base, trace.probe(), trace.hook(), {}});
     }
     return {};
 }

@@ -64,7 +64,7 @@ ojson verdictJSON(BenchmarkID id, const StabilityVerdict& verdict, const Stabili
     }
     const StabilityConditions& c = verdict.conditions;
     return {{"id", std::string(rawValue(id))},
-            {"verdict", std::string(stabilityWordText(verdict.word))},
+            {"verdict", verdict.skipped ? std::string("skipped") : std::string(stabilityWordText(verdict.word))},
             {"judgedLoops", verdict.loops},
             {"failedLoops", verdict.failedLoops},
             {"stabilityPercent", verdict.stabilityPercent},

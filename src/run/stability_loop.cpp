@@ -84,6 +84,7 @@ bool StabilityProgress::passReturned(BenchmarkID id, double startSeconds, const 
     } else {
         loop.failure = outcome.detail.empty() ? std::string("failed") : outcome.detail;
         loop.computationError = isComputationError(outcome);
+        loop.skipped = outcome.status == OutcomeStatus::skipped;
     }
     computationError_ = loop.computationError;
     found->loops.push_back(std::move(loop));

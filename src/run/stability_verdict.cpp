@@ -79,6 +79,13 @@ std::string_view stabilityWordText(StabilityWord word) {
 StabilityVerdict judgeStability(std::span<const StabilityLoop> loops, const StabilityConditions& conditions) {
     StabilityVerdict verdict;
     verdict.conditions = conditions;
+    if (!loops.empty() &&
+        std::all_of(loops.begin(), loops.end(), [](const StabilityLoop& loop) { return loop.skipped; })) {
+        verdict.skipped = true;
+        verdict.firstFailure = loops.front().failure;
+        verdict.firstFailureLoop = 1;
+        return verdict;
+    }
     const auto firstError = std::find_if(loops.begin(), loops.end(), [](const StabilityLoop& loop) {
         return loop.failure && loop.computationError;
     });
@@ -143,7 +150,14 @@ StabilityVerdict judgeStability(std::span<const StabilityLoop> loops, const Stab
 
 StabilityWord combinedStabilityWord(std::span<const StabilityVerdict> verdicts) {
     StabilityWord word = StabilityWord::stable;
-    for (const StabilityVerdict& verdict : verdicts) word = std::max(word, verdict.word);
+    bool judged = false;
+    for (const StabilityVerdict& verdict : verdicts) {
+        if (verdict.skipped) continue;
+        judged = true;
+        word = std::max(word, verdict.word);
+    }
+    // A test whose every benchmark was skipped held nothing.
+    if (!judged && !verdicts.empty()) return StabilityWord::scoreVaries;
     return word;
 }
 

@@ -32,6 +32,8 @@ struct StabilityLoop {
     // The failure is a known-answer mismatch (the machine computed a wrong result), not a fault
     // such as a full disk.
     bool computationError = false;
+    // The machine cannot run the benchmark (no OpenCL device, say): the failure text says why.
+    bool skipped = false;
     std::optional<ProcessCensus> census;  // the process after the loop
     // What the known-answer checks took of the pass (absent where the workload does not measure
     // them), and the pass's held pace from its timeline (absent without one or for a failed pass).
@@ -67,6 +69,9 @@ struct SoakFigures {
 
 struct StabilityVerdict {
     StabilityWord word = StabilityWord::stable;
+    // Every loop was skipped: nothing was judged, firstFailure says why, and the test's word
+    // leaves the benchmark out.
+    bool skipped = false;
     int loops = 0;        // judged: those up to and including the first computation error
     int failedLoops = 0;  // of them
     double worstScore = 0;
@@ -94,10 +99,12 @@ inline constexpr double stabilityPassPercent = 97.0;        // worst loop / best
 inline constexpr double slowDownPercentPer10Minutes = 3.0;  // a fall faster than this slows down
 
 // Judges one benchmark's loops, in loop order. Loops after the first computation error are not
-// judged (the test ends there). No loop at all is "Unstable: the score varies": nothing held.
+// judged (the test ends there). No loop at all is "Unstable: the score varies": nothing held. A
+// benchmark skipped in every loop is not judged.
 StabilityVerdict judgeStability(std::span<const StabilityLoop> loops, const StabilityConditions& conditions);
 
-// The test's word: the worst of its benchmarks' words; "Stable" for none.
+// The test's word: the worst of its judged benchmarks' words; "Stable" for none, and "Unstable:
+// the score varies" when every benchmark was skipped (nothing held).
 StabilityWord combinedStabilityWord(std::span<const StabilityVerdict> verdicts);
 
 }  // namespace tallyforge

@@ -36,6 +36,11 @@ std::string soakLine(const SoakFigures& soak) {
 }  // namespace
 
 std::vector<std::string> stabilityVerdictLines(BenchmarkID id, const StabilityVerdict& verdict) {
+    if (verdict.skipped) {
+        std::vector<std::string> lines{std::string(title(id)) + ": skipped"};
+        if (verdict.firstFailure) lines.push_back(*verdict.firstFailure);
+        return lines;
+    }
     std::vector<std::string> lines{std::string(title(id)) + ": " +
                                    std::string(stabilityWordText(verdict.word))};
     if (verdict.loops > 0) {

@@ -81,7 +81,7 @@ StabilityPanelState stabilityPanelState(const StabilityWatch& watch) {
     for (std::size_t i = 0; i < verdicts.size() && i < test->records().size(); ++i) {
         const BenchmarkID id = test->records()[i].id;
         state.figures.push_back(stabilityFigureLines(id, verdicts[i], heldPaceRatio(watch.store(), id)));
-        state.words.push_back(verdicts[i].word);
+        state.words.push_back(verdicts[i].skipped ? std::nullopt : std::optional(verdicts[i].word));
     }
     return state;
 }
@@ -225,7 +225,8 @@ void StabilityPanel::paintEvent(QPaintEvent*) {
             QColor colour = TextColor::secondary();
             if (j == 0)
                 colour =
-                    i < state_.words.size() ? stabilityWordColour(state_.words[i]) : TextColor::primary();
+                    i < state_.words.size() && state_.words[i] ? stabilityWordColour(*state_.words[i])
+                                                                    : TextColor::secondary();
             paint::drawWrapped(painter, QRectF(l.figures[i].left(), y, l.figures[i].width(), wrapped.height),
                                wrapped, colour, lines[j]);
             y += wrapped.height + kLineGap;

@@ -26,7 +26,7 @@ struct StabilityPanelState {
     std::optional<StabilityWord> word;
     QString testLine;
     std::vector<std::vector<QString>> figures;
-    std::vector<StabilityWord> words;  // each benchmark's, beside its figures
+    std::vector<std::optional<StabilityWord>> words;  // each benchmark's, beside its figures; none: skipped
     bool operator==(const StabilityPanelState&) const = default;
 };
 

@@ -172,7 +172,8 @@ std::vector<QString> stabilityFigureLines(BenchmarkID id, const StabilityVerdict
     std::vector<QString> lines;
     for (const std::string& line : stabilityVerdictLines(id, verdict))
         lines.push_back(look::paint::qtext(line));
-    if (heldPaceRatio) {
+    // The verdict names the worst loop's pace where the loops kept one; the latest loop's otherwise.
+    if (heldPaceRatio && !verdict.worstHeldPace && !verdict.skipped) {
         const QString pace = QStringLiteral("Held pace %1 (latest loop)")
                                  .arg(look::paint::qtext(BenchmarkRunner::format(*heldPaceRatio, 2)));
         // After the score's figures, before what the process and a failure say.

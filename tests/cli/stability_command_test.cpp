@@ -34,9 +34,9 @@ protected:
     std::filesystem::path scratch;
 };
 
-// OpenCL Compute without a driver is skipped at once: loops that cost nothing. A loop that scores
-// nothing cannot hold a score, so the verdict is unstable and the status 1; the test is still kept
-// whole, as one run of mode "stability".
+// OpenCL Compute without a driver is skipped at once: loops that cost nothing. The benchmark is not
+// judged, and a test that judged nothing held nothing, so its verdict is unstable and the status
+// 1; the test is still kept whole, as one run of mode "stability".
 TEST_F(StabilityCommandTest, LoopsArePrintedJudgedWrittenAndKept) {
     const auto json = scratch / "stability.json";
     const auto history = scratch / "history.sqlite3";
@@ -50,7 +50,7 @@ TEST_F(StabilityCommandTest, LoopsArePrintedJudgedWrittenAndKept) {
             << result.out;
     }
     EXPECT_EQ(result.out.find("Loop 4"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("OpenCL Compute: Unstable: the score varies\n"), std::string::npos)
+    EXPECT_NE(result.out.find("OpenCL Compute: skipped\n"), std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find("Stability Test: Unstable: the score varies after 3 loops\n"),
               std::string::npos)
@@ -64,6 +64,7 @@ TEST_F(StabilityCommandTest, LoopsArePrintedJudgedWrittenAndKept) {
     EXPECT_EQ(stability["loops"], 3);
     EXPECT_EQ(stability["verdict"], "Unstable: the score varies");
     ASSERT_EQ(stability["benchmarks"].size(), 1u);
+    EXPECT_EQ(stability["benchmarks"][0]["verdict"], "skipped");
     EXPECT_EQ(stability["benchmarks"][0]["loops"].size(), 3u);
     EXPECT_EQ(stability["benchmarks"][0]["loops"][2]["status"], "skipped");
     EXPECT_EQ(report["results"][0]["passes"].size(), 3u);  // one per loop, for compare

@@ -196,6 +196,32 @@ TEST(StabilityVerdict, TheTestTakesItsWorstBenchmarksWord) {
     EXPECT_EQ(stabilityWordText(StabilityWord::stable), "Stable");
 }
 
+// A benchmark the machine cannot run (no OpenCL device) is skipped in every loop: it is not
+// judged and leaves the test's word alone, while one skipped loop among scored ones still fails.
+TEST(StabilityVerdict, ABenchmarkSkippedInEveryLoopIsNotJudged) {
+    std::vector<StabilityLoop> skipped = series(4, [](int) { return 0.0; });
+    for (StabilityLoop& loop : skipped) {
+        loop.failure = "OpenCL is unavailable or no compatible device was found.";
+        loop.skipped = true;
+    }
+    const StabilityVerdict none = judgeStability(skipped, {});
+    EXPECT_TRUE(none.skipped);
+    EXPECT_EQ(none.loops, 0);
+    EXPECT_EQ(none.firstFailure, skipped.front().failure);
+    const StabilityVerdict flat = judgeStability(series(4, [](int) { return 1000.0; }), {});
+    EXPECT_EQ(combinedStabilityWord(std::vector<StabilityVerdict>{flat, none}), StabilityWord::stable);
+    EXPECT_EQ(combinedStabilityWord(std::vector<StabilityVerdict>{none}), StabilityWord::scoreVaries);
+
+    std::vector<StabilityLoop> once = series(4, [](int) { return 1000.0; });
+    once[2].failure = skipped.front().failure;
+    once[2].skipped = true;
+    once[2].score = 0;
+    const StabilityVerdict mixed = judgeStability(once, {});
+    EXPECT_FALSE(mixed.skipped);
+    EXPECT_EQ(mixed.word, StabilityWord::scoreVaries);
+    EXPECT_EQ(mixed.firstFailureLoop, 3);
+}
+
 // The worst held pace and the dearest checks, each with its loop; a loop after the computation
 // error that ended the test is not judged, so its figures do not count either, and a failed loop's
 // checks (a pass cut short) are no loop's share.

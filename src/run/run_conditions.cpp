@@ -6,6 +6,7 @@
 #include "platform/temp_directory.h"
 #include "probes/frequency_sampler.h"
 #include "run/timeline_units.h"
+#include "run/unit_percentiles.h"
 
 namespace tallyforge {
 namespace {
@@ -150,6 +151,9 @@ void RunConditionsRecorder::passFinished(const BenchmarkOutcome& outcome) {
         pass_.timeline->finish();  // the pass's thread is gone: nobody else touches it now
         if (pass_.timeline->timeline()) current_->record.timeline = pass_.timeline->timeline();
     }
+    if (outcome.status == OutcomeStatus::ok) current_->record.percentiles = percentileSeries(*pass_.timings);
+    // A board a scene still holds must not reach the timeline about to go.
+    pass_.counters->setSpanListener({});
     pass_ = PassObservations{};
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/text_rules.h"
+#include "platform/unit_timings.h"
 #include "platform/check.h"
 #include "platform/free_running_loop.h"
 #include "platform/parallel_for.h"
@@ -281,6 +282,8 @@ BenchmarkOutcome runCineTile(const std::stop_token& stop, const CineTileSettings
         TimedSpan span;
         span.targetSeconds = settings.targetSeconds;
         if (settings.frames) span.unitLimit = *settings.frames * height;
+        // Every counted frame's time, for the pass's p50 / p99.
+        span.itemTimes = openUnitTimings("frame", UnitTimingKind::frame, threads);
         // A frame counts when its last row is done; frames incomplete at the end are dropped.
         const FreeRunningResult run =
             runFreeRunningLoop(team, stop, span, {height, UnitFold::wrappingSum},

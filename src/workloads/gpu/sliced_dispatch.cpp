@@ -14,7 +14,9 @@ SlicedRun runSlicedDispatches(std::stop_token stop, double targetSeconds, const 
     std::uint32_t slice = std::min(total, width * 64);
     std::int64_t slices = 0;
     SlicedRun run;
-    run.duration = runTimedLoop(stop, targetSeconds, [&] {
+    run.duration = runCountedTimedLoop(
+        stop, targetSeconds,
+        [&](CounterPen& pen) {
         for (std::uint32_t first = 0; first < total;) {
             if (stop.stop_requested()) {
                 run.stopped = true;
@@ -35,12 +37,14 @@ SlicedRun runSlicedDispatches(std::stop_token stop, double targetSeconds, const 
                     nextDispatchSlice(threads, timedSeconds(started, monotonicNanoseconds()), width, total);
             }
             first += threads;
+            pen.itemsCounted(threads);
             ++slices;
             if (dispatch.afterSlice) dispatch.afterSlice(slices);
         }
         ++run.dispatches;
         return !dispatch.afterDispatch || dispatch.afterDispatch(run.dispatches);
-    });
+        },
+        dispatch.dispatchTimes);
     return run;
 }
 

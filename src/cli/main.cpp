@@ -18,6 +18,7 @@
 #include "cli/exit_codes.h"
 #include "cli/history_command.h"
 #include "cli/output_paths.h"
+#include "cli/percentiles_text.h"
 #include "cli/printable.h"
 #include "cli/repeat_run.h"
 #include "cli/run_keeping.h"
@@ -177,6 +178,7 @@ int runBenchmarks(const RunCommand& command) {
     out << "\n"
         << outcomeTable(store->rows(), ids, sceneOffscreen, passScoresOf(*store->conditions(), ids),
                         heldPacesOf(*store->conditions(), ids))
+        << printable(percentilesText(percentilesOf(*store->conditions(), ids)), LineBreaks::kept)
         << printable(notesText(*store->conditions(), store->rows(), ids), LineBreaks::kept) << "\n"
         << temperatureText(store->temperatureSnapshot()) << "\n"
         << summaryText(store->runSummary(), store->totalScore()) << std::flush;

@@ -43,7 +43,8 @@ std::vector<ResultPercentiles> percentilesOf(const RunConditionsRecorder& record
 std::string percentilesText(std::span<const ResultPercentiles> results) {
     std::string text;
     for (const ResultPercentiles& result : results) {
-        for (const PercentileSeries& series : result.series) text += percentileLine(title(result.id), series) + "\n";
+        for (const PercentileSeries& series : result.series)
+            text += percentileLine(title(result.id), series) + "\n";
     }
     return text;
 }

@@ -284,8 +284,7 @@ TallyforgeOpenCLResult TFRunOpenCL(std::int32_t count, std::int32_t iterations, 
     cl_device_type type = 0;
     if (clGetDeviceInfo(device, CL_DEVICE_TYPE, sizeof type, &type, nullptr) != CL_SUCCESS) return failed();
     const double gflops = static_cast<double>(count) * iterations * static_cast<double>(runs) *
-                          kTFOpenCLFlopsPerElementIteration /
-                          std::max(elapsed, 1e-6) / 1e9;
+                          kTFOpenCLFlopsPerElementIteration / std::max(elapsed, 1e-6) / 1e9;
     const double usedGPU = (type & CL_DEVICE_TYPE_GPU) != 0 ? 1.0 : 0.0;
     traced(type);
     TFResult(&result, 0, 120.0 * gflops, gflops, usedGPU, elapsed);

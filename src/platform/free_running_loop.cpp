@@ -73,7 +73,12 @@ class Loop {  // NOLINT(clang-analyzer-optin.performance.Padding)
 public:
     Loop(const std::stop_token& stop, const TimedSpan& span, UnitGrouping grouping,
          const FreeRunningUnit& unit, CountersBoard* board)
-        : stop_(stop), span_(span), grouping_(grouping), unit_(unit), board_(board), timed_(!span.itemTimes.empty()) {
+        : stop_(stop),
+          span_(span),
+          grouping_(grouping),
+          unit_(unit),
+          board_(board),
+          timed_(!span.itemTimes.empty()) {
         if (grouping_.unitsPerItem > 1) ring_ = std::make_unique<ItemPlace[]>(ringItems);
     }
 
@@ -164,7 +169,8 @@ private:
     // Adds a member's share to its item, and counts the item if that completed it.
     void hand(const Share& share, Tally& tally) {
         if (share.done == 0) return;
-        if (grouping_.unitsPerItem == 1) return count(share.item, share.folded, share.start, share.end, tally);
+        if (grouping_.unitsPerItem == 1)
+            return count(share.item, share.folded, share.start, share.end, tally);
         ItemPlace& place = ring_[static_cast<std::size_t>(share.item % ringItems)];
         const auto lap = static_cast<std::uint32_t>(share.item / ringItems);
         for (std::uint32_t held = place.lap.load(std::memory_order_acquire); held != lap;

@@ -24,6 +24,7 @@ double runTimedLoop(const std::stop_token& stop, double targetSeconds, const std
 // host sees each slice done), so a long unit shows its progress on the board as it goes; every
 // call still counts as one unit.
 double runCountedTimedLoop(const std::stop_token& stop, double targetSeconds,
-                           const std::function<bool(CounterPen& pen)>& unit, LatencyHistogram* unitTimes = nullptr);
+                           const std::function<bool(CounterPen& pen)>& unit,
+                           LatencyHistogram* unitTimes = nullptr);
 
 }  // namespace tallyforge

@@ -156,7 +156,8 @@ void addConditions(ojson& report, const RunConditionsRecorder& recorder,
         }
         result["notes"] = notes;
         result["timeline"] = record && record->timeline ? timelineJSON(*record->timeline) : ojson(nullptr);
-        if (record && !record->percentiles.empty()) result["percentiles"] = percentilesJSON(record->percentiles);
+        if (record && !record->percentiles.empty())
+            result["percentiles"] = percentilesJSON(record->percentiles);
     }
 }
 

@@ -49,7 +49,8 @@ Expected<std::vector<PercentileSeries>, std::string> percentilesFromJSON(const n
         if (!entry.is_object()) return unexpected(std::string(where + " is not an object"));
         PercentileSeries one;
         const auto name = entry.find("name");
-        if (name == entry.end() || !name->is_string()) return unexpected(std::string(where + " has no \"name\""));
+        if (name == entry.end() || !name->is_string())
+            return unexpected(std::string(where + " has no \"name\""));
         one.name = name->get<std::string>();
         const auto count = entry.find("count");
         if (count == entry.end() || !count->is_number_unsigned())

@@ -18,7 +18,7 @@ namespace tallyforge {
 
 struct ResultTimeline {
     BenchmarkID id = BenchmarkID::cpuInteger;
-    std::optional<Timeline> timeline;  // absent: none kept, or one that does not read
+    std::optional<Timeline> timeline;           // absent: none kept, or one that does not read
     std::vector<PercentileSeries> percentiles;  // empty: none kept, or a list that does not read
 };
 

@@ -28,7 +28,8 @@ constexpr double cineFrameMegasamples = static_cast<double>(R::CineTileSettings{
 // a byte, a shown frame.
 constexpr double metalComputeGigaflopsPerElement =
     R::detail::metalComputeIterations * R::detail::metalComputeFlopsPerElementIteration / 1e9;
-constexpr double openCLGigaflopsPerElement = openCLIterations * native::kTFOpenCLFlopsPerElementIteration / 1e9;
+constexpr double openCLGigaflopsPerElement =
+    openCLIterations * native::kTFOpenCLFlopsPerElementIteration / 1e9;
 constexpr double rawMetalFramesPerPixel =
     1.0 / (static_cast<double>(R::rawMetalDecodeWidth) * R::rawMetalDecodeHeight);
 constexpr double megabytesPerByte = 1.0 / 1'048'576.0;

@@ -99,9 +99,9 @@ struct ElementsCase {
 };
 
 TEST(OpenCLComputeTest, ALaunchCountsOnlyTheElementsBelowTheCount) {
-    for (const ElementsCase& c : {ElementsCase{0, 128, 1000, 128}, ElementsCase{896, 128, 1000, 104},
-                                  ElementsCase{1024, 128, 1000, 0}, ElementsCase{0, 1024, 1000, 1000},
-                                  ElementsCase{0, 128, 0, 0}}) {
+    for (const ElementsCase& c :
+         {ElementsCase{0, 128, 1000, 128}, ElementsCase{896, 128, 1000, 104},
+          ElementsCase{1024, 128, 1000, 0}, ElementsCase{0, 1024, 1000, 1000}, ElementsCase{0, 128, 0, 0}}) {
         EXPECT_EQ(TFElementsIn(c.offset, c.items, c.count), c.elements) << c.offset << " + " << c.items;
     }
 }

@@ -66,15 +66,19 @@ struct PercentileCase {
 
 std::vector<PercentileCase> percentileCases() {
     return {
-        {"ssdRandom", B::ssdRandom,
+        {"ssdRandom",
+         B::ssdRandom,
          [] {
              R::SSDRandomOptions options;
              options.fileSize = 16LL << 20;
              options.targetSeconds = 0.3;
              return R::runSSDRandom({}, options);
          },
-         {"read", "write"}, true, false},
-        {"cineTile", B::cineTile,
+         {"read", "write"},
+         true,
+         false},
+        {"cineTile",
+         B::cineTile,
          [] {
              R::CineTileSettings settings;
              settings.targetSeconds = 0.3;
@@ -84,17 +88,26 @@ std::vector<PercentileCase> percentileCases() {
              return R::runCineTile({}, settings);
          },
          {"frame"}},
-        {"rawCPUDecode", B::rawCPUDecode,
+        {"rawCPUDecode",
+         B::rawCPUDecode,
          [] {
              R::RawCPUDecodeSettings settings;
              settings.targetSeconds = 0.3;
              return R::runRawCPUDecode({}, settings);
          },
          {"frame"}},
-        {"rawMetalDecode", B::rawMetalDecode, [] { return R::runRawMetalDecode({}, 0.3, 96, 54); }, {"frame"}},
-        {"metalVisual", B::metalVisual,
-         [] { return R::detail::runVisualTourOffscreenWith({}, 0.4, 1, {64, 36}, 0); },
-         {"frame"}, false, true},
+        {"rawMetalDecode",
+         B::rawMetalDecode,
+         [] { return R::runRawMetalDecode({}, 0.3, 96, 54); },
+         {"frame"}},
+        {"metalVisual",
+         B::metalVisual,
+         [] {
+             return R::detail::runVisualTourOffscreenWith({}, 0.4, 1, {64, 36}, 0);
+         },
+         {"frame"},
+         false,
+         true},
     };
 }
 
@@ -118,7 +131,8 @@ TEST_P(PassPercentilesTest, TheLatestOkPassKeepsItsSeries) {
         EXPECT_EQ(one.p999Milliseconds.has_value(), c.ioLatency);
         if (one.p999Milliseconds) {
             EXPECT_LE(one.p99Milliseconds, *one.p999Milliseconds);
-            EXPECT_LE(*one.p999Milliseconds, one.longestMilliseconds * (1 + LatencyHistogram::kRelativeError));
+            EXPECT_LE(*one.p999Milliseconds,
+                      one.longestMilliseconds * (1 + LatencyHistogram::kRelativeError));
         }
         ASSERT_EQ(one.onePercentLowFPS.has_value(), c.shownFrames);
         // The slowest frames are at most as fast as the frame at p50, at least as fast as the longest.
@@ -208,7 +222,10 @@ std::vector<RateCase> rateCases() {
                     (static_cast<double>(R::rawMetalDecodeWidth) * R::rawMetalDecodeHeight);
          },
          0.02},
-        {"metalVisual", B::metalVisual, [] { return R::detail::runVisualTourOffscreenWith({}, 0.4, 1, {64, 36}, 0); },
+        {"metalVisual", B::metalVisual,
+         [] {
+             return R::detail::runVisualTourOffscreenWith({}, 0.4, 1, {64, 36}, 0);
+         },
          [](const BenchmarkOutcome& o) { return figureOf(o.primary) * o.duration; }, 0.05},
         // Both storage tests count what they wrote and read: twice the file.
         {"ssdSequential", B::ssdSequential,

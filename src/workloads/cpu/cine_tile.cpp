@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "model/text_rules.h"
-#include "platform/unit_timings.h"
 #include "platform/check.h"
 #include "platform/free_running_loop.h"
 #include "platform/parallel_for.h"
 #include "platform/processors.h"
+#include "platform/unit_timings.h"
 #include "platform/worker_team.h"
 #include "workloads/cpu/cine_tile_check.h"
 

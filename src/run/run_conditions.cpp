@@ -123,6 +123,7 @@ void RunConditionsRecorder::benchmarkStarted(BenchmarkID id) {
 }
 
 PassObservations* RunConditionsRecorder::beginPass(TemperatureReader temperatures) {
+    pass_.counters->setSpanListener({});  // a scene of a pass never finished may still hold it
     pass_ = PassObservations{};
     if (current_) {
         pass_.timeline = std::make_unique<PassTimeline>(

@@ -244,9 +244,9 @@ TEST(HeldPaceNoteTest, OnlyBenchmarksOfOneKindOfWorkThroughoutAreJudged) {
     record.passes.push_back(PassRecord{});
     record.passes.back().status = OutcomeStatus::ok;
     record.timeline = falling;
-    for (const auto& [id, judged] : {std::pair{BenchmarkID::cpuCrypto, true}, std::pair{BenchmarkID::ssdRandom, true},
-                                     std::pair{BenchmarkID::ssdSequential, false},
-                                     std::pair{BenchmarkID::ssdRealSpeed, false}}) {
+    for (const auto& [id, judged] :
+         {std::pair{BenchmarkID::cpuCrypto, true}, std::pair{BenchmarkID::ssdRandom, true},
+          std::pair{BenchmarkID::ssdSequential, false}, std::pair{BenchmarkID::ssdRealSpeed, false}}) {
         const std::vector<std::string> notes = conditionNotes(id, record, {});
         EXPECT_EQ(notes.size(), judged ? 1U : 0U) << rawValue(id);
         if (judged && !notes.empty()) {

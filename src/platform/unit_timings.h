@@ -5,6 +5,7 @@
 // workload opens its series before its timed span; the pass's thread hands them to whoever runs
 // the pass, who reads them once that thread has been joined.
 
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <span>
@@ -69,7 +70,7 @@ private:
 // went back by a rounding step).
 inline std::uint64_t elapsedNanoseconds(double from, double to) noexcept {
     const double span = (to - from) * 1e9;
-    return span > 0 ? static_cast<std::uint64_t>(span + 0.5) : 0;
+    return span > 0 ? static_cast<std::uint64_t>(std::llround(span)) : 0;
 }
 
 }  // namespace tallyforge

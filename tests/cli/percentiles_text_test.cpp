@@ -21,9 +21,9 @@ PercentileSeries series(std::string name, double p50, double p99, std::optional<
 }
 
 struct LineCase {
-    const char* title;
+    const char* title = nullptr;
     PercentileSeries series;
-    const char* line;
+    const char* line = nullptr;
 };
 
 TEST(PercentilesText, EachKindOfSeriesReadsAsItsOwnLine) {

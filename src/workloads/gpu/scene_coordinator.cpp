@@ -36,7 +36,7 @@ int MetalBenchmarkSceneCoordinator::passesFor(int workload) {
 MetalBenchmarkSceneCoordinator::MetalBenchmarkSceneCoordinator(VisualBenchmarkRequest request,
                                                                LiveUpdate liveUpdate, Completion completion,
                                                                WallClock clock, SceneFrames kind)
-    : request_(request),
+    : request_(std::move(request)),
       liveUpdate_(std::move(liveUpdate)),
       completion_(std::move(completion)),
       clock_(std::move(clock)),

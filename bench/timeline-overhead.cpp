@@ -6,6 +6,10 @@
 // and off in turn: on first in odd rounds, off first in even ones, so the
 // drift of a shared host falls on both alike. Prints each round's scores and the median of the
 // rounds' on/off ratios per benchmark (goal >= 0.995).
+//   timeline-overhead percentiles [seconds] [rounds] [benchmark id]
+// SSD Random, CPU Tile Render and RAW CPU Decode, each run as the store runs a pass with its
+// timeline, their units timed into the pass's histograms and not, in turn as above. Prints the
+// median of the rounds' on/off ratios per benchmark (goal >= 0.995).
 //   timeline-overhead stress [seconds] [at]
 // CPU Multi-Core with its timeline, `stress-ng --cpu 8` started `at` seconds into its timed span
 // (the span's start as its counters board tells it), then the timeline as a table, where the
@@ -27,6 +31,7 @@
 
 #include "model/benchmark_id.h"
 #include "platform/clock.h"
+#include "platform/unit_timings.h"
 #include "run/condition_notes.h"
 #include "run/held_pace.h"
 #include "run/production_workloads.h"
@@ -53,8 +58,10 @@ struct Pass {
 // Where the power sources are read from ("/" unless the bench was given a tree).
 std::string powerRoot;
 
+// `timings` off hides the pass's unit timings from the workload, so it records no percentiles.
 Pass runPass(BenchmarkID id, const Workload& workload, bool timeline,
-             const std::function<void(const CountersBoard&, const std::stop_token&)>& during = {}) {
+             const std::function<void(const CountersBoard&, const std::stop_token&)>& during = {},
+             bool timings = true) {
     RunConditionsRecorder recorder(ConditionsProbe("/"), "/tmp");
     // The timeline's side reads the power sources too (those of a tree of the bench's own where
     // the machine has none); the other side reads neither.
@@ -74,6 +81,7 @@ Pass runPass(BenchmarkID id, const Workload& workload, bool timeline,
     Pass pass;
     {
         const PassObservationScope scope(observations);
+        const UnitTimingsScope hidden(timings ? currentUnitTimings() : nullptr);
         pass.outcome = workload({});
         if (observations->timeline) observations->timeline->finish();
     }
@@ -97,7 +105,11 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-int overheadOf(const std::vector<std::pair<BenchmarkID, Workload>>& benchmarks, double seconds, int rounds);
+// What is compared: the timeline's sampler (on/off), or the units' timings with the sampler on.
+enum class Compared { timeline, percentiles };
+
+int overheadOf(const std::vector<std::pair<BenchmarkID, Workload>>& benchmarks, double seconds, int rounds,
+               Compared compared = Compared::timeline);
 
 int overhead(double seconds, int rounds, const std::string& only) {
     const WorkloadTable table = productionWorkloads(ProductionOptions{.targetSeconds = seconds});
@@ -120,8 +132,14 @@ int overhead(double seconds, int rounds, const std::string& only) {
     return overheadOf(chosen, seconds, rounds);
 }
 
-int overheadOf(const std::vector<std::pair<BenchmarkID, Workload>>& benchmarks, double seconds, int rounds) {
-    std::printf("timeline-overhead: %.1f s per pass, %d rounds\n", seconds, rounds);
+int overheadOf(const std::vector<std::pair<BenchmarkID, Workload>>& benchmarks, double seconds, int rounds,
+               Compared compared) {
+    std::printf("timeline-overhead: %s on/off, %.1f s per pass, %d rounds\n",
+                compared == Compared::timeline ? "timeline" : "percentiles", seconds, rounds);
+    const bool timings = compared == Compared::percentiles;
+    const auto once = [&](BenchmarkID id, const Workload& workload, bool on) {
+        return timings ? runPass(id, workload, true, {}, on) : runPass(id, workload, on);
+    };
     std::vector<std::vector<double>> ratios(benchmarks.size());
     for (int round = 1; round <= rounds; ++round) {
         for (std::size_t b = 0; b < benchmarks.size(); ++b) {
@@ -129,11 +147,11 @@ int overheadOf(const std::vector<std::pair<BenchmarkID, Workload>>& benchmarks, 
             Pass on;
             Pass off;
             if (round % 2) {
-                on = runPass(id, workload, true);
-                off = runPass(id, workload, false);
+                on = once(id, workload, true);
+                off = once(id, workload, false);
             } else {
-                off = runPass(id, workload, false);
-                on = runPass(id, workload, true);
+                off = once(id, workload, false);
+                on = once(id, workload, true);
             }
             if (on.outcome.status != OutcomeStatus::ok || off.outcome.status != OutcomeStatus::ok) {
                 std::fprintf(
@@ -155,6 +173,27 @@ int overheadOf(const std::vector<std::pair<BenchmarkID, Workload>>& benchmarks, 
                     std::string(title(benchmarks[b].first)).c_str(), m, m >= 0.995 ? "met" : "NOT met");
     }
     return 0;
+}
+
+int percentiles(double seconds, int rounds, const std::string& only) {
+    const WorkloadTable table = productionWorkloads(ProductionOptions{.targetSeconds = seconds});
+    BenchmarkRunner::SSDRandomOptions ssd;
+    ssd.targetSeconds = seconds;
+    ssd.fileSize = 256LL << 20;
+    const std::vector<std::pair<BenchmarkID, Workload>> benchmarks{
+        {BenchmarkID::ssdRandom,
+         [ssd](std::stop_token stop) { return BenchmarkRunner::runSSDRandom(stop, ssd); }},
+        {BenchmarkID::cineTile, table[BenchmarkID::cineTile]},
+        {BenchmarkID::rawCPUDecode, table[BenchmarkID::rawCPUDecode]},
+    };
+    std::vector<std::pair<BenchmarkID, Workload>> chosen;
+    for (const auto& benchmark : benchmarks)
+        if (only.empty() || rawValue(benchmark.first) == only) chosen.push_back(benchmark);
+    if (chosen.empty()) {
+        std::fprintf(stderr, "timeline-overhead: no benchmark %s here\n", only.c_str());
+        return 2;
+    }
+    return overheadOf(chosen, seconds, rounds, Compared::percentiles);
 }
 
 std::string cell(const std::optional<double>& value, int decimals) {
@@ -241,6 +280,15 @@ int main(int argc, char** argv) {
         }
         return overhead(seconds, rounds, argc > 4 ? argv[4] : "");
     }
+    if (mode == "percentiles") {
+        const double seconds = argc > 2 ? std::atof(argv[2]) : 15.0;
+        const int rounds = argc > 3 ? std::atoi(argv[3]) : 4;
+        if (!(seconds > 0) || rounds < 1) {
+            std::fprintf(stderr, "usage: timeline-overhead percentiles [seconds > 0] [rounds >= 1]\n");
+            return 2;
+        }
+        return percentiles(seconds, rounds, argc > 4 ? argv[4] : "");
+    }
     if (mode == "stress") {
         const double seconds = argc > 2 ? std::atof(argv[2]) : 15.0;
         const double at = argc > 3 ? std::atof(argv[3]) : 7.0;
@@ -250,6 +298,6 @@ int main(int argc, char** argv) {
         }
         return stress(seconds, at);
     }
-    std::fprintf(stderr, "usage: timeline-overhead overhead|stress ...\n");
+    std::fprintf(stderr, "usage: timeline-overhead overhead|percentiles|stress ...\n");
     return 2;
 }

@@ -74,6 +74,7 @@ PassScores passScoresOf(const RunConditionsRecorder& recorder, const std::vector
 }
 
 void addHeldPace(HeldPaces& paces, BenchmarkID id, const Timeline& timeline) {
+    if (!heldPaceApplies(id)) return;
     const auto pace = heldPace(title(id), timeline);
     if (pace && pace->ratio < kHeldPaceLimits.ratio) paces[id] = pace->ratio;
 }

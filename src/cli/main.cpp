@@ -20,6 +20,7 @@
 #include "cli/history_command.h"
 #include "cli/injected_fault_option.h"
 #include "cli/output_paths.h"
+#include "cli/percentiles_text.h"
 #include "cli/printable.h"
 #include "cli/repeat_run.h"
 #include "cli/run_keeping.h"
@@ -191,6 +192,7 @@ int runBenchmarks(const RunCommand& command) {
         << outcomeTable(store->rows(), ids, sceneOffscreen, passScoresOf(*store->conditions(), ids),
                         heldPacesOf(*store->conditions(), ids), power)
         << powerText(power)
+        << printable(percentilesText(percentilesOf(*store->conditions(), ids)), LineBreaks::kept)
         << printable(notesText(*store->conditions(), store->rows(), ids), LineBreaks::kept) << "\n"
         << temperatureText(store->temperatureSnapshot()) << "\n"
         << summaryText(store->runSummary(), store->totalScore()) << std::flush;

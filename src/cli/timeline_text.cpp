@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/cli_report.h"
+#include "cli/percentiles_text.h"
 #include "model/text_rules.h"
 
 namespace tallyforge::cli {
@@ -63,6 +64,8 @@ std::string timelinesText(std::span<const ResultTimeline> timelines) {
         if (!result.timeline) continue;
         if (!text.empty()) text += "\n";
         text += std::string(title(result.id)) + "\n" + tableOf(*result.timeline);
+        const ResultPercentiles percentiles{result.id, result.percentiles};
+        text += percentilesText(std::span(&percentiles, 1));
     }
     return text;
 }

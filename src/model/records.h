@@ -3,11 +3,14 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "model/benchmark_id.h"
+#include "platform/counters_board.h"
+#include "platform/unit_timings.h"
 #include "platform/uuid.h"
 #include "platform/wall_time.h"
 
@@ -79,6 +82,11 @@ struct VisualBenchmarkRequest {
     Uuid id;
     double seconds = 0;
     int workload = 0;  // 2: the measured scene, 1: a decorative themed window
+    // Where the measured scene tells its frames: counted on this board (one member, its span
+    // from the first frame to the finish) and their times in the "frame" series of these timings.
+    // Null: nowhere. Shared, so they outlive a scene that goes on drawing after its pass ended.
+    std::shared_ptr<CountersBoard> counters = nullptr;
+    std::shared_ptr<UnitTimings> timings = nullptr;
     friend bool operator==(const VisualBenchmarkRequest&, const VisualBenchmarkRequest&) = default;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "native/opencl_check.h"
+#include "platform/solo_span.h"
 
 // The record crosses the C boundary by value; its layout is part of the interface.
 static_assert(offsetof(TallyforgeOpenCLResult, gflops) == 8);
@@ -96,6 +97,13 @@ std::size_t TFNextSlice(std::size_t items, double seconds, std::size_t global) {
     const double bounded = std::clamp(wanted, static_cast<double>(items) / 4, static_cast<double>(items) * 4);
     const std::size_t groups = static_cast<std::size_t>(bounded) / kTFOpenCLLocalSize;
     return std::clamp(groups * kTFOpenCLLocalSize, kTFOpenCLLocalSize, global);
+}
+
+std::int64_t TFElementsIn(std::size_t offset, std::size_t items, std::int32_t count) {
+    const auto elements = static_cast<std::size_t>(std::max(count, std::int32_t{0}));
+    const std::size_t first = std::min(offset, elements);
+    const std::size_t end = std::min(offset + items, elements);
+    return static_cast<std::int64_t>(end - first);
 }
 
 bool TFStopRequested(const volatile std::int32_t* stop) {
@@ -213,7 +221,11 @@ TallyforgeOpenCLResult TFRunOpenCL(std::int32_t count, std::int32_t iterations, 
     };
     if (everyRun && !readBack(before, floats)) return failed();
     std::size_t slice = std::min(global, kTFOpenCLFirstSlice);
+    // The pass's board (when the calling thread has one) sees every launch's elements as the host
+    // learns they are done, after the clFinish each launch waits for anyway.
+    tallyforge::SoloSpan span;
     const double start = TFNow();
+    span.began(start);
     do {
         for (std::size_t offset = 0; offset < global;) {
             if (TFStopRequested(stop)) {
@@ -234,6 +246,7 @@ TallyforgeOpenCLResult TFRunOpenCL(std::int32_t count, std::int32_t iterations, 
             }
             ++launches;
             if (items == slice) slice = TFNextSlice(items, TFNow() - launched, global);
+            span.pen().itemsCounted(TFElementsIn(offset, items, count));
             offset += items;
             if (trace != nullptr && trace->afterLaunch) trace->afterLaunch(launches);
         }
@@ -246,8 +259,10 @@ TallyforgeOpenCLResult TFRunOpenCL(std::int32_t count, std::int32_t iterations, 
             before.swap(after);
         }
         ++runs;
+        span.pen().unitDone();
     } while (seconds > TFNow() - start);
     const double elapsed = TFNow() - start;
+    span.ended(start + elapsed);
 
     // Outside the timed loop: one more run over the first elements against the processor.
     if (!everyRun) {
@@ -268,8 +283,8 @@ TallyforgeOpenCLResult TFRunOpenCL(std::int32_t count, std::int32_t iterations, 
 
     cl_device_type type = 0;
     if (clGetDeviceInfo(device, CL_DEVICE_TYPE, sizeof type, &type, nullptr) != CL_SUCCESS) return failed();
-    const double gflops = static_cast<double>(count) * iterations * static_cast<double>(runs) * 42.0 /
-                          std::max(elapsed, 1e-6) / 1e9;
+    const double gflops = static_cast<double>(count) * iterations * static_cast<double>(runs) *
+                          kTFOpenCLFlopsPerElementIteration / std::max(elapsed, 1e-6) / 1e9;
     const double usedGPU = (type & CL_DEVICE_TYPE_GPU) != 0 ? 1.0 : 0.0;
     traced(type);
     TFResult(&result, 0, 120.0 * gflops, gflops, usedGPU, elapsed);

@@ -22,6 +22,8 @@ inline constexpr double kTFOpenCLSliceSeconds = 0.05;
 inline constexpr std::size_t kTFOpenCLFirstSlice = kTFOpenCLLocalSize * 64;
 // The work items of the run after the timed loop that the known-answer check compares.
 inline constexpr std::size_t kTFOpenCLCheckedItems = kTFOpenCLLocalSize * 128;
+// Floating-point operations credited per element and iteration of the kernel.
+inline constexpr double kTFOpenCLFlopsPerElementIteration = 42.0;
 inline constexpr std::int32_t kTFOpenCLStopped = -4;
 inline constexpr std::int32_t kTFOpenCLMismatch = -5;
 
@@ -43,6 +45,10 @@ std::size_t TFGlobalSize(std::int32_t count);
 // kTFOpenCLSliceSeconds, between a quarter and four times `items`, in whole work groups, at
 // least one group and at most `global`.
 std::size_t TFNextSlice(std::size_t items, double seconds, std::size_t global);
+
+// The elements (below `count`) among the work items offset .. offset + items - 1: the padding of
+// the last work group computes nothing.
+std::int64_t TFElementsIn(std::size_t offset, std::size_t items, std::int32_t count);
 
 // Whether the caller's stop flag is set (read atomically); a null flag never is.
 bool TFStopRequested(const volatile std::int32_t* stop);

@@ -109,6 +109,10 @@ public:
 
     void unitDone() noexcept { slot_->units.store(++units_, std::memory_order_relaxed); }
     void itemCounted() noexcept { slot_->items.store(++items_, std::memory_order_relaxed); }
+    void itemsCounted(std::int64_t count) noexcept {
+        items_ += count;
+        slot_->items.store(items_, std::memory_order_relaxed);
+    }
 
 private:
     MemberCounters unread_;

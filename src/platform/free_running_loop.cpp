@@ -11,6 +11,7 @@
 #include "platform/check.h"
 #include "platform/clock.h"
 #include "platform/counters_board.h"
+#include "platform/unit_timings.h"
 
 namespace tallyforge {
 namespace {
@@ -29,6 +30,7 @@ struct alignas(64) ItemPlace {
     std::atomic<std::int64_t> done{0};
     std::atomic<std::uint64_t> folded{0};
     std::atomic<double> end{0};
+    std::atomic<double> start{std::numeric_limits<double>::infinity()};  // kept only when items are timed
 };
 
 // A member's own share of the item its units belong to, handed to the item's place in one go
@@ -38,6 +40,7 @@ struct Share {
     std::int64_t item = -1;
     std::int64_t done = 0;
     std::uint64_t folded = 0;
+    double start = 0;  // the clock read before the share's first unit
     double end = 0;
 };
 
@@ -45,11 +48,12 @@ struct Share {
 // shared counter is written after every unit. Its pen shows them to a sampler as they grow, on
 // the member's own line of the pass's board.
 struct Tally {
-    explicit Tally(MemberCounters* slot) : pen(slot) {}
+    Tally(MemberCounters* slot, LatencyHistogram* itemTimes) : pen(slot), times(itemTimes) {}
     std::int64_t items = 0;
     std::uint64_t checksum = 0;
     double lastEnd = 0;
     CounterPen pen;
+    LatencyHistogram* times;  // this member's own, or null
 };
 
 void raiseTo(std::atomic<double>& value, double candidate) {
@@ -58,12 +62,23 @@ void raiseTo(std::atomic<double>& value, double candidate) {
     }
 }
 
+void lowerTo(std::atomic<double>& value, double candidate) {
+    double seen = value.load(std::memory_order_relaxed);
+    while (candidate < seen && !value.compare_exchange_weak(seen, candidate, std::memory_order_relaxed)) {
+    }
+}
+
 // The counters written all through the span sit on cache lines of their own, padding and all.
 class Loop {  // NOLINT(clang-analyzer-optin.performance.Padding)
 public:
     Loop(const std::stop_token& stop, const TimedSpan& span, UnitGrouping grouping,
          const FreeRunningUnit& unit, CountersBoard* board)
-        : stop_(stop), span_(span), grouping_(grouping), unit_(unit), board_(board) {
+        : stop_(stop),
+          span_(span),
+          grouping_(grouping),
+          unit_(unit),
+          board_(board),
+          timed_(!span.itemTimes.empty()) {
         if (grouping_.unitsPerItem > 1) ring_ = std::make_unique<ItemPlace[]>(ringItems);
     }
 
@@ -73,7 +88,9 @@ public:
     }
 
     void member(int slot) {
-        Tally tally(board_ != nullptr ? board_->member(slot) : nullptr);
+        const auto place = static_cast<std::size_t>(slot);
+        Tally tally(board_ != nullptr ? board_->member(slot) : nullptr,
+                    place < span_.itemTimes.size() ? &span_.itemTimes[place] : nullptr);
         tally.lastEnd = start_;
         work(slot, tally);
         items_.fetch_add(tally.items, std::memory_order_relaxed);
@@ -98,6 +115,7 @@ private:
         const std::int64_t perItem = grouping_.unitsPerItem;
         const std::int64_t perClaim = grouping_.unitsPerClaim;
         Share share;
+        double previousEnd = start_;  // the clock read that ended this member's last unit
         std::int64_t number = 0;
         std::int64_t claimEnd = 0;
         bool ending = false;  // the deadline had passed or a stop was asked for after this member's last unit
@@ -118,11 +136,12 @@ private:
             if (ending && unit >= perItem) break;
             if (unit / perItem != share.item) {
                 hand(share, tally);
-                share = Share{unit / perItem};
+                share = Share{.item = unit / perItem, .start = previousEnd};
             }
             Expected<std::uint64_t, Failure> word = runUnit(unit, slot);
             if (!word) return fail(std::move(word.error()));
             const double end = span_.clock();
+            previousEnd = end;
             tally.pen.unitDone();
             share.end = end;
             share.folded =
@@ -150,7 +169,8 @@ private:
     // Adds a member's share to its item, and counts the item if that completed it.
     void hand(const Share& share, Tally& tally) {
         if (share.done == 0) return;
-        if (grouping_.unitsPerItem == 1) return count(share.item, share.folded, share.end, tally);
+        if (grouping_.unitsPerItem == 1)
+            return count(share.item, share.folded, share.start, share.end, tally);
         ItemPlace& place = ring_[static_cast<std::size_t>(share.item % ringItems)];
         const auto lap = static_cast<std::uint32_t>(share.item / ringItems);
         for (std::uint32_t held = place.lap.load(std::memory_order_acquire); held != lap;
@@ -164,6 +184,7 @@ private:
             place.folded.fetch_add(share.folded, std::memory_order_relaxed);
         }
         raiseTo(place.end, share.end);
+        if (timed_) lowerTo(place.start, share.start);
         // acq_rel: the share that completes the item sees every other share folded in before it.
         if (place.done.fetch_add(share.done, std::memory_order_acq_rel) + share.done !=
             grouping_.unitsPerItem) {
@@ -171,20 +192,23 @@ private:
         }
         const std::uint64_t folded = place.folded.load(std::memory_order_relaxed);
         const double end = place.end.load(std::memory_order_relaxed);
+        const double start = place.start.load(std::memory_order_relaxed);
         place.folded.store(0, std::memory_order_relaxed);
         place.done.store(0, std::memory_order_relaxed);
         place.end.store(0, std::memory_order_relaxed);
+        if (timed_) place.start.store(std::numeric_limits<double>::infinity(), std::memory_order_relaxed);
         place.lap.store(lap + 1, std::memory_order_release);
         place.lap.notify_all();
-        count(share.item, folded, end, tally);
+        count(share.item, folded, start, end, tally);
     }
 
     // An item whose last unit ended by `end`. The first item always counts, also after the
     // deadline, so that every run has one.
-    void count(std::int64_t item, std::uint64_t word, double end, Tally& tally) {
+    void count(std::int64_t item, std::uint64_t word, double start, double end, Tally& tally) {
         if (end - start_ >= span_.targetSeconds && item != 0) return;
         ++tally.items;
         tally.pen.itemCounted();
+        if (tally.times != nullptr) tally.times->record(elapsedNanoseconds(start, end));
         tally.checksum ^= word;
         tally.lastEnd = std::max(tally.lastEnd, end);
         if (item == 0) firstCounted_.store(true, std::memory_order_release);
@@ -210,6 +234,7 @@ private:
     UnitGrouping grouping_;
     const FreeRunningUnit& unit_;
     CountersBoard* board_;
+    bool timed_;
     double start_ = 0;
     std::unique_ptr<ItemPlace[]> ring_;
     std::mutex failureMutex_;  // taken only on a failure

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <stop_token>
 
 #include "platform/expected.h"
 #include "platform/failure.h"
+#include "platform/latency_histogram.h"
 #include "platform/worker_team.h"
 
 namespace tallyforge {
@@ -35,6 +37,11 @@ struct TimedSpan {
     std::optional<std::int64_t> unitLimit;
     // Seconds on a monotonic clock; the default is the system's. Tests pass a fake.
     std::function<double()> clock;
+    // When given (one histogram per team member, or more), every counted item's time goes into
+    // the histogram of the member that completed it: from the start of the item's first unit (the
+    // clock read that ended the member's unit before it) to the end of its last. No clock read is
+    // added; the one write more per item lands on the item's place, which its hand-off writes anyway.
+    std::span<LatencyHistogram> itemTimes;
 };
 
 struct FreeRunningResult {

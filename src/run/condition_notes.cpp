@@ -123,7 +123,7 @@ std::vector<std::string> conditionNotes(BenchmarkID id, const ResultRecord& reco
         notes.push_back("swap was in use at the start (" + gibibytesText(*run.machine.swapUsedBytes) +
                         "): memory results may be lower");
     }
-    if (record.timeline) {
+    if (record.timeline && heldPaceApplies(id)) {
         if (const auto pace = heldPace(title(id), *record.timeline); pace && pace->note)
             notes.push_back(*pace->note);
     }

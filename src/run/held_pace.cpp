@@ -7,6 +7,10 @@
 #include <vector>
 
 namespace tallyforge {
+
+bool heldPaceApplies(BenchmarkID id) {
+    return id != BenchmarkID::ssdSequential && id != BenchmarkID::ssdRealSpeed;
+}
 namespace {
 
 using Member = std::optional<double> TimelineSample::*;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/benchmark_id.h"
 #include "run/timeline.h"
 
 namespace tallyforge {
@@ -29,6 +30,11 @@ struct HeldPace {
     std::optional<double> fallSeconds;
     std::optional<std::string> note;
 };
+
+// Whether the rule says anything of `id`: not of the sequential storage tests, whose timed span
+// writes the file first (its flush at the end) and reads it back after, so their first and last
+// thirds are different work at different rates whatever the machine does.
+bool heldPaceApplies(BenchmarkID id);
 
 // Absent when the timeline has no rate in its first or last third. `benchmark` is the title
 // the note starts with ("CPU Multi-Core").

@@ -10,6 +10,11 @@
 
 namespace tallyforge {
 
+// The OpenCL benchmark's sizes, as every run uses them.
+inline constexpr std::int32_t openCLElementCount = 2'097'152;
+inline constexpr std::int32_t openCLIterations = 256;
+inline constexpr double openCLTargetSeconds = 15.0;
+
 // The store's reading of the OpenCL entry's record: a result that differs from the known answer
 // is a failed outcome naming the computation error (in `loop`, when one is given); any other
 // non-zero status means there was no usable device (or it broke), reported as skipped.

@@ -14,7 +14,9 @@ PassObservations* currentPassObservations() {
 }
 
 PassObservationScope::PassObservationScope(PassObservations* observations)
-    : previous_(current), board_(observations != nullptr ? observations->counters.get() : nullptr) {
+    : previous_(current),
+      board_(observations != nullptr ? observations->counters.get() : nullptr),
+      timings_(observations != nullptr ? observations->timings.get() : nullptr) {
     current = observations;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/counters_board.h"
+#include "platform/unit_timings.h"
 #include "run/pass_timeline.h"
 
 namespace tallyforge {
@@ -18,6 +19,9 @@ struct PassObservations {
     // The work done so far by the pass's timed loops, readable from any thread while the pass
     // runs (a sampler holds its own reference, so the board outlives the pass if need be).
     std::shared_ptr<CountersBoard> counters = std::make_shared<CountersBoard>();
+    // The durations of the pass's short units of work, one histogram per worker and series;
+    // shared like the board, for a scene that draws on after its pass ended.
+    std::shared_ptr<UnitTimings> timings = std::make_shared<UnitTimings>();
     // Sampled over the pass's first timed span where someone wants it; null otherwise.
     std::unique_ptr<PassTimeline> timeline;
 };
@@ -26,7 +30,7 @@ struct PassObservations {
 PassObservations* currentPassObservations();
 
 // Makes `observations` the current thread's for its lifetime (null: none), and its counters
-// board the one the thread's timed loops write.
+// board and timings the ones the thread's timed loops write.
 class PassObservationScope {
 public:
     explicit PassObservationScope(PassObservations* observations);
@@ -39,6 +43,7 @@ public:
 private:
     PassObservations* previous_;
     CountersBoardScope board_;
+    UnitTimingsScope timings_;
 };
 
 // For a storage workload's test-file hook: measures `file`'s page-cache residency into the

@@ -24,10 +24,6 @@
 namespace tallyforge {
 namespace {
 
-constexpr std::int32_t openCLElementCount = 2'097'152;
-constexpr std::int32_t openCLIterations = 256;
-constexpr double openCLTargetSeconds = 15.0;
-
 // The pass's freed memory goes back to the system before the next pass, outside its timing.
 Workload returningFreeMemory(Workload workload) {
     return [workload = std::move(workload)](std::stop_token stop) {

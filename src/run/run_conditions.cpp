@@ -7,6 +7,7 @@
 #include "probes/frequency_sampler.h"
 #include "run/pass_power.h"
 #include "run/timeline_units.h"
+#include "run/unit_percentiles.h"
 
 namespace tallyforge {
 namespace {
@@ -156,6 +157,7 @@ void RunConditionsRecorder::benchmarkStarted(BenchmarkID id) {
 }
 
 PassObservations* RunConditionsRecorder::beginPass(TemperatureReader temperatures) {
+    pass_.counters->setSpanListener({});  // a scene of a pass never finished may still hold it
     pass_ = PassObservations{};
     passPower_.reset();
     if (current_) {
@@ -201,6 +203,9 @@ void RunConditionsRecorder::passFinished(const BenchmarkOutcome& outcome) {
     addPassPower(current_->record, outcome, energy);
     current_->record.passes.push_back({outcome.status, outcome.score, outcome.primary.value,
                                        outcome.primary.unit, cached, std::move(energy)});
+    if (outcome.status == OutcomeStatus::ok) current_->record.percentiles = percentileSeries(*pass_.timings);
+    // A board a scene still holds must not reach the timeline about to go.
+    pass_.counters->setSpanListener({});
     pass_ = PassObservations{};
 }
 

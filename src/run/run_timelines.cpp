@@ -15,9 +15,12 @@ Expected<std::vector<ResultTimeline>, std::string> runTimelines(std::string_view
     for (const auto& entry : root["results"]) {
         const auto id = benchmarkIDFromRawValue(entry["id"].get<std::string>());
         if (!id) continue;
-        ResultTimeline result{*id, std::nullopt};
+        ResultTimeline result{*id, std::nullopt, {}};
         if (const auto found = entry.find("timeline"); found != entry.end() && found->is_object()) {
             if (auto timeline = timelineFromJSON(*found)) result.timeline = std::move(*timeline);
+        }
+        if (const auto found = entry.find("percentiles"); found != entry.end()) {
+            if (auto series = percentilesFromJSON(*found)) result.percentiles = std::move(*series);
         }
         timelines.push_back(std::move(result));
     }

@@ -11,13 +11,15 @@
 
 #include "model/benchmark_id.h"
 #include "platform/expected.h"
+#include "run/result_percentiles.h"
 #include "run/timeline.h"
 
 namespace tallyforge {
 
 struct ResultTimeline {
     BenchmarkID id = BenchmarkID::cpuInteger;
-    std::optional<Timeline> timeline;  // absent: none kept, or one that does not read
+    std::optional<Timeline> timeline;           // absent: none kept, or one that does not read
+    std::vector<PercentileSeries> percentiles;  // empty: none kept, or a list that does not read
 };
 
 // Every result of a known benchmark, in order; the error is one line, as parseRunDocument's.

@@ -42,7 +42,13 @@ void BenchmarkStore::runVisibleMetalBenchmark(std::uint64_t number) {
         return;
     }
 
-    const VisualBenchmarkRequest request{makeUuidV4(), visualSceneSeconds, visualSceneWorkload};
+    VisualBenchmarkRequest request{makeUuidV4(), visualSceneSeconds, visualSceneWorkload};
+    // The scene draws on this thread: its frames go straight to the pass's board and timings.
+    if (conditions_) {
+        const PassObservations* observations = conditions_->beginPass(temperatureReader_);
+        request.counters = observations->counters;
+        request.timings = observations->timings;
+    }
     visualRunID_ = request.id;
     visualLiveStats_.reset();
     visualContinuation_ = number;

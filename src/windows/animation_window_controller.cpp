@@ -6,6 +6,7 @@
 #include <QRasterWindow>
 #include <QScreen>
 #include <QWindow>
+#include <utility>
 
 #include "assets/symbol_icons.h"
 #include "look/spinner_tick.h"
@@ -173,7 +174,7 @@ BenchmarkAnimationWindowView::BenchmarkAnimationWindowView(BenchmarkID benchmark
     const bool measured = benchmarkID == BenchmarkID::metalVisual && completion.has_value();
     if (measured) {
         scene_ = new MetalBenchmarkSceneView(
-            request,
+            std::move(request),
             [liveUpdate](const VisualBenchmarkLiveStats& stats) {
                 if (liveUpdate) liveUpdate(stats);
             },
@@ -225,7 +226,7 @@ BenchmarkAnimationWindowController::BenchmarkAnimationWindowController(
     BenchmarkID benchmarkID, VisualBenchmarkRequest request, LiveStatsCallback liveUpdate,
     std::optional<OutcomeCallback> completion, const SceneViewOptions& options)
     : benchmarkID_(benchmarkID),
-      request_(request),
+      request_(std::move(request)),
       liveUpdate_(liveUpdate ? std::move(liveUpdate) : [](const VisualBenchmarkLiveStats&) {}),
       completion_(std::move(completion)) {
     window_ = std::make_unique<AnimationWindow>([this] { windowWillClose(); });

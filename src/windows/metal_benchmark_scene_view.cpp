@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 #include "workloads/gpu/frame_pacer.h"
 #include "workloads/gpu/process_instance.h"
@@ -52,7 +53,7 @@ class SceneWindow : public QWindow {
 public:
     SceneWindow(VisualBenchmarkRequest request, gpu::MetalBenchmarkSceneCoordinator::LiveUpdate liveUpdate,
                 gpu::MetalBenchmarkSceneCoordinator::Completion completion, const SceneViewOptions& options)
-        : coordinator_(request, std::move(liveUpdate), completion),
+        : coordinator_(std::move(request), std::move(liveUpdate), completion),
           completion_(std::move(completion)),
           options_(options),
           pacer_(options.framesPerSecond) {
@@ -224,7 +225,7 @@ MetalBenchmarkSceneView::MetalBenchmarkSceneView(VisualBenchmarkRequest request,
                                                  gpu::MetalBenchmarkSceneCoordinator::Completion completion,
                                                  const SceneViewOptions& options, QWidget* parent)
     : QWidget(parent),
-      window_(new SceneWindow(request, std::move(liveUpdate), std::move(completion), options)) {
+      window_(new SceneWindow(std::move(request), std::move(liveUpdate), std::move(completion), options)) {
     setMinimumSize(960, 540);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -132,6 +132,10 @@ TEST(ReportTextTest, HeldPaceBelowTheLimitGetsAColumn) {
     addHeldPace(paces, B::cpuFloating, timeline(1000, 720));
     addHeldPace(paces, B::cineTile, timeline(1000, 950));
     addHeldPace(paces, B::ssdRandom, timeline(1000, 100));
+    // Writes first, reads after: the sequential storage tests' thirds are no pace to hold.
+    addHeldPace(paces, B::ssdSequential, timeline(1000, 100));
+    addHeldPace(paces, B::ssdRealSpeed, timeline(100, 1000));
+    addHeldPace(paces, B::ssdRealSpeed, timeline(1000, 100));
     ASSERT_EQ(paces.size(), 2U);
     EXPECT_NEAR(paces.at(B::cpuFloating), 0.72, 1e-9);
 

@@ -14,6 +14,7 @@
 #include "history/machine_identity.h"
 #include "history/run_entry.h"
 #include "platform/png_text_chunk.h"
+#include "run/result_percentiles.h"
 #include "run/run_report.h"
 #include "run/run_summary.h"
 #include "run/timeline_json.h"
@@ -358,6 +359,41 @@ TEST_F(HistoryCommandTest, ShowTimelinePrintsAndWritesTheKeptTimelines) {
     EXPECT_EQ(runner({"history", "show", "1", "--csv"}).exitCode, 2);
     EXPECT_EQ(runner({"history", "show", "1", "--csv", (directory / "missing" / "x.csv").string()}).exitCode,
               1);
+}
+
+// A kept result's percentiles print under its timeline; a list that does not read is left out.
+TEST_F(HistoryCommandTest, ShowTimelinePrintsThePercentilesBesideTheTimeline) {
+    const auto file = runFile("timed", 1, thisMachine, {{120}, {50}});
+    auto report = json::parse(text(file));
+    Timeline timeline{"units/s", {}};
+    for (int i = 0; i <= 2; ++i) {
+        TimelineSample sample;
+        sample.seconds = i;
+        if (i > 0) sample.rate = 1000;
+        timeline.samples.push_back(sample);
+    }
+    PercentileSeries frames;
+    frames.name = "frame";
+    frames.count = 40;
+    frames.p50Milliseconds = 8.33;
+    frames.p99Milliseconds = 12.1;
+    frames.longestMilliseconds = 20.4;
+    for (auto& result : report["results"]) result["timeline"] = timelineJSON(timeline);
+    report["results"][0]["percentiles"] = percentilesJSON({frames});
+    report["results"][1]["percentiles"] = json::array({{{"name", "frame"}}});  // no figures
+    std::ofstream(file) << report.dump();
+    ASSERT_EQ(runner({"history", "import", file.string()}).exitCode, 0);
+
+    const auto shown = runner({"history", "show", "1", "--timeline"});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    const std::string first = std::string(title(BenchmarkID::cpuInteger)) + "\n";
+    EXPECT_EQ(shown.out.find(first), 0U) << shown.out;
+    const std::string line = std::string(title(BenchmarkID::cpuInteger)) +
+                             " frame time p50 8.33 ms, p99 12.1 ms, longest 20.4 ms\n";
+    const auto at = shown.out.find(line);
+    ASSERT_NE(at, std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("2.00  1000.0\n" + line), std::string::npos) << shown.out;  // right under
+    EXPECT_EQ(shown.out.find(" time p50", at + line.size()), std::string::npos) << shown.out;
 }
 
 // A lab's shared server: two machines' runners adding runs at the same moment both land, and

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "native/opencl_compute.h"
+#include "platform/counters_board.h"
 
 extern char** environ;
 
@@ -74,6 +75,35 @@ TEST(OpenCLComputeTest, RoundsTheRangeUpToWholeGroupsAndCreditsTheWork) {
     EXPECT_GT(r.gflops, 0.0);
     EXPECT_DOUBLE_EQ(r.score, 120.0 * r.gflops);
     EXPECT_EQ(r.usedGPU, (trace.deviceType & CL_DEVICE_TYPE_GPU) != 0 ? 1.0 : 0.0);
+}
+
+// The pass's board sees the elements of every launch, the padding of the last group left out,
+// and one unit per whole run over the range.
+TEST(OpenCLComputeTest, TheBoardCountsEveryElementOfEveryRunAndEachRunOnce) {
+    CountersBoard board(2);
+    const CountersBoardScope scope(&board);
+    TFOpenCLTrace trace;
+    const TallyforgeOpenCLResult r = TFRunOpenCL(1000, 8, 0.02, kTFOpenCLKernelSource, &trace);
+    ASSERT_EQ(r.status, 0);
+    const CountersTotals totals = board.totals();
+    EXPECT_EQ(totals.units, trace.runs);
+    EXPECT_EQ(totals.items, 1000 * trace.runs);
+    EXPECT_LE(totals.spanStart, totals.spanEnd);
+}
+
+struct ElementsCase {
+    std::size_t offset;
+    std::size_t items;
+    std::int32_t count;
+    std::int64_t elements;
+};
+
+TEST(OpenCLComputeTest, ALaunchCountsOnlyTheElementsBelowTheCount) {
+    for (const ElementsCase& c :
+         {ElementsCase{0, 128, 1000, 128}, ElementsCase{896, 128, 1000, 104},
+          ElementsCase{1024, 128, 1000, 0}, ElementsCase{0, 1024, 1000, 1000}, ElementsCase{0, 128, 0, 0}}) {
+        EXPECT_EQ(TFElementsIn(c.offset, c.items, c.count), c.elements) << c.offset << " + " << c.items;
+    }
 }
 
 TEST(OpenCLComputeTest, ClampsArgumentsAndRunsZeroSecondsAsOneSecond) {

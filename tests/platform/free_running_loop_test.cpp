@@ -60,6 +60,7 @@ struct FakeRun {
     double now = 100.0;
     int stopDuring = -1;  // unit number; -2 = before the start
     std::stop_source source;
+    std::span<LatencyHistogram> itemTimes;
 
     FreeRunningResult run(double target, UnitGrouping grouping, std::uint64_t (*word)(std::int64_t)) {
         // One member: the order of units, and so the whole run, is fixed.
@@ -67,6 +68,7 @@ struct FakeRun {
         TimedSpan span;
         span.targetSeconds = target;
         span.clock = [this] { return now; };
+        span.itemTimes = itemTimes;
         if (stopDuring == -2) source.request_stop();
         return runFreeRunningLoop(
             team, source.get_token(), span, grouping,
@@ -117,6 +119,76 @@ TEST_P(CountingRuleTest, CountsOnlyWhatEndsInsideTheSpan) {
     EXPECT_FALSE(shown.incomplete);
     EXPECT_DOUBLE_EQ(shown.spanStart, 100.0);
     EXPECT_DOUBLE_EQ(shown.spanEnd, 100.0 + c.elapsed);
+}
+
+// Each counted item's time runs from the end of the unit before its first (the span's start for
+// the first) to the end of its last; items left uncounted are not timed.
+struct ItemTimeCase {
+    const char* name;
+    std::vector<double> seconds;
+    double target;
+    std::int64_t unitsPerItem;
+    int stopDuring;
+    std::vector<double> itemSeconds;  // of the counted items, shortest first
+    std::int64_t unitsPerClaim = 1;
+    friend void PrintTo(const ItemTimeCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ItemTimeTest : public ::testing::TestWithParam<ItemTimeCase> {};
+
+TEST_P(ItemTimeTest, EveryCountedItemIsTimedFromItsFirstUnitToItsLast) {
+    const ItemTimeCase& c = GetParam();
+    FakeRun fake;
+    fake.seconds = c.seconds;
+    fake.stopDuring = c.stopDuring;
+    std::vector<LatencyHistogram> times(1);
+    fake.itemTimes = times;
+    const FreeRunningResult result =
+        fake.run(c.target, {c.unitsPerItem, UnitFold::exclusiveOr, c.unitsPerClaim}, bitOf);
+    ASSERT_FALSE(result.failure) << result.failure->text();
+    ASSERT_EQ(times[0].count(), c.itemSeconds.size());
+    EXPECT_EQ(static_cast<std::int64_t>(times[0].count()), result.items);
+    EXPECT_EQ(times[0].smallest(), static_cast<std::uint64_t>(c.itemSeconds.front() * 1e9));
+    EXPECT_EQ(times[0].largest(), static_cast<std::uint64_t>(c.itemSeconds.back() * 1e9));
+    // Every value within the histogram's stated error of its own.
+    for (std::size_t i = 0; i < c.itemSeconds.size(); ++i) {
+        const double share = static_cast<double>(i + 1) / static_cast<double>(c.itemSeconds.size());
+        EXPECT_NEAR(*times[0].percentile(share), c.itemSeconds[i] * 1e9,
+                    c.itemSeconds[i] * 1e9 * LatencyHistogram::kRelativeError);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ItemTimeTest,
+    ::testing::Values(ItemTimeCase{"SingleUnitsAreTheirOwnTime", {1, 2, 3}, 100, 1, 2, {1, 2, 3}},
+                      ItemTimeCase{"AnItemSpansAllItsUnits", {1, 2, 3, 4, 5, 6}, 100, 2, 5, {3, 7, 11}},
+                      ItemTimeCase{"ALateItemIsNotTimed", {2, 2, 2, 9}, 6, 2, -1, {4}},
+                      ItemTimeCase{"ADroppedItemIsNotTimed", {1}, 100, 3, 4, {3}},
+                      ItemTimeCase{"ClaimsChangeNothing", {1, 2, 3, 4, 5, 6}, 100, 3, 5, {6, 15}, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// With several members an item's units are spread over them: the member that completes an item
+// times it, in its own histogram, and every counted item is timed once.
+TEST(FreeRunningLoopTest, ItemsSharedByMembersAreTimedOnceByTheOneThatCompletesThem) {
+    WorkerTeam team(3);
+    std::vector<LatencyHistogram> times(3);
+    TimedSpan span;
+    span.targetSeconds = 0.1;
+    span.itemTimes = times;
+    const FreeRunningResult result =
+        runFreeRunningLoop(team, {}, span, {8, UnitFold::exclusiveOr}, [](std::int64_t, int) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            return Expected<std::uint64_t, Failure>(1);
+        });
+    ASSERT_FALSE(result.failure);
+    const LatencyHistogram merged = [&] {
+        LatencyHistogram all;
+        for (const LatencyHistogram& one : times) all.merge(one);
+        return all;
+    }();
+    EXPECT_EQ(static_cast<std::int64_t>(merged.count()), result.items);
+    // Eight units of at least 200 us on three members: no item in less than three of them.
+    EXPECT_GE(*merged.smallest(), 600'000U);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -226,3 +226,34 @@ TEST(NoteLineTest, NamesTheBenchmarkOnce) {
 
 }  // namespace
 }  // namespace tallyforge
+
+namespace tallyforge {
+namespace {
+
+// A timeline whose rate falls by a third gets the held-pace note, except where the timed span
+// writes first and reads after: the sequential storage tests.
+TEST(HeldPaceNoteTest, OnlyBenchmarksOfOneKindOfWorkThroughoutAreJudged) {
+    Timeline falling{"MB/s", {}};
+    for (int i = 0; i <= 12; ++i) {
+        TimelineSample sample;
+        sample.seconds = i;
+        if (i > 0) sample.rate = i <= 6 ? 900 : 300;
+        falling.samples.push_back(sample);
+    }
+    ResultRecord record;
+    record.passes.push_back(PassRecord{});
+    record.passes.back().status = OutcomeStatus::ok;
+    record.timeline = falling;
+    for (const auto& [id, judged] :
+         {std::pair{BenchmarkID::cpuCrypto, true}, std::pair{BenchmarkID::ssdRandom, true},
+          std::pair{BenchmarkID::ssdSequential, false}, std::pair{BenchmarkID::ssdRealSpeed, false}}) {
+        const std::vector<std::string> notes = conditionNotes(id, record, {});
+        EXPECT_EQ(notes.size(), judged ? 1U : 0U) << rawValue(id);
+        if (judged && !notes.empty()) {
+            EXPECT_NE(notes[0].find(" slowed "), std::string::npos) << notes[0];
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tallyforge

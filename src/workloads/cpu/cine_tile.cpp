@@ -13,6 +13,7 @@
 #include "platform/free_running_loop.h"
 #include "platform/parallel_for.h"
 #include "platform/processors.h"
+#include "platform/unit_timings.h"
 #include "platform/worker_team.h"
 #include "workloads/cpu/cine_tile_check.h"
 
@@ -284,6 +285,8 @@ BenchmarkOutcome runCineTile(const std::stop_token& stop, const CineTileSettings
         TimedSpan span;
         span.targetSeconds = settings.targetSeconds;
         if (settings.frames) span.unitLimit = *settings.frames * height;
+        // Every counted frame's time, for the pass's p50 / p99.
+        span.itemTimes = openUnitTimings("frame", UnitTimingKind::frame, threads);
         // A frame counts when its last row is done; frames incomplete at the end are dropped.
         const FreeRunningResult run =
             runFreeRunningLoop(team, stop, span, {height, UnitFold::wrappingSum},

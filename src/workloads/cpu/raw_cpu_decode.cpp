@@ -13,6 +13,7 @@
 #include "platform/free_running_loop.h"
 #include "platform/parallel_for.h"
 #include "platform/processors.h"
+#include "platform/unit_timings.h"
 #include "platform/worker_team.h"
 #include "workloads/cpu/raw_cpu_decode_check.h"
 
@@ -142,6 +143,8 @@ BenchmarkOutcome runRawCPUDecode(const std::stop_token& stop, const RawCPUDecode
         TimedSpan span;
         span.targetSeconds = settings.targetSeconds;
         if (settings.frames) span.unitLimit = *settings.frames * rowsPerFrame;
+        // Every counted frame's time, for the pass's p50 / p99.
+        span.itemTimes = openUnitTimings("frame", UnitTimingKind::frame, threads);
         // Unit n decodes row n mod 2158 + 1 of frame n / 2158. A frame counts when its last row is
         // done; frames incomplete at the end are dropped.
         const FreeRunningResult run =

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "model/text_rules.h"
+#include "platform/unit_timings.h"
 #include "workloads/gpu/benchmark_kernel.h"
 #include "workloads/gpu/raw_metal_decode_check.h"
 #include "workloads/gpu/raw_metal_decode_internal.h"
@@ -116,6 +117,8 @@ BenchmarkOutcome runRawMetalDecodeWith(std::stop_token stop, std::string_view sh
 
     // A frame is decoded in slices of pixels, the stop looked at before each; a frame counts once
     // its last slice is done.
+    // Every whole frame's time, for the pass's p50 / p99; opened before the span.
+    LatencyHistogram* const frameTimes = openUnitTiming("frame", UnitTimingKind::frame);
     const gpu::SlicedRun run = gpu::runSlicedDispatches(
         std::move(stop), targetSeconds,
         {.device = &setup->device,
@@ -127,7 +130,8 @@ BenchmarkOutcome runRawMetalDecodeWith(std::stop_token stop, std::string_view sh
          .afterDispatch = check.verifyEveryUnit ? std::function<bool(std::int64_t)>([&](std::int64_t frames) {
              return checkedFrame(frames - 1);
          })
-                                                : nullptr});
+                                                : nullptr,
+         .dispatchTimes = frameTimes});
     if (mismatch || checkFailure) return checkOutcome();
     if (run.stopped && run.dispatches == 0) return BenchmarkOutcome::failed(stoppedText);
     if (run.failure) return BenchmarkOutcome::failed(failurePrefix + *run.failure);

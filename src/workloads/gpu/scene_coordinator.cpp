@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "model/text_rules.h"
+#include "platform/clock.h"
+#include "platform/unit_timings.h"
 
 namespace tallyforge::gpu {
 namespace {
@@ -34,12 +36,26 @@ int MetalBenchmarkSceneCoordinator::passesFor(int workload) {
 MetalBenchmarkSceneCoordinator::MetalBenchmarkSceneCoordinator(VisualBenchmarkRequest request,
                                                                LiveUpdate liveUpdate, Completion completion,
                                                                WallClock clock, SceneFrames kind)
-    : request_(request),
+    : request_(std::move(request)),
       liveUpdate_(std::move(liveUpdate)),
       completion_(std::move(completion)),
       clock_(std::move(clock)),
       kind_(kind),
-      minFPS_(std::numeric_limits<double>::max()) {}
+      minFPS_(std::numeric_limits<double>::max()) {
+    observeRequest();
+}
+
+void MetalBenchmarkSceneCoordinator::observeRequest() {
+    LatencyHistogram* frameTimes =
+        request_.timings ? request_.timings->open("frame", UnitTimingKind::shownFrame, 1).data() : nullptr;
+    observe(request_.counters.get(), frameTimes);
+}
+
+void MetalBenchmarkSceneCoordinator::observe(CountersBoard* board, LatencyHistogram* frameTimes) {
+    span_.reset();
+    board_ = board;
+    frameTimes_ = frameTimes;
+}
 
 void MetalBenchmarkSceneCoordinator::update(const VisualBenchmarkRequest& request) {
     if (request.id == request_.id) return;
@@ -52,6 +68,7 @@ void MetalBenchmarkSceneCoordinator::update(const VisualBenchmarkRequest& reques
     maxFPS_ = 0;
     finished_ = false;
     lastLiveUpdate_ = 0;
+    observeRequest();
 }
 
 VisualBenchmarkLiveStats MetalBenchmarkSceneCoordinator::liveStats(double average) const {
@@ -69,8 +86,12 @@ void MetalBenchmarkSceneCoordinator::draw() {
     const std::optional<SceneExtent> extent = target_->acquire();
     if (!extent || extent->width == 0 || extent->height == 0) return idle();
 
+    // The board hears of the span before its start is read, so a sampler it starts costs nothing.
+    const bool opening = !span_;
+    if (opening) span_ = std::make_unique<SoloSpan>(board_);
     const double now = clock_();
     if (!startTime_) startTime_ = now;
+    if (opening) span_->began(monotonicSeconds());
     const double elapsed = now - *startTime_;
     const int passes = passesFor(request_.workload);
     const float aspect =
@@ -89,6 +110,8 @@ void MetalBenchmarkSceneCoordinator::draw() {
     }
 
     frames_ += 1;
+    span_->pen().unitDone();
+    span_->pen().itemCounted();
     pixelsDrawn_ += static_cast<double>(extent->width) * static_cast<double>(extent->height) * passes;
     // The period of the frame before this one: its start to this frame's start.
     if (lastFrameStart_ && frames_ >= 3) {
@@ -96,6 +119,7 @@ void MetalBenchmarkSceneCoordinator::draw() {
         const double rate = dt <= shortestSpan ? fastestRate : 1.0 / dt;
         if (rate < minFPS_) minFPS_ = rate;
         if (maxFPS_ <= rate) maxFPS_ = rate;
+        if (frameTimes_ != nullptr) frameTimes_->record(elapsedNanoseconds(*lastFrameStart_, now));
     }
     lastFrameStart_ = now;
     advance(clock_(), passes);
@@ -122,6 +146,7 @@ void MetalBenchmarkSceneCoordinator::advance(double now, int passes) {
     if (request_.seconds <= duration) {
         finished_ = true;
         paused_ = true;
+        if (span_) span_->ended(monotonicSeconds());
         const VisualBenchmarkLiveStats shown = liveStats(average);
         const BenchmarkOutcome outcome =
             sceneOutcome(frames_, passes, pixelsDrawn_, duration, average, shown.minFPS, shown.maxFPS, kind_);

@@ -11,12 +11,15 @@
 // image) counts nothing while the clock runs on.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "model/records.h"
+#include "platform/latency_histogram.h"
+#include "platform/solo_span.h"
 
 namespace tallyforge::gpu {
 
@@ -63,6 +66,11 @@ public:
     // The target frames are drawn into; none leaves the scene idle (nothing drawn, nothing
     // reported). The target must outlive its attachment.
     void attach(SceneTarget* target) { target_ = target; }
+    // Where the frames are told from the next one on: each counted frame on `board` (slot 0, the
+    // span from the first frame's start to the finish) and each frame period that the slowest and
+    // fastest rates count into `frameTimes`; either may be null. A request's own counters and
+    // timings (VisualBenchmarkRequest) are observed this way when it is adopted.
+    void observe(CountersBoard* board, LatencyHistogram* frameTimes);
     // Adopts a request with a different id and returns the counters to their start values;
     // the same id changes nothing, and a paused scene stays paused.
     void update(const VisualBenchmarkRequest& request);
@@ -86,6 +94,7 @@ public:
     static double systemWallSeconds();
 
 private:
+    void observeRequest();
     VisualBenchmarkLiveStats liveStats(double average) const;
     // Reports and, when the time is up, finishes, as of wall-clock time `now`.
     void advance(double now, int passes);
@@ -107,6 +116,9 @@ private:
     bool paused_ = false;
     std::optional<std::string> lastError_;
     std::vector<SceneUniforms> draws_;  // reused frame after frame
+    CountersBoard* board_ = nullptr;
+    LatencyHistogram* frameTimes_ = nullptr;
+    std::unique_ptr<SoloSpan> span_;  // from the first frame to the finish
 };
 
 // The outcome of a finished scene, from its counters (open to tests). `pixels` is the sum over

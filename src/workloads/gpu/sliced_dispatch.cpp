@@ -14,33 +14,37 @@ SlicedRun runSlicedDispatches(std::stop_token stop, double targetSeconds, const 
     std::uint32_t slice = std::min(total, width * 64);
     std::int64_t slices = 0;
     SlicedRun run;
-    run.duration = runTimedLoop(stop, targetSeconds, [&] {
-        for (std::uint32_t first = 0; first < total;) {
-            if (stop.stop_requested()) {
-                run.stopped = true;
-                return false;
+    run.duration = runCountedTimedLoop(
+        stop, targetSeconds,
+        [&](CounterPen& pen) {
+            for (std::uint32_t first = 0; first < total;) {
+                if (stop.stop_requested()) {
+                    run.stopped = true;
+                    return false;
+                }
+                const std::uint32_t threads = std::min(slice, total - first);
+                const std::uint64_t started = monotonicNanoseconds();
+                auto commands = dispatch.device->makeCommandBuffer();
+                if (!commands) return false;
+                auto encoder = commands->computeEncoder();
+                dispatch.encode(encoder, first, threads);
+                if (auto done = commands->commitAndWait(); !done) {
+                    run.failure = done.error().text();
+                    return false;
+                }
+                if (threads == slice) {
+                    slice = nextDispatchSlice(threads, timedSeconds(started, monotonicNanoseconds()), width,
+                                              total);
+                }
+                first += threads;
+                pen.itemsCounted(threads);
+                ++slices;
+                if (dispatch.afterSlice) dispatch.afterSlice(slices);
             }
-            const std::uint32_t threads = std::min(slice, total - first);
-            const std::uint64_t started = monotonicNanoseconds();
-            auto commands = dispatch.device->makeCommandBuffer();
-            if (!commands) return false;
-            auto encoder = commands->computeEncoder();
-            dispatch.encode(encoder, first, threads);
-            if (auto done = commands->commitAndWait(); !done) {
-                run.failure = done.error().text();
-                return false;
-            }
-            if (threads == slice) {
-                slice =
-                    nextDispatchSlice(threads, timedSeconds(started, monotonicNanoseconds()), width, total);
-            }
-            first += threads;
-            ++slices;
-            if (dispatch.afterSlice) dispatch.afterSlice(slices);
-        }
-        ++run.dispatches;
-        return !dispatch.afterDispatch || dispatch.afterDispatch(run.dispatches);
-    });
+            ++run.dispatches;
+            return !dispatch.afterDispatch || dispatch.afterDispatch(run.dispatches);
+        },
+        dispatch.dispatchTimes);
     return run;
 }
 

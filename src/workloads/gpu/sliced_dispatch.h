@@ -6,6 +6,7 @@
 #include <stop_token>
 #include <string>
 
+#include "platform/latency_histogram.h"
 #include "workloads/gpu/command_buffer.h"
 #include "workloads/gpu/device.h"
 
@@ -24,6 +25,8 @@ struct SlicedDispatch {
     // When given, hears every whole dispatch with the dispatches done so far (this one counted);
     // false ends the run there, as a known-answer check does on a mismatch.
     std::function<bool(std::int64_t dispatches)> afterDispatch = {};
+    // When given, gets the time of every whole dispatch, as the host saw it.
+    LatencyHistogram* dispatchTimes = nullptr;
 };
 
 // How a sliced run ended.
@@ -41,6 +44,8 @@ struct SlicedRun {
 // looked at before every slice. A dispatch counts once its last slice is done, so the credited
 // work is unchanged; a stop inside one leaves it uncounted. No command buffer ends the run too
 // (what finished counts); a failed commit ends it with `failure`.
+// On the thread's counters board every finished slice counts its invocations as items (when the
+// host learns of them, after the wait the slice needs anyway) and every whole dispatch a unit.
 SlicedRun runSlicedDispatches(std::stop_token stop, double targetSeconds, const SlicedDispatch& dispatch);
 
 }  // namespace tallyforge::gpu

@@ -3,6 +3,8 @@
 #include <optional>
 #include <thread>
 
+#include "platform/counters_board.h"
+#include "platform/unit_timings.h"
 #include "platform/uuid.h"
 #include "workloads/gpu/frame_pacer.h"
 #include "workloads/gpu/scene_renderer.h"
@@ -35,6 +37,8 @@ BenchmarkOutcome runVisualTourOffscreenWith(std::stop_token stop, double seconds
         {makeUuidV4(), seconds, workload}, liveUpdate, [&outcome](const BenchmarkOutcome& o) { outcome = o; },
         gpu::MetalBenchmarkSceneCoordinator::systemWallSeconds, gpu::SceneFrames::offScreen);
     coordinator.attach(target->get());
+    // The pass's board counts the frames, its timings keep their times.
+    coordinator.observe(currentCountersBoard(), openUnitTiming("frame", UnitTimingKind::shownFrame));
     gpu::FramePacer pacer(framesPerSecond);
     while (!outcome) {
         if (stop.stop_requested()) return BenchmarkOutcome::failed("Run stopped by the user.");

@@ -59,7 +59,7 @@ Expected<void, PosixError> writeChunk(int fd, const std::byte* data, std::int64_
 Expected<DiskSpeedPass, PosixError> performSequentialWrite(
     std::stop_token stop, const std::filesystem::path& file, std::int64_t fileSize, std::int64_t blockSize,
     const std::byte* buffer, double targetSeconds, const StorageProbe& probe, const StorageClock& clock,
-    const StorageProbe& blockProbe) {
+    const StorageProbe& blockProbe, CounterPen* pen) {
     if (blockSize < 1) return unexpected(invalidBlockSize("write"));
     const FileDescriptor fd(openRetrying(file, O_RDWR | O_CREAT | O_TRUNC, 0600));
     if (!fd) return unexpected(posixFailure("open for write"));
@@ -79,6 +79,7 @@ Expected<DiskSpeedPass, PosixError> performSequentialWrite(
             const std::int64_t chunk = std::min(remaining, blockSize);
             if (auto done = writeChunk(fd.get(), buffer, chunk); !done) return unexpected(done.error());
             remaining -= chunk;
+            if (pen != nullptr) pen->itemsCounted(chunk);
             notify(blockProbe, StorageCheckpoint::wroteBlock, fileSize - remaining);
         }
         if (cutShort) break;
@@ -99,7 +100,7 @@ Expected<DiskSpeedPass, PosixError> performSequentialWrite(
 Expected<DiskSpeedPass, PosixError> performSequentialRead(
     std::stop_token stop, const std::filesystem::path& file, std::int64_t fileSize, std::int64_t blockSize,
     std::byte* buffer, double targetSeconds, const StorageProbe& probe, const StorageClock& clock,
-    const StorageProbe& blockProbe) {
+    const StorageProbe& blockProbe, CounterPen* pen) {
     if (blockSize < 1) return unexpected(invalidBlockSize("read"));
     const FileDescriptor fd(openRetrying(file, O_RDONLY));
     if (!fd) return unexpected(posixFailure("open for read"));
@@ -124,6 +125,7 @@ Expected<DiskSpeedPass, PosixError> performSequentialRead(
             }
             if (n == 0) break;  // the file is shorter than fileSize
             got += n;
+            if (pen != nullptr) pen->itemsCounted(n);
             notify(blockProbe, StorageCheckpoint::readBlock, got);
         }
         if (cutShort) break;

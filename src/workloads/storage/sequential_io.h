@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stop_token>
 
+#include "platform/counters_board.h"
 #include "platform/expected.h"
 #include "platform/posix_error.h"
 #include "workloads/storage/storage_probe.h"
@@ -40,22 +41,22 @@ inline constexpr int kMaxReadPasses = 4;
 // before every pass, including the first, and before every request: a pass cut short by a stop
 // ends the series without being counted (and without its fsync, the file being of no further
 // use). The probe hears wroteUnit after each pass, the block probe wroteBlock after each request;
-// `clock` stamps the start and end of each pass.
+// `clock` stamps the start and end of each pass. `pen` (may be null) counts every byte written.
 Expected<DiskSpeedPass, PosixError> performSequentialWrite(
     std::stop_token stop, const std::filesystem::path& file, std::int64_t fileSize, std::int64_t blockSize,
     const std::byte* buffer, double targetSeconds = kSequentialTargetSeconds, const StorageProbe& probe = {},
-    const StorageClock& clock = {}, const StorageProbe& blockProbe = {});
+    const StorageClock& clock = {}, const StorageProbe& blockProbe = {}, CounterPen* pen = nullptr);
 
 // Reads `file` from the start per pass, up to `fileSize` bytes in requests of at most
 // `blockSize` bytes into the start of `buffer`; a shorter file ends the pass at its end.
 // Passes repeat until `targetSeconds` timed seconds or kMaxReadPasses; `stop` is looked at
 // before every pass and before every request, a pass cut short not being counted. The probe
 // hears readUnit after each pass, the block probe readBlock after each request; `clock` stamps
-// the start and end of each pass.
+// the start and end of each pass. `pen` (may be null) counts every byte read.
 Expected<DiskSpeedPass, PosixError> performSequentialRead(
     std::stop_token stop, const std::filesystem::path& file, std::int64_t fileSize, std::int64_t blockSize,
     std::byte* buffer, double targetSeconds = kSequentialTargetSeconds, const StorageProbe& probe = {},
-    const StorageClock& clock = {}, const StorageProbe& blockProbe = {});
+    const StorageClock& clock = {}, const StorageProbe& blockProbe = {}, CounterPen* pen = nullptr);
 
 }  // namespace BenchmarkRunner
 }  // namespace tallyforge

@@ -9,6 +9,8 @@
 #include "platform/clock.h"
 #include "platform/counters_board.h"
 #include "platform/file_handle.h"
+#include "platform/solo_span.h"
+#include "platform/unit_timings.h"
 #include "workloads/storage/read_back_check.h"
 #include "workloads/storage/stoppable_sync.h"
 #include "workloads/storage/storage_outcomes.h"
@@ -60,13 +62,21 @@ Expected<void, PosixError> prefill(const std::stop_token& stop, const std::files
 
 // The timed phases share the offset generator; each opens and closes its own handle, and a
 // failure to close is not an error (nothing written is lost by it after the synchronization).
+// Every access is timed by one clock read after it, the one before it being the previous
+// access's (or the phase's first, after the open): seek and transfer alike, as a positioned
+// read or write would be. A write phase's closing sync is no write's latency.
 Expected<void, PosixError> readPhase(const std::filesystem::path& file, RandomOffsets& offsets,
-                                     std::span<std::byte> scratch, CounterPen& pen) {
+                                     std::span<std::byte> scratch, CounterPen& pen,
+                                     LatencyHistogram* latencies) {
     auto handle = FileHandle::openForReading(file);
     if (!handle) return unexpected(std::move(handle.error()));
+    std::uint64_t before = monotonicNanoseconds();
     for (std::int64_t i = 0; i < kRandomReadsPerPhase; ++i) {
         if (auto moved = handle->seek(offsets.next()); !moved) return moved;
         if (auto got = handle->readUpTo(scratch); !got) return unexpected(std::move(got.error()));
+        const std::uint64_t after = monotonicNanoseconds();
+        if (latencies != nullptr) latencies->record(after - before);
+        before = after;
         pen.itemCounted();
     }
     (void)handle->close();
@@ -74,12 +84,17 @@ Expected<void, PosixError> readPhase(const std::filesystem::path& file, RandomOf
 }
 
 Expected<void, PosixError> writePhase(const std::filesystem::path& file, RandomOffsets& offsets,
-                                      std::span<const std::byte> block, CounterPen& pen) {
+                                      std::span<const std::byte> block, CounterPen& pen,
+                                      LatencyHistogram* latencies) {
     auto handle = FileHandle::openForWriting(file);
     if (!handle) return unexpected(std::move(handle.error()));
+    std::uint64_t before = monotonicNanoseconds();
     for (std::int64_t i = 0; i < kRandomWritesPerPhase; ++i) {
         if (auto moved = handle->seek(offsets.next()); !moved) return moved;
         if (auto done = handle->writeAll(block); !done) return done;
+        const std::uint64_t after = monotonicNanoseconds();
+        if (latencies != nullptr) latencies->record(after - before);
+        before = after;
         pen.itemCounted();
     }
     if (auto synced = handle->synchronize(); !synced) return synced;
@@ -108,25 +123,14 @@ BenchmarkOutcome runSSDRandom(std::stop_token stop, const SSDRandomOptions& opti
     if (stopped) return BenchmarkOutcome::failed(std::string(kCancelled));
     if (options.testFileWritten) options.testFileWritten(file);
 
-    // Every access counts on the pass's board, so a timeline shows the accesses per second.
-    CountersBoard* board = currentCountersBoard();
-    if (board != nullptr) board->openFor(1);
-    CounterPen pen(board != nullptr ? board->member(0) : nullptr);
-    if (board != nullptr) board->spanBeginning();
+    // Every access counts on the pass's board, so a timeline shows the accesses per second, and
+    // its latency goes into the pass's read or write series (opened here, before the span).
+    LatencyHistogram* const readLatencies = openUnitTiming("read", UnitTimingKind::latency);
+    LatencyHistogram* const writeLatencies = openUnitTiming("write", UnitTimingKind::latency);
+    SoloSpan span;  // ends the board's span on every way out of the timed loop
+    CounterPen& pen = span.pen();
     const std::uint64_t start = monotonicNanoseconds();
-    if (board != nullptr) board->spanBegan(seconds(start));
-    // Ends the board's span on every way out of the timed loop.
-    struct SpanEnd {
-        CountersBoard* board;
-        explicit SpanEnd(CountersBoard* ended) : board(ended) {}
-        SpanEnd(const SpanEnd&) = delete;
-        SpanEnd& operator=(const SpanEnd&) = delete;
-        SpanEnd(SpanEnd&&) = delete;
-        SpanEnd& operator=(SpanEnd&&) = delete;
-        ~SpanEnd() {
-            if (board != nullptr) board->spanEnded(seconds(monotonicNanoseconds()));
-        }
-    } spanEnd{board};
+    span.began(seconds(start));
     RandomOffsets offsets(options.fileSize);
     std::int64_t reads = 0;
     std::int64_t writes = 0;
@@ -134,7 +138,7 @@ BenchmarkOutcome runSSDRandom(std::stop_token stop, const SSDRandomOptions& opti
     double writeSeconds = 0;
     while (true) {
         std::uint64_t t0 = monotonicNanoseconds();
-        if (auto done = readPhase(file, offsets, readBlock, pen); !done) {
+        if (auto done = readPhase(file, offsets, readBlock, pen, readLatencies); !done) {
             return storageFailure(kFailurePrefix, done.error().description);
         }
         std::uint64_t t1 = monotonicNanoseconds();
@@ -143,7 +147,7 @@ BenchmarkOutcome runSSDRandom(std::stop_token stop, const SSDRandomOptions& opti
         notify(options.probe, StorageCheckpoint::readPhaseEnded, reads);
 
         t0 = monotonicNanoseconds();
-        if (auto done = writePhase(file, offsets, writeBlock, pen); !done) {
+        if (auto done = writePhase(file, offsets, writeBlock, pen, writeLatencies); !done) {
             return storageFailure(kFailurePrefix, done.error().description);
         }
         t1 = monotonicNanoseconds();
@@ -155,6 +159,7 @@ BenchmarkOutcome runSSDRandom(std::stop_token stop, const SSDRandomOptions& opti
         if (seconds(now) - seconds(start) >= options.targetSeconds) break;
         if (stop.stop_requested()) break;
     }
+    span.ended(seconds(monotonicNanoseconds()));
 
     // Untimed: every 4 KiB of the file holds what the prefill or a write put there.
     if (!stop.stop_requested()) {

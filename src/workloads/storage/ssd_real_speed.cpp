@@ -5,6 +5,8 @@
 
 #include "model/text_rules.h"
 #include "platform/aligned_buffer.h"
+#include "platform/clock.h"
+#include "platform/solo_span.h"
 #include "workloads/storage/read_back_check.h"
 #include "workloads/storage/storage_outcomes.h"
 #include "workloads/storage/storage_workspace.h"
@@ -45,9 +47,12 @@ BenchmarkOutcome runSSDRealSpeed(std::stop_token stop, const SSDRealSpeedOptions
     if (!buffer) return storageFailure(kFailurePrefix, kAllocationFailed);
     fillTestPattern(buffer->span(), kRealSpeedPattern);
 
+    // The pass's board counts every byte written and read, from the first write to the last read.
+    SoloSpan span;
+    span.began(monotonicSeconds());
     auto written =
         performSequentialWrite(stop, file, size, options.blockSize, buffer->data(), options.targetSeconds,
-                               options.probe, options.clock, options.blockProbe);
+                               options.probe, options.clock, options.blockProbe, &span.pen());
     if (!written) return storageFailure(kFailurePrefix, written.error().description);
     notify(options.probe, StorageCheckpoint::writePhaseEnded, written->passes);
 
@@ -56,8 +61,9 @@ BenchmarkOutcome runSSDRealSpeed(std::stop_token stop, const SSDRealSpeedOptions
 
     auto read =
         performSequentialRead(stop, file, size, options.blockSize, buffer->data(), options.targetSeconds,
-                              options.probe, options.clock, options.blockProbe);
+                              options.probe, options.clock, options.blockProbe, &span.pen());
     if (!read) return storageFailure(kFailurePrefix, read.error().description);
+    span.ended(monotonicSeconds());
     notify(options.probe, StorageCheckpoint::readPhaseEnded, read->passes);
     // A read rate of nothing would be a made-up figure.
     if (read->passes == 0) return BenchmarkOutcome::failed(std::string(kCancelled));

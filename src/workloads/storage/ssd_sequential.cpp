@@ -6,6 +6,7 @@
 #include "platform/aligned_buffer.h"
 #include "platform/clock.h"
 #include "platform/file_handle.h"
+#include "platform/solo_span.h"
 #include "workloads/storage/read_back_check.h"
 #include "workloads/storage/sequential_io.h"
 #include "workloads/storage/stoppable_sync.h"
@@ -24,7 +25,7 @@ constexpr double kScoreFactor = 3.0;
 // Returns the bytes written.
 Expected<std::int64_t, PosixError> writePhase(const std::stop_token& stop, const std::filesystem::path& file,
                                               std::span<const std::byte> block, std::int64_t fileSize,
-                                              const StorageProbe& probe) {
+                                              const StorageProbe& probe, CounterPen& pen) {
     auto handle = FileHandle::openForWriting(file);
     if (!handle) return unexpected(std::move(handle.error()));
     std::int64_t written = 0;
@@ -36,6 +37,7 @@ Expected<std::int64_t, PosixError> writePhase(const std::stop_token& stop, const
             return unexpected(std::move(done.error()));
         }
         written += static_cast<std::int64_t>(chunk);
+        pen.itemsCounted(static_cast<std::int64_t>(chunk));
         notify(probe, StorageCheckpoint::wroteUnit, written);
     }
     // A stopped test throws the file away: flushing it first would only delay the stop, by seconds
@@ -50,7 +52,8 @@ Expected<std::int64_t, PosixError> writePhase(const std::stop_token& stop, const
 
 // Reads the file from the start until its end or a stop. Returns the bytes read.
 Expected<std::int64_t, PosixError> readPhase(const std::stop_token& stop, const std::filesystem::path& file,
-                                             std::span<std::byte> buffer, const StorageProbe& probe) {
+                                             std::span<std::byte> buffer, const StorageProbe& probe,
+                                             CounterPen& pen) {
     auto handle = FileHandle::openForReading(file);
     if (!handle) return unexpected(std::move(handle.error()));
     std::int64_t read = 0;
@@ -59,6 +62,7 @@ Expected<std::int64_t, PosixError> readPhase(const std::stop_token& stop, const 
         if (!got) return unexpected(std::move(got.error()));
         if (*got == 0) break;
         read += static_cast<std::int64_t>(*got);
+        pen.itemsCounted(static_cast<std::int64_t>(*got));
         notify(probe, StorageCheckpoint::readUnit, read);
     }
     if (auto closed = handle->close(); !closed) return unexpected(std::move(closed.error()));
@@ -80,8 +84,11 @@ BenchmarkOutcome runSSDSequential(std::stop_token stop, const SSDSequentialOptio
     fillTestPattern(block->span(), kSequentialPattern);
     createEmptyFile(file);
 
+    // The pass's board counts every byte written and read, from the first write to the last read.
+    SoloSpan span;
+    span.began(monotonicSeconds());
     const std::uint64_t tw0 = stamp(options.clock);
-    auto written = writePhase(stop, file, block->span(), options.fileSize, options.probe);
+    auto written = writePhase(stop, file, block->span(), options.fileSize, options.probe, span.pen());
     if (!written) return storageFailure(kFailurePrefix, written.error().description);
     const std::uint64_t tw1 = stamp(options.clock);
     const double writeSeconds = timedSeconds(tw0, tw1);
@@ -91,9 +98,10 @@ BenchmarkOutcome runSSDSequential(std::stop_token stop, const SSDSequentialOptio
     if (options.testFileWritten) options.testFileWritten(file);
 
     const std::uint64_t tr0 = stamp(options.clock);
-    auto read = readPhase(stop, file, block->span(), options.probe);
+    auto read = readPhase(stop, file, block->span(), options.probe, span.pen());
     if (!read) return storageFailure(kFailurePrefix, read.error().description);
     const std::uint64_t tr1 = stamp(options.clock);
+    span.ended(monotonicSeconds());
     const double readSeconds = timedSeconds(tr0, tr1);
     notify(options.probe, StorageCheckpoint::readPhaseEnded, *read);
     // Untimed: the whole file against what was written (the read left its last block in `block`).

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "model/text_rules.h"
+#include "platform/counters_board.h"
+#include "platform/unit_timings.h"
 #include "platform/uuid.h"
 #include "workloads/gpu/scene_coordinator.h"
 
@@ -314,6 +316,43 @@ TEST(SceneCoordinator, AFrameThatDrawsNothingBreaksTheChainOfPeriods) {
     ASSERT_FALSE(f.reports.empty());
     EXPECT_NEAR(f.reports.back().maxFPS, 100.0, 1e-6);
     EXPECT_NEAR(f.reports.back().minFPS, f.reports.back().averageFPS, 1e-9) << "7 frames in 4.3 s";
+}
+
+// The frames a request asks to be told of: every counted frame on the board, inside one span from
+// the first frame to the finish, and every period the slowest and fastest rates count in the
+// request's "frame" series (the first two frames' are left out, as for those rates).
+TEST(SceneCoordinator, ARequestsBoardAndTimingsHearEveryCountedFrame) {
+    auto board = std::make_shared<CountersBoard>(2);
+    auto timings = std::make_shared<UnitTimings>();
+    std::vector<bool> spans;
+    board->setSpanListener([&spans](bool began) { spans.push_back(began); });
+    ScriptedClock clock;
+    std::vector<BenchmarkOutcome> outcomes;
+    MetalBenchmarkSceneCoordinator coordinator(
+        {makeUuidV4(), 1.0, 1, board, timings}, {}, [&](const BenchmarkOutcome& o) { outcomes.push_back(o); },
+        clock.function());
+    FakeTarget target;
+    target.refuse = true;  // the first display frame fails: not counted, not timed
+    coordinator.attach(&target);
+    clock.frame(0.0, 0.01);
+    coordinator.draw();
+    target.refuse = false;
+    // Frames every 0.1 s but one of 0.3 s, until past 1 s.
+    const std::vector<double> starts{0.1, 0.2, 0.3, 0.6, 0.7, 0.8, 0.9, 1.0};
+    for (double start : starts) clock.frame(start, start + 0.05);
+    for (std::size_t i = 0; i < starts.size(); ++i) coordinator.draw();
+
+    ASSERT_EQ(outcomes.size(), 1U);
+    EXPECT_EQ(spans, (std::vector<bool>{true, false}));
+    EXPECT_EQ(board->totals().items, 8);
+    ASSERT_EQ(timings->series().size(), 1U);
+    const UnitTimingSeries& frames = timings->series()[0];
+    EXPECT_EQ(frames.name, "frame");
+    EXPECT_EQ(frames.kind, UnitTimingKind::shownFrame);
+    // Periods of frames 2 .. 7 (0.1 s each but one of 0.3 s): six.
+    ASSERT_EQ(frames.perWorker[0].count(), 6U);
+    EXPECT_NEAR(static_cast<double>(*frames.perWorker[0].largest()), 0.3e9, 1e3);
+    EXPECT_NEAR(static_cast<double>(*frames.perWorker[0].smallest()), 0.1e9, 1e3);
 }
 
 }  // namespace

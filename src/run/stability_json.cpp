@@ -63,27 +63,28 @@ ojson verdictJSON(BenchmarkID id, const StabilityVerdict& verdict, const Stabili
             {"first", censusJSON(verdict.soak->first)}, {"last", censusJSON(verdict.soak->last)}};
     }
     const StabilityConditions& c = verdict.conditions;
-    return {{"id", std::string(rawValue(id))},
-            {"verdict", verdict.skipped ? std::string("skipped") : std::string(stabilityWordText(verdict.word))},
-            {"judgedLoops", verdict.loops},
-            {"failedLoops", verdict.failedLoops},
-            {"stabilityPercent", verdict.stabilityPercent},
-            {"worstScore", verdict.worstScore},
-            {"bestScore", verdict.bestScore},
-            {"driftPercentPer10Minutes", optional(verdict.driftPercentPer10Minutes)},
-            {"medianLoop", optional(progress.medianLoop(id))},
-            {"firstFailure", optional(verdict.firstFailure)},
-            {"firstFailureLoop", optional(verdict.firstFailureLoop)},
-            {"peakCPUCelsius", optional(c.peakCPUCelsius)},
-            {"peakGPUCelsius", optional(c.peakGPUCelsius)},
-            {"coreThrottleEvents", optional(c.coreThrottleEvents)},
-            {"packageThrottleEvents", optional(c.packageThrottleEvents)},
-            {"soak", soak},
-            {"worstHeldPace", optional(verdict.worstHeldPace)},
-            {"worstHeldPaceLoop", optional(verdict.worstHeldPaceLoop)},
-            {"highestCheckPercent", optional(verdict.highestCheckPercent)},
-            {"highestCheckLoop", optional(verdict.highestCheckLoop)},
-            {"loops", progress.record(id) ? loopsJSON(*progress.record(id)) : ojson::array()}};
+    return {
+        {"id", std::string(rawValue(id))},
+        {"verdict", verdict.skipped ? std::string("skipped") : std::string(stabilityWordText(verdict.word))},
+        {"judgedLoops", verdict.loops},
+        {"failedLoops", verdict.failedLoops},
+        {"stabilityPercent", verdict.stabilityPercent},
+        {"worstScore", verdict.worstScore},
+        {"bestScore", verdict.bestScore},
+        {"driftPercentPer10Minutes", optional(verdict.driftPercentPer10Minutes)},
+        {"medianLoop", optional(progress.medianLoop(id))},
+        {"firstFailure", optional(verdict.firstFailure)},
+        {"firstFailureLoop", optional(verdict.firstFailureLoop)},
+        {"peakCPUCelsius", optional(c.peakCPUCelsius)},
+        {"peakGPUCelsius", optional(c.peakGPUCelsius)},
+        {"coreThrottleEvents", optional(c.coreThrottleEvents)},
+        {"packageThrottleEvents", optional(c.packageThrottleEvents)},
+        {"soak", soak},
+        {"worstHeldPace", optional(verdict.worstHeldPace)},
+        {"worstHeldPaceLoop", optional(verdict.worstHeldPaceLoop)},
+        {"highestCheckPercent", optional(verdict.highestCheckPercent)},
+        {"highestCheckLoop", optional(verdict.highestCheckLoop)},
+        {"loops", progress.record(id) ? loopsJSON(*progress.record(id)) : ojson::array()}};
 }
 
 }  // namespace

@@ -224,8 +224,7 @@ void StabilityPanel::paintEvent(QPaintEvent*) {
             // The benchmark's line in the colour of its own word.
             QColor colour = TextColor::secondary();
             if (j == 0)
-                colour =
-                    i < state_.words.size() && state_.words[i] ? stabilityWordColour(*state_.words[i])
+                colour = i < state_.words.size() && state_.words[i] ? stabilityWordColour(*state_.words[i])
                                                                     : TextColor::secondary();
             paint::drawWrapped(painter, QRectF(l.figures[i].left(), y, l.figures[i].width(), wrapped.height),
                                wrapped, colour, lines[j]);

@@ -50,8 +50,7 @@ TEST_F(StabilityCommandTest, LoopsArePrintedJudgedWrittenAndKept) {
             << result.out;
     }
     EXPECT_EQ(result.out.find("Loop 4"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("OpenCL Compute: skipped\n"), std::string::npos)
-        << result.out;
+    EXPECT_NE(result.out.find("OpenCL Compute: skipped\n"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("Stability Test: Unstable: the score varies after 3 loops\n"),
               std::string::npos)
         << result.out;

@@ -94,8 +94,9 @@ TEST(StabilityFigureLinesTest, HeldPaceGoesAfterTheScoresAndBeforeTheProcess) {
     const auto pace = std::find(with.begin(), with.end(), QStringLiteral("Held pace 0.93 (latest loop)"));
     ASSERT_NE(pace, with.end());
     EXPECT_TRUE(std::next(pace)->startsWith(QStringLiteral("Process:"))) << std::next(pace)->toStdString();
-    const auto drift = std::find_if(with.begin(), with.end(),
-                                    [](const QString& line) { return line.startsWith(QStringLiteral("Drift")); });
+    const auto drift = std::find_if(with.begin(), with.end(), [](const QString& line) {
+        return line.startsWith(QStringLiteral("Drift"));
+    });
     EXPECT_LT(drift, pace);
 }
 

@@ -140,6 +140,9 @@ int overheadOf(const std::vector<std::pair<BenchmarkID, Workload>>& benchmarks, 
     const auto once = [&](BenchmarkID id, const Workload& workload, bool on) {
         return timings ? runPass(id, workload, true, {}, on) : runPass(id, workload, on);
     };
+    // One pass of each first, not counted: the first pass of a process alone pays for cold caches,
+    // a fresh test file and the disk's own warm-up, which would fall on round 1's first side.
+    for (const auto& [id, workload] : benchmarks) once(id, workload, false);
     std::vector<std::vector<double>> ratios(benchmarks.size());
     for (int round = 1; round <= rounds; ++round) {
         for (std::size_t b = 0; b < benchmarks.size(); ++b) {

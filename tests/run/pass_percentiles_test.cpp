@@ -2,6 +2,7 @@
 // percentiles, and every benchmark's timeline has a rate that adds up to the work it did.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -51,6 +52,15 @@ Observed observedPass(BenchmarkID id, const std::function<BenchmarkOutcome()>& r
 
 double figureOf(const MeasurementLine& line) {
     return std::strtod(line.value.c_str(), nullptr);
+}
+
+// How far the shown figure may be from the measured one, as a share of it: half of its last
+// digit ("0.59" GFLOPS may stand for 0.585).
+double roundingShare(const MeasurementLine& line) {
+    const auto point = line.value.find('.');
+    const int decimals = point == std::string::npos ? 0 : static_cast<int>(line.value.size() - point - 1);
+    const double figure = figureOf(line);
+    return figure > 0 ? 0.5 * std::pow(10.0, -decimals) / figure : 0.0;
 }
 
 // --- Percentiles ------------------------------------------------------------------------------
@@ -270,7 +280,7 @@ TEST_P(PassRateTest, TheTimelineRateAddsUpToTheWorkDone) {
     // lowered-priority sampler on a busy machine may take a few milliseconds late. A wrong
     // count per unit is off by a factor.
     const double expected = c.work(observed.outcome);
-    EXPECT_LE(workOf(timeline), expected * (1 + c.tolerance));
+    EXPECT_LE(workOf(timeline), expected * (1 + c.tolerance + roundingShare(observed.outcome.primary)));
     EXPECT_GE(workOf(timeline), expected * 0.6);
 }
 

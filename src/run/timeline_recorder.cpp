@@ -16,10 +16,12 @@ std::optional<T> ask(const std::function<std::optional<T>()>& source, bool& ende
 
 }  // namespace
 
-TimelineRecorder::TimelineRecorder(TimelineSources sources) : sources_(std::move(sources)) {
+TimelineRecorder::TimelineRecorder(TimelineSources sources, double shortestInterval)
+    : sources_(std::move(sources)), shortestInterval_(shortestInterval) {
     // A pass of 20 s at 250 ms, with room for a late finish; more only grows the vectors.
     samples_.reserve(96);
     totals_.reserve(96);
+    tail_.reserve(96);
 }
 
 void TimelineRecorder::sample(double seconds) {
@@ -27,9 +29,14 @@ void TimelineRecorder::sample(double seconds) {
     const TimelineSample* last = first ? nullptr : &samples_.back();
     TimelineSample sample;
     sample.seconds = seconds;
-
     const bool totalSeen = !totals_.empty() && totals_.back().count.has_value();
+    const double previousTotal = totalSeen ? *totals_.back().count : 0.0;
     totals_.push_back(RunningTotal{seconds, ask(sources_.runningTotal, ended_.total, totalSeen)});
+    // The workers' stop after the span's end: moments with no work. Only after a full interval,
+    // so a pass stopped at once keeps the one interval it has.
+    const bool tooShort = samples_.size() >= 2 && seconds - last->seconds < shortestInterval_ && totalSeen &&
+                          totals_.back().count.has_value() && *totals_.back().count == previousTotal;
+    tail_.push_back(tooShort);
 
     if (const auto clock =
             ask(sources_.clock, ended_.clock, last != nullptr && last->clockMeanMHz.has_value())) {
@@ -46,12 +53,12 @@ void TimelineRecorder::sample(double seconds) {
     if (sources_.watts) {
         const std::optional<double> watts = sources_.watts();
         if (!watts && last != nullptr && last->watts.has_value()) ended_.watts = true;
-        if (!ended_.watts) sample.watts = watts;
+        if (!ended_.watts && !tooShort) sample.watts = watts;
     }
 
     // Busy share and steal are shares of an interval: from the second reading on.
     const auto times = ask(sources_.cpuTimes, ended_.cpuTimes, lastCPUTimes_.has_value());
-    if (times && lastCPUTimes_) {
+    if (times && lastCPUTimes_ && !tooShort) {
         const std::uint64_t own = times->processTicks >= lastCPUTimes_->processTicks
                                       ? times->processTicks - lastCPUTimes_->processTicks
                                       : 0;
@@ -67,7 +74,9 @@ void TimelineRecorder::sample(double seconds) {
 Timeline TimelineRecorder::timeline() const {
     Timeline timeline{.unit = sources_.unit, .samples = samples_};
     const auto rates = ratesPerInterval(totals_, sources_.unitsPerCount);
-    for (std::size_t i = 0; i < rates.size(); ++i) timeline.samples[i].rate = rates[i];
+    for (std::size_t i = 0; i < rates.size(); ++i) {
+        timeline.samples[i].rate = tail_[i] ? std::nullopt : rates[i];
+    }
     return timeline;
 }
 

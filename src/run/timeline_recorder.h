@@ -14,7 +14,11 @@ namespace tallyforge {
 
 class TimelineRecorder {
 public:
-    explicit TimelineRecorder(TimelineSources sources);
+    // An interval shorter than `shortestInterval` seconds in which no work was counted (the
+    // closing sample, taken as the workers stop, moments after a periodic one) gives no rate, busy
+    // share, steal or power: those stay absent rather than read as a fall to zero. The first
+    // interval always counts, so a pass stopped at once keeps its rate.
+    explicit TimelineRecorder(TimelineSources sources, double shortestInterval = 0);
 
     // Takes a sample at `seconds` since the pass start (later than the last one).
     // A channel that gave a value and then gives none has ended: its source is not asked again,
@@ -37,9 +41,11 @@ private:
     };
 
     TimelineSources sources_;
+    double shortestInterval_ = 0;
     Ended ended_;
     std::vector<TimelineSample> samples_;
     std::vector<RunningTotal> totals_;
+    std::vector<bool> tail_;  // per sample: an interval of the workers' stop, without a rate
     std::optional<CPUTimesReading> lastCPUTimes_;
 };
 

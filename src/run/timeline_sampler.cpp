@@ -64,7 +64,9 @@ TimelineTiming realTimelineTiming(std::chrono::milliseconds period) {
 }
 
 TimelineSampler::TimelineSampler(TimelineSources sources, TimelineTiming timing)
-    : timing_(std::move(timing)), recorder_(std::move(sources)), start_(timing_.now()) {
+    : timing_(std::move(timing)),
+      recorder_(std::move(sources), std::chrono::duration<double>(timing_.period).count() / 4),
+      start_(timing_.now()) {
     thread_ = std::jthread([this](const std::stop_token& stop) { sampleLoop(stop); });
 }
 

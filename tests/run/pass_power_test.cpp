@@ -168,21 +168,24 @@ TEST_F(PassPowerTest, ATimedPassGivesEachSourcesEnergyAndTheScorePerWatt) {
 
     // Every interval's basis power, from the second sample on; over the span they add up to the
     // figure per watt's power. One interval alone is only roughly right: on a busy machine the
-    // writer thread may be a few milliseconds late for a reading.
+    // writer thread may be a few milliseconds late for a reading. The closing sample, when it
+    // comes moments after a periodic one as the workers stop, may have no power.
     ASSERT_TRUE(record.timeline);
     const auto& samples = record.timeline->samples;
     ASSERT_GE(samples.size(), 10U);
     EXPECT_FALSE(samples.front().watts);
     double joules = 0;
+    double span = 0;
     for (std::size_t i = 1; i < samples.size(); ++i) {
-        ASSERT_TRUE(samples[i].watts) << "sample " << i;
         const double interval = samples[i].seconds - samples[i - 1].seconds;
+        if (i + 1 == samples.size() && interval < 0.25 / 4 && !samples[i].watts) continue;
+        ASSERT_TRUE(samples[i].watts) << "sample " << i;
         joules += *samples[i].watts * interval;
+        span += interval;
         if (interval < 0.04) continue;
         EXPECT_NEAR(*samples[i].watts, kPackageWatts + kGPUWatts, (kPackageWatts + kGPUWatts) * 0.5)
             << "sample " << i;
     }
-    const double span = samples.back().seconds - samples.front().seconds;
     EXPECT_NEAR(joules / span, record.perWatt->watts, record.perWatt->watts * 0.005);
 
     const auto json = report(s, B::cpuInteger);

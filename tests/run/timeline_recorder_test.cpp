@@ -45,6 +45,32 @@ TEST(TimelineRecorderTest, RatesAndSharesStartAtTheSecondSample) {
     EXPECT_EQ(recorder.timeline(), expected);
 }
 
+// The span of a 15 s benchmark ends on a periodic slot, so its closing sample comes moments after
+// the periodic one, with no work in between: too short an interval to give a rate, a share or a
+// power, which must not read as a fall to zero. Readings of a moment are kept.
+TEST(TimelineRecorderTest, AClosingSampleMomentsAfterTheLastGivesNoRateSharesOrPower) {
+    TimelineSources sources;
+    sources.unit = "MB/s";
+    sources.unitsPerCount = 1e-6;
+    sources.runningTotal = scripted<double>({0.0, 1.0e6, 2.0e6, 2.0e6});
+    sources.cpuCelsius = scripted<double>({60.0, 61.0, 62.0, 63.0});
+    sources.watts = scripted<double>({std::nullopt, 40.0, 40.0, 0.0});
+    sources.cpuTimes = scripted<CPUTimesReading>(
+        {CPUTimesReading{{1000, 400, 20}, 100}, CPUTimesReading{{1200, 450, 30}, 130},
+         CPUTimesReading{{1400, 500, 40}, 160}, CPUTimesReading{{1401, 500, 40}, 160}});
+    TimelineRecorder recorder(std::move(sources), 0.0625);
+    recorder.sample(0);
+    recorder.sample(0.25);
+    recorder.sample(0.5);
+    recorder.sample(0.503);
+    const Timeline expected{
+        .unit = "MB/s",
+        .samples = {At(0).cpu(60), At(0.25).rate(4).cpu(61).watts(40).busy(10).steal(5),
+                    At(0.5).rate(4).cpu(62).watts(40).busy(10).steal(5), At(0.503).cpu(63)},
+    };
+    EXPECT_EQ(recorder.timeline(), expected);
+}
+
 TEST(TimelineRecorderTest, AChannelThatVanishesEndsThereAndIsNotAskedAgain) {
     int cpuCalls = 0;
     TimelineSources sources;

@@ -22,9 +22,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -140,6 +142,17 @@ int overheadOf(const std::vector<std::pair<BenchmarkID, Workload>>& benchmarks, 
     const auto once = [&](BenchmarkID id, const Workload& workload, bool on) {
         return timings ? runPass(id, workload, true, {}, on) : runPass(id, workload, on);
     };
+    // A pass never runs in a process of one thread: the app and the runner run it on a thread of
+    // its own beside their event loop and temperature poll. Without another thread here the
+    // kernel would take single-threaded paths (an unshared file table lets every read and write
+    // skip the file's reference count) on the off side only, which the on side's sampler thread
+    // alone switches off: a cost no real pass pays.
+    std::jthread neighbour([](const std::stop_token& stop) {
+        std::mutex mutex;
+        std::condition_variable_any asleep;
+        std::unique_lock lock(mutex);
+        asleep.wait(lock, stop, [] { return false; });
+    });
     // One pass of each first, not counted: the first pass of a process alone pays for cold caches,
     // a fresh test file and the disk's own warm-up, which would fall on round 1's first side.
     for (const auto& [id, workload] : benchmarks) once(id, workload, false);

@@ -1,5 +1,6 @@
 #include "model/text_rules.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -24,6 +25,13 @@ std::string scoreText(double score) {
     if (score >= 10000) return printf1("%.0f", score);
     if (score >= 1000) return printf1("%.1f", score);
     return printf1("%.2f", score);
+}
+
+double threeSignificantDigits(double value) {
+    if (value == 0 || !std::isfinite(value)) return value;
+    const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+    const double scale = std::pow(10.0, 2 - exponent);
+    return std::round(value * scale) / scale;
 }
 
 std::string checksumText(std::uint64_t checksum) {

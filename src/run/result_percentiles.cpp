@@ -2,19 +2,14 @@
 
 #include <cmath>
 
+#include "model/text_rules.h"
+
 namespace tallyforge {
 namespace {
 
-double threeDigits(double value) {
-    if (value == 0 || !std::isfinite(value)) return value;
-    const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
-    const double scale = std::pow(10.0, 2 - exponent);
-    return std::round(value * scale) / scale;
-}
-
 nlohmann::ordered_json figure(double value) {
     if (!std::isfinite(value)) return nullptr;
-    return threeDigits(value);
+    return threeSignificantDigits(value);
 }
 
 std::optional<double> numberAt(const nlohmann::json& object, const char* key) {

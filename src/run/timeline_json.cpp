@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "model/text_rules.h"
+
 namespace tallyforge {
 namespace {
 
@@ -17,12 +19,8 @@ double rounded(double value, Rounding rounding) {
             return std::round(value);
         case Rounding::tenth:
             return std::round(value * 10.0) / 10.0;
-        case Rounding::threeDigits: {
-            if (value == 0) return 0;
-            const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
-            const double scale = std::pow(10.0, 2 - exponent);
-            return std::round(value * scale) / scale;
-        }
+        case Rounding::threeDigits:
+            return threeSignificantDigits(value);
     }
     return value;
 }

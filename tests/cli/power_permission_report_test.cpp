@@ -3,13 +3,10 @@
 // table gives the hint. Root reads a mode-0400 file anyway, so as root the run happens in a
 // child that has dropped to "nobody" (uid and gid 65534, no groups, no capabilities).
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,12 +14,12 @@
 #include "cli/cli_report.h"
 #include "platform/temp_directory.h"
 #include "run/energy_json.h"
+#include "support/as_nobody.h"
 
 namespace tallyforge::cli {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr uid_t kNobody = 65534;
 
 // One pass of Memory Stream as this user, and what the runner says of its power.
 std::string runAsThisUser(const std::string& root) {
@@ -45,39 +42,11 @@ std::string runAsThisUser(const std::string& root) {
 }
 
 std::string runAsNobody(const std::string& root) {
-    std::array<int, 2> pipe{};
-    if (::pipe2(pipe.data(), O_CLOEXEC) != 0) return "pipe failed";
-    const pid_t child = ::fork();
-    if (child < 0) return "fork failed";
-    if (child == 0) {
-        ::close(pipe[0]);
-        std::string answer;
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-            ::setresuid(kNobody, kNobody, kNobody) != 0) {
-            answer = "skip: could not become user 65534 (no CAP_SETUID here)";
-        } else if (::access((root + "/sys/class/powercap/intel-rapl:0/name").c_str(), R_OK) != 0) {
-            answer = "skip: the tree is not readable by user 65534";
-        } else {
-            answer = runAsThisUser(root);
-        }
-        const ssize_t written = ::write(pipe[1], answer.data(), answer.size());
-        ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
-    }
-    ::close(pipe[1]);
-    std::string answer;
-    std::array<char, 512> buffer{};
-    for (;;) {
-        const ssize_t got = ::read(pipe[0], buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        answer.append(buffer.data(), static_cast<std::size_t>(got));
-    }
-    ::close(pipe[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the unprivileged child failed";
-    return answer;
+    return testing_support::answerAsNobody([&]() -> std::string {
+        if (::access((root + "/sys/class/powercap/intel-rapl:0/name").c_str(), R_OK) != 0)
+            return "skip: the tree is not readable by user 65534";
+        return runAsThisUser(root);
+    });
 }
 
 TEST(PowerPermissionReport, ARootOnlyCounterSaysNeedsPermissionWithItsHint) {

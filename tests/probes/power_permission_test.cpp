@@ -2,24 +2,20 @@
 // real unprivileged user. Root reads a mode-000 file anyway, so as root the check runs in a
 // child process that has dropped to "nobody" (uid and gid 65534, no groups, no capabilities).
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <string>
 
 #include "power_fixture.h"
 #include "probes/power_meters.h"
+#include "support/as_nobody.h"
 
 namespace tallyforge {
 namespace {
 
 using PowerTest::CopiedTree;
-
-constexpr uid_t kNobody = 65534;
 
 // What an unprivileged user sees of the tree: "" when the counter needs permission and the
 // rest of the zone reads, else what went wrong. Starts with "skip: " when the check cannot run:
@@ -52,39 +48,8 @@ std::string checkAsThisUser(const std::string& root, const std::string& counter,
     return "";
 }
 
-// Runs the check in a child that becomes `nobody` for good and reports through a pipe.
 std::string checkAsNobody(const std::string& root, const std::string& counter) {
-    std::array<int, 2> pipe{};
-    if (::pipe2(pipe.data(), O_CLOEXEC) != 0) return "pipe failed";
-    const pid_t child = ::fork();
-    if (child < 0) return "fork failed";
-    if (child == 0) {
-        ::close(pipe[0]);
-        std::string answer;
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-            ::setresuid(kNobody, kNobody, kNobody) != 0) {
-            answer = "skip: could not become user 65534 (no CAP_SETUID here)";
-        } else {
-            answer = checkAsThisUser(root, counter, false);
-        }
-        const ssize_t written = ::write(pipe[1], answer.data(), answer.size());
-        ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
-    }
-    ::close(pipe[1]);
-    std::string answer;
-    std::array<char, 512> buffer{};
-    for (;;) {
-        const ssize_t got = ::read(pipe[0], buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        answer.append(buffer.data(), static_cast<std::size_t>(got));
-    }
-    ::close(pipe[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the unprivileged child failed";
-    return answer;
+    return testing_support::answerAsNobody([&] { return checkAsThisUser(root, counter, false); });
 }
 
 TEST(PowerPermission, RootOnlyCounterNeedsPermissionForAnUnprivilegedUser) {

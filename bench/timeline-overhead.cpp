@@ -1,5 +1,6 @@
 // Driver of bench/timeline-overhead and bench/timeline-stress.
-//   timeline-overhead overhead [seconds] [rounds] [benchmark id] [--power-root DIR]
+//   timeline-overhead overhead [seconds] [rounds] [benchmark id] [--power-root DIR] [--bare-sampler]
+//                              [--scratch DIR] [--period MS]
 // CPU Multi-Core, CPU Single-Core and SSD Random, each run as the store runs a pass (under a
 // conditions recorder's observations, the counters board written either way), with the
 // timeline's sampler and its power readings (of the machine, or of the sources below DIR) on
@@ -10,12 +11,17 @@
 // SSD Random, CPU Tile Render and RAW CPU Decode, each run as the store runs a pass with its
 // timeline, their units timed into the pass's histograms and not, in turn as above. Prints the
 // median of the rounds' on/off ratios per benchmark (goal >= 0.995).
+//   timeline-overhead sampler [seconds] [rounds]
+// A pass whose one member sleeps through its span, with the timeline on: the process's CPU time
+// is then the sampler's own, printed per sample and as a share of one processor (--bare-sampler
+// for the rate alone).
 //   timeline-overhead stress [seconds] [at]
 // CPU Multi-Core with its timeline, `stress-ng --cpu 8` started `at` seconds into its timed span
 // (the span's start as its counters board tells it), then the timeline as a table, where the
 // rate fell, and the notes the result gets.
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,20 +31,24 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "model/benchmark_id.h"
 #include "platform/clock.h"
+#include "platform/solo_span.h"
 #include "platform/unit_timings.h"
 #include "run/condition_notes.h"
 #include "run/held_pace.h"
 #include "run/production_workloads.h"
 #include "run/run_conditions.h"
 #include "run/temperature_reader.h"
+#include "run/timeline_sampler.h"
 #include "run/workload_table.h"
 #include "workloads/storage/ssd_random.h"
 
@@ -61,17 +71,32 @@ struct Pass {
 std::string powerRoot;
 
 // `timings` off hides the pass's unit timings from the workload, so it records no percentiles.
+// "--bare-sampler": the timeline's side samples the rate alone (its probes rooted nowhere, no
+// temperature or power source), which tells the sampler thread's own cost from its sources' reads.
+bool bareSampler = false;
+// "--scratch DIR": SSD Random's file in DIR (a tmpfs leaves the device's own noise out, and with
+// it everything but the processor's share of the pass, which is where a sampler could cost).
+std::optional<std::filesystem::path> scratch;
+// "--period MS": the timeline's side samples every MS ms instead of every 250 ms. Each sample's
+// cost is then paid 250 / MS times as often, which lifts a cost below the rounds' noise above it.
+std::optional<int> periodMilliseconds;
+
 Pass runPass(BenchmarkID id, const Workload& workload, bool timeline,
              const std::function<void(const CountersBoard&, const std::stop_token&)>& during = {},
              bool timings = true) {
-    RunConditionsRecorder recorder(ConditionsProbe("/"), "/tmp");
+    RunConditionsRecorder recorder(ConditionsProbe(bareSampler && timeline ? "/nonexistent" : "/"), "/tmp");
     // The timeline's side reads the power sources too (those of a tree of the bench's own where
     // the machine has none); the other side reads neither.
     if (timeline && !powerRoot.empty()) recorder.readPowerFrom(powerRoot);
-    if (!timeline) recorder.readPowerFrom("/nonexistent");
+    if (!timeline || bareSampler) recorder.readPowerFrom("/nonexistent");
+    if (periodMilliseconds) {
+        recorder.setTimelineTiming(
+            [] { return realTimelineTiming(std::chrono::milliseconds(*periodMilliseconds)); });
+    }
     recorder.runStarted();
     recorder.benchmarkStarted(id);
-    PassObservations* observations = recorder.beginPass(systemTemperatureReader());
+    PassObservations* observations =
+        recorder.beginPass(bareSampler && timeline ? TemperatureReader{} : systemTemperatureReader());
     if (!timeline) {
         observations->counters->setSpanListener({});
         observations->timeline.reset();
@@ -118,6 +143,7 @@ int overhead(double seconds, int rounds, const std::string& only) {
     BenchmarkRunner::SSDRandomOptions ssd;
     ssd.targetSeconds = seconds;
     ssd.fileSize = 256LL << 20;
+    ssd.temporaryDirectory = scratch;
     const std::vector<std::pair<BenchmarkID, Workload>> benchmarks{
         {BenchmarkID::cpuFloating, table[BenchmarkID::cpuFloating]},
         {BenchmarkID::cpuInteger, table[BenchmarkID::cpuInteger]},
@@ -212,6 +238,48 @@ int percentiles(double seconds, int rounds, const std::string& only) {
     return overheadOf(chosen, seconds, rounds, Compared::percentiles);
 }
 
+double processCPUSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+int samplerCost(double seconds, int rounds) {
+    std::printf("timeline-overhead: the sampler's own CPU time, %.1f s spans, %d rounds%s\n", seconds, rounds,
+                bareSampler ? ", rate alone" : "");
+    const Workload asleep = [seconds](const std::stop_token&) {
+        SoloSpan span;
+        span.began(monotonicSeconds());
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        span.ended(monotonicSeconds());
+        BenchmarkOutcome outcome;
+        outcome.status = OutcomeStatus::ok;
+        outcome.score = 1;
+        outcome.duration = seconds;
+        return outcome;
+    };
+    std::vector<double> perSample;
+    for (int round = 1; round <= rounds; ++round) {
+        const double before = processCPUSeconds();
+        const Pass pass = runPass(BenchmarkID::ssdRandom, asleep, true);
+        const double used = processCPUSeconds() - before;
+        const std::size_t samples = pass.timeline ? pass.timeline->samples.size() : 0;
+        if (samples == 0) {
+            std::fprintf(stderr, "timeline-overhead: the pass kept no timeline\n");
+            return 1;
+        }
+        perSample.push_back(used / static_cast<double>(samples) * 1e6);
+        std::printf(
+            "round %d  %zu samples  %.0f us of CPU in all (the pass's set-up included), %.1f us per sample\n",
+            round, samples, used * 1e6, perSample.back());
+    }
+    const double typical = median(perSample);
+    std::printf("median %.1f us per sample: %.3f %% of one processor at 4 samples per second\n", typical,
+                typical * 4 / 1e6 * 100);
+    return 0;
+}
+
 std::string cell(const std::optional<double>& value, int decimals) {
     if (!value) return "-";
     char text[32];
@@ -280,6 +348,16 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         if (std::string(argv[i]) == "--power-root" && i + 1 < argc) {
             powerRoot = argv[++i];
+        } else if (std::string(argv[i]) == "--bare-sampler") {
+            bareSampler = true;
+        } else if (std::string(argv[i]) == "--scratch" && i + 1 < argc) {
+            scratch = argv[++i];
+        } else if (std::string(argv[i]) == "--period" && i + 1 < argc) {
+            periodMilliseconds = std::atoi(argv[++i]);
+            if (*periodMilliseconds < 1) {
+                std::fprintf(stderr, "timeline-overhead: --period takes whole milliseconds, at least 1\n");
+                return 2;
+            }
         } else {
             arguments.push_back(argv[i]);
         }
@@ -305,6 +383,15 @@ int main(int argc, char** argv) {
         }
         return percentiles(seconds, rounds, argc > 4 ? argv[4] : "");
     }
+    if (mode == "sampler") {
+        const double seconds = argc > 2 ? std::atof(argv[2]) : 15.0;
+        const int rounds = argc > 3 ? std::atoi(argv[3]) : 4;
+        if (!(seconds > 0) || rounds < 1) {
+            std::fprintf(stderr, "usage: timeline-overhead sampler [seconds > 0] [rounds >= 1]\n");
+            return 2;
+        }
+        return samplerCost(seconds, rounds);
+    }
     if (mode == "stress") {
         const double seconds = argc > 2 ? std::atof(argv[2]) : 15.0;
         const double at = argc > 3 ? std::atof(argv[3]) : 7.0;
@@ -314,6 +401,6 @@ int main(int argc, char** argv) {
         }
         return stress(seconds, at);
     }
-    std::fprintf(stderr, "usage: timeline-overhead overhead|percentiles|stress ...\n");
+    std::fprintf(stderr, "usage: timeline-overhead overhead|percentiles|sampler|stress ...\n");
     return 2;
 }

@@ -2,7 +2,10 @@
 // triad over arrays of the same size and contents, timed the same way, in one process. Runs the
 // pair `rounds` times (argument 1, default 2) alternating the order, and prints each figure and the
 // ratio of the means. With the argument "forms" it instead times the engine's plain loop and its
-// streaming-store forms pass by pass, interleaved, over the same cache-line aligned arrays.
+// streaming-store forms pass by pass, interleaved, over the same cache-line aligned arrays. With
+// "stability [rounds]" (default 8) the engine's passes are checked one by one, as a stability
+// test's loop runs them, and each side's worst round over its best is printed: the stability
+// figure the machine itself allows, beside Tallyforge's.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -40,9 +43,12 @@ double referenceTriad(float& probe) {
     return static_cast<double>(passes) * 12.0 * elements / elapsed / 1e9;
 }
 
-double tallyforgeTriad() {
+double tallyforgeTriad(bool everyPassChecked) {
     using namespace tallyforge;
-    const BenchmarkOutcome outcome = BenchmarkRunner::runMemoryStream(std::stop_token{}, seconds, elements);
+    WorkCheck check;
+    check.verifyEveryUnit = everyPassChecked;
+    const BenchmarkOutcome outcome =
+        BenchmarkRunner::runMemoryStream(std::stop_token{}, seconds, elements, check);
     if (outcome.status != OutcomeStatus::ok) {
         std::fprintf(stderr, "Memory Stream failed: %s\n", outcome.detail.c_str());
         std::exit(1);
@@ -89,28 +95,51 @@ int compareForms() {
     return 0;
 }
 
+double worstOverBest(const std::vector<double>& rates) {
+    const auto [worst, best] = std::minmax_element(rates.begin(), rates.end());
+    return *best > 0 ? *worst / *best : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "forms") == 0) return compareForms();
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : 2;
+    const bool stability = argc > 1 && std::strcmp(argv[1], "stability") == 0;
+    const char* const roundsArgument =
+        stability ? (argc > 2 ? argv[2] : nullptr) : (argc > 1 ? argv[1] : nullptr);
+    const int rounds = roundsArgument != nullptr ? std::atoi(roundsArgument) : (stability ? 8 : 2);
+    if (rounds < 1) {
+        std::fprintf(stderr, "triad-vs-reference: rounds must be at least 1\n");
+        return 2;
+    }
     double tallyforgeSum = 0;
     double referenceSum = 0;
+    std::vector<double> tallyforgeRates;
+    std::vector<double> referenceRates;
     for (int round = 0; round < rounds; ++round) {
         float probe = 0;
         double tf = 0;
         double reference = 0;
         if (round % 2 == 0) {
-            tf = tallyforgeTriad();
+            tf = tallyforgeTriad(stability);
             reference = referenceTriad(probe);
         } else {
             reference = referenceTriad(probe);
-            tf = tallyforgeTriad();
+            tf = tallyforgeTriad(stability);
         }
+        std::fflush(stdout);
         std::printf("round %d: Tallyforge Memory Stream %6.2f GB/s, reference triad %6.2f GB/s (probe %g)\n",
                     round + 1, tf, reference, static_cast<double>(probe));
         tallyforgeSum += tf;
         referenceSum += reference;
+        tallyforgeRates.push_back(tf);
+        referenceRates.push_back(reference);
+    }
+    if (stability) {
+        std::printf(
+            "worst/best over %d rounds: Tallyforge %.1f %%, reference %.1f %% (a stable machine holds >= 97 "
+            "%%)\n",
+            rounds, 100 * worstOverBest(tallyforgeRates), 100 * worstOverBest(referenceRates));
     }
     std::printf("mean: Tallyforge %.2f GB/s, reference %.2f GB/s, ratio %.3f (goal >= 1.0)\n",
                 tallyforgeSum / rounds, referenceSum / rounds, tallyforgeSum / referenceSum);

@@ -111,8 +111,8 @@ int runBenchmarks(const RunCommand& command) {
     const auto stabilityVerdictsNow = [&] {
         const auto& summary = store->runSummary();
         return stabilityVerdicts(*store->stability(),
-                                 stability.conditions(summary ? summary->peakCPU : std::nullopt,
-                                                      summary ? summary->peakGPU : std::nullopt));
+                                 store->stability()->conditions(summary ? summary->peakCPU : std::nullopt,
+                                                                summary ? summary->peakGPU : std::nullopt));
     };
     const auto makeReport = [&] {
         auto report = resultsJSON(store->rows(), ids, store->runSummary(), store->totalScore(),
@@ -166,7 +166,7 @@ int runBenchmarks(const RunCommand& command) {
     store->addObserver([&](StoreChange change) {
         if (change == StoreChange::log) out << printable(store->logLines().back()) << std::endl;
         if (change == StoreChange::stability && store->stability()) {
-            for (const auto& line : stability.newLoops(*store->stability(), store->conditions()))
+            for (const auto& line : stability.newLoops(*store->stability()))
                 out << printable(line) << std::endl;
         }
         if (change == StoreChange::runActive && !store->isRunActive()) {

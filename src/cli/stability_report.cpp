@@ -5,16 +5,8 @@
 #include "run/stability_verdict_text.h"
 
 namespace tallyforge::cli {
-namespace {
 
-void add(std::optional<std::uint64_t>& total, std::optional<std::uint64_t> more) {
-    if (more) total = total.value_or(0) + *more;
-}
-
-}  // namespace
-
-std::vector<std::string> StabilityTally::newLoops(const StabilityProgress& progress,
-                                                  const RunConditionsRecorder* recorder) {
+std::vector<std::string> StabilityTally::newLoops(const StabilityProgress& progress) {
     std::vector<std::string> lines;
     // A loop runs the benchmarks in order, so loop by loop, benchmark by benchmark is return order.
     for (int loop = 1; loop <= progress.loopNumber(); ++loop) {
@@ -36,18 +28,9 @@ std::vector<std::string> StabilityTally::newLoops(const StabilityProgress& progr
             }
             lines.push_back(std::move(line));
             ++printed;
-            if (const ResultRecord* result = recorder ? recorder->result(record.id) : nullptr) {
-                add(coreThrottles_, result->conditions.coreThrottleEvents);
-                add(packageThrottles_, result->conditions.packageThrottleEvents);
-            }
         }
     }
     return lines;
-}
-
-StabilityConditions StabilityTally::conditions(std::optional<double> peakCPU,
-                                               std::optional<double> peakGPU) const {
-    return StabilityConditions{peakCPU, peakGPU, coreThrottles_, packageThrottles_};
 }
 
 std::string stabilityReportText(const StabilityProgress& progress,

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "run/run_conditions.h"
 #include "run/stability_loop.h"
 #include "run/stability_verdict.h"
 
@@ -18,18 +17,11 @@ public:
     // Lines for the passes recorded since the last call, in the order they returned:
     // "Loop 2, CPU Single-Core: 1234.56 pts (started at 45.0 s; checks 1.2% of 15.3 s)" (the
     // share of the pass its known-answer checks took, where the workload measures it) or
-    // "Loop 2, Memory Stream: failed: <its text>". The recorder's record of each such pass's
-    // benchmark (the latest) adds its throttle events to the test's.
-    std::vector<std::string> newLoops(const StabilityProgress& progress,
-                                      const RunConditionsRecorder* recorder);
-
-    // Peak temperatures from the run's summary, the throttle events summed over every loop.
-    StabilityConditions conditions(std::optional<double> peakCPU, std::optional<double> peakGPU) const;
+    // "Loop 2, Memory Stream: failed: <its text>".
+    std::vector<std::string> newLoops(const StabilityProgress& progress);
 
 private:
     std::map<BenchmarkID, std::size_t> printed_;
-    std::optional<std::uint64_t> coreThrottles_;
-    std::optional<std::uint64_t> packageThrottles_;
 };
 
 // Each benchmark's verdict lines, then "Stability Test: <the test's word> after N loops".

@@ -314,8 +314,13 @@ StabilityPassFigures BenchmarkStore::stabilityFigures(BenchmarkID id, const RunT
                                                       const BenchmarkOutcome& outcome) const {
     StabilityPassFigures figures;
     if (task.passChecks) figures.checks = *task.passChecks;
-    // The record's timeline is this pass's only when this pass is the latest ok one.
+    // The recorder keeps each benchmark's latest pass: this one's throttle events, and its
+    // timeline only when this pass is the latest ok one.
     const ResultRecord* record = conditions_ ? conditions_->result(id) : nullptr;
+    if (record) {
+        figures.coreThrottleEvents = record->conditions.coreThrottleEvents;
+        figures.packageThrottleEvents = record->conditions.packageThrottleEvents;
+    }
     if (outcome.status == OutcomeStatus::ok && record && record->timeline) {
         if (const auto pace = heldPace(title(id), *record->timeline)) figures.heldPace = pace->ratio;
     }

@@ -78,6 +78,8 @@ bool StabilityProgress::passReturned(BenchmarkID id, double startSeconds, const 
     StabilityLoop loop;
     loop.startSeconds = startSeconds;
     loop.checks = figures.checks;
+    loop.coreThrottleEvents = figures.coreThrottleEvents;
+    loop.packageThrottleEvents = figures.packageThrottleEvents;
     if (outcome.status == OutcomeStatus::ok) {
         loop.score = outcome.score;
         loop.heldPace = figures.heldPace;
@@ -90,6 +92,21 @@ bool StabilityProgress::passReturned(BenchmarkID id, double startSeconds, const 
     found->loops.push_back(std::move(loop));
     found->outcomes.push_back(outcome);
     return computationError_;
+}
+
+StabilityConditions StabilityProgress::conditions(std::optional<double> peakCPUCelsius,
+                                                  std::optional<double> peakGPUCelsius) const {
+    StabilityConditions conditions{peakCPUCelsius, peakGPUCelsius, std::nullopt, std::nullopt};
+    const auto add = [](std::optional<std::uint64_t>& total, std::optional<std::uint64_t> more) {
+        if (more) total = total.value_or(0) + *more;
+    };
+    for (const StabilityRecord& record : records_) {
+        for (const StabilityLoop& loop : record.loops) {
+            add(conditions.coreThrottleEvents, loop.coreThrottleEvents);
+            add(conditions.packageThrottleEvents, loop.packageThrottleEvents);
+        }
+    }
+    return conditions;
 }
 
 bool StabilityProgress::loopFinished(double elapsedSeconds) {

@@ -58,6 +58,9 @@ Workload stabilityLoopWorkload(const WorkloadTable& table, BenchmarkID id, int l
 struct StabilityPassFigures {
     std::optional<LoopCheckCost> checks;
     std::optional<double> heldPace;  // of an ok pass with a timeline
+    // The pass's throttle events from its run conditions (those of a failed pass count too).
+    std::optional<std::uint64_t> coreThrottleEvents;
+    std::optional<std::uint64_t> packageThrottleEvents;
 };
 
 // One benchmark's record in a stability test.
@@ -101,6 +104,11 @@ public:
     std::optional<int> medianLoop(BenchmarkID id) const;
 
     StabilityVerdict verdict(BenchmarkID id, const StabilityConditions& conditions) const;
+
+    // The test's conditions: the given peaks, and the throttle events of every loop summed
+    // (absent where no loop counted any).
+    StabilityConditions conditions(std::optional<double> peakCPUCelsius,
+                                   std::optional<double> peakGPUCelsius) const;
 
 private:
     StabilityPlan plan_;

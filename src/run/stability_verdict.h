@@ -39,6 +39,9 @@ struct StabilityLoop {
     // them), and the pass's held pace from its timeline (absent without one or for a failed pass).
     std::optional<LoopCheckCost> checks;
     std::optional<double> heldPace;
+    // The pass's throttle events, as the run conditions counted them; absent where not counted.
+    std::optional<std::uint64_t> coreThrottleEvents;
+    std::optional<std::uint64_t> packageThrottleEvents;
 };
 
 // What the run conditions recorded over the test; absent where no sensor or counter answered.

@@ -6,13 +6,6 @@
 #include "run/stability_json.h"
 
 namespace tallyforge::ui {
-namespace {
-
-void add(std::optional<std::uint64_t>& total, std::optional<std::uint64_t> more) {
-    if (more) total = total.value_or(0) + *more;
-}
-
-}  // namespace
 
 StabilityWatch::StabilityWatch(BenchmarkStore& store) : store_(store) {
     token_ = store_.addObserver([this](StoreChange change) { changed(change); });
@@ -25,27 +18,11 @@ StabilityWatch::~StabilityWatch() {
 void StabilityWatch::changed(StoreChange change) {
     if (change == StoreChange::runActive && store_.isRunActive()) {
         startedAt_.reset();
-        counted_.clear();
-        coreThrottles_.reset();
-        packageThrottles_.reset();
         return;
     }
     // The first benchmark's clock starts with the test; later ones start later.
     if (!startedAt_ && store_.isRunActive() && store_.currentRunStartedAt())
         startedAt_ = store_.currentRunStartedAt();
-    if (change != StoreChange::stability || !store_.stability()) return;
-    const auto& records = store_.stability()->records();
-    counted_.resize(records.size(), 0);
-    const RunConditionsRecorder* recorder = store_.conditions();
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (counted_[i] >= records[i].loops.size()) continue;
-        counted_[i] = records[i].loops.size();
-        // The recorder's record of this benchmark is the pass that just returned.
-        if (const ResultRecord* result = recorder ? recorder->result(records[i].id) : nullptr) {
-            add(coreThrottles_, result->conditions.coreThrottleEvents);
-            add(packageThrottles_, result->conditions.packageThrottleEvents);
-        }
-    }
 }
 
 StabilityPhase StabilityWatch::phase() const {
@@ -71,12 +48,10 @@ std::optional<double> StabilityWatch::secondsLeft() const {
 }
 
 StabilityConditions StabilityWatch::conditions() const {
-    StabilityConditions conditions{std::nullopt, std::nullopt, coreThrottles_, packageThrottles_};
-    if (phase() == StabilityPhase::finished) {
-        conditions.peakCPUCelsius = store_.runSummary()->peakCPU;
-        conditions.peakGPUCelsius = store_.runSummary()->peakGPU;
-    }
-    return conditions;
+    const StabilityProgress* test = progress();
+    if (!test) return {};
+    if (phase() != StabilityPhase::finished) return test->conditions(std::nullopt, std::nullopt);
+    return test->conditions(store_.runSummary()->peakCPU, store_.runSummary()->peakGPU);
 }
 
 std::vector<StabilityVerdict> StabilityWatch::verdicts() const {

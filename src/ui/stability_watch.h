@@ -1,9 +1,8 @@
 #pragma once
 
 // What the app keeps of a stability test beside the store: when it began, so the window can say
-// how much time is left, and every loop's throttle events summed (the conditions recorder keeps
-// only each benchmark's latest). It observes the store before any view does, so a view that
-// reads it on a store change reads it up to date. Plain data, no widgets.
+// how much time is left. It observes the store before any view does, so a view that reads it on
+// a store change reads it up to date. Plain data, no widgets.
 
 #include <optional>
 #include <string>
@@ -51,9 +50,6 @@ private:
     BenchmarkStore& store_;
     int token_ = 0;
     std::optional<WallTime> startedAt_;
-    std::vector<std::size_t> counted_;  // loops already summed, per record
-    std::optional<std::uint64_t> coreThrottles_;
-    std::optional<std::uint64_t> packageThrottles_;
 };
 
 // "Stability Test: Stable after 5 loops"; a stopped test says so and that it was not kept.

@@ -20,19 +20,21 @@ TEST(StabilityTally, PrintsEachLoopOnceWithTheShareOfItsChecks) {
     StabilityProgress progress(StabilityPlan{std::nullopt, 2, nullptr},
                                {BenchmarkID::cpuFloating, BenchmarkID::openCLCompute});
     StabilityTally tally;
-    progress.passReturned(BenchmarkID::cpuFloating, 0.0, ok(1500),
-                          {LoopCheckCost{.checkSeconds = 0.3, .passSeconds = 15.0}, 0.98});
-    EXPECT_EQ(tally.newLoops(progress, nullptr),
+    progress.passReturned(
+        BenchmarkID::cpuFloating, 0.0, ok(1500),
+        {LoopCheckCost{.checkSeconds = 0.3, .passSeconds = 15.0}, 0.98, std::nullopt, std::nullopt});
+    EXPECT_EQ(tally.newLoops(progress),
               std::vector<std::string>{
                   "Loop 1, CPU Multi-Core: 1500.0 pts (started at 0.0 s; checks 2.0% of 15.0 s)"});
     progress.passReturned(BenchmarkID::openCLCompute, 15.0, ok(700));
     progress.loopFinished(16.0);
-    progress.passReturned(BenchmarkID::cpuFloating, 16.0, BenchmarkOutcome::failed("disk full"),
-                          {LoopCheckCost{.checkSeconds = 0.1, .passSeconds = 1.0}, std::nullopt});
-    EXPECT_EQ(tally.newLoops(progress, nullptr),
+    progress.passReturned(
+        BenchmarkID::cpuFloating, 16.0, BenchmarkOutcome::failed("disk full"),
+        {LoopCheckCost{.checkSeconds = 0.1, .passSeconds = 1.0}, std::nullopt, std::nullopt, std::nullopt});
+    EXPECT_EQ(tally.newLoops(progress),
               (std::vector<std::string>{"Loop 1, OpenCL Compute: 700.00 pts (started at 15.0 s)",
                                         "Loop 2, CPU Multi-Core: failed: disk full"}));
-    EXPECT_TRUE(tally.newLoops(progress, nullptr).empty());
+    EXPECT_TRUE(tally.newLoops(progress).empty());
 }
 
 TEST(StabilityReport, TheVerdictCarriesTheWorstHeldPaceAndTheDearestChecks) {
@@ -41,7 +43,8 @@ TEST(StabilityReport, TheVerdictCarriesTheWorstHeldPaceAndTheDearestChecks) {
     const double checks[] = {0.2, 0.3, 0.25};
     for (int i = 0; i < 3; ++i) {
         progress.passReturned(BenchmarkID::memoryStream, i * 12.0, ok(20000),
-                              {LoopCheckCost{.checkSeconds = checks[i], .passSeconds = 12.0}, paces[i]});
+                              {LoopCheckCost{.checkSeconds = checks[i], .passSeconds = 12.0}, paces[i],
+                               std::nullopt, std::nullopt});
         progress.loopFinished((i + 1) * 12.0);
     }
     const auto verdicts = stabilityVerdicts(progress, {});

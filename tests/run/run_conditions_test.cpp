@@ -7,6 +7,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "conditions_fixture.h"
 #include "fake_timeline_time.h"
 #include "platform/counters_board.h"
 #include "platform/temp_directory.h"
@@ -22,29 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using B = BenchmarkID;
-
-// A writable copy of a fixture tree, removed afterwards.
-class FixtureCopy {
-public:
-    explicit FixtureCopy(const std::string& name)
-        : root_(fs::temp_directory_path() /
-                ("tallyforge-conditions-" + std::to_string(::getpid()) + "-" + name)) {
-        removeTree(root_);
-        fs::copy(fs::path(TALLYFORGE_TEST_DATA_DIR) / "../probes/fixtures/conditions" / name, root_,
-                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    }
-    ~FixtureCopy() { removeTree(root_); }
-    FixtureCopy(const FixtureCopy&) = delete;
-    FixtureCopy& operator=(const FixtureCopy&) = delete;
-
-    void write(const std::string& relative, const std::string& text) const {
-        std::ofstream(root_ / relative, std::ios::trunc) << text;
-    }
-    ConditionsProbe probe() const { return ConditionsProbe(root_.string()); }
-
-private:
-    fs::path root_;
-};
 
 constexpr auto kFast = std::chrono::milliseconds(5);
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "conditions_fixture.h"
 #include "model/known_answer.h"
 #include "run/run_conditions.h"
 #include "run/stability_pass_scope.h"
@@ -225,6 +226,46 @@ TEST_F(StabilityStoreTest, EachLoopRunsEveryBenchmarkOnceAndTheRowsHoldTheMedian
     EXPECT_EQ(countLines("Stability Test: loop 5"), 0);
     EXPECT_EQ(progress.verdict(B::cpuInteger, {}).word, StabilityWord::scoreVaries);  // 96 / 104 < 97 %
     EXPECT_EQ(progress.verdict(B::memoryStream, {}).word, StabilityWord::stable);
+}
+
+// The recorder keeps each benchmark's latest pass only; the test's throttle events are every
+// loop's of every benchmark, a failed pass's too. A machine that counts none has none (absent).
+TEST_F(StabilityStoreTest, ThrottleEventsAreSummedOverEveryLoopOfEveryBenchmark) {
+    const testing::FixtureCopy tree("laptop");
+    int core0 = 3;  // the fixture's counts
+    int core1 = 4;
+    workloads.set(B::cpuInteger, [&](std::stop_token) {
+        core0 += 2;
+        tree.write("sys/devices/system/cpu/cpu0/thermal_throttle/core_throttle_count",
+                   std::to_string(core0) + "\n");
+        return okOutcome(100);
+    });
+    workloads.set(B::memoryStream, [&](std::stop_token) {
+        core1 += 1;
+        tree.write("sys/devices/system/cpu/cpu1/thermal_throttle/core_throttle_count",
+                   std::to_string(core1) + "\n");
+        return integerPasses++ == 1 ? BenchmarkOutcome::failed("disk full") : okOutcome(50);
+    });
+    BenchmarkStore& s = start();
+    s.setConditionsRecorder(std::make_unique<RunConditionsRecorder>(tree.probe(), "/tmp"));
+    s.runStability({B::cpuInteger, B::memoryStream}, countedPlan(std::nullopt, 3));
+    waitForRunEnd();
+
+    const StabilityProgress& progress = *s.stability();
+    ASSERT_EQ(progress.completedLoops(), 3);
+    for (const StabilityLoop& loop : progress.record(B::cpuInteger)->loops)
+        EXPECT_EQ(loop.coreThrottleEvents, std::optional<std::uint64_t>(2));
+    const StabilityConditions conditions = progress.conditions(71.5, std::nullopt);
+    EXPECT_EQ(conditions.coreThrottleEvents, std::optional<std::uint64_t>(9));
+    EXPECT_EQ(conditions.packageThrottleEvents, std::optional<std::uint64_t>(0));
+    EXPECT_EQ(conditions.peakCPUCelsius, 71.5);
+    EXPECT_EQ(progress.verdict(B::cpuInteger, conditions).conditions.coreThrottleEvents,
+              std::optional<std::uint64_t>(9));
+
+    StabilityProgress uncounted(StabilityPlan{std::nullopt, 1, nullptr}, {B::cpuInteger});
+    uncounted.passReturned(B::cpuInteger, 0, okOutcome(100));
+    EXPECT_FALSE(uncounted.conditions(std::nullopt, std::nullopt).coreThrottleEvents);
+    EXPECT_FALSE(uncounted.conditions(std::nullopt, std::nullopt).packageThrottleEvents);
 }
 
 TEST_F(StabilityStoreTest, ADurationStartsLoopsWhileTimeIsLeftAndStampsEachPass) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/chart_window_header.h"
 #include "app/history_loops.h"
 #include "app/info_window_parts.h"
 #include "app/timeline_entries.h"
@@ -285,34 +286,21 @@ HistoryView::HistoryView(QWidget* parent) : QWidget(parent) {
     column->setContentsMargins(18, 16, 18, 18);
     column->setSpacing(12);
 
-    auto* header = new QHBoxLayout;
-    header->setSpacing(10);
-    auto* names = new QVBoxLayout;
-    names->setSpacing(2);
-    names->addWidget(makeLabel(QStringLiteral("History"),
-                               look::styledFont(TextStyle::title3, {.weight = QFont::DemiBold}),
-                               TextColor::primary(), false));
-    status_ = makeLabel(QStringLiteral("Reading the history…"), look::styledFont(TextStyle::caption),
-                        TextColor::secondary(), false);
+    const ChartWindowHeader header =
+        makeChartWindowHeader(QStringLiteral("History"), QStringLiteral("Reading the history…"),
+                              QStringLiteral("Save the trend plot as a PNG picture"));
+    status_ = header.caption;
     status_->setObjectName(QStringLiteral("historyStatus"));
-    names->addWidget(status_);
-    header->addLayout(names, 1);
-    benchmarks_ = new QComboBox;
-    benchmarks_->setFont(look::styledFont(TextStyle::body));
+    benchmarks_ = header.benchmarks;
     for (BenchmarkID id : allBenchmarkIDs)
         benchmarks_->addItem(paint::qtext(title(id)), QString::fromUtf8(rawValue(id).data()));
-    benchmarks_->setMinimumWidth(220);
-    header->addWidget(benchmarks_, 0, Qt::AlignVCenter);
-    export_ = new QPushButton(QStringLiteral("Export PNG…"));
-    export_->setFont(look::styledFont(TextStyle::body));
-    export_->setToolTip(QStringLiteral("Save the trend plot as a PNG picture"));
-    header->addWidget(export_, 0, Qt::AlignVCenter);
+    export_ = header.exportButton;
     timeline_ = new QPushButton(QStringLiteral("Timeline…"));
     timeline_->setFont(look::styledFont(TextStyle::body));
     timeline_->setToolTip(QStringLiteral("Show the selected run's benchmarks over time"));
     timeline_->setEnabled(false);  // until one run is selected
-    header->addWidget(timeline_, 0, Qt::AlignVCenter);
-    column->addLayout(header);
+    header.row->addWidget(timeline_, 0, Qt::AlignVCenter);
+    column->addLayout(header.row);
 
     auto* split = new QSplitter(Qt::Vertical);
     split->setChildrenCollapsible(false);

@@ -12,6 +12,7 @@
 #include <QSaveFile>
 #include <QVBoxLayout>
 
+#include "app/chart_window_header.h"
 #include "app/info_window_parts.h"
 #include "app/timeline_facts_view.h"
 #include "app/timeline_plot_view.h"
@@ -41,28 +42,13 @@ TimelineView::TimelineView(QWidget* parent) : QWidget(parent) {
     column->setContentsMargins(18, 16, 18, 18);
     column->setSpacing(12);
 
-    auto* header = new QHBoxLayout;
-    header->setSpacing(10);
-    auto* names = new QVBoxLayout;
-    names->setSpacing(2);
-    names->addWidget(makeLabel(QStringLiteral("Timeline"),
-                               look::styledFont(TextStyle::title3, {.weight = QFont::DemiBold}),
-                               TextColor::primary(), false));
-    source_ = makeLabel({}, look::styledFont(TextStyle::caption), TextColor::secondary(), false);
+    const ChartWindowHeader header = makeChartWindowHeader(
+        QStringLiteral("Timeline"), {}, QStringLiteral("Save the timeline and its figures as a PNG picture"));
+    source_ = header.caption;
     source_->setObjectName(QStringLiteral("timelineSource"));
-    source_->setTextFormat(Qt::PlainText);
-    names->addWidget(source_);
-    header->addLayout(names, 1);
-    benchmarks_ = new QComboBox;
-    benchmarks_->setFont(look::styledFont(TextStyle::body));
-    benchmarks_->setMinimumWidth(220);
-    benchmarks_->setAccessibleName(QStringLiteral("Benchmark"));
-    header->addWidget(benchmarks_, 0, Qt::AlignVCenter);
-    export_ = new QPushButton(QStringLiteral("Export PNG…"));
-    export_->setFont(look::styledFont(TextStyle::body));
-    export_->setToolTip(QStringLiteral("Save the timeline and its figures as a PNG picture"));
-    header->addWidget(export_, 0, Qt::AlignVCenter);
-    column->addLayout(header);
+    benchmarks_ = header.benchmarks;
+    export_ = header.exportButton;
+    column->addLayout(header.row);
 
     body_ = new QWidget;
     body_->setObjectName(QStringLiteral("timelineBody"));

@@ -158,10 +158,13 @@ TEST(TimelineSamplerTest, SamplesRealWorkersOnARealClock) {
 
     ASSERT_GE(timeline.samples.size(), 3U);
     // On a loaded machine a worker may not run during one 20 ms interval, so one interval's rate
-    // can be 0; the work as a whole must still show.
+    // can be 0; the work as a whole must still show. The closing sample, when it comes moments
+    // after a periodic one with no work counted between, has no rate.
     double work = 0;
     for (std::size_t i = 1; i < timeline.samples.size(); ++i) {
         EXPECT_GT(timeline.samples[i].seconds, timeline.samples[i - 1].seconds);
+        const double interval = timeline.samples[i].seconds - timeline.samples[i - 1].seconds;
+        if (i + 1 == timeline.samples.size() && interval < 0.020 / 4 && !timeline.samples[i].rate) continue;
         ASSERT_TRUE(timeline.samples[i].rate.has_value()) << i;
         EXPECT_GE(*timeline.samples[i].rate, 0) << i;
         work += *timeline.samples[i].rate;

@@ -39,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_median.h"
 #include "model/benchmark_id.h"
 #include "platform/clock.h"
 #include "platform/solo_span.h"
@@ -124,12 +125,6 @@ Pass runPass(BenchmarkID id, const Workload& workload, bool timeline,
         pass.notes = conditionNotes(id, *record, recorder.run());
     }
     return pass;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // What is compared: the timeline's sampler (on/off), or the units' timings with the sampler on.
@@ -340,6 +335,22 @@ int stress(double seconds, double at) {
     return 0;
 }
 
+struct SecondsRounds {
+    double seconds;
+    int rounds;
+};
+
+// The "[seconds] [rounds]" pair after a mode's name, or nothing (with its usage printed) when
+// either is out of range.
+std::optional<SecondsRounds> secondsAndRounds(int argc, char** argv, const std::string& mode) {
+    const SecondsRounds pair{argc > 2 ? std::atof(argv[2]) : 15.0, argc > 3 ? std::atoi(argv[3]) : 4};
+    if (!(pair.seconds > 0) || pair.rounds < 1) {
+        std::fprintf(stderr, "usage: timeline-overhead %s [seconds > 0] [rounds >= 1]\n", mode.c_str());
+        return std::nullopt;
+    }
+    return pair;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -366,31 +377,16 @@ int main(int argc, char** argv) {
     argv = arguments.data();
     const std::string mode = argc > 1 ? argv[1] : "overhead";
     if (mode == "overhead") {
-        const double seconds = argc > 2 ? std::atof(argv[2]) : 15.0;
-        const int rounds = argc > 3 ? std::atoi(argv[3]) : 4;
-        if (!(seconds > 0) || rounds < 1) {
-            std::fprintf(stderr, "usage: timeline-overhead overhead [seconds > 0] [rounds >= 1]\n");
-            return 2;
-        }
-        return overhead(seconds, rounds, argc > 4 ? argv[4] : "");
+        const auto pair = secondsAndRounds(argc, argv, mode);
+        return pair ? overhead(pair->seconds, pair->rounds, argc > 4 ? argv[4] : "") : 2;
     }
     if (mode == "percentiles") {
-        const double seconds = argc > 2 ? std::atof(argv[2]) : 15.0;
-        const int rounds = argc > 3 ? std::atoi(argv[3]) : 4;
-        if (!(seconds > 0) || rounds < 1) {
-            std::fprintf(stderr, "usage: timeline-overhead percentiles [seconds > 0] [rounds >= 1]\n");
-            return 2;
-        }
-        return percentiles(seconds, rounds, argc > 4 ? argv[4] : "");
+        const auto pair = secondsAndRounds(argc, argv, mode);
+        return pair ? percentiles(pair->seconds, pair->rounds, argc > 4 ? argv[4] : "") : 2;
     }
     if (mode == "sampler") {
-        const double seconds = argc > 2 ? std::atof(argv[2]) : 15.0;
-        const int rounds = argc > 3 ? std::atoi(argv[3]) : 4;
-        if (!(seconds > 0) || rounds < 1) {
-            std::fprintf(stderr, "usage: timeline-overhead sampler [seconds > 0] [rounds >= 1]\n");
-            return 2;
-        }
-        return samplerCost(seconds, rounds);
+        const auto pair = secondsAndRounds(argc, argv, mode);
+        return pair ? samplerCost(pair->seconds, pair->rounds) : 2;
     }
     if (mode == "stress") {
         const double seconds = argc > 2 ? std::atof(argv[2]) : 15.0;

@@ -15,6 +15,8 @@
 #include <stop_token>
 #include <vector>
 
+#include "bench_median.h"
+#include "checked_passes.h"
 #include "model/check_cost.h"
 #include "platform/aligned_buffer.h"
 #include "platform/processors.h"
@@ -49,14 +51,6 @@ double secondsOf(const std::function<void()>& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// With an even count, the mean of the middle two: the upper one alone would favour the larger
-// ratio of two rounds.
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 void fail(const char* what) {
     std::fprintf(stderr, "verification-cost: %s\n", what);
     std::exit(1);
@@ -83,14 +77,6 @@ void compare(const char* name, int rounds, const std::function<void()>& unit,
                 c / u * 100.0);
 }
 
-using Pass = std::function<BenchmarkOutcome(double seconds, const WorkCheck& check)>;
-
-struct PassRow {
-    const char* name;
-    Pass run;
-    bool everyUnit;  // the loop checks every unit (CPU); storage reads back the same either way
-};
-
 struct LoopSample {
     double score = 0;
     double share = 0;  // of the pass's wall time, in percent
@@ -98,10 +84,10 @@ struct LoopSample {
 
 // One pass, as a stability loop runs it (`asLoop`: checks timed, every unit checked where the
 // workload can) or as a standard run does.
-LoopSample loopPass(const PassRow& row, double seconds, bool asLoop) {
+LoopSample loopPass(const CheckedPass& row, double seconds, bool asLoop) {
     CheckCost cost;
     WorkCheck check;
-    check.verifyEveryUnit = asLoop && row.everyUnit;
+    check.verifyEveryUnit = asLoop && row.cpu;
     check.loop = asLoop ? std::optional<int>(1) : std::nullopt;
     check.cost = asLoop ? &cost : nullptr;
     BenchmarkOutcome outcome;
@@ -112,7 +98,7 @@ LoopSample loopPass(const PassRow& row, double seconds, bool asLoop) {
 
 // Alternates loop passes and standard passes `rounds` times; prints the median score ratio
 // (loop / standard, with its range: the machine's noise) and the median share the checks took.
-void compareLoops(const PassRow& row, int rounds, double seconds) {
+void compareLoops(const CheckedPass& row, int rounds, double seconds) {
     std::vector<double> ratios;
     std::vector<double> shares;
     for (int round = 0; round < rounds; ++round) {
@@ -240,68 +226,8 @@ int main(int argc, char** argv) {
         const std::int64_t fileBytes = (argc > 3 ? std::max(16, std::atoi(argv[3])) : 256) * (1LL << 20);
         std::printf("stability loop passes: %.1f s each, storage files %lld MiB\n", seconds,
                     static_cast<long long>(fileBytes >> 20));
-        const std::vector<PassRow> rows = {
-            {"CPU Single-Core",
-             [](double s, const WorkCheck& c) {
-                 return runCPUWorkloadProfile({}, 1, BenchmarkID::cpuInteger, "Single-Core", s, c);
-             },
-             true},
-            {"CPU Multi-Core",
-             [workers](double s, const WorkCheck& c) {
-                 return runCPUWorkloadProfile({}, std::max(workers, 1), BenchmarkID::cpuFloating,
-                                              "Multi-Core", s, c);
-             },
-             true},
-            {"CPU Workflow",
-             [](double s, const WorkCheck& c) { return runCPUDeveloper({}, BenchmarkID::cpuCrypto, s, c); },
-             true},
-            {"Memory Stream",
-             [](double s, const WorkCheck& c) { return runMemoryStream({}, s, memoryStreamElements, c); },
-             true},
-            {"CPU Tile Render",
-             [](double s, const WorkCheck& c) {
-                 CineTileSettings settings;
-                 settings.targetSeconds = s;
-                 settings.check = c;
-                 return runCineTile({}, settings);
-             },
-             true},
-            {"RAW CPU Decode",
-             [](double s, const WorkCheck& c) {
-                 RawCPUDecodeSettings settings;
-                 settings.targetSeconds = s;
-                 settings.check = c;
-                 return runRawCPUDecode({}, settings);
-             },
-             true},
-            {"SSD Sequential",
-             [fileBytes](double, const WorkCheck& c) {
-                 SSDSequentialOptions options;
-                 options.fileSize = fileBytes;
-                 options.check = c;
-                 return runSSDSequential({}, options);
-             },
-             false},
-            {"SSD Real Speed",
-             [fileBytes](double s, const WorkCheck& c) {
-                 SSDRealSpeedOptions options;
-                 options.fileSize = fileBytes;
-                 options.targetSeconds = s / 2;
-                 options.check = c;
-                 return runSSDRealSpeed({}, options);
-             },
-             false},
-            {"SSD Random",
-             [fileBytes](double s, const WorkCheck& c) {
-                 SSDRandomOptions options;
-                 options.fileSize = fileBytes;
-                 options.targetSeconds = s;
-                 options.check = c;
-                 return runSSDRandom({}, options);
-             },
-             false},
-        };
-        for (const PassRow& row : rows) compareLoops(row, std::max(1, rounds / 2), seconds);
+        const std::vector<CheckedPass> rows = checkedPasses(workers, fileBytes);
+        for (const CheckedPass& row : rows) compareLoops(row, std::max(1, rounds / 2), seconds);
     }
     return 0;
 }

@@ -13,45 +13,23 @@
 #include <stop_token>
 #include <vector>
 
+#include "bench_median.h"
+#include "checked_passes.h"
 #include "model/answer_checking.h"
-#include "model/benchmark_id.h"
 #include "model/records.h"
 #include "platform/processors.h"
-#include "workloads/cpu/cine_tile.h"
-#include "workloads/cpu/developer_workflow.h"
-#include "workloads/cpu/memory_stream.h"
-#include "workloads/cpu/production_mix.h"
-#include "workloads/cpu/raw_cpu_decode.h"
-#include "workloads/storage/ssd_random.h"
-#include "workloads/storage/ssd_real_speed.h"
-#include "workloads/storage/ssd_sequential.h"
 
 namespace {
 
 using namespace tallyforge;
 using namespace tallyforge::BenchmarkRunner;
 
-using Run = std::function<BenchmarkOutcome(double seconds, const WorkCheck& check)>;
-
-struct Row {
-    const char* name;
-    Run run;
-};
-
-// With an even count, the mean of the middle two: the upper one alone would favour the larger
-// ratio of two rounds.
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 struct Sample {
     double score = 0;
     double wall = 0;
 };
 
-Sample pass(const Row& row, double seconds, bool checked) {
+Sample pass(const CheckedPass& row, double seconds, bool checked) {
     WorkCheck check;
     check.skipForBench = !checked;
     const auto start = std::chrono::steady_clock::now();
@@ -74,62 +52,10 @@ int main(int argc, char** argv) {
     std::printf("processors: %d, rounds: %d, seconds per pass: %.1f, storage files: %lld MiB\n", workers,
                 rounds, seconds, static_cast<long long>(fileBytes >> 20));
 
-    const std::vector<Row> rows = {
-        {"CPU Single-Core",
-         [](double s, const WorkCheck& c) {
-             return runCPUWorkloadProfile({}, 1, BenchmarkID::cpuInteger, "Single-Core", s, c);
-         }},
-        {"CPU Multi-Core",
-         [workers](double s, const WorkCheck& c) {
-             return runCPUWorkloadProfile({}, std::max(workers, 1), BenchmarkID::cpuFloating, "Multi-Core", s,
-                                          c);
-         }},
-        {"CPU Workflow",
-         [](double s, const WorkCheck& c) { return runCPUDeveloper({}, BenchmarkID::cpuCrypto, s, c); }},
-        {"Memory Stream",
-         [](double s, const WorkCheck& c) { return runMemoryStream({}, s, memoryStreamElements, c); }},
-        {"CPU Tile Render",
-         [](double s, const WorkCheck& c) {
-             CineTileSettings settings;
-             settings.targetSeconds = s;
-             settings.check = c;
-             return runCineTile({}, settings);
-         }},
-        {"RAW CPU Decode",
-         [](double s, const WorkCheck& c) {
-             RawCPUDecodeSettings settings;
-             settings.targetSeconds = s;
-             settings.check = c;
-             return runRawCPUDecode({}, settings);
-         }},
-        // The storage tests always read their file back after the timed series; without it here.
-        {"SSD Sequential",
-         [fileBytes](double, const WorkCheck& c) {
-             SSDSequentialOptions options;
-             options.fileSize = fileBytes;
-             options.check = c;
-             return runSSDSequential({}, options);
-         }},
-        {"SSD Real Speed",
-         [fileBytes](double s, const WorkCheck& c) {
-             SSDRealSpeedOptions options;
-             options.fileSize = fileBytes;
-             options.targetSeconds = s / 2;  // per series
-             options.check = c;
-             return runSSDRealSpeed({}, options);
-         }},
-        {"SSD Random",
-         [fileBytes](double s, const WorkCheck& c) {
-             SSDRandomOptions options;
-             options.fileSize = fileBytes;
-             options.targetSeconds = s;
-             options.check = c;
-             return runSSDRandom({}, options);
-         }},
-    };
+    const std::vector<CheckedPass> rows = checkedPasses(workers, fileBytes);
 
     double worst = 1e9;
-    for (const Row& row : rows) {
+    for (const CheckedPass& row : rows) {
         std::vector<double> ratios, addedWall;
         for (int round = 0; round < rounds; ++round) {
             Sample checked, unchecked;

@@ -19,6 +19,7 @@
 #include "app/app_run_history.h"
 #include "app/history_window.h"
 #include "app/main_window.h"
+#include "app/screenshots/counting_span.h"
 #include "app/screenshots/sample_timelines.h"
 #include "app/stability_dialog.h"
 #include "app/tallyforge_commands.h"
@@ -27,7 +28,6 @@
 #include "assets/embedded_fonts.h"
 #include "cards/result_card_exporter.h"
 #include "platform/clock.h"
-#include "platform/counters_board.h"
 #include "platform/runtime_directory.h"
 #include "platform/temp_directory.h"
 #include "probes/conditions_probe.h"
@@ -218,20 +218,7 @@ const ResultRecord* standInRecord(BenchmarkID id) {
 // real timeline (a few samples) and its row offers it.
 Workload countingWorkload(const BenchmarkOutcome& result, int milliseconds) {
     return [result, milliseconds](const std::stop_token&) {
-        CountersBoard* board = currentCountersBoard();
-        if (board == nullptr) return result;
-        board->openFor(1);
-        MemberCounters* slot = board->member(0);
-        board->spanBeginning();
-        board->spanBegan(0);
-        QElapsedTimer timer;
-        timer.start();
-        std::int64_t items = 0;
-        while (timer.elapsed() < milliseconds) {
-            slot->items.store(++items, std::memory_order_relaxed);
-            QThread::usleep(500);
-        }
-        board->spanEnded(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        samples::countIntoBoard(milliseconds, 500);
         return result;
     };
 }

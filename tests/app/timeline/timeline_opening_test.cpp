@@ -15,13 +15,13 @@
 
 #include "app/history_window.h"
 #include "app/main_window.h"
+#include "app/screenshots/counting_span.h"
 #include "app/screenshots/sample_timelines.h"
 #include "app/timeline_plot_view.h"
 #include "app/timeline_window.h"
 #include "history/history_test_support.h"
 #include "history/machine_identity.h"
 #include "history/run_entry.h"
-#include "platform/counters_board.h"
 #include "platform/temp_directory.h"
 #include "probes/conditions_probe.h"
 #include "run/benchmark_store.h"
@@ -49,20 +49,7 @@ bool waitUntil(const std::function<bool()>& done, int milliseconds = 20000) {
 // A timed loop of about 0.7 s that counts its work into the pass's board, as a workload does,
 // so the pass keeps a real timeline of a few samples.
 BenchmarkOutcome countingPass(const std::stop_token&) {
-    CountersBoard* board = currentCountersBoard();
-    if (board == nullptr) return BenchmarkOutcome::failed("no counters board");
-    board->openFor(1);
-    MemberCounters* slot = board->member(0);
-    board->spanBeginning();
-    board->spanBegan(0);
-    QElapsedTimer timer;
-    timer.start();
-    std::int64_t items = 0;
-    while (timer.elapsed() < 700) {
-        slot->items.store(++items, std::memory_order_relaxed);
-        QThread::usleep(200);
-    }
-    board->spanEnded(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    if (!samples::countIntoBoard(700, 200)) return BenchmarkOutcome::failed("no counters board");
     return {OutcomeStatus::ok, 1234, {"Multi-Core", "1.2", "M rounds/s"}, std::nullopt, 0.7, "done"};
 }
 

@@ -464,6 +464,16 @@ struct TimelineShot {
     int stepsBack;  // samples back from the newest for the rule; < 0: none chosen
 };
 
+// Prints what a shot saved, or says which one failed; the failures it adds (0 or 1).
+int reported(const char* name, bool saved, const QString& paths) {
+    if (!saved) {
+        std::fprintf(stderr, "tallyforge-screenshots: %s failed\n", name);
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(paths));
+    return 0;
+}
+
 int renderTimelineShots(const QString& directory, const QString& suffix) {
     static const TimelineShot table[] = {
         {"timeline-cpu-multi-core", BenchmarkID::cpuFloating, 24},
@@ -486,12 +496,7 @@ int renderTimelineShots(const QString& directory, const QString& suffix) {
         }
         settle(200);
         const QString path = QDir(directory).filePath(QLatin1String(shot.name) + suffix + ".png");
-        if (view->grab().save(path)) {
-            std::printf("%s\n", qPrintable(path));
-        } else {
-            std::fprintf(stderr, "tallyforge-screenshots: %s failed\n", shot.name);
-            ++failures;
-        }
+        failures += reported(shot.name, view->grab().save(path), path);
         view->close();
     }
     return failures;
@@ -527,43 +532,23 @@ int renderShots(const QString& directory, const QStringList& only) {
         settle(350);
         const QString path = QDir(directory).filePath(QLatin1String(shot.name) + suffix + ".png");
         const QPixmap picture = !reached ? QPixmap() : shot.picture ? shot.picture(window) : window.grab();
-        if (picture.isNull() || !picture.save(path)) {
-            std::fprintf(stderr, "tallyforge-screenshots: %s failed\n", shot.name);
-            ++failures;
-        } else {
-            std::printf("%s\n", qPrintable(path));
-        }
+        failures += reported(shot.name, !picture.isNull() && picture.save(path), path);
         state.stop();
         waitUntil([&] { return !state.isRunActive(); });
     }
     if (only.isEmpty() || only.contains(QLatin1String("timeline"))) {
         const QString path = QDir(directory).filePath(QStringLiteral("main-timeline-link") + suffix + ".png");
-        if (renderTimelineLinkShot(path)) {
-            std::printf("%s\n", qPrintable(path));
-        } else {
-            std::fprintf(stderr, "tallyforge-screenshots: main-timeline-link failed\n");
-            ++failures;
-        }
+        failures += reported("main-timeline-link", renderTimelineLinkShot(path), path);
         failures += renderTimelineShots(directory, suffix);
     }
     if (only.isEmpty() || only.contains(QLatin1String("history"))) {
         const QString path = QDir(directory).filePath(QStringLiteral("history") + suffix + ".png");
-        if (renderHistoryShot(path)) {
-            std::printf("%s\n", qPrintable(path));
-        } else {
-            std::fprintf(stderr, "tallyforge-screenshots: history failed\n");
-            ++failures;
-        }
+        failures += reported("history", renderHistoryShot(path), path);
     }
     if (only.isEmpty() || only.contains(QLatin1String("stability-history"))) {
         const QString path = QDir(directory).filePath(QStringLiteral("history-stability.png"));
         const QString card = QDir(directory).filePath(QStringLiteral("card-stability-test.png"));
-        if (renderStabilityHistoryShot(path, card)) {
-            std::printf("%s\n%s\n", qPrintable(path), qPrintable(card));
-        } else {
-            std::fprintf(stderr, "tallyforge-screenshots: stability-history failed\n");
-            ++failures;
-        }
+        failures += reported("stability-history", renderStabilityHistoryShot(path, card), path + '\n' + card);
     }
     return failures == 0 ? 0 : 1;
 }

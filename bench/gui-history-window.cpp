@@ -18,6 +18,7 @@
 #include "app/history_window.h"
 #include "app/main_window.h"
 #include "assets/embedded_fonts.h"
+#include "gui_wait.h"
 #include "platform/memory_release.h"
 #include "run/benchmark_store.h"
 #include "ui/qt_scheduler.h"
@@ -73,16 +74,7 @@ public:
     }
 };
 
-template <class Done>
-bool waitUntil(Done done, int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+constexpr int kSlice = 5;  // milliseconds of events at a time while waiting
 
 }  // namespace
 
@@ -98,7 +90,7 @@ int main(int argc, char** argv) {
     });
     app::MainWindow main(std::move(store), ui::ResultCardActions{});
     main.show();
-    waitUntil([] { return false; }, 600);  // the main window painted and settled
+    waitUntil([] { return false; }, 600, kSlice);  // the main window painted and settled
     const long baseline = residentKB();
     const long anonymous = statusKB("RssAnon"), files = statusKB("RssFile"), shared = statusKB("RssShmem");
 
@@ -110,13 +102,13 @@ int main(int argc, char** argv) {
     controller.show();
     app::HistoryView* view = controller.window();
     view->plot()->installEventFilter(&watch);
-    if (!waitUntil([&] { return watch.painted > 0; }, 30000)) {
+    if (!waitUntil([&] { return watch.painted > 0; }, 30000, kSlice)) {
         std::fprintf(stderr, "gui-history-window: the plot was never painted with points\n");
         return 1;
     }
     const double opened = timer.nsecsElapsed() / 1e6;
-    waitUntil([&] { return view->runList()->rowCount() > 0; }, 30000);
-    waitUntil([] { return false; }, 300);  // the list painted too
+    waitUntil([&] { return view->runList()->rowCount() > 0; }, 30000, kSlice);
+    waitUntil([] { return false; }, 300, kSlice);  // the list painted too
     const long window = residentKB();
     // With TALLYFORGE_BENCH_MAPPINGS set, the growth by mapping on stderr: which library's code
     // the window paged in.

@@ -20,6 +20,7 @@
 #include "app/timeline_plot_view.h"
 #include "app/timeline_window.h"
 #include "assets/embedded_fonts.h"
+#include "gui_wait.h"
 #include "platform/runtime_directory.h"
 #include "run/benchmark_store.h"
 #include "ui/qt_scheduler.h"
@@ -40,16 +41,7 @@ public:
     }
 };
 
-template <class Done>
-bool waitUntil(Done done, int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
+constexpr int kSlice = 1;  // milliseconds of events at a time while waiting
 
 const QSize kSize(1120, 720);
 
@@ -69,7 +61,7 @@ double openTimeline(const std::string& text) {
     view->plot()->installEventFilter(&watch);
     view->setRun(std::move(*entries), QStringLiteral("Run 12"), BenchmarkID::cpuFloating);
     view->show();
-    if (!waitUntil([&] { return watch.painted; }, 10000)) return -1;
+    if (!waitUntil([&] { return watch.painted; }, 10000, kSlice)) return -1;
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -81,7 +73,7 @@ double openReference() {
     PaintWatch watch;
     label->installEventFilter(&watch);
     label->show();
-    if (!waitUntil([&] { return watch.painted; }, 10000)) return -1;
+    if (!waitUntil([&] { return watch.painted; }, 10000, kSlice)) return -1;
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -110,7 +102,7 @@ int main(int argc, char** argv) {
                                          }),
         ui::ResultCardActions{});
     main.show();
-    waitUntil([] { return false; }, 600);  // painted and settled
+    waitUntil([] { return false; }, 600, kSlice);  // painted and settled
     const double first = openTimeline(text);
     if (first < 0 || openReference() < 0) {
         std::fprintf(stderr, "gui-timeline-window: a window was never painted\n");

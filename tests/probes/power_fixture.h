@@ -26,6 +26,18 @@ inline std::filesystem::path fixtureTree(const std::string& name) {
     return std::filesystem::path(TALLYFORGE_POWER_FIXTURES) / name;
 }
 
+// Files the fixture trees hold, as a test names them to change their values.
+namespace Files {
+inline const std::string kZone0 = "sys/class/powercap/intel-rapl:0/energy_uj";
+inline const std::string kZone00 = "sys/class/powercap/intel-rapl:0:0/energy_uj";
+inline const std::string kZone01 = "sys/class/powercap/intel-rapl:0:1/energy_uj";
+inline const std::string kZone1 = "sys/class/powercap/intel-rapl:1/energy_uj";
+inline const std::string kZone10 = "sys/class/powercap/intel-rapl:1:0/energy_uj";
+inline const std::string kZone11 = "sys/class/powercap/intel-rapl:1:1/energy_uj";
+inline const std::string kAMDGPU = "sys/class/hwmon/hwmon1/power1_average";
+inline const std::string kBattery = "sys/class/power_supply/BAT0/";
+}  // namespace Files
+
 class CopiedTree {
 public:
     explicit CopiedTree(const std::string& fixture) {

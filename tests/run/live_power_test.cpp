@@ -61,13 +61,7 @@ TEST_P(LivePowerOnFixtures, GivesTheBasisPowerBetweenTwoReadings) {
     EXPECT_EQ(seen, expected);
 }
 
-const std::string kZone0 = "sys/class/powercap/intel-rapl:0/energy_uj";
-const std::string kZone00 = "sys/class/powercap/intel-rapl:0:0/energy_uj";
-const std::string kZone01 = "sys/class/powercap/intel-rapl:0:1/energy_uj";
-const std::string kZone1 = "sys/class/powercap/intel-rapl:1/energy_uj";
-const std::string kZone10 = "sys/class/powercap/intel-rapl:1:0/energy_uj";
-const std::string kAMDGPU = "sys/class/hwmon/hwmon1/power1_average";
-const std::string kBattery = "sys/class/power_supply/BAT0/";
+using namespace PowerTest::Files;
 
 INSTANTIATE_TEST_SUITE_P(
     FixtureTrees, LivePowerOnFixtures,

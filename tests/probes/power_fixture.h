@@ -38,18 +38,34 @@ inline const std::string kAMDGPU = "sys/class/hwmon/hwmon1/power1_average";
 inline const std::string kBattery = "sys/class/power_supply/BAT0/";
 }  // namespace Files
 
+// A scratch directory of this process's own below the user's temporary directory, named from
+// `prefix`; empty (and the test failed) when it cannot be made.
+inline ScratchDirectory scratchTree(const std::string& prefix) {
+    static std::atomic<int> serial{0};
+    auto made = createScratchDirectory(
+        userTemporaryDirectory(), prefix + "-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+    if (!made) {
+        ADD_FAILURE() << made.error().description;
+        return {};
+    }
+    return std::move(*made);
+}
+
+// Writes `value` (and a newline, as sysfs does) to `target` in one step (beside it, then renamed
+// over it), so a reader on another thread sees the old value or the new one, never half of one.
+inline void replaceFile(const std::filesystem::path& target, const std::string& value) {
+    const std::filesystem::path staged = target.string() + ".new";
+    {
+        std::ofstream out(staged, std::ios::trunc);
+        out << value << '\n';
+    }
+    std::rename(staged.c_str(), target.c_str());
+}
+
 class CopiedTree {
 public:
-    explicit CopiedTree(const std::string& fixture) {
-        static std::atomic<int> serial{0};
-        auto made = createScratchDirectory(
-            userTemporaryDirectory(),
-            "tallyforge-power-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-        if (!made) {
-            ADD_FAILURE() << made.error().description;
-            return;
-        }
-        directory_ = std::move(*made);
+    explicit CopiedTree(const std::string& fixture) : directory_(scratchTree("tallyforge-power")) {
+        if (directory_.path().empty()) return;
         std::error_code error;
         std::filesystem::copy(fixtureTree(fixture), directory_.path(),
                               std::filesystem::copy_options::recursive, error);
@@ -73,13 +89,7 @@ public:
     // Replaces `relative` in one step (write beside it, then rename over it), so a reader on
     // another thread sees the old value or the new one, never half of one.
     void replace(const std::string& relative, const std::string& value) const {
-        const std::filesystem::path target = file(relative);
-        const std::filesystem::path staged = target.string() + ".new";
-        {
-            std::ofstream out(staged, std::ios::trunc);
-            out << value << '\n';
-        }
-        std::rename(staged.c_str(), target.c_str());
+        replaceFile(file(relative), value);
     }
 
 private:

@@ -3,19 +3,16 @@
 // draws a constant power: each pass's energy and mean power, the score per watt, the timeline's
 // watts channel, the JSON, and a machine without sources where every figure is absent.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 
 #include "platform/clock.h"
 #include "platform/temp_directory.h"
+#include "probes/power_fixture.h"
 #include "run/condition_notes.h"
 #include "run/conditions_json.h"
 #include "run/production_workloads.h"
@@ -36,27 +33,14 @@ constexpr const char* kCounter = "sys/class/powercap/intel-rapl:0/energy_uj";
 // A sysfs tree of its own in a scratch directory, removed with it.
 class PowerTree {
 public:
-    PowerTree() {
-        static std::atomic<int> serial{0};
-        auto made = createScratchDirectory(
-            userTemporaryDirectory(),
-            "tallyforge-pass-power-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-        if (!made) {
-            ADD_FAILURE() << made.error().description;
-            return;
-        }
-        directory_ = std::move(*made);
-    }
+    PowerTree() : directory_(PowerTest::scratchTree("tallyforge-pass-power")) {}
 
     std::string root() const { return directory_.path().string(); }
 
     void write(const std::string& relative, const std::string& value) const {
         const fs::path target = directory_.path() / relative;
         fs::create_directories(target.parent_path());
-        // Beside it, then renamed over it: a reader on another thread sees one value or the other.
-        const fs::path staged = target.string() + ".new";
-        std::ofstream(staged, std::ios::trunc) << value << '\n';
-        std::rename(staged.c_str(), target.c_str());
+        PowerTest::replaceFile(target, value);  // a reader on another thread sees one value or the other
     }
 
     // One RAPL package; with `gpu`, an amdgpu card reporting its average power too.

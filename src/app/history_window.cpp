@@ -165,6 +165,21 @@ ReadTrend readTrend(BenchmarkID benchmark) {
     return read;
 }
 
+// One run's stored record, with the history closed again; or why it cannot be had.
+struct ReadDocument {
+    std::optional<std::string> document;
+    QString problem;
+};
+
+ReadDocument readRunDocument(std::int64_t runID) {
+    auto opened = openHistory();
+    if (!opened.history) return {std::nullopt, std::move(opened.problem)};
+    auto document = opened.history->document(runID);
+    if (!document || !*document)
+        return {std::nullopt, QStringLiteral("Run %1 cannot be read from the history.").arg(runID)};
+    return {std::move(**document), {}};
+}
+
 struct ReadLoops {
     std::optional<StabilityLoops> loops;
     QString problem;
@@ -172,18 +187,11 @@ struct ReadLoops {
 
 ReadLoops readLoops(std::int64_t runID, BenchmarkID benchmark) {
     ReadLoops read;
-    {
-        auto opened = openHistory();
-        read.problem = opened.problem;
-        if (opened.history) {
-            auto document = opened.history->document(runID);
-            if (!document || !*document) {
-                read.problem = QStringLiteral("Run %1 cannot be read from the history.").arg(runID);
-            } else {
-                read.loops = stabilityLoopsOf(**document, benchmark);
-                if (!read.loops) read.problem = QStringLiteral("Run %1 holds no loops to show.").arg(runID);
-            }
-        }
+    if (auto stored = readRunDocument(runID); !stored.document) {
+        read.problem = std::move(stored.problem);
+    } else {
+        read.loops = stabilityLoopsOf(*stored.document, benchmark);
+        if (!read.loops) read.problem = QStringLiteral("Run %1 holds no loops to show.").arg(runID);
     }
     returnFreeMemoryToSystem();
     return read;
@@ -224,25 +232,18 @@ struct ReadTimelines {
 
 ReadTimelines readTimelines(std::int64_t runID) {
     ReadTimelines read;
-    {
-        auto opened = openHistory();
-        read.problem = opened.problem;
-        if (opened.history) {
-            auto document = opened.history->document(runID);
-            if (!document || !*document) {
-                read.problem = QStringLiteral("Run %1 cannot be read from the history.").arg(runID);
-            } else if (auto entries = timelineEntries(**document); !entries) {
-                read.problem = QStringLiteral("Run %1's record cannot be read: ").arg(runID) +
-                               paint::qtext(entries.error());
-            } else if (entries->empty()) {
-                read.problem = QStringLiteral(
-                                   "Run %1 kept no timelines: it was made before they were recorded, "
-                                   "or none of its benchmarks finished.")
-                                   .arg(runID);
-            } else {
-                read.entries = std::move(*entries);
-            }
-        }
+    if (auto stored = readRunDocument(runID); !stored.document) {
+        read.problem = std::move(stored.problem);
+    } else if (auto entries = timelineEntries(*stored.document); !entries) {
+        read.problem =
+            QStringLiteral("Run %1's record cannot be read: ").arg(runID) + paint::qtext(entries.error());
+    } else if (entries->empty()) {
+        read.problem = QStringLiteral(
+                           "Run %1 kept no timelines: it was made before they were recorded, "
+                           "or none of its benchmarks finished.")
+                           .arg(runID);
+    } else {
+        read.entries = std::move(*entries);
     }
     returnFreeMemoryToSystem();
     return read;

@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
-#include <cmath>
 
 #include "app/chart_accessible.h"
 #include "look/app_theme.h"
@@ -19,10 +18,6 @@ namespace plot = look::plot;
 namespace paint = look::paint;
 
 constexpr double kRingRadius = 4;
-
-bool finite(QPointF point) {
-    return std::isfinite(point.x()) && std::isfinite(point.y());
-}
 
 QString stripLegend(const Timeline& timeline) {
     if (timeline.samples.empty()) return {};
@@ -174,8 +169,8 @@ void TimelinePlotView::paintEvent(QPaintEvent*) {
         plot::drawCursorRule(painter, span, g.sampleX[*chosen_]);
         for (const TimelineLane& lane : g.lanes) {
             for (const TimelineCurve& curve : lane.curves) {
-                const QPointF centre = curve.points[*chosen_].centre;
-                if (finite(centre)) plot::drawHoverRing(painter, centre, kRingRadius);
+                const plot::PlacedPoint& point = curve.points[*chosen_];
+                if (plot::isPlaced(point)) plot::drawHoverRing(painter, point.centre, kRingRadius);
             }
         }
     }

@@ -40,7 +40,7 @@ void HistoryPlotView::setTrend(std::vector<TrendPoint> points, BenchmarkID bench
     message_ = std::move(message);
     loopsOf_.reset();
     failedLoops_ = 0;
-    geometry_.reset();
+    replot();
     hovered_.reset();
     setAccessibleName(name());
     describe();
@@ -54,7 +54,7 @@ void HistoryPlotView::setLoops(std::vector<TrendPoint> points, BenchmarkID bench
     message_ = QStringLiteral("No loop of this test scored.");
     loopsOf_ = runID;
     failedLoops_ = failedLoops;
-    geometry_.reset();
+    replot();
     hovered_.reset();
     setAccessibleName(name());
     describe();
@@ -74,8 +74,13 @@ const PlotGeometry& HistoryPlotView::geometry() const {
     return *geometry_;
 }
 
-void HistoryPlotView::resizeEvent(QResizeEvent* event) {
+void HistoryPlotView::replot() {
     geometry_.reset();
+    picture_ = QPixmap();
+}
+
+void HistoryPlotView::resizeEvent(QResizeEvent* event) {
+    replot();
     QWidget::resizeEvent(event);
 }
 
@@ -152,8 +157,25 @@ void HistoryPlotView::focusOutEvent(QFocusEvent* event) {
 }
 
 void HistoryPlotView::paintEvent(QPaintEvent*) {
+    // Thousands of runs take a while to draw, and the pointer repaints around its ring at every
+    // move: the plot is drawn once per change of the points, the size or the screen's scale, and
+    // only the ring and the focus frame per paint.
+    const double ratio = devicePixelRatioF();
+    if (picture_.isNull() || picture_.devicePixelRatio() != ratio) {
+        picture_ = QPixmap((QSizeF(size()) * ratio).toSize());
+        picture_.setDevicePixelRatio(ratio);
+        picture_.fill(AppTheme::background());
+        QPainter painter(&picture_);
+        paint(painter, size(), geometry());
+    }
     QPainter painter(this);
-    paint(painter, size(), geometry(), {.hovered = hovered_, .focused = hasFocus()});
+    painter.drawPixmap(0, 0, picture_);
+    if (hasFocus()) plot::drawFocusFrame(painter, size());
+    if (hovered_ && *hovered_ < geometry().points.size()) {
+        painter.translate(0, titleHeight);
+        plot::drawHoverRing(painter, geometry().points[*hovered_].centre,
+                            dotRadius(geometry().points.size()) + 5);
+    }
 }
 
 QImage HistoryPlotView::image(QSize size) const {
@@ -161,19 +183,17 @@ QImage HistoryPlotView::image(QSize size) const {
     QImage picture(size, QImage::Format_ARGB32_Premultiplied);
     picture.fill(AppTheme::background());
     QPainter painter(&picture);
-    paint(painter, size, plotGeometry(points_, QSizeF(size.width(), size.height() - titleHeight)), {});
+    paint(painter, size, plotGeometry(points_, QSizeF(size.width(), size.height() - titleHeight)));
     return picture;
 }
 
-void HistoryPlotView::paint(QPainter& painter, QSizeF size, const PlotGeometry& geometry, Marks marks) const {
+void HistoryPlotView::paint(QPainter& painter, QSizeF size, const PlotGeometry& geometry) const {
     plot::drawPanel(painter, size);
     const QColor accent =
         plot::seriesColour(plot::Series::score, look::paint::categoryColor(category(benchmark_)));
     plot::drawTitleStrip(painter, size, kPlotRightMargin, icon(benchmark_), name(), accent,
                          loopsOf_ ? QStringLiteral("one point per loop, at the time it started")
                                   : QStringLiteral("bar: spread of the passes    ring: settings changed"));
-    if (marks.focused) plot::drawFocusFrame(painter, size);
-
     painter.translate(0, titleHeight);
     const QRectF area = geometry.area;
     if (points_.empty()) {
@@ -202,8 +222,6 @@ void HistoryPlotView::paint(QPainter& painter, QSizeF size, const PlotGeometry& 
     for (std::size_t i = 0; i < geometry.points.size(); ++i) {
         if (geometry.marked[i]) plot::stamp(painter, ring, geometry.points[i].centre);
     }
-    if (marks.hovered && *marks.hovered < geometry.points.size())
-        plot::drawHoverRing(painter, geometry.points[*marks.hovered].centre, radius + 5);
 }
 
 }  // namespace tallyforge::app

@@ -5,6 +5,7 @@
 // plot's name, a summary of what it shows and the chosen run.
 
 #include <QImage>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 #include <cstddef>
@@ -50,12 +51,11 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    struct Marks {
-        std::optional<std::size_t> hovered;
-        bool focused = false;
-    };
-    void paint(QPainter& painter, QSizeF size, const PlotGeometry& geometry, Marks marks) const;
+    // The plot without the chosen run's ring or the focus frame.
+    void paint(QPainter& painter, QSizeF size, const PlotGeometry& geometry) const;
     const PlotGeometry& geometry() const;
+    // Forgets the geometry and the picture drawn from it, when the points or the size change.
+    void replot();
     // Chooses `index` (none: nothing), repainting only around the old and the new ring.
     void choose(std::optional<std::size_t> index);
     void updateHovered();
@@ -68,6 +68,7 @@ private:
     BenchmarkID benchmark_ = BenchmarkID::cpuInteger;
     QString message_;                               // shown instead of a plot when there are no points
     mutable std::optional<PlotGeometry> geometry_;  // for the current size
+    QPixmap picture_;  // the plot without the marks, for the current points and size
     std::optional<std::size_t> hovered_;
     std::optional<std::int64_t> loopsOf_;
     int failedLoops_ = 0;

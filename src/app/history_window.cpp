@@ -2,12 +2,10 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -21,6 +19,7 @@
 #include "app/chart_window_header.h"
 #include "app/history_loops.h"
 #include "app/info_window_parts.h"
+#include "app/png_export.h"
 #include "app/timeline_entries.h"
 #include "app/timeline_window.h"
 #include "assets/app_icon.h"
@@ -470,16 +469,7 @@ void HistoryView::showComparison(std::int64_t before, std::int64_t after,
 }
 
 QString HistoryView::exportPlot(const QString& path) const {
-    const QImage picture = plot_->image();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-    if (!picture.save(&file, "PNG")) {
-        file.cancelWriting();
-        return QStringLiteral("Cannot encode the plot as PNG.");
-    }
-    if (!file.commit()) return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-    return {};
+    return savePng(plot_->image(), path, QStringLiteral("the plot"));
 }
 
 void HistoryView::showTimeline() {
@@ -507,11 +497,10 @@ void HistoryView::showTimeline() {
 }
 
 void HistoryView::askForExport() {
-    const QString name = benchmarks_->currentData().toString() + QStringLiteral("-history.png");
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Trend Plot"), name,
-                                                QStringLiteral("PNG image (*.png)"));
+    const QString path =
+        askForPngPath(this, QStringLiteral("Export Trend Plot"),
+                      benchmarks_->currentData().toString() + QStringLiteral("-history.png"));
     if (path.isEmpty()) return;
-    if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) path += QStringLiteral(".png");
     if (const QString problem = exportPlot(path); !problem.isEmpty())
         QMessageBox::warning(this, QStringLiteral("Export Trend Plot"), problem);
 }

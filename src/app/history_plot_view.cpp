@@ -1,13 +1,9 @@
 #include "app/history_plot_view.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
-#include "app/chart_accessible.h"
 #include "look/app_theme.h"
 #include "look/paint_kit.h"
 #include "look/plot_painting.h"
@@ -25,10 +21,7 @@ double dotRadius(std::size_t count) {
 
 }  // namespace
 
-HistoryPlotView::HistoryPlotView(QWidget* parent) : QWidget(parent) {
-    presentAsChart(*this);
-    setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
+HistoryPlotView::HistoryPlotView(QWidget* parent) : ChosenPointView(parent) {
     setMinimumSize(480, 220);
     setObjectName(QStringLiteral("historyPlot"));
     setAccessibleName(QStringLiteral("Trend plot"));
@@ -41,7 +34,7 @@ void HistoryPlotView::setTrend(std::vector<TrendPoint> points, BenchmarkID bench
     loopsOf_.reset();
     failedLoops_ = 0;
     replot();
-    hovered_.reset();
+    forgetChosen();
     setAccessibleName(name());
     describe();
     update();
@@ -55,7 +48,7 @@ void HistoryPlotView::setLoops(std::vector<TrendPoint> points, BenchmarkID bench
     loopsOf_ = runID;
     failedLoops_ = failedLoops;
     replot();
-    hovered_.reset();
+    forgetChosen();
     setAccessibleName(name());
     describe();
     update();
@@ -84,76 +77,26 @@ void HistoryPlotView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
 }
 
-QString HistoryPlotView::hoverText(QPointF position) const {
-    const auto index = pointAt(geometry(), position - QPointF(0, titleHeight));
-    return index ? pointText(*index) : QString();
+std::optional<std::size_t> HistoryPlotView::indexAt(QPointF position) const {
+    return pointAt(geometry(), position);
 }
 
-void HistoryPlotView::updateHovered() {
-    if (!hovered_ || *hovered_ >= geometry().points.size()) return;
+QRect HistoryPlotView::marksArea(std::size_t index) const {
+    if (index >= geometry().points.size()) return {};
     // The ring's radius (at most 8.5) and its pen, with a pixel to spare for antialiasing.
     constexpr double reach = 11;
-    const QPointF centre = geometry().points[*hovered_].centre + QPointF(0, titleHeight);
-    update(QRectF(centre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)).toAlignedRect());
+    const QPointF centre = geometry().points[index].centre + QPointF(0, titleHeight);
+    return QRectF(centre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)).toAlignedRect();
 }
 
-void HistoryPlotView::choose(std::optional<std::size_t> index) {
-    if (index == hovered_) return;
-    updateHovered();
-    hovered_ = index;
-    updateHovered();
-    describe();
+QPointF HistoryPlotView::tipAt(std::size_t index) const {
+    return geometry().points[index].centre + QPointF(0, titleHeight + dotRadius(points_.size()) + 6);
 }
 
-void HistoryPlotView::describe() {
-    QString text = loopsOf_ ? loopsPlotSummary(benchmark_, *loopsOf_, points_, failedLoops_)
-                            : plotSummary(benchmark_, points_);
-    if (points_.empty() && !message_.isEmpty() && !loopsOf_) text = message_;
-    if (hovered_ && *hovered_ < points_.size())
-        text += QStringLiteral(" Chosen: ") +
-                pointText(*hovered_).replace(QLatin1Char('\n'), QStringLiteral("; ")) + QLatin1Char('.');
-    setAccessibleDescription(text);
-}
-
-void HistoryPlotView::mouseMoveEvent(QMouseEvent* event) {
-    const auto index = pointAt(geometry(), event->position() - QPointF(0, titleHeight));
-    choose(index);
-    if (index) {
-        QToolTip::showText(event->globalPosition().toPoint(), pointText(*index), this);
-    } else {
-        QToolTip::hideText();
-    }
-}
-
-void HistoryPlotView::leaveEvent(QEvent* event) {
-    if (!hasFocus()) choose(std::nullopt);
-    QWidget::leaveEvent(event);
-}
-
-void HistoryPlotView::keyPressEvent(QKeyEvent* event) {
-    const std::optional<plot::Step> step = plot::stepForKey(event->key(), event->modifiers());
-    if (!step || points_.empty()) {
-        QWidget::keyPressEvent(event);  // Esc, Tab and the window's keys go on
-        return;
-    }
-    choose(plot::stepped(hovered_, points_.size(), *step));
-    // The values below the ring, as the pointer's tooltip would be, never over the point itself.
-    const QPointF below =
-        geometry().points[*hovered_].centre + QPointF(0, titleHeight + dotRadius(points_.size()) + 6);
-    QToolTip::showText(mapToGlobal(below.toPoint()), pointText(*hovered_), this);
-    event->accept();
-}
-
-void HistoryPlotView::focusInEvent(QFocusEvent* event) {
-    update();
-    QWidget::focusInEvent(event);
-}
-
-void HistoryPlotView::focusOutEvent(QFocusEvent* event) {
-    choose(std::nullopt);
-    QToolTip::hideText();
-    update();
-    QWidget::focusOutEvent(event);
+QString HistoryPlotView::summary() const {
+    if (points_.empty() && !message_.isEmpty() && !loopsOf_) return message_;
+    return loopsOf_ ? loopsPlotSummary(benchmark_, *loopsOf_, points_, failedLoops_)
+                    : plotSummary(benchmark_, points_);
 }
 
 void HistoryPlotView::paintEvent(QPaintEvent*) {
@@ -171,9 +114,9 @@ void HistoryPlotView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawPixmap(0, 0, picture_);
     if (hasFocus()) plot::drawFocusFrame(painter, size());
-    if (hovered_ && *hovered_ < geometry().points.size()) {
+    if (const auto chosen = this->chosen(); chosen && *chosen < geometry().points.size()) {
         painter.translate(0, titleHeight);
-        plot::drawHoverRing(painter, geometry().points[*hovered_].centre,
+        plot::drawHoverRing(painter, geometry().points[*chosen].centre,
                             dotRadius(geometry().points.size()) + 5);
     }
 }

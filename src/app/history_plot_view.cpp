@@ -1,13 +1,9 @@
 #include "app/history_plot_view.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
-#include "app/chart_accessible.h"
 #include "look/app_theme.h"
 #include "look/paint_kit.h"
 #include "look/plot_painting.h"
@@ -25,10 +21,7 @@ double dotRadius(std::size_t count) {
 
 }  // namespace
 
-HistoryPlotView::HistoryPlotView(QWidget* parent) : QWidget(parent) {
-    presentAsChart(*this);
-    setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
+HistoryPlotView::HistoryPlotView(QWidget* parent) : ChosenPointView(parent) {
     setMinimumSize(480, 220);
     setObjectName(QStringLiteral("historyPlot"));
     setAccessibleName(QStringLiteral("Trend plot"));
@@ -40,8 +33,8 @@ void HistoryPlotView::setTrend(std::vector<TrendPoint> points, BenchmarkID bench
     message_ = std::move(message);
     loopsOf_.reset();
     failedLoops_ = 0;
-    geometry_.reset();
-    hovered_.reset();
+    replot();
+    forgetChosen();
     setAccessibleName(name());
     describe();
     update();
@@ -54,8 +47,8 @@ void HistoryPlotView::setLoops(std::vector<TrendPoint> points, BenchmarkID bench
     message_ = QStringLiteral("No loop of this test scored.");
     loopsOf_ = runID;
     failedLoops_ = failedLoops;
-    geometry_.reset();
-    hovered_.reset();
+    replot();
+    forgetChosen();
     setAccessibleName(name());
     describe();
     update();
@@ -74,86 +67,58 @@ const PlotGeometry& HistoryPlotView::geometry() const {
     return *geometry_;
 }
 
-void HistoryPlotView::resizeEvent(QResizeEvent* event) {
+void HistoryPlotView::replot() {
     geometry_.reset();
+    picture_ = QPixmap();
+}
+
+void HistoryPlotView::resizeEvent(QResizeEvent* event) {
+    replot();
     QWidget::resizeEvent(event);
 }
 
-QString HistoryPlotView::hoverText(QPointF position) const {
-    const auto index = pointAt(geometry(), position - QPointF(0, titleHeight));
-    return index ? pointText(*index) : QString();
+std::optional<std::size_t> HistoryPlotView::indexAt(QPointF position) const {
+    return pointAt(geometry(), position);
 }
 
-void HistoryPlotView::updateHovered() {
-    if (!hovered_ || *hovered_ >= geometry().points.size()) return;
+QRect HistoryPlotView::marksArea(std::size_t index) const {
+    if (index >= geometry().points.size()) return {};
     // The ring's radius (at most 8.5) and its pen, with a pixel to spare for antialiasing.
     constexpr double reach = 11;
-    const QPointF centre = geometry().points[*hovered_].centre + QPointF(0, titleHeight);
-    update(QRectF(centre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)).toAlignedRect());
+    const QPointF centre = geometry().points[index].centre + QPointF(0, titleHeight);
+    return QRectF(centre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)).toAlignedRect();
 }
 
-void HistoryPlotView::choose(std::optional<std::size_t> index) {
-    if (index == hovered_) return;
-    updateHovered();
-    hovered_ = index;
-    updateHovered();
-    describe();
+QPointF HistoryPlotView::tipAt(std::size_t index) const {
+    return geometry().points[index].centre + QPointF(0, titleHeight + dotRadius(points_.size()) + 6);
 }
 
-void HistoryPlotView::describe() {
-    QString text = loopsOf_ ? loopsPlotSummary(benchmark_, *loopsOf_, points_, failedLoops_)
-                            : plotSummary(benchmark_, points_);
-    if (points_.empty() && !message_.isEmpty() && !loopsOf_) text = message_;
-    if (hovered_ && *hovered_ < points_.size())
-        text += QStringLiteral(" Chosen: ") +
-                pointText(*hovered_).replace(QLatin1Char('\n'), QStringLiteral("; ")) + QLatin1Char('.');
-    setAccessibleDescription(text);
-}
-
-void HistoryPlotView::mouseMoveEvent(QMouseEvent* event) {
-    const auto index = pointAt(geometry(), event->position() - QPointF(0, titleHeight));
-    choose(index);
-    if (index) {
-        QToolTip::showText(event->globalPosition().toPoint(), pointText(*index), this);
-    } else {
-        QToolTip::hideText();
-    }
-}
-
-void HistoryPlotView::leaveEvent(QEvent* event) {
-    if (!hasFocus()) choose(std::nullopt);
-    QWidget::leaveEvent(event);
-}
-
-void HistoryPlotView::keyPressEvent(QKeyEvent* event) {
-    const std::optional<plot::Step> step = plot::stepForKey(event->key(), event->modifiers());
-    if (!step || points_.empty()) {
-        QWidget::keyPressEvent(event);  // Esc, Tab and the window's keys go on
-        return;
-    }
-    choose(plot::stepped(hovered_, points_.size(), *step));
-    // The values below the ring, as the pointer's tooltip would be, never over the point itself.
-    const QPointF below =
-        geometry().points[*hovered_].centre + QPointF(0, titleHeight + dotRadius(points_.size()) + 6);
-    QToolTip::showText(mapToGlobal(below.toPoint()), pointText(*hovered_), this);
-    event->accept();
-}
-
-void HistoryPlotView::focusInEvent(QFocusEvent* event) {
-    update();
-    QWidget::focusInEvent(event);
-}
-
-void HistoryPlotView::focusOutEvent(QFocusEvent* event) {
-    choose(std::nullopt);
-    QToolTip::hideText();
-    update();
-    QWidget::focusOutEvent(event);
+QString HistoryPlotView::summary() const {
+    if (points_.empty() && !message_.isEmpty() && !loopsOf_) return message_;
+    return loopsOf_ ? loopsPlotSummary(benchmark_, *loopsOf_, points_, failedLoops_)
+                    : plotSummary(benchmark_, points_);
 }
 
 void HistoryPlotView::paintEvent(QPaintEvent*) {
+    // Thousands of runs take a while to draw, and the pointer repaints around its ring at every
+    // move: the plot is drawn once per change of the points, the size or the screen's scale, and
+    // only the ring and the focus frame per paint.
+    const double ratio = devicePixelRatioF();
+    if (picture_.isNull() || picture_.devicePixelRatio() != ratio) {
+        picture_ = QPixmap((QSizeF(size()) * ratio).toSize());
+        picture_.setDevicePixelRatio(ratio);
+        picture_.fill(AppTheme::background());
+        QPainter painter(&picture_);
+        paint(painter, size(), geometry());
+    }
     QPainter painter(this);
-    paint(painter, size(), geometry(), {.hovered = hovered_, .focused = hasFocus()});
+    painter.drawPixmap(0, 0, picture_);
+    if (hasFocus()) plot::drawFocusFrame(painter, size());
+    if (const auto chosen = this->chosen(); chosen && *chosen < geometry().points.size()) {
+        painter.translate(0, titleHeight);
+        plot::drawHoverRing(painter, geometry().points[*chosen].centre,
+                            dotRadius(geometry().points.size()) + 5);
+    }
 }
 
 QImage HistoryPlotView::image(QSize size) const {
@@ -161,19 +126,17 @@ QImage HistoryPlotView::image(QSize size) const {
     QImage picture(size, QImage::Format_ARGB32_Premultiplied);
     picture.fill(AppTheme::background());
     QPainter painter(&picture);
-    paint(painter, size, plotGeometry(points_, QSizeF(size.width(), size.height() - titleHeight)), {});
+    paint(painter, size, plotGeometry(points_, QSizeF(size.width(), size.height() - titleHeight)));
     return picture;
 }
 
-void HistoryPlotView::paint(QPainter& painter, QSizeF size, const PlotGeometry& geometry, Marks marks) const {
+void HistoryPlotView::paint(QPainter& painter, QSizeF size, const PlotGeometry& geometry) const {
     plot::drawPanel(painter, size);
     const QColor accent =
         plot::seriesColour(plot::Series::score, look::paint::categoryColor(category(benchmark_)));
     plot::drawTitleStrip(painter, size, kPlotRightMargin, icon(benchmark_), name(), accent,
                          loopsOf_ ? QStringLiteral("one point per loop, at the time it started")
                                   : QStringLiteral("bar: spread of the passes    ring: settings changed"));
-    if (marks.focused) plot::drawFocusFrame(painter, size);
-
     painter.translate(0, titleHeight);
     const QRectF area = geometry.area;
     if (points_.empty()) {
@@ -202,8 +165,6 @@ void HistoryPlotView::paint(QPainter& painter, QSizeF size, const PlotGeometry& 
     for (std::size_t i = 0; i < geometry.points.size(); ++i) {
         if (geometry.marked[i]) plot::stamp(painter, ring, geometry.points[i].centre);
     }
-    if (marks.hovered && *marks.hovered < geometry.points.size())
-        plot::drawHoverRing(painter, geometry.points[*marks.hovered].centre, radius + 5);
 }
 
 }  // namespace tallyforge::app

@@ -5,6 +5,9 @@
 // plot's name, a summary of what it shows and the chosen run.
 
 #include <QImage>
+#include <QPixmap>
+#include <QPointF>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <cstddef>
@@ -12,17 +15,15 @@
 #include <optional>
 #include <vector>
 
+#include "app/chosen_point_view.h"
 #include "app/history_plot.h"
 #include "model/benchmark_id.h"
 
 namespace tallyforge::app {
 
-class HistoryPlotView : public QWidget {
+class HistoryPlotView : public ChosenPointView {
     Q_OBJECT
 public:
-    // The strip above the plot for its title and legend; the plot's geometry starts below it.
-    static constexpr double titleHeight = 22;
-
     explicit HistoryPlotView(QWidget* parent = nullptr);
 
     void setTrend(std::vector<TrendPoint> points, BenchmarkID benchmark, QString message);
@@ -35,40 +36,33 @@ public:
     // The plot as a picture of `size` (the view's own size when empty), for export; without the
     // chosen run's ring or the focus frame.
     QImage image(QSize size = {}) const;
-    // The hover text at `position`, or empty when no point is near it.
-    QString hoverText(QPointF position) const;
-    // The run the pointer or the keyboard chose, as an index into points().
-    std::optional<std::size_t> chosen() const { return hovered_; }
+    // chosen() is an index into points().
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
+    std::size_t pointCount() const override { return points_.size(); }
+    std::optional<std::size_t> indexAt(QPointF position) const override;
+    QString pointText(std::size_t index) const override;
+    // The run's ring.
+    QRect marksArea(std::size_t index) const override;
+    // Below the ring, as the pointer's tooltip would be, never over the point itself.
+    QPointF tipAt(std::size_t index) const override;
+    QString summary() const override;
 
 private:
-    struct Marks {
-        std::optional<std::size_t> hovered;
-        bool focused = false;
-    };
-    void paint(QPainter& painter, QSizeF size, const PlotGeometry& geometry, Marks marks) const;
+    // The plot without the chosen run's ring or the focus frame.
+    void paint(QPainter& painter, QSizeF size, const PlotGeometry& geometry) const;
     const PlotGeometry& geometry() const;
-    // Chooses `index` (none: nothing), repainting only around the old and the new ring.
-    void choose(std::optional<std::size_t> index);
-    void updateHovered();
-    // The accessible description: the summary, and the chosen run's values.
-    void describe();
+    // Forgets the geometry and the picture drawn from it, when the points or the size change.
+    void replot();
     QString name() const;
-    QString pointText(std::size_t index) const;
 
     std::vector<TrendPoint> points_;
     BenchmarkID benchmark_ = BenchmarkID::cpuInteger;
     QString message_;                               // shown instead of a plot when there are no points
     mutable std::optional<PlotGeometry> geometry_;  // for the current size
-    std::optional<std::size_t> hovered_;
+    QPixmap picture_;  // the plot without the marks, for the current points and size
     std::optional<std::int64_t> loopsOf_;
     int failedLoops_ = 0;
 };

@@ -2,12 +2,10 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -21,6 +19,7 @@
 #include "app/chart_window_header.h"
 #include "app/history_loops.h"
 #include "app/info_window_parts.h"
+#include "app/png_export.h"
 #include "app/timeline_entries.h"
 #include "app/timeline_window.h"
 #include "assets/app_icon.h"
@@ -165,6 +164,21 @@ ReadTrend readTrend(BenchmarkID benchmark) {
     return read;
 }
 
+// One run's stored record, with the history closed again; or why it cannot be had.
+struct ReadDocument {
+    std::optional<std::string> document;
+    QString problem;
+};
+
+ReadDocument readRunDocument(std::int64_t runID) {
+    auto opened = openHistory();
+    if (!opened.history) return {std::nullopt, std::move(opened.problem)};
+    auto document = opened.history->document(runID);
+    if (!document || !*document)
+        return {std::nullopt, QStringLiteral("Run %1 cannot be read from the history.").arg(runID)};
+    return {std::move(**document), {}};
+}
+
 struct ReadLoops {
     std::optional<StabilityLoops> loops;
     QString problem;
@@ -172,18 +186,11 @@ struct ReadLoops {
 
 ReadLoops readLoops(std::int64_t runID, BenchmarkID benchmark) {
     ReadLoops read;
-    {
-        auto opened = openHistory();
-        read.problem = opened.problem;
-        if (opened.history) {
-            auto document = opened.history->document(runID);
-            if (!document || !*document) {
-                read.problem = QStringLiteral("Run %1 cannot be read from the history.").arg(runID);
-            } else {
-                read.loops = stabilityLoopsOf(**document, benchmark);
-                if (!read.loops) read.problem = QStringLiteral("Run %1 holds no loops to show.").arg(runID);
-            }
-        }
+    if (auto stored = readRunDocument(runID); !stored.document) {
+        read.problem = std::move(stored.problem);
+    } else {
+        read.loops = stabilityLoopsOf(*stored.document, benchmark);
+        if (!read.loops) read.problem = QStringLiteral("Run %1 holds no loops to show.").arg(runID);
     }
     returnFreeMemoryToSystem();
     return read;
@@ -224,25 +231,18 @@ struct ReadTimelines {
 
 ReadTimelines readTimelines(std::int64_t runID) {
     ReadTimelines read;
-    {
-        auto opened = openHistory();
-        read.problem = opened.problem;
-        if (opened.history) {
-            auto document = opened.history->document(runID);
-            if (!document || !*document) {
-                read.problem = QStringLiteral("Run %1 cannot be read from the history.").arg(runID);
-            } else if (auto entries = timelineEntries(**document); !entries) {
-                read.problem = QStringLiteral("Run %1's record cannot be read: ").arg(runID) +
-                               paint::qtext(entries.error());
-            } else if (entries->empty()) {
-                read.problem = QStringLiteral(
-                                   "Run %1 kept no timelines: it was made before they were recorded, "
-                                   "or none of its benchmarks finished.")
-                                   .arg(runID);
-            } else {
-                read.entries = std::move(*entries);
-            }
-        }
+    if (auto stored = readRunDocument(runID); !stored.document) {
+        read.problem = std::move(stored.problem);
+    } else if (auto entries = timelineEntries(*stored.document); !entries) {
+        read.problem =
+            QStringLiteral("Run %1's record cannot be read: ").arg(runID) + paint::qtext(entries.error());
+    } else if (entries->empty()) {
+        read.problem = QStringLiteral(
+                           "Run %1 kept no timelines: it was made before they were recorded, "
+                           "or none of its benchmarks finished.")
+                           .arg(runID);
+    } else {
+        read.entries = std::move(*entries);
     }
     returnFreeMemoryToSystem();
     return read;
@@ -469,16 +469,7 @@ void HistoryView::showComparison(std::int64_t before, std::int64_t after,
 }
 
 QString HistoryView::exportPlot(const QString& path) const {
-    const QImage picture = plot_->image();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-    if (!picture.save(&file, "PNG")) {
-        file.cancelWriting();
-        return QStringLiteral("Cannot encode the plot as PNG.");
-    }
-    if (!file.commit()) return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-    return {};
+    return savePng(plot_->image(), path, QStringLiteral("the plot"));
 }
 
 void HistoryView::showTimeline() {
@@ -506,11 +497,10 @@ void HistoryView::showTimeline() {
 }
 
 void HistoryView::askForExport() {
-    const QString name = benchmarks_->currentData().toString() + QStringLiteral("-history.png");
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Trend Plot"), name,
-                                                QStringLiteral("PNG image (*.png)"));
+    const QString path =
+        askForPngPath(this, QStringLiteral("Export Trend Plot"),
+                      benchmarks_->currentData().toString() + QStringLiteral("-history.png"));
     if (path.isEmpty()) return;
-    if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) path += QStringLiteral(".png");
     if (const QString problem = exportPlot(path); !problem.isEmpty())
         QMessageBox::warning(this, QStringLiteral("Export Trend Plot"), problem);
 }

@@ -1,12 +1,7 @@
 #include "app/timeline_plot_view.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
-#include <cmath>
 
-#include "app/chart_accessible.h"
 #include "look/app_theme.h"
 #include "look/paint_kit.h"
 #include "look/plot_painting.h"
@@ -20,10 +15,6 @@ namespace paint = look::paint;
 
 constexpr double kRingRadius = 4;
 
-bool finite(QPointF point) {
-    return std::isfinite(point.x()) && std::isfinite(point.y());
-}
-
 QString stripLegend(const Timeline& timeline) {
     if (timeline.samples.empty()) return {};
     const double span = timeline.samples.back().seconds - timeline.samples.front().seconds;
@@ -35,10 +26,7 @@ QString stripLegend(const Timeline& timeline) {
 
 }  // namespace
 
-TimelinePlotView::TimelinePlotView(QWidget* parent) : QWidget(parent) {
-    presentAsChart(*this);
-    setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
+TimelinePlotView::TimelinePlotView(QWidget* parent) : ChosenPointView(parent) {
     setMinimumSize(480, 300);
     setObjectName(QStringLiteral("timelinePlot"));
     setAccessibleName(QStringLiteral("Timeline plot"));
@@ -48,7 +36,7 @@ void TimelinePlotView::setTimeline(BenchmarkID benchmark, Timeline timeline) {
     benchmark_ = benchmark;
     timeline_ = std::move(timeline);
     geometry_.reset();
-    chosen_.reset();
+    forgetChosen();
     setAccessibleName(timelineName(benchmark_));
     describe();
     update();
@@ -64,73 +52,27 @@ void TimelinePlotView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
 }
 
-QString TimelinePlotView::hoverText(QPointF position) const {
-    const auto index = sampleAt(geometry(), position - QPointF(0, titleHeight));
-    return index ? sampleDescription(timeline_, *index) : QString();
+std::optional<std::size_t> TimelinePlotView::indexAt(QPointF position) const {
+    return sampleAt(geometry(), position);
 }
 
-void TimelinePlotView::updateChosen() {
-    if (!chosen_ || *chosen_ >= geometry().sampleX.size()) return;
-    const double x = geometry().sampleX[*chosen_];
+QString TimelinePlotView::pointText(std::size_t index) const {
+    return sampleDescription(timeline_, index);
+}
+
+QRect TimelinePlotView::marksArea(std::size_t index) const {
+    if (index >= geometry().sampleX.size()) return {};
+    const double x = geometry().sampleX[index];
     constexpr double reach = kRingRadius + 3;
-    update(QRectF(x - reach, 0, 2 * reach, height()).toAlignedRect());
+    return QRectF(x - reach, 0, 2 * reach, height()).toAlignedRect();
 }
 
-void TimelinePlotView::choose(std::optional<std::size_t> index) {
-    if (index == chosen_) return;
-    updateChosen();
-    chosen_ = index;
-    updateChosen();
-    describe();
+QPointF TimelinePlotView::tipAt(std::size_t index) const {
+    return {geometry().sampleX[index] + 10, geometry().area.top() + titleHeight + 8};
 }
 
-void TimelinePlotView::describe() {
-    QString text = timelineSummary(benchmark_, timeline_);
-    if (chosen_ && *chosen_ < timeline_.samples.size())
-        text += QStringLiteral(" Chosen: ") +
-                sampleDescription(timeline_, *chosen_).replace(QLatin1Char('\n'), QStringLiteral("; ")) +
-                QLatin1Char('.');
-    setAccessibleDescription(text);
-}
-
-void TimelinePlotView::mouseMoveEvent(QMouseEvent* event) {
-    const auto index = sampleAt(geometry(), event->position() - QPointF(0, titleHeight));
-    choose(index);
-    if (index) {
-        QToolTip::showText(event->globalPosition().toPoint(), sampleDescription(timeline_, *index), this);
-    } else {
-        QToolTip::hideText();
-    }
-}
-
-void TimelinePlotView::leaveEvent(QEvent* event) {
-    if (!hasFocus()) choose(std::nullopt);
-    QWidget::leaveEvent(event);
-}
-
-void TimelinePlotView::keyPressEvent(QKeyEvent* event) {
-    const auto step = plot::stepForKey(event->key(), event->modifiers());
-    if (!step || timeline_.samples.empty()) {
-        QWidget::keyPressEvent(event);  // Esc, Tab and the window's keys go on
-        return;
-    }
-    choose(plot::stepped(chosen_, timeline_.samples.size(), *step));
-    // The readings beside the rule, near the top of the lanes, as the pointer's tooltip would be.
-    const QPointF at(geometry().sampleX[*chosen_] + 10, geometry().area.top() + titleHeight + 8);
-    QToolTip::showText(mapToGlobal(at.toPoint()), sampleDescription(timeline_, *chosen_), this);
-    event->accept();
-}
-
-void TimelinePlotView::focusInEvent(QFocusEvent* event) {
-    update();
-    QWidget::focusInEvent(event);
-}
-
-void TimelinePlotView::focusOutEvent(QFocusEvent* event) {
-    choose(std::nullopt);
-    QToolTip::hideText();
-    update();
-    QWidget::focusOutEvent(event);
+QString TimelinePlotView::summary() const {
+    return timelineSummary(benchmark_, timeline_);
 }
 
 void TimelinePlotView::paintEvent(QPaintEvent*) {
@@ -142,6 +84,7 @@ void TimelinePlotView::paintEvent(QPaintEvent*) {
     plot::drawTitleStrip(painter, size, kTimelineMargins.right, icon(benchmark_), timelineName(benchmark_),
                          accent, stripLegend(timeline_));
     if (hasFocus()) plot::drawFocusFrame(painter, size);
+    const std::optional<std::size_t> chosen = this->chosen();
 
     painter.translate(0, titleHeight);
     if (g.lanes.empty()) {
@@ -168,14 +111,14 @@ void TimelinePlotView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing, false);
     plot::drawTimeAxis(painter, g.area, size.width(), g.timeTicks);
 
-    if (chosen_ && *chosen_ < g.sampleX.size()) {
+    if (chosen && *chosen < g.sampleX.size()) {
         const QRectF span(g.area.left(), g.lanes.front().area.top(), g.area.width(),
                           g.lanes.back().area.bottom() - g.lanes.front().area.top());
-        plot::drawCursorRule(painter, span, g.sampleX[*chosen_]);
+        plot::drawCursorRule(painter, span, g.sampleX[*chosen]);
         for (const TimelineLane& lane : g.lanes) {
             for (const TimelineCurve& curve : lane.curves) {
-                const QPointF centre = curve.points[*chosen_].centre;
-                if (finite(centre)) plot::drawHoverRing(painter, centre, kRingRadius);
+                const plot::PlacedPoint& point = curve.points[*chosen];
+                if (plot::isPlaced(point)) plot::drawHoverRing(painter, point.centre, kRingRadius);
             }
         }
     }

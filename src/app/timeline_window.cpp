@@ -2,18 +2,17 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include "app/chart_window_header.h"
 #include "app/info_window_parts.h"
+#include "app/png_export.h"
 #include "app/timeline_facts_view.h"
 #include "app/timeline_plot_view.h"
 #include "assets/app_icon.h"
@@ -111,26 +110,15 @@ void TimelineView::showChosen() {
 }
 
 QString TimelineView::exportPicture(const QString& path) const {
-    const QImage picture = body_->grab().toImage();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-    if (picture.isNull() || !picture.save(&file, "PNG")) {
-        file.cancelWriting();
-        return QStringLiteral("Cannot encode the timeline as PNG.");
-    }
-    if (!file.commit()) return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-    return {};
+    return savePng(body_->grab().toImage(), path, QStringLiteral("the timeline"));
 }
 
 void TimelineView::askForExport() {
     const auto id = shown();
     if (!id) return;
-    const QString name = idData(*id) + QStringLiteral("-timeline.png");
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Timeline"), name,
-                                                QStringLiteral("PNG image (*.png)"));
+    const QString path =
+        askForPngPath(this, QStringLiteral("Export Timeline"), idData(*id) + QStringLiteral("-timeline.png"));
     if (path.isEmpty()) return;
-    if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) path += QStringLiteral(".png");
     if (const QString problem = exportPicture(path); !problem.isEmpty())
         QMessageBox::warning(this, QStringLiteral("Export Timeline"), problem);
 }

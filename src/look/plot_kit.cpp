@@ -153,6 +153,10 @@ std::vector<PlacedPoint> placeSeries(const std::vector<SeriesPoint>& series, con
     return placed;
 }
 
+bool isPlaced(const PlacedPoint& point) {
+    return std::isfinite(point.centre.x()) && std::isfinite(point.centre.y());
+}
+
 std::optional<std::size_t> nearestPoint(const std::vector<PlacedPoint>& points, QPointF position,
                                         double reach) {
     std::optional<std::size_t> nearest;

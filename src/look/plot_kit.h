@@ -102,6 +102,8 @@ struct PlacedPoint {
 };
 std::vector<PlacedPoint> placeSeries(const std::vector<SeriesPoint>& series, const AxisMap& x,
                                      const AxisMap& y);
+// Whether the point sits on the plot: a gap's centre is not finite.
+bool isPlaced(const PlacedPoint& point);
 
 // The point whose centre is nearest `position` within `reach`, for hovering.
 std::optional<std::size_t> nearestPoint(const std::vector<PlacedPoint>& points, QPointF position,

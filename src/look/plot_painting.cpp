@@ -134,7 +134,7 @@ void drawCurve(QPainter& painter, const std::vector<PlacedPoint>& points, const 
         line.clear();
     };
     for (const PlacedPoint& point : points) {
-        if (std::isfinite(point.centre.x()) && std::isfinite(point.centre.y()))
+        if (isPlaced(point))
             line.append(point.centre);
         else
             flush();
@@ -144,9 +144,8 @@ void drawCurve(QPainter& painter, const std::vector<PlacedPoint>& points, const 
 
 namespace {
 
-bool finite(const PlacedPoint& point) {
-    return std::isfinite(point.centre.x()) && std::isfinite(point.centre.y()) && std::isfinite(point.top) &&
-           std::isfinite(point.bottom);
+bool bandPlaced(const PlacedPoint& point) {
+    return isPlaced(point) && std::isfinite(point.top) && std::isfinite(point.bottom);
 }
 
 }  // namespace
@@ -164,7 +163,7 @@ void drawBand(QPainter& painter, const std::vector<PlacedPoint>& points, const Q
     };
     std::size_t start = 0;
     for (std::size_t i = 0; i < points.size(); ++i) {
-        if (finite(points[i])) continue;
+        if (bandPlaced(points[i])) continue;
         flush(start, i);
         start = i + 1;
     }
@@ -176,12 +175,9 @@ void drawLoosePoints(QPainter& painter, const std::vector<PlacedPoint>& points, 
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
     for (std::size_t i = 0; i < points.size(); ++i) {
-        const auto finiteAt = [&points](std::size_t j) {
-            return std::isfinite(points[j].centre.x()) && std::isfinite(points[j].centre.y());
-        };
-        if (!finiteAt(i)) continue;
-        const bool before = i > 0 && finiteAt(i - 1);
-        const bool after = i + 1 < points.size() && finiteAt(i + 1);
+        if (!isPlaced(points[i])) continue;
+        const bool before = i > 0 && isPlaced(points[i - 1]);
+        const bool after = i + 1 < points.size() && isPlaced(points[i + 1]);
         if (!before && !after) painter.drawEllipse(points[i].centre, radius, radius);
     }
 }

@@ -231,24 +231,12 @@ QString RunningExplanation::timeText() const {
     return qtext(secondsText(elapsed) + " / " + secondsText(target));
 }
 
-namespace {
-FitArrangement statsArrangement(const std::vector<LiveStat>& stats, double width) {
-    std::vector<double> widths;
-    std::vector<double> heights;
-    for (const auto& stat : stats) {
-        widths.push_back(stat.idealWidth());
-        heights.push_back(stat.height());
-    }
-    return arrangeToFit(widths, heights, width, 10);
-}
-}  // namespace
-
 double RunningExplanation::height(double width) const {
     const double inner = width - 24;
     double h = 12 + paint::labelHeight(captionSemibold()) + 10 + paint::kProgressBarHeight + 10 +
                paint::wrapText(calloutFont(), qtext(runningExplanation(id)), inner).height;
     const auto stats = liveStats();
-    if (!stats.empty()) h += 10 + statsArrangement(stats, inner).height;
+    if (!stats.empty()) h += 10 + arrangeCardsToFit(stats, inner, 10).height;
     return h + 12;
 }
 
@@ -277,7 +265,7 @@ void RunningExplanation::paint(QPainter& painter, const QRectF& rect) const {
     const auto stats = liveStats();
     if (!stats.empty()) {
         y += 10;
-        const auto arrangement = statsArrangement(stats, inner);
+        const auto arrangement = arrangeCardsToFit(stats, inner, 10);
         for (std::size_t i = 0; i < stats.size(); ++i) {
             stats[i].paint(painter, arrangement.frames[i].translated(left, y));
         }

@@ -84,6 +84,17 @@ struct FitArrangement {
 };
 FitArrangement arrangeToFit(const std::vector<double>& idealWidths, const std::vector<double>& heights,
                             double width, double spacing);
+// The same for cards that know their own ideal width and height (a LiveStat, a SummaryMetric).
+template <typename Card>
+FitArrangement arrangeCardsToFit(const std::vector<Card>& cards, double width, double spacing) {
+    std::vector<double> widths;
+    std::vector<double> heights;
+    for (const Card& card : cards) {
+        widths.push_back(card.idealWidth());
+        heights.push_back(card.height());
+    }
+    return arrangeToFit(widths, heights, width, spacing);
+}
 
 struct RunningExplanation {
     BenchmarkID id = BenchmarkID::cineTile;

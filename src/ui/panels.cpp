@@ -58,16 +58,6 @@ SummaryMetric energyCard(const char* title, const std::optional<ValueAndUnit>& f
 PowerPill powerStatePill(PowerState state, const std::string& hint) {
     return PowerPill{LivePower{state, std::nullopt, std::nullopt, hint}, false};
 }
-
-FitArrangement metricsArrangement(const std::vector<SummaryMetric>& metrics, double width) {
-    std::vector<double> widths;
-    std::vector<double> heights;
-    for (const auto& metric : metrics) {
-        widths.push_back(metric.idealWidth());
-        heights.push_back(metric.height());
-    }
-    return arrangeToFit(widths, heights, width, 10);
-}
 }  // namespace
 
 double panelHeadingHeight() {
@@ -210,7 +200,7 @@ ResultPanelLayout ResultPanel::layout(const ResultPanelState& state, double widt
         // A pass that failed or was skipped measured nothing whose energy would mean anything.
         const bool measured = outcome.status == OutcomeStatus::ok;
         if (const auto& energy = state.energy; measured && energy && energy->state == PowerState::present) {
-            const FitArrangement arrangement = metricsArrangement(energyMetrics(*energy), inner);
+            const FitArrangement arrangement = arrangeCardsToFit(energyMetrics(*energy), inner, 10);
             layout.energyCardsSideBySide = arrangement.sideBySide;
             for (const auto& frame : arrangement.frames)
                 layout.energyCards.push_back(frame.translated(left, y));
@@ -463,7 +453,7 @@ RunSummaryPanelLayout RunSummaryPanel::layout(const RunSummaryPanelState& state,
     const double timeWidth = textWidth(captionDigits(QFont::Normal), finishedAtText(state.summary));
     layout.finishedAt = QRectF(left + inner - timeWidth, y, timeWidth, layout.heading.height());
     y += layout.heading.height() + 12;
-    const FitArrangement arrangement = metricsArrangement(metrics(state.summary), inner);
+    const FitArrangement arrangement = arrangeCardsToFit(metrics(state.summary), inner, 10);
     layout.cardsSideBySide = arrangement.sideBySide;
     for (const auto& frame : arrangement.frames) layout.cards.push_back(frame.translated(left, y));
     y += arrangement.height + 12;

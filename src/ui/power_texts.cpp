@@ -1,36 +1,31 @@
 #include "ui/power_texts.h"
 
 #include <cmath>
-#include <cstdio>
+
+#include "model/text_rules.h"
 
 namespace tallyforge::ui {
 
-namespace {
-std::string formatted(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-}  // namespace
+using BenchmarkRunner::format;
 
 std::string livePowerText(const std::optional<LivePower>& power) {
     if (!power) return "--";
     if (power->state != PowerState::present) return std::string(powerStateText(power->state));
     if (!power->watts || !std::isfinite(*power->watts)) return "--";
-    return formatted("%.1f W", *power->watts);
+    return format(*power->watts, 1) + " W";
 }
 
 ValueAndUnit energyText(double joules) {
-    if (std::abs(joules) < 1000) return {formatted("%.1f", joules), "J"};
-    return {formatted("%.2f", joules / 1000), "kJ"};
+    if (std::abs(joules) < 1000) return {format(joules, 1), "J"};
+    return {format(joules / 1000, 2), "kJ"};
 }
 
 ValueAndUnit wattsText(double watts) {
-    return {formatted("%.1f", watts), "W"};
+    return {format(watts, 1), "W"};
 }
 
 ValueAndUnit perWattText(double pointsPerWatt) {
-    return {formatted("%.2f", pointsPerWatt), "pts/W"};
+    return {format(pointsPerWatt, 2), "pts/W"};
 }
 
 std::string basisText(PowerBasis basis) {

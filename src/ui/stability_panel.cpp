@@ -122,13 +122,11 @@ StabilityPanelLayout StabilityPanel::layout(const StabilityPanelState& state, do
         for (std::size_t i = 0; i < state.figures.size(); i += columns) {
             double rowHeight = 0;
             for (std::size_t c = 0; c < static_cast<std::size_t>(columns) && i + c < state.figures.size();
-                 ++c)
-                rowHeight = std::max(rowHeight, figureBlockHeight(state.figures[i + c], columnWidth));
-            for (std::size_t c = 0; c < static_cast<std::size_t>(columns) && i + c < state.figures.size();
                  ++c) {
                 const double blockX = kPad + static_cast<double>(c) * (columnWidth + kColumnGap);
-                layout.figures.emplace_back(blockX, y, columnWidth,
-                                            figureBlockHeight(state.figures[i + c], columnWidth));
+                const double blockHeight = figureBlockHeight(state.figures[i + c], columnWidth);
+                layout.figures.emplace_back(blockX, y, columnWidth, blockHeight);
+                rowHeight = std::max(rowHeight, blockHeight);
             }
             y += rowHeight + kGap;
         }

@@ -302,9 +302,11 @@ void VisualStage::setState(const VisualStageState& state) {
 }
 
 bool VisualStage::event(QEvent* event) {
-    if (answerTooltip(this, event, overlay(state_, QSizeF(size())).power,
-                      PowerPill{state_.power, true}.tooltip()))
-        return true;
+    // Paints and timer ticks pass here too: measure the overlay only for a tooltip.
+    if (event->type() == QEvent::ToolTip) {
+        return answerTooltip(this, event, overlay(state_, QSizeF(size())).power,
+                             PowerPill{state_.power, true}.tooltip());
+    }
     return QWidget::event(event);
 }
 

@@ -4,6 +4,7 @@
 
 #include "cli/history_option.h"
 #include "cli/printable.h"
+#include "cli/whole_number.h"
 #include "run/stability_loop.h"
 
 namespace tallyforge::cli {
@@ -68,15 +69,6 @@ std::string usageText() {
 }
 
 namespace {
-
-std::optional<int> wholeNumber(const std::string& text, int lowest, int highest) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < lowest || value > highest) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 std::optional<double> minutesValue(const std::string& text) {
     double value = 0;

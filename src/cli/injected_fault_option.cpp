@@ -1,9 +1,9 @@
 #include "cli/injected_fault_option.h"
 
-#include <charconv>
 #include <string_view>
 
 #include "cli/printable.h"
+#include "cli/whole_number.h"
 #include "run/stability_loop.h"
 
 namespace tallyforge::cli {
@@ -18,18 +18,13 @@ Expected<std::optional<InjectedFault>, std::string> parseInjectedFault(const cha
     const std::size_t colon = text.find(':');
     if (colon == std::string_view::npos) return fail();
     const auto id = benchmarkIDFromRawValue(text.substr(0, colon));
-    const std::string_view number = text.substr(colon + 1);
-    int loop = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), loop);
-    if (!id || number.empty() || error != std::errc() || end != number.data() + number.size() || loop < 1 ||
-        loop > maximumStabilityLoops) {
-        return fail();
-    }
+    const std::optional<int> loop = wholeNumber(text.substr(colon + 1), 1, maximumStabilityLoops);
+    if (!id || !loop) return fail();
     if (!canInjectFault(*id)) {
         return unexpected(std::string(injectedFaultVariable) + ": " + std::string(title(*id)) +
                           " cannot be made wrong");
     }
-    return std::optional<InjectedFault>(InjectedFault{*id, loop});
+    return std::optional<InjectedFault>(InjectedFault{*id, *loop});
 }
 
 std::string injectedFaultNotice(const InjectedFault& fault) {

@@ -42,12 +42,7 @@ bool CheckCost::measured() const {
     return false;
 }
 
-CheckTimer::CheckTimer(CheckCost* cost, int member) noexcept : cost_(cost), member_(member) {
-    if (cost_ != nullptr) start_ = std::chrono::steady_clock::now();
-}
-
-CheckTimer::~CheckTimer() {
-    if (cost_ == nullptr) return;
+void CheckTimer::addSpent() const {
     const auto spent =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_);
     cost_->addByMember(member_, spent);

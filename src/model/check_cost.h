@@ -40,11 +40,16 @@ private:
 };
 
 // Times its own scope into `cost` (nothing at all when `cost` is null, so a standard run reads no
-// clock): as member `member`'s time, or as time alone without one.
+// clock): as member `member`'s time, or as time alone without one. The null case is inline, so a
+// check in a timed loop of a standard run costs no call either.
 class CheckTimer {
 public:
-    explicit CheckTimer(CheckCost* cost, int member = alone) noexcept;
-    ~CheckTimer();
+    explicit CheckTimer(CheckCost* cost, int member = alone) noexcept : cost_(cost), member_(member) {
+        if (cost_ != nullptr) start_ = std::chrono::steady_clock::now();
+    }
+    ~CheckTimer() {
+        if (cost_ != nullptr) addSpent();
+    }
     CheckTimer(const CheckTimer&) = delete;
     CheckTimer& operator=(const CheckTimer&) = delete;
     CheckTimer(CheckTimer&&) = delete;
@@ -53,6 +58,8 @@ public:
     static constexpr int alone = -1;
 
 private:
+    void addSpent() const;
+
     CheckCost* cost_;
     int member_;
     std::chrono::steady_clock::time_point start_{};

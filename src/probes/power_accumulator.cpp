@@ -46,72 +46,81 @@ std::string passEnergyNote(const PassEnergy& energy) {
 }
 
 void PowerAccumulator::add(double seconds, const PowerReading& reading) {
-    if (ended_ || reset_) return;
+    if (sum_.ended || sum_.reset) return;
     if (!reading) {
-        if (reading.error() == PowerUnavailable::needsPermission) permissionDenied_ = true;
-        if (firstSeconds_) {
-            ended_ = true;
+        if (reading.error() == PowerUnavailable::needsPermission) sum_.permissionDenied = true;
+        if (sum_.firstSeconds) {
+            sum_.ended = true;
         } else {
-            late_ = true;
+            sum_.late = true;
         }
         return;
     }
     const std::uint64_t value = *reading;
-    if (!firstSeconds_) {
-        firstSeconds_ = seconds;
-        lastSeconds_ = seconds;
-        lastValue_ = value;
+    if (!sum_.firstSeconds) {
+        sum_.firstSeconds = seconds;
+        sum_.lastSeconds = seconds;
+        sum_.lastValue = value;
         return;
     }
-    if (seconds <= lastSeconds_) return;
+    if (seconds <= sum_.lastSeconds) return;
     if (meter_.quantity == PowerQuantity::energy) {
         std::uint64_t step = 0;
-        if (value >= lastValue_) {
-            step = value - lastValue_;
+        if (value >= sum_.lastValue) {
+            step = value - sum_.lastValue;
         } else if (const auto modulus = meter_.counterModulus;
-                   modulus && lastValue_ < *modulus && value < *modulus &&
-                   *modulus - lastValue_ + value <= *modulus / 2) {
-            step = *modulus - lastValue_ + value;
+                   modulus && sum_.lastValue < *modulus && value < *modulus &&
+                   *modulus - sum_.lastValue + value <= *modulus / 2) {
+            step = *modulus - sum_.lastValue + value;
         } else {
-            reset_ = true;
+            sum_.reset = true;
             return;
         }
-        microjoules_ += static_cast<double>(step);
+        sum_.microjoules += static_cast<double>(step);
     } else {
         // uW x s = uJ
-        microjoules_ +=
-            (static_cast<double>(lastValue_) + static_cast<double>(value)) / 2 * (seconds - lastSeconds_);
+        sum_.microjoules += (static_cast<double>(sum_.lastValue) + static_cast<double>(value)) / 2 *
+                            (seconds - sum_.lastSeconds);
     }
-    lastSeconds_ = seconds;
-    lastValue_ = value;
+    sum_.lastSeconds = seconds;
+    sum_.lastValue = value;
 }
 
 PassEnergy PowerAccumulator::result() const {
     PassEnergy energy;
     energy.meter = meter_;
-    if (reset_) {
+    resultInto(energy);
+    return energy;
+}
+
+void PowerAccumulator::resultInto(PassEnergy& energy) const {
+    energy.status = PassEnergyStatus::unavailable;
+    energy.joules.reset();
+    energy.meanWatts.reset();
+    energy.seconds = 0;
+    if (sum_.reset) {
         energy.status = PassEnergyStatus::counterReset;
-        return energy;
+        return;
     }
-    if (!firstSeconds_) {
-        energy.status = permissionDenied_ ? PassEnergyStatus::needsPermission : PassEnergyStatus::unavailable;
-        return energy;
+    if (!sum_.firstSeconds) {
+        energy.status =
+            sum_.permissionDenied ? PassEnergyStatus::needsPermission : PassEnergyStatus::unavailable;
+        return;
     }
-    const double span = lastSeconds_ - *firstSeconds_;
+    const double span = sum_.lastSeconds - *sum_.firstSeconds;
     if (span <= 0) {
         energy.status = PassEnergyStatus::tooFewReadings;
-        return energy;
+        return;
     }
     energy.seconds = span;
-    const double joules = microjoules_ / 1e6;
+    const double joules = sum_.microjoules / 1e6;
     energy.meanWatts = joules / span;
-    if (ended_ || late_) {
+    if (sum_.ended || sum_.late) {
         energy.status = PassEnergyStatus::partial;
     } else {
         energy.status = PassEnergyStatus::measured;
         energy.joules = joules;
     }
-    return energy;
 }
 
 }  // namespace tallyforge

@@ -51,17 +51,26 @@ public:
     // `seconds` on a monotonic clock; a reading not later than the one before is ignored.
     void add(double seconds, const PowerReading& reading);
     PassEnergy result() const;
+    // result() into `into`, whose meter is taken to be this source's already: a reader that
+    // figures every interval keeps one PassEnergy per source and copies no strings per reading.
+    void resultInto(PassEnergy& into) const;
+    // Forgets every reading; the source stays.
+    void restart() noexcept { sum_ = {}; }
 
 private:
+    struct Sum {
+        std::optional<double> firstSeconds;
+        double lastSeconds = 0;
+        std::uint64_t lastValue = 0;
+        double microjoules = 0;
+        bool ended = false;  // a reading failed after the first that succeeded
+        bool late = false;   // a reading failed before the first that succeeded
+        bool reset = false;
+        bool permissionDenied = false;
+    };
+
     PowerMeterInfo meter_;
-    std::optional<double> firstSeconds_;
-    double lastSeconds_ = 0;
-    std::uint64_t lastValue_ = 0;
-    double microjoules_ = 0;
-    bool ended_ = false;  // a reading failed after the first that succeeded
-    bool late_ = false;   // a reading failed before the first that succeeded
-    bool reset_ = false;
-    bool permissionDenied_ = false;
+    Sum sum_;
 };
 
 }  // namespace tallyforge

@@ -10,10 +10,15 @@ namespace tallyforge {
 PassPower::PassPower(std::shared_ptr<const PowerMeters> meters, std::chrono::milliseconds period)
     : meters_(std::move(meters)), wholePass_(std::make_unique<PowerSampler>(*meters_, period)) {
     span_.reserve(meters_->size());
-    for (const auto& meter : *meters_) span_.emplace_back(meter->info());
+    step_.reserve(meters_->size());
+    interval_.reserve(meters_->size());
+    for (const auto& meter : *meters_) {
+        span_.emplace_back(meter->info());
+        step_.emplace_back(meter->info());
+        interval_.emplace_back().meter = meter->info();
+    }
     last_.assign(meters_->size(), unexpected(PowerUnavailable::absent));
     lastSeconds_.assign(meters_->size(), 0);
-    interval_.reserve(meters_->size());
 }
 
 PassPower::~PassPower() = default;
@@ -26,7 +31,6 @@ void PassPower::spanBeginning() {
 }
 
 std::optional<double> PassPower::sampleWatts() {
-    interval_.clear();
     for (std::size_t i = 0; i < meters_->size(); ++i) {
         // Stamped at the middle of the read, as PowerSampler stamps its readings.
         const double before = monotonicSeconds();
@@ -35,10 +39,10 @@ std::optional<double> PassPower::sampleWatts() {
         span_[i].add(seconds, reading);
         if (spanRead_) {
             // The same arithmetic as the pass's, over two readings: wraps and resets alike.
-            PowerAccumulator step((*meters_)[i]->info());
-            step.add(lastSeconds_[i], last_[i]);
-            step.add(seconds, reading);
-            interval_.push_back(step.result());
+            step_[i].restart();
+            step_[i].add(lastSeconds_[i], last_[i]);
+            step_[i].add(seconds, reading);
+            step_[i].resultInto(interval_[i]);
         }
         last_[i] = reading;
         lastSeconds_[i] = seconds;

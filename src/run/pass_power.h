@@ -50,7 +50,9 @@ private:
     std::vector<PowerReading> last_;  // each source's reading before, and its time
     std::vector<double> lastSeconds_;
     bool spanRead_ = false;
-    std::vector<PassEnergy> interval_;  // kept to reuse its room
+    // Each source's figures over the last interval, made once so that a sample copies no names.
+    std::vector<PowerAccumulator> step_;
+    std::vector<PassEnergy> interval_;
 };
 
 }  // namespace tallyforge

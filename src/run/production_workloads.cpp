@@ -46,23 +46,25 @@ WorkCheck forThisPass(WorkCheck check, BenchmarkID id, const std::optional<Injec
     return check;
 }
 
-// A storage test's read-back check for this pass; the seam's fault changes a byte of the file
-// before the conditions recorder looks at it.
-struct StorageCheck {
-    WorkCheck check;
-    TestFileProbe testFileWritten;
-};
-
-StorageCheck storageCheckForThisPass(BenchmarkID id, const std::optional<InjectedFault>& fault) {
-    StorageCheck storage{forThisPass({}, id, std::nullopt), recordTestFileResidency};
-    const std::optional<int> loop = currentStabilityLoop();
-    if (fault && fault->id == id && loop && fault->loop == *loop) {
-        storage.testFileWritten = [](const std::filesystem::path& file) {
-            (void)changeOneByteOfFile(file);
-            recordTestFileResidency(file);
-        };
-    }
-    return storage;
+// A storage test's row: its options carry this pass's read-back check and the probe that tells
+// the pass's conditions how much of the test file the page cache holds. The seam's fault changes
+// a byte of the file before the conditions recorder looks at it.
+template <typename Options>
+Workload storageRow(BenchmarkID id, const std::optional<InjectedFault>& fault,
+                    BenchmarkOutcome (*run)(std::stop_token, const Options&)) {
+    return [id, fault, run](std::stop_token stop) {
+        Options storage;
+        storage.check = forThisPass({}, id, std::nullopt);
+        storage.testFileWritten = recordTestFileResidency;
+        const std::optional<int> loop = currentStabilityLoop();
+        if (fault && fault->id == id && loop && fault->loop == *loop) {
+            storage.testFileWritten = [](const std::filesystem::path& file) {
+                (void)changeOneByteOfFile(file);
+                recordTestFileResidency(file);
+            };
+        }
+        return run(std::move(stop), storage);
+    };
 }
 
 // A row whose workload takes its target time right after the stop: the options' time when one is
@@ -163,27 +165,10 @@ WorkloadTable productionWorkloads(const ProductionOptions& options) {
                    forThisPass(check, BenchmarkID::openCLCompute, fault));
     });
     // The storage tests tell the pass's conditions how much of their file the page cache holds.
-    table.set(BenchmarkID::ssdSequential, [fault](std::stop_token stop) {
-        auto [check, written] = storageCheckForThisPass(BenchmarkID::ssdSequential, fault);
-        R::SSDSequentialOptions storage;
-        storage.testFileWritten = std::move(written);
-        storage.check = check;
-        return R::runSSDSequential(std::move(stop), storage);
-    });
-    table.set(BenchmarkID::ssdRealSpeed, [fault](std::stop_token stop) {
-        auto [check, written] = storageCheckForThisPass(BenchmarkID::ssdRealSpeed, fault);
-        R::SSDRealSpeedOptions storage;
-        storage.testFileWritten = std::move(written);
-        storage.check = check;
-        return R::runSSDRealSpeed(std::move(stop), storage);
-    });
-    table.set(BenchmarkID::ssdRandom, [](std::stop_token stop) {
-        auto [check, written] = storageCheckForThisPass(BenchmarkID::ssdRandom, std::nullopt);
-        R::SSDRandomOptions storage;
-        storage.testFileWritten = std::move(written);
-        storage.check = check;
-        return R::runSSDRandom(std::move(stop), storage);
-    });
+    table.set(BenchmarkID::ssdSequential,
+              storageRow(BenchmarkID::ssdSequential, fault, &R::runSSDSequential));
+    table.set(BenchmarkID::ssdRealSpeed, storageRow(BenchmarkID::ssdRealSpeed, fault, &R::runSSDRealSpeed));
+    table.set(BenchmarkID::ssdRandom, storageRow(BenchmarkID::ssdRandom, std::nullopt, &R::runSSDRandom));
     for (BenchmarkID id : allBenchmarkIDs) table.set(id, returningFreeMemory(table[id]));
     return table;
 }
